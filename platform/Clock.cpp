@@ -1,0 +1,58 @@
+#include "platform/Clock.h"
+
+#include <chrono>
+#include <vector>
+
+namespace platform {
+
+double RealClock::now() const {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+double RealClock::secondsSince1970() const {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+ManualClock::ManualClock(double wallAtStart) : wallAtStart_(wallAtStart) {}
+
+double ManualClock::now() const { return now_.load(); }
+
+double ManualClock::secondsSince1970() const { return wallAtStart_ + now_.load(); }
+
+void ManualClock::setNow(double t) {
+  double cur = now_.load();
+  if (t > cur) now_.store(t);
+}
+
+namespace {
+std::mutex gClockMutex;
+std::shared_ptr<Clock> gClock = std::make_shared<RealClock>();
+std::atomic<Clock*> gClockRaw{gClock.get()};
+}  // namespace
+
+Clock& clock() { return *gClockRaw.load(); }
+
+std::shared_ptr<Clock> currentClock() {
+  std::lock_guard lock(gClockMutex);
+  return gClock;
+}
+
+void setClock(std::shared_ptr<Clock> c) {
+  std::lock_guard lock(gClockMutex);
+  if (!c) c = std::make_shared<RealClock>();
+  // Retired clocks stay alive: another thread may still be reading one.
+  static std::vector<std::shared_ptr<Clock>> retired;
+  retired.push_back(gClock);
+  gClock = std::move(c);
+  gClockRaw.store(gClock.get());
+}
+
+ManualClock* manualClock() { return clock().isManual() ? static_cast<ManualClock*>(&clock()) : nullptr; }
+
+Date Date::now() { return Date{clock().secondsSince1970()}; }
+
+double Date::timeIntervalSinceNow() const { return secondsSince1970 - clock().secondsSince1970(); }
+
+}  // namespace platform

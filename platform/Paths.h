@@ -1,0 +1,49 @@
+#pragma once
+// The user's folders. The home folder comes from HOME (every test runs with a
+// temporary one); nothing here caches it, so changing HOME takes effect at once.
+#include <string>
+
+#include "platform/Error.h"
+
+namespace platform {
+
+std::string homeDirectory();
+// "~" and "~/x" expand to the home folder; other paths are returned as given.
+std::string expandTilde(const std::string& path);
+// The reverse, for display: a path inside the home folder starts with "~".
+std::string abbreviateWithTilde(const std::string& path);
+
+// Standard folders under the home folder. None is created by asking for it;
+// ensureDirectory creates one (and its parents) when a caller needs it to exist.
+std::string libraryDirectory();             // ~/Library
+std::string preferencesDirectory();         // ~/Library/Preferences
+std::string applicationSupportDirectory();  // ~/Library/Application Support
+std::string cachesDirectory();              // ~/Library/Caches
+std::string desktopDirectory();             // ~/Desktop
+std::string documentsDirectory();           // ~/Documents
+std::string downloadsDirectory();           // ~/Downloads
+std::string picturesDirectory();            // ~/Pictures
+std::string moviesDirectory();              // ~/Movies
+std::string musicDirectory();               // ~/Music
+std::string applicationsDirectory();        // ~/Applications
+std::string trashDirectory();               // ~/.Trash
+std::string savedSearchesDirectory();       // ~/Library/Saved Searches
+std::string temporaryDirectory();           // TMPDIR or /tmp
+// Per-user folder for sockets and shared files between our processes:
+// QUORVANT_RUNTIME_DIR, else XDG_RUNTIME_DIR/quorvant, else ~/Library/Caches/quorvant-runtime.
+std::string runtimeDirectory();
+
+Result<void> ensureDirectory(const std::string& path);
+
+// Joins a folder and a single name. Fails when the name is empty, ".", "..",
+// holds a '/' or a NUL, so a name from outside never leaves the folder.
+Result<std::string> childPath(const std::string& folder, const std::string& name);
+// True when `path`, after lexical normalisation, lies inside `folder`.
+bool isPathInside(const std::string& folder, const std::string& path);
+
+// Writes bytes to a temporary file in the same folder, flushes it to disk and
+// renames it over `path`: readers see the old file or the new one, never half.
+Result<void> writeFileAtomically(const std::string& path, const void* bytes, std::size_t length);
+Result<std::string> readFileContents(const std::string& path);
+
+}  // namespace platform

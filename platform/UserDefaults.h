@@ -1,0 +1,51 @@
+#pragma once
+// User defaults per domain, kept as a property list at
+// ~/Library/Preferences/<domain>.plist. Each set writes the file atomically;
+// reads go through an in-memory copy loaded on first use.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/PropertyList.h"
+
+namespace platform {
+
+class UserDefaults {
+ public:
+  explicit UserDefaults(std::string domain);
+  // The defaults of the running program's domain (see setStandardDomain).
+  static UserDefaults& standard();
+  // The domain of standard(); set once by each deliverable at start-up.
+  static void setStandardDomain(const std::string& domain);
+  // Drops cached contents so the next read loads the file again (tests and
+  // changes of HOME).
+  static void resetStandard();
+
+  const std::string& domain() const { return domain_; }
+  std::string path() const;
+
+  std::optional<PlistValue> objectForKey(const std::string& key);
+  std::optional<std::string> stringForKey(const std::string& key);
+  bool boolForKey(const std::string& key);
+  std::int64_t integerForKey(const std::string& key);
+  double doubleForKey(const std::string& key);
+  std::optional<Date> dateForKey(const std::string& key);
+
+  void setObject(const PlistValue& value, const std::string& key);
+  void setBool(bool value, const std::string& key) { setObject(PlistValue(value), key); }
+  void setInteger(std::int64_t value, const std::string& key) { setObject(PlistValue(static_cast<long long>(value)), key); }
+  void setDouble(double value, const std::string& key) { setObject(PlistValue(value), key); }
+  void setString(const std::string& value, const std::string& key) { setObject(PlistValue(value), key); }
+  void removeObject(const std::string& key);
+  // Reloads from disk.
+  void synchronize();
+
+ private:
+  void loadIfNeeded();
+  bool save();
+  std::string domain_;
+  bool loaded_ = false;
+  PlistDictionary values_;
+};
+
+}  // namespace platform

@@ -137,6 +137,8 @@ class RunLoop {
   struct Impl;
 
  private:
+  friend class RunLoopTimer;
+  friend class RunLoopSource;
   RunLoop();
   std::unique_ptr<Impl> impl_;
 };

@@ -1,0 +1,486 @@
+#include "platform/RunLoop.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <limits>
+
+#include "platform/Clock.h"
+
+namespace platform {
+
+namespace {
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+struct Block {
+  double due;
+  unsigned long long seq;
+  std::function<void()> fn;
+};
+
+struct Perform {
+  double due;
+  unsigned long long seq;
+  const void* target;
+  std::string selector;
+  std::function<void()> fn;
+  std::set<RunLoopMode> modes;
+};
+
+template <class T>
+struct DueOrder {
+  bool operator()(const T& a, const T& b) const {
+    return a.due != b.due ? a.due < b.due : a.seq < b.seq;
+  }
+};
+}  // namespace
+
+struct RunLoop::Impl {
+  struct TimerOrder {
+    bool operator()(const std::shared_ptr<RunLoopTimer>& a,
+                    const std::shared_ptr<RunLoopTimer>& b) const {
+      if (a->fireTime_ != b->fireTime_) return a->fireTime_ < b->fireTime_;
+      return a->sequence_ < b->sequence_;
+    }
+  };
+  mutable std::mutex mutex;
+  std::condition_variable wake;
+  std::thread::id mainThread = std::this_thread::get_id();
+  unsigned long long nextSeq = 1;
+
+  std::set<std::shared_ptr<RunLoopTimer>, TimerOrder> timers;
+  std::multiset<Block, DueOrder<Block>> blocks;
+  std::multiset<Perform, DueOrder<Perform>> performs;
+  struct Signal {
+    double due;
+    unsigned long long seq;
+    std::shared_ptr<RunLoopSource> source;
+  };
+  std::vector<Signal> signals;
+  std::set<RunLoopMode> commonModes{kDefaultRunLoopMode, kModalPanelRunLoopMode,
+                                    kEventTrackingRunLoopMode};
+
+  struct Frame {
+    RunLoopMode mode;
+    bool stopped = false;
+  };
+  std::vector<Frame> frames;  // main thread only
+  bool terminating = false;
+  IdleHandler idleHandler;
+
+  bool active(const std::set<RunLoopMode>& modes, const RunLoopMode& mode) const {
+    if (modes.count(mode)) return true;
+    return modes.count(kRunLoopCommonModes) && commonModes.count(mode);
+  }
+
+  // The earliest item active in `mode`, as (due, seq, kind). Lock held.
+  enum class Kind { None, Timer, Block, Perform, Signal };
+  struct Next {
+    double due = kInfinity;
+    unsigned long long seq = 0;
+    Kind kind = Kind::None;
+    std::shared_ptr<RunLoopTimer> timer;
+    std::multiset<Block, DueOrder<Block>>::iterator block;
+    std::multiset<Perform, DueOrder<Perform>>::iterator perform;
+    std::size_t signal = 0;
+    bool earlierThan(double d, unsigned long long s) const {
+      return kind == Kind::None || d < due || (d == due && s < seq);
+    }
+  };
+
+  Next findNext(const RunLoopMode& mode) const {
+    Next n;
+    for (const auto& t : timers) {
+      if (active(t->modes_, mode)) {
+        n.due = t->fireTime_;
+        n.seq = t->sequence_;
+        n.kind = Kind::Timer;
+        n.timer = t;
+        break;
+      }
+    }
+    if (commonModes.count(mode) && !blocks.empty()) {
+      auto it = blocks.begin();
+      if (n.earlierThan(it->due, it->seq)) {
+        n.due = it->due;
+        n.seq = it->seq;
+        n.kind = Kind::Block;
+        n.block = it;
+      }
+    }
+    for (auto it = performs.begin(); it != performs.end(); ++it) {
+      if (!n.earlierThan(it->due, it->seq)) break;
+      if (active(it->modes, mode)) {
+        n.due = it->due;
+        n.seq = it->seq;
+        n.kind = Kind::Perform;
+        n.perform = it;
+        break;
+      }
+    }
+    for (std::size_t i = 0; i < signals.size(); ++i) {
+      const auto& s = signals[i];
+      if (active(s.source->modes_, mode) && n.earlierThan(s.due, s.seq)) {
+        n.due = s.due;
+        n.seq = s.seq;
+        n.kind = Kind::Signal;
+        n.signal = i;
+      }
+    }
+    return n;
+  }
+
+  void insertTimer(const std::shared_ptr<RunLoopTimer>& t) { timers.insert(t); }
+  bool runOneDue(const RunLoopMode& mode, double now);
+};
+
+// ---------------------------------------------------------------- timers
+
+RunLoopTimer::RunLoopTimer(double interval, bool repeats, Action action)
+    : interval_(interval), repeats_(repeats && interval > 0), action_(std::move(action)) {
+  fireTime_ = clock().now() + std::max(0.0, interval);
+}
+
+std::shared_ptr<RunLoopTimer> RunLoopTimer::make(double interval, bool repeats, Action action) {
+  return std::shared_ptr<RunLoopTimer>(new RunLoopTimer(interval, repeats, std::move(action)));
+}
+
+double RunLoopTimer::fireTime() const { return fireTime_; }
+
+void RunLoopTimer::setFireTime(double t) {
+  auto& impl = *RunLoop::main().impl_;
+  std::lock_guard lock(impl.mutex);
+  auto self = shared_from_this();
+  bool scheduled = impl.timers.erase(self) > 0;
+  fireTime_ = t;
+  sequence_ = impl.nextSeq++;
+  if (scheduled) impl.insertTimer(self);
+  impl.wake.notify_all();
+}
+
+bool RunLoopTimer::isValid() const {
+  std::lock_guard lock(RunLoop::main().impl_->mutex);
+  return valid_;
+}
+
+void RunLoopTimer::invalidate() {
+  Action dropped;
+  {
+    auto& impl = *RunLoop::main().impl_;
+    std::lock_guard lock(impl.mutex);
+    if (!valid_) return;
+    valid_ = false;
+    // The set may hold the last reference; keep ourselves alive until unlocked.
+    auto self = weak_from_this().lock();
+    if (self) impl.timers.erase(self);
+    modes_.clear();
+    dropped = std::move(action_);
+    action_ = nullptr;
+  }
+  // Destroyed outside the lock: what the action holds may invalidate more timers.
+}
+
+// ---------------------------------------------------------------- sources
+
+void RunLoopSource::signal() {
+  auto& impl = *RunLoop::main().impl_;
+  std::lock_guard lock(impl.mutex);
+  if (!valid_ || signalled_) return;
+  signalled_ = true;
+  impl.signals.push_back({clock().now(), impl.nextSeq++, shared_from_this()});
+  impl.wake.notify_all();
+}
+
+void RunLoopSource::invalidate() {
+  std::function<void()> dropped;
+  {
+    auto& impl = *RunLoop::main().impl_;
+    std::lock_guard lock(impl.mutex);
+    valid_ = false;
+    modes_.clear();
+    std::erase_if(impl.signals, [this](const auto& s) { return s.source.get() == this; });
+    dropped = std::move(handler_);
+  }
+}
+
+bool RunLoopSource::isValid() const {
+  std::lock_guard lock(RunLoop::main().impl_->mutex);
+  return valid_;
+}
+
+// ---------------------------------------------------------------- run loop
+
+RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
+
+RunLoop& RunLoop::main() {
+  static RunLoop loop;
+  return loop;
+}
+
+bool RunLoop::isMainThread() const {
+  std::lock_guard lock(impl_->mutex);
+  return std::this_thread::get_id() == impl_->mainThread;
+}
+
+void RunLoop::adoptCurrentThreadAsMain() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->mainThread = std::this_thread::get_id();
+}
+
+void RunLoop::addTimer(const std::shared_ptr<RunLoopTimer>& timer, const RunLoopMode& mode) {
+  if (!timer) return;
+  std::lock_guard lock(impl_->mutex);
+  if (!timer->valid_) return;
+  bool wasScheduled = !timer->modes_.empty();
+  timer->modes_.insert(mode);
+  if (!wasScheduled) {
+    timer->sequence_ = impl_->nextSeq++;
+    impl_->insertTimer(timer);
+  }
+  impl_->wake.notify_all();
+}
+
+void RunLoop::enqueue(std::function<void()> block, double delay) {
+  if (!block) return;
+  std::lock_guard lock(impl_->mutex);
+  impl_->blocks.insert({clock().now() + std::max(0.0, delay), impl_->nextSeq++, std::move(block)});
+  impl_->wake.notify_all();
+}
+
+void RunLoop::performAfterDelay(const void* target, const std::string& selector,
+                                std::function<void()> block, double delay,
+                                const std::vector<RunLoopMode>& modes) {
+  if (!block) return;
+  std::lock_guard lock(impl_->mutex);
+  impl_->performs.insert({clock().now() + std::max(0.0, delay), impl_->nextSeq++, target, selector,
+                          std::move(block), std::set<RunLoopMode>(modes.begin(), modes.end())});
+  impl_->wake.notify_all();
+}
+
+void RunLoop::cancelPerformRequests(const void* target, const std::string& selector) {
+  std::vector<std::function<void()>> dropped;
+  std::lock_guard lock(impl_->mutex);
+  for (auto it = impl_->performs.begin(); it != impl_->performs.end();) {
+    if (it->target == target && (selector.empty() || it->selector == selector)) {
+      dropped.push_back(std::move(const_cast<Perform&>(*it).fn));
+      it = impl_->performs.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  // `dropped` dies after the lock is released (declared first).
+}
+
+void RunLoop::addSource(const std::shared_ptr<RunLoopSource>& source, const RunLoopMode& mode) {
+  if (!source) return;
+  std::lock_guard lock(impl_->mutex);
+  if (source->valid_) source->modes_.insert(mode);
+}
+
+void RunLoop::removeSource(const std::shared_ptr<RunLoopSource>& source, const RunLoopMode& mode) {
+  if (!source) return;
+  std::lock_guard lock(impl_->mutex);
+  source->modes_.erase(mode);
+}
+
+void RunLoop::addCommonMode(const RunLoopMode& mode) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->commonModes.insert(mode);
+}
+
+bool RunLoop::isCommonMode(const RunLoopMode& mode) const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->commonModes.count(mode) > 0;
+}
+
+RunLoopMode RunLoop::currentMode() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->frames.empty() ? kDefaultRunLoopMode : impl_->frames.back().mode;
+}
+
+int RunLoop::nestingDepth() const {
+  std::lock_guard lock(impl_->mutex);
+  return static_cast<int>(impl_->frames.size());
+}
+
+double RunLoop::nextDueTime(const RunLoopMode& mode) const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->findNext(mode).due;
+}
+
+void RunLoop::setIdleHandler(IdleHandler handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->idleHandler = std::move(handler);
+}
+
+// Takes the earliest item of `mode` that is due by `now` out of the loop and
+// runs it outside the lock. Returns false when nothing was due.
+bool RunLoop::Impl::runOneDue(const RunLoopMode& mode, double now) {
+  Impl& impl = *this;
+  std::function<void()> fn;
+  std::shared_ptr<RunLoopTimer> timer;
+  RunLoopTimer::Action timerAction;
+  std::shared_ptr<RunLoopSource> source;
+  {
+    std::lock_guard lock(impl.mutex);
+    auto n = impl.findNext(mode);
+    if (n.kind == Kind::None || n.due > now) return false;
+    switch (n.kind) {
+      case Kind::Timer: {
+        timer = n.timer;
+        impl.timers.erase(timer);
+        timerAction = timer->action_;
+        if (timer->repeats_) {
+          double next = timer->fireTime_ + timer->interval_;
+          if (next <= now) {
+            // Missed periods are skipped, not run in a burst.
+            double missed = std::floor((now - timer->fireTime_) / timer->interval_);
+            next = timer->fireTime_ + (missed + 1) * timer->interval_;
+          }
+          timer->fireTime_ = next;
+          timer->sequence_ = impl.nextSeq++;
+          impl.insertTimer(timer);
+        }
+        break;
+      }
+      case Kind::Block:
+        fn = std::move(const_cast<Block&>(*n.block).fn);
+        impl.blocks.erase(n.block);
+        break;
+      case Kind::Perform:
+        fn = std::move(const_cast<Perform&>(*n.perform).fn);
+        impl.performs.erase(n.perform);
+        break;
+      case Kind::Signal:
+        source = impl.signals[n.signal].source;
+        impl.signals.erase(impl.signals.begin() + static_cast<long>(n.signal));
+        source->signalled_ = false;
+        fn = source->handler_;
+        break;
+      case Kind::None:
+        break;
+    }
+  }
+  if (timer) {
+    if (timerAction) timerAction(*timer);
+    if (!timer->repeats_) timer->invalidate();
+  } else if (fn) {
+    fn();
+  }
+  return true;
+}
+
+int RunLoop::runDueItems() {
+  RunLoopMode mode = currentMode();
+  int count = 0;
+  while (impl_->runOneDue(mode, clock().now())) ++count;
+  return count;
+}
+
+bool RunLoop::runUntil(double untilTime, const RunLoopMode& mode) {
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->frames.push_back({mode, false});
+  }
+  const std::size_t depth = impl_->frames.size();
+  bool stopped = false;
+  for (;;) {
+    {
+      std::lock_guard lock(impl_->mutex);
+      if (impl_->frames.size() >= depth && impl_->frames[depth - 1].stopped) {
+        stopped = true;
+        break;
+      }
+      if (impl_->terminating) break;
+    }
+    if (impl_->runOneDue(mode, clock().now())) continue;
+    double now = clock().now();
+    if (now >= untilTime) break;
+    if (ManualClock* manual = manualClock()) {
+      IdleHandler handler;
+      {
+        std::lock_guard lock(impl_->mutex);
+        handler = impl_->idleHandler;
+      }
+      if (handler && handler(untilTime)) continue;
+      double next = std::min(nextDueTime(mode), untilTime);
+      if (next == kInfinity) break;  // nothing can ever happen: do not spin
+      manual->setNow(next);
+      continue;
+    }
+    std::unique_lock lock(impl_->mutex);
+    double next = std::min(impl_->findNext(mode).due, untilTime);
+    if (impl_->frames[depth - 1].stopped || impl_->terminating) continue;
+    double wait = next - clock().now();
+    if (wait <= 0) continue;
+    if (wait > 3600) wait = 3600;
+    impl_->wake.wait_for(lock, std::chrono::duration<double>(wait));
+  }
+  std::lock_guard lock(impl_->mutex);
+  impl_->frames.resize(depth - 1);
+  return stopped;
+}
+
+void RunLoop::stop() {
+  std::lock_guard lock(impl_->mutex);
+  if (!impl_->frames.empty()) impl_->frames.back().stopped = true;
+  impl_->wake.notify_all();
+}
+
+void RunLoop::run() {
+  while (!isTerminating()) runUntil(kInfinity, kDefaultRunLoopMode);
+}
+
+void RunLoop::terminate() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->terminating = true;
+  impl_->wake.notify_all();
+}
+
+bool RunLoop::isTerminating() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->terminating;
+}
+
+void RunLoop::advanceBy(double seconds) {
+  double until = clock().now() + std::max(0.0, seconds);
+  RunLoopMode mode = currentMode();
+  ManualClock* manual = manualClock();
+  if (!manual) {
+    runUntil(until, mode);
+    return;
+  }
+  for (;;) {
+    if (impl_->runOneDue(mode, clock().now())) continue;
+    double next = nextDueTime(mode);
+    if (next > until) break;
+    manual->setNow(next);
+  }
+  manual->setNow(until);
+}
+
+void RunLoop::discardAll() {
+  std::set<std::shared_ptr<RunLoopTimer>, Impl::TimerOrder> timers;
+  std::multiset<Block, DueOrder<Block>> blocks;
+  std::multiset<Perform, DueOrder<Perform>> performs;
+  std::vector<Impl::Signal> signals;
+  {
+    std::lock_guard lock(impl_->mutex);
+    for (auto& t : impl_->timers) {
+      t->valid_ = false;
+      t->modes_.clear();
+    }
+    timers.swap(impl_->timers);
+    blocks.swap(impl_->blocks);
+    performs.swap(impl_->performs);
+    signals.swap(impl_->signals);
+    impl_->terminating = false;
+    impl_->idleHandler = nullptr;
+    impl_->commonModes = {kDefaultRunLoopMode, kModalPanelRunLoopMode, kEventTrackingRunLoopMode};
+  }
+  for (auto& t : timers) {
+    RunLoopTimer::Action a = std::move(t->action_);
+  }
+}
+
+}  // namespace platform

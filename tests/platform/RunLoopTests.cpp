@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Dispatch.h"
+#include "platform/RunLoop.h"
+#include "support/TestEnvironment.h"
+
+using namespace platform;
+
+class RunLoopTest : public QuorvantTest {
+ protected:
+  RunLoop& loop = RunLoop::main();
+  std::vector<std::string> log;
+  std::function<void()> note(std::string s) {
+    return [this, s] { log.push_back(s + "@" + std::to_string(int(now() * 1000 + 0.5))); };
+  }
+};
+
+TEST_F(RunLoopTest, ItemsOfEveryKindRunInDueOrder) {
+  auto t = RunLoopTimer::make(1.0, false, [this](RunLoopTimer&) { note("timer")(); });
+  loop.addTimer(t, kDefaultRunLoopMode);
+  loop.enqueue(note("block"), 0.5);
+  loop.performAfterDelay(this, "p", note("perform"), 0.7);
+  loop.enqueue(note("first"), 0);
+  loop.enqueue(note("second"), 0);
+  advance(2);
+  EXPECT_EQ(log, (std::vector<std::string>{"first@0", "second@0", "block@500", "perform@700",
+                                           "timer@1000"}));
+  EXPECT_FALSE(t->isValid());
+  EXPECT_DOUBLE_EQ(now(), 2.0);
+}
+
+TEST_F(RunLoopTest, ZeroDelayRunsAfterTheCurrentEvent) {
+  bool ran = false;
+  loop.enqueue([&] {
+    dispatchMainAsync([&] { ran = true; });
+    EXPECT_FALSE(ran);
+  });
+  advance(0);
+  EXPECT_TRUE(ran);
+}
+
+TEST_F(RunLoopTest, DefaultModeTimerStaysQuietDuringNestedTrackingRun) {
+  int defaultFires = 0, commonFires = 0;
+  auto quiet = RunLoopTimer::make(0.5, true, [&](RunLoopTimer&) { ++defaultFires; });
+  auto busy = RunLoopTimer::make(0.5, true, [&](RunLoopTimer&) { ++commonFires; });
+  loop.addTimer(quiet, kDefaultRunLoopMode);
+  loop.addTimer(busy, kRunLoopCommonModes);
+  int defaultDuringTracking = -1, commonDuringTracking = -1;
+  loop.performAfterDelay(this, "track", [&] {
+    int d0 = defaultFires, c0 = commonFires;
+    EXPECT_EQ(loop.currentMode(), kDefaultRunLoopMode);
+    bool stopped = loop.runUntil(now() + 2.0, kEventTrackingRunLoopMode);
+    EXPECT_FALSE(stopped);
+    defaultDuringTracking = defaultFires - d0;
+    commonDuringTracking = commonFires - c0;
+  }, 0.1);
+  advance(2.2);
+  EXPECT_EQ(defaultDuringTracking, 0);
+  EXPECT_EQ(commonDuringTracking, 4);
+  // After the nested run the default timer catches up once, skipping missed periods.
+  EXPECT_EQ(defaultFires, 1);
+  quiet->invalidate();
+  busy->invalidate();
+}
+
+TEST_F(RunLoopTest, PerformRequestsAreDefaultModeOnlyAndCancellablePerSelector) {
+  int a = 0, b = 0, c = 0;
+  loop.performAfterDelay(this, "a", [&] { ++a; }, 0.2);
+  loop.performAfterDelay(this, "b", [&] { ++b; }, 0.2);
+  loop.performAfterDelay(&a, "a", [&] { ++c; }, 0.2);
+  loop.cancelPerformRequests(this, "a");
+  int bAfterModal = -1;
+  loop.enqueue([&] {
+    loop.runUntil(now() + 1.0, kModalPanelRunLoopMode);
+    bAfterModal = b;
+  });
+  advance(1.5);
+  EXPECT_EQ(bAfterModal, 0) << "a perform request ran in the modal panel mode";
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 1);
+  EXPECT_EQ(c, 1);
+}
+
+TEST_F(RunLoopTest, StopEndsTheInnermostRun) {
+  bool stopped = false;
+  double endedAt = -1;
+  loop.enqueue([&] { loop.enqueue([&] { loop.stop(); }, 0.3); });
+  loop.enqueue([&] {
+    stopped = loop.runUntil(100, kModalPanelRunLoopMode);
+    endedAt = now();
+  }, 0.1);
+  advance(1);
+  EXPECT_TRUE(stopped);
+  EXPECT_NEAR(endedAt, 0.3, 1e-9);
+}
+
+TEST_F(RunLoopTest, IdleHandlerDrivesNestedRunsOnTheManualClock) {
+  int calls = 0;
+  loop.setIdleHandler([&](double) {
+    if (++calls == 2) loop.stop();
+    return true;
+  });
+  bool stopped = false;
+  loop.enqueue([&] { stopped = loop.runUntil(1e9, kModalPanelRunLoopMode); });
+  advance(0);
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(calls, 2);
+}
+
+TEST_F(RunLoopTest, RepeatingTimerInvalidatedInsideItsActionFiresNoMore) {
+  int fires = 0;
+  auto t = RunLoopTimer::make(1.0, true, [&](RunLoopTimer& self) {
+    if (++fires == 2) self.invalidate();
+  });
+  loop.addTimer(t, kDefaultRunLoopMode);
+  t.reset();  // the loop keeps it alive
+  advance(5);
+  EXPECT_EQ(fires, 2);
+}
+
+TEST_F(RunLoopTest, BackgroundWorkReturnsThroughTheMainQueue) {
+  std::atomic<int> worked{0};
+  int delivered = 0;
+  for (int i = 0; i < 20; ++i) {
+    dispatchGlobalAsync([&] {
+      EXPECT_FALSE(isMainThread());
+      ++worked;
+      dispatchMainAsync([&] {
+        EXPECT_TRUE(isMainThread());
+        ++delivered;
+      });
+    });
+  }
+  settle();
+  EXPECT_EQ(worked.load(), 20);
+  EXPECT_EQ(delivered, 20);
+}
+
+TEST_F(RunLoopTest, DelayedBackgroundWorkFollowsTheManualClock) {
+  std::atomic<bool> ran{false};
+  dispatchGlobalAsync([&] { ran = true; }, 2.0);
+  advance(1.9);
+  settle();
+  EXPECT_FALSE(ran.load());
+  advance(0.1);
+  settle();
+  EXPECT_TRUE(ran.load());
+}
+
+TEST_F(RunLoopTest, SerialQueueRunsInSubmissionOrderOneAtATime) {
+  SerialQueue q("com.velmora.queue");
+  std::vector<int> order;
+  std::mutex m;
+  std::atomic<int> inFlight{0}, maxInFlight{0};
+  for (int i = 0; i < 50; ++i) {
+    q.async([&, i] {
+      int n = ++inFlight;
+      maxInFlight = std::max(maxInFlight.load(), n);
+      {
+        std::lock_guard lock(m);
+        order.push_back(i);
+      }
+      --inFlight;
+    });
+  }
+  settle();
+  ASSERT_EQ(order.size(), 50u);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
+  EXPECT_EQ(maxInFlight.load(), 1);
+}

@@ -27,6 +27,12 @@ namespace platform {
 inline const std::string kKeyedArchiveClassKey = "$class";
 inline const std::string kKeyedArchiveClassesKey = "$classes";
 
+// Error codes in kPlatformErrorDomain.
+inline constexpr long kKeyedArchiveReadCorruptError = 4864;   // not a valid archive, or refused
+inline constexpr long kKeyedArchiveWriteInvalidError = 4866;  // a value that cannot be archived
+// Objects nested deeper than this are refused by the archiver and unarchiver.
+inline constexpr int kKeyedArchiveMaxDepth = 512;
+
 Result<PlistValue> archiveRootObject(const PlistValue& root);
 Result<PlistData> archivedDataWithRootObject(const PlistValue& root);  // XML bytes
 

@@ -83,6 +83,13 @@ class PlistValue {
       v_;
 };
 
+// Error codes in kPlatformErrorDomain; file-system failures carry errno.
+inline constexpr long kPlistReadCorruptError = 3840;   // malformed, truncated or too deep
+inline constexpr long kPlistWrongRootError = 3841;     // readPlistDictionaryFile: root not a dictionary
+inline constexpr long kPlistWriteInvalidError = 3851;  // a value the format cannot hold
+// Containers nested deeper than this are refused when reading and writing.
+inline constexpr int kPlistMaxDepth = 512;
+
 // Looks a key up; null when absent.
 const PlistValue* find(const PlistDictionary& dict, const std::string& key);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <limits>
+#include <new>
 
 #include "platform/Clock.h"
 
@@ -213,8 +214,10 @@ bool RunLoopSource::isValid() const {
 RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
 
 RunLoop& RunLoop::main() {
-  static RunLoop loop;
-  return loop;
+  // Never destroyed: objects of static lifetime may still invalidate timers at exit.
+  alignas(RunLoop) static unsigned char storage[sizeof(RunLoop)];
+  static RunLoop* loop = ::new (storage) RunLoop();
+  return *loop;
 }
 
 bool RunLoop::isMainThread() const {

@@ -1,0 +1,38 @@
+#include "HostView/HostView.h"
+
+#include "QuorvantAction/QuorvantAction.h"
+
+std::shared_ptr<HostView> HostView::initWithMaximumFrame(platform::Rect frame) {
+  return std::make_shared<HostView>(frame);
+}
+
+void HostView::setMaximumFrame(platform::Rect frame) {
+  setFrame(frame);
+  setNeedsDisplay();
+}
+
+void HostView::windowWillBeDisplayed(const std::shared_ptr<platform::Window>&,
+                                     const platform::PlistDictionary& environment,
+                                     int applicationActivationMethod) {
+  applicationActivationMethod_ = applicationActivationMethod;
+  environment_ = environment;
+}
+
+void HostView::windowWasDisplayed(const std::shared_ptr<platform::Window>&) { displayed_ = true; }
+
+void HostView::windowWillBeDismissed(const std::shared_ptr<platform::Window>&) {}
+
+void HostView::windowWasDismissed(const std::shared_ptr<platform::Window>&) { displayed_ = false; }
+
+void HostView::handleAction(const std::shared_ptr<QuorvantAction>& action) {
+  if (action) handledActionCodes_.push_back(action->code());
+}
+
+void HostView::idle() {}
+
+void HostView::settingsChanged() { setNeedsDisplay(); }
+
+// The panel state file belongs to the rows; with no rows there is nothing to write.
+void HostView::saveState() {}
+
+void HostView::saveStateCoallesced() {}

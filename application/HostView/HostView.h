@@ -1,0 +1,51 @@
+#pragma once
+// The panel's content: the stacked tab rows. The rows arrive with their own
+// capability; until then the host view takes part in showing and hiding the
+// panel through the same operations and keeps what it was handed.
+#include <memory>
+#include <vector>
+
+#include "platform/PropertyList.h"
+#include "platform/View.h"
+
+namespace platform {
+class Window;
+}
+class QuorvantAction;
+class TabRow;
+
+class HostView : public platform::View {
+ public:
+  static std::shared_ptr<HostView> initWithMaximumFrame(platform::Rect frame);
+  explicit HostView(platform::Rect frame) : platform::View(frame) {}
+
+  bool isFlipped() const override { return true; }
+
+  void setMaximumFrame(platform::Rect frame);
+  std::vector<std::shared_ptr<TabRow>> tabRows() const { return tabRows_; }
+
+  void windowWillBeDisplayed(const std::shared_ptr<platform::Window>& window,
+                             const platform::PlistDictionary& environment,
+                             int applicationActivationMethod);
+  void windowWasDisplayed(const std::shared_ptr<platform::Window>& window);
+  void windowWillBeDismissed(const std::shared_ptr<platform::Window>& window);
+  void windowWasDismissed(const std::shared_ptr<platform::Window>& window);
+  void handleAction(const std::shared_ptr<QuorvantAction>& action);
+  void idle();
+  void settingsChanged();
+  void saveState();
+  void saveStateCoallesced();
+
+  // What the panel was last told, for the delegate and for tests.
+  int applicationActivationMethod() const { return applicationActivationMethod_; }
+  const platform::PlistDictionary& environment() const { return environment_; }
+  const std::vector<int>& handledActionCodes() const { return handledActionCodes_; }
+  bool isDisplayed() const { return displayed_; }
+
+ private:
+  std::vector<std::shared_ptr<TabRow>> tabRows_;
+  int applicationActivationMethod_ = 0;
+  platform::PlistDictionary environment_;
+  std::vector<int> handledActionCodes_;
+  bool displayed_ = false;
+};

@@ -1,0 +1,167 @@
+#pragma once
+// The central controller: one instance for the life of the process, reached
+// through the global `quorvant`. It owns the managers, the shared settings,
+// the registry of live items and the event listeners, forwards what other
+// modules need of the panel to the application delegate and the host view,
+// and offers the shared services (keyed object store, notices, system
+// services).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "maker-common/WeakArray.h"
+#include "platform/Error.h"
+#include "platform/Geometry.h"
+#include "platform/Image.h"
+#include "platform/PropertyList.h"
+#include "platform/UserNotificationCenter.h"
+
+namespace platform {
+class Window;
+}
+class AppDelegate;
+class DockManager;
+class FileLogger;
+class HostView;
+class Item;
+class Settings;
+class TabRow;
+
+inline const std::string QuorvantErrorDomain = "Quorvant";
+
+// Receivers of the display configuration event.
+class EventListener {
+ public:
+  virtual ~EventListener() = default;
+  virtual void displayConfigurationChanged() {}
+};
+
+class Quorvant : public platform::UserNotificationCenterDelegate,
+                 public std::enable_shared_from_this<Quorvant> {
+ public:
+  // Creation: sets the global `quorvant` before any manager is made.
+  static std::shared_ptr<Quorvant> quorvantWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelegate);
+  ~Quorvant();
+
+  // --- accessors
+  std::shared_ptr<AppDelegate> appDelegate() const { return appDelegate_; }
+  std::shared_ptr<DockManager> dockManager() const { return dockManager_; }
+  std::shared_ptr<Settings> settings() const { return settings_; }
+  std::shared_ptr<FileLogger> fileLogger() const { return fileLogger_; }
+  WeakArray<Item>& registeredItems() { return registeredItems_; }
+  bool debugFlag() const { return debugFlag_; }
+  void setDebugFlag(bool flag) { debugFlag_ = flag; }
+
+  // --- forwarders to the application delegate
+  void dismissQuorvant();
+  int quorvantActivationState() const;
+  void presentQuorvant();
+  void relaunchQuorvant();
+  bool locationIsInAnyCorner(platform::Point location, int corner, long& screenIndex) const;
+  bool locationIsInCornerOfScreenWithIndex(platform::Point location, int corner, long index) const;
+  bool locationIsAwayFromCornerOfScreenWithIndex(platform::Point location, int corner,
+                                                 long index) const;
+
+  // --- forwarders to the host view
+  std::vector<std::shared_ptr<TabRow>> tabRows() const;
+  bool quorvantWindowIsVisible() const;
+  void saveState();
+  void saveStateCoallesced();
+
+  // --- event listeners
+  void addEventListener(const std::shared_ptr<EventListener>& listener);
+  void removeEventListener(const std::shared_ptr<EventListener>& listener);
+  void sendDisplayConfigurationEvent();
+
+  // The pointer moved far while the panel is shown.
+  void noteMouseHasMovedSignificatly();
+
+  // --- diagnostics
+  void breakOnDebugFlagSet();
+
+  // --- errors
+  platform::Error errorWithCode(long code, const std::string& description) const;
+
+  // --- keyed object store
+  bool saveArray(const platform::PlistArray& array, const std::string& forKey);
+  std::optional<platform::PlistArray> loadArrayForKey(const std::string& key);
+  void deleteArrayForKey(const std::string& key);
+  bool saveDictionary(const platform::PlistDictionary& dictionary, const std::string& forKey);
+  std::optional<platform::PlistDictionary> loadDictionaryForKey(const std::string& key);
+  void deleteDictionaryForKey(const std::string& key);
+  // Paths of a key; an error for a key that could leave the store's folder.
+  platform::Result<std::string> savedObjectPathWithKey(const std::string& key);
+  platform::Result<std::string> savedDictionaryLegacyPathWithKey(const std::string& key) const;
+
+  // --- system services
+  std::string versionString() const;
+  std::shared_ptr<platform::Image> imageNamed(const std::string& name) const;
+  void hideAllBackgroundApplications();
+  bool isSystemTrashEmpty();
+  bool isDirectoryAtPathEmpty(const std::string& path) const;
+  std::optional<std::string> filePathForSystemFolderWithID(unsigned kind) const;
+  std::vector<std::string> contentsForSystemFolderWithID(unsigned kind) const;
+  // Reads "Version 10.12.6 (Build ...)" style text; 10.8.0 when no dotted word.
+  static void systemVersionFromString(const std::string& text, std::int16_t* major,
+                                      std::int16_t* minor, std::int16_t* revision);
+  void systemVersion(std::int16_t* major, std::int16_t* minor, std::int16_t* revision) const;
+  bool isMountainLionOrEarlier() const;
+  bool isMavericksOrLater() const;
+  bool isYosemiteOrLater() const;
+  bool isElCapitanOrLater() const;
+  static std::string fileNameFromFullPath(const std::string& path, bool withPathExtension);
+  static std::string stringFromCGRect(const platform::Rect& rect);
+  void logRect(const platform::Rect& rect) const;
+  void logPoint(const platform::Point& point) const;
+
+  // --- notices and system notifications
+  std::shared_ptr<platform::Window> createQuorvantNotification(const std::string& text);
+  std::shared_ptr<platform::Window> displayQuorvantNotification(const std::string& text,
+                                                                double duration);
+  std::shared_ptr<platform::Window> displayQuorvantNotification(const std::string& text,
+                                                                double duration, double after);
+  void showQuorvantNotification(const std::shared_ptr<platform::Window>& notice);
+  void dismissQuorvantNotification(const std::shared_ptr<platform::Window>& notice);
+  void displaySystemNotificationWithTitle(const std::string& title, const std::string& details);
+  // Every notification is presented, even while this application is in front.
+  bool shouldPresentNotification(platform::UserNotificationCenter&,
+                                 const platform::UserNotification&) override {
+    return true;
+  }
+
+ private:
+  Quorvant() = default;
+  void initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelegate);
+  std::shared_ptr<HostView> hostView() const;
+
+  std::shared_ptr<AppDelegate> appDelegate_;
+  WeakArray<Item> registeredItems_;
+  WeakArray<EventListener> eventListeners_;
+  bool debugFlag_ = false;
+  std::shared_ptr<DockManager> dockManager_;
+  std::shared_ptr<Settings> settings_;
+  std::shared_ptr<FileLogger> fileLogger_;
+
+  std::string storeBasePath_;  // worked out on first use
+  mutable int versionCache_[3] = {-1, -1, -1};
+};
+
+// The process-wide controller; set in creation step 2, before any manager.
+extern std::shared_ptr<Quorvant> quorvant;
+
+// The system folder kinds of filePathForSystemFolderWithID.
+enum SystemFolderKind : unsigned {
+  kDocumentDirectory = 9,
+  kDesktopDirectory = 12,
+  kDownloadsDirectory = 15,
+  kMoviesDirectory = 17,
+  kMusicDirectory = 18,
+  kPicturesDirectory = 19,
+  kSharedPublicDirectory = 21,
+  kAllApplicationsDirectory = 100,
+  kApplicationDirectory = 1,
+  kApplicationSupportDirectory = 14,
+  kLibraryDirectory = 5,
+};

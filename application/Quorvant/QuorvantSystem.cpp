@@ -1,0 +1,166 @@
+// System services shared by many modules: version tests, images, folders,
+// names and geometry logging.
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "Quorvant/Quorvant.h"
+#include "platform/Bundle.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Workspace.h"
+
+std::string Quorvant::versionString() const {
+  auto value = platform::Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString");
+  return value && value->isString() ? *value->string() : std::string();
+}
+
+std::shared_ptr<platform::Image> Quorvant::imageNamed(const std::string& name) const {
+  auto& bundle = platform::Bundle::main();
+  if (isYosemiteOrLater()) {
+    if (auto image = bundle.imageNamed(name + "Yosemite")) return image;
+  }
+  return bundle.imageNamed(name);
+}
+
+void Quorvant::hideAllBackgroundApplications() {
+  auto& workspace = platform::Workspace::shared();
+  for (const auto& application : workspace.runningApplications()) {
+    if (!application->isActive()) application->hide();
+  }
+}
+
+bool Quorvant::isSystemTrashEmpty() { return isDirectoryAtPathEmpty(platform::trashDirectory()); }
+
+bool Quorvant::isDirectoryAtPathEmpty(const std::string& path) const {
+  std::error_code ec;
+  std::filesystem::directory_iterator it(path, ec);
+  if (ec) return true;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    if (it->path().filename().string().rfind('.', 0) != 0) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> Quorvant::filePathForSystemFolderWithID(unsigned kind) const {
+  switch (kind) {
+    case kDocumentDirectory: return platform::documentsDirectory();
+    case kDesktopDirectory: return platform::desktopDirectory();
+    case kDownloadsDirectory: return platform::downloadsDirectory();
+    case kMoviesDirectory: return platform::moviesDirectory();
+    case kMusicDirectory: return platform::musicDirectory();
+    case kPicturesDirectory: return platform::picturesDirectory();
+    case kSharedPublicDirectory: return platform::homeDirectory() + "/Public";
+    case kLibraryDirectory: return platform::libraryDirectory();
+    case kApplicationSupportDirectory: return platform::applicationSupportDirectory();
+    // Every application folder kind resolves to the main Applications folder.
+    case kApplicationDirectory:
+    case kAllApplicationsDirectory: return std::string("/Applications");
+    default: return std::nullopt;
+  }
+}
+
+std::vector<std::string> Quorvant::contentsForSystemFolderWithID(unsigned kind) const {
+  std::vector<std::string> names;
+  auto path = filePathForSystemFolderWithID(kind);
+  if (!path) return names;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(*path, ec);
+  if (ec) return names;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::string name = it->path().filename().string();
+    if (!name.empty() && name[0] != '.') names.push_back(name);
+  }
+  return names;
+}
+
+void Quorvant::systemVersionFromString(const std::string& text, std::int16_t* major,
+                                       std::int16_t* minor, std::int16_t* revision) {
+  std::istringstream words(text);
+  std::string word;
+  while (words >> word) {
+    if (word.find('.') == std::string::npos) continue;
+    std::int16_t* out[3] = {major, minor, revision};
+    std::istringstream parts(word);
+    std::string part;
+    for (int i = 0; i < 3 && std::getline(parts, part, '.'); ++i) {
+      if (out[i]) *out[i] = static_cast<std::int16_t>(std::atoi(part.c_str()));
+    }
+    return;
+  }
+  if (major) *major = 10;
+  if (minor) *minor = 8;
+  if (revision) *revision = 0;
+}
+
+void Quorvant::systemVersion(std::int16_t* major, std::int16_t* minor, std::int16_t* revision) const {
+  systemVersionFromString(platform::operatingSystemVersionString(), major, minor, revision);
+}
+
+namespace {
+// (major, minor) compared as an ordered pair.
+bool atLeast(std::int16_t major, std::int16_t minor, int wantMajor, int wantMinor) {
+  return major != wantMajor ? major > wantMajor : minor >= wantMinor;
+}
+}  // namespace
+
+bool Quorvant::isMountainLionOrEarlier() const {
+  if (versionCache_[0] < 0) {
+    std::int16_t major = 0, minor = 0;
+    systemVersion(&major, &minor, nullptr);
+    versionCache_[0] = !atLeast(major, minor, 10, 9);
+  }
+  return versionCache_[0] == 1;
+}
+
+bool Quorvant::isMavericksOrLater() const { return !isMountainLionOrEarlier(); }
+
+bool Quorvant::isYosemiteOrLater() const {
+  if (versionCache_[1] < 0) {
+    std::int16_t major = 0, minor = 0;
+    systemVersion(&major, &minor, nullptr);
+    versionCache_[1] = atLeast(major, minor, 10, 10);
+  }
+  return versionCache_[1] == 1;
+}
+
+bool Quorvant::isElCapitanOrLater() const {
+  if (versionCache_[2] < 0) {
+    std::int16_t major = 0, minor = 0;
+    systemVersion(&major, &minor, nullptr);
+    versionCache_[2] = atLeast(major, minor, 10, 11);
+  }
+  return versionCache_[2] == 1;
+}
+
+std::string Quorvant::fileNameFromFullPath(const std::string& path, bool withPathExtension) {
+  std::string name = std::filesystem::path(path).filename().string();
+  if (!withPathExtension) {
+    auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.erase(dot);
+  }
+  std::string out;
+  for (std::size_t i = 0; i < name.size();) {
+    if (name.compare(i, 3, "%20") == 0) {
+      out += ' ';
+      i += 3;
+    } else {
+      out += name[i++];
+    }
+  }
+  return out;
+}
+
+std::string Quorvant::stringFromCGRect(const platform::Rect& r) {
+  return platform::format("x: %f, y: %f, w: %f, h: %f", r.minX(), r.minY(), r.width(), r.height());
+}
+
+void Quorvant::logRect(const platform::Rect& rect) const {
+  platform::logFormat("RECT: %@", stringFromCGRect(rect));
+}
+
+void Quorvant::logPoint(const platform::Point& p) const {
+  platform::logFormat("POINT: %@", platform::format("x: %f, y: %f", p.x, p.y));
+}

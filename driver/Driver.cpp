@@ -1,0 +1,172 @@
+#include "driver/Driver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "AppDelegate/AppDelegate.h"
+#include "platform/Clock.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/Dispatch.h"
+#include "platform/KeyCodes.h"
+#include "platform/RunLoop.h"
+#include "platform/Window.h"
+#include "platform/Workspace.h"
+#include "platform/sim/SimEvents.h"
+#include "platform/sim/SimInput.h"
+#include "platform/sim/SimScreens.h"
+#include "platform/sim/SimWindowServer.h"
+#include "platform/sim/SimWorkspace.h"
+
+namespace driver {
+
+namespace {
+double number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
+
+std::vector<std::string> textsSince(const std::string& kind, std::size_t mark) {
+  std::vector<std::string> texts;
+  for (const auto& e : platform::sim::events().ofKindSince(kind, mark)) texts.push_back(e.text);
+  return texts;
+}
+}  // namespace
+
+Driver::Driver(std::shared_ptr<AppDelegate> delegate, DriverOptions options, std::ostream& out,
+               std::ostream& err)
+    : delegate_(std::move(delegate)), options_(std::move(options)), out_(out), err_(err) {}
+
+int Driver::run(const std::vector<ScriptCommand>& commands) {
+  for (const auto& command : commands) {
+    if (!execute(command)) return 1;
+  }
+  return 0;
+}
+
+void Driver::wait(double seconds) {
+  auto& loop = platform::RunLoop::main();
+  if (!options_.realtime) {
+    // Background work finishes before time moves, so a script always runs the same way.
+    platform::waitUntilIdle();
+    loop.advanceBy(seconds);
+    platform::waitUntilIdle();
+    return;
+  }
+  loop.runUntil(platform::clock().now() + seconds, loop.currentMode());
+}
+
+void Driver::keyEvent(const std::string& name, bool down) {
+  auto code = platform::keyCodeForName(name);
+  if (!code) return;
+  platform::sim::SimInput::shared().postKey(*code, down);
+}
+
+bool Driver::execute(const ScriptCommand& c) {
+  const auto& w = c.words;
+  const std::string& verb = w[0];
+  auto& workspace = platform::sim::workspace();
+  if (verb == "key") {
+    keyEvent(w[2], w[1] == "down");
+  } else if (verb == "tap") {
+    keyEvent(w[1], true);
+    keyEvent(w[1], false);
+  } else if (verb == "type") {
+    platform::sim::SimInput::shared().typeText(w[1]);
+  } else if (verb == "move") {
+    auto& screens = platform::sim::SimScreens::shared();
+    auto p = screens.globalPointFromTopLeft({number(w[1]), number(w[2])});
+    platform::sim::SimInput::shared().postMouseMove(p);
+  } else if (verb == "click") {
+    auto& screens = platform::sim::SimScreens::shared();
+    auto p = screens.globalPointFromTopLeft({number(w[1]), number(w[2])});
+    platform::sim::SimInput::shared().postClick(p, w.size() == 4);
+  } else if (verb == "scroll") {
+    platform::sim::SimInput::shared().postScroll(number(w[1]), number(w[2]));
+  } else if (verb == "wait") {
+    wait(number(w[1]));
+    return true;
+  } else if (verb == "launch" || verb == "quit" || verb == "activate" || verb == "hide") {
+    platform::Result<void> done;
+    if (verb == "launch") {
+      auto launched = workspace.launch(w[1]);
+      if (!launched) done = launched.error();
+    }
+    if (verb == "quit") done = workspace.quit(w[1]);
+    if (verb == "activate") done = workspace.activate(w[1]);
+    if (verb == "hide") done = workspace.hide(w[1]);
+    if (!done) {
+      err_ << options_.scriptName << ":" << c.line << ": " << done.error().description << "\n";
+      return false;
+    }
+  } else if (verb == "grant" || verb == "revoke") {
+    workspace.setAccessibilityTrusted(verb == "grant");
+  } else if (verb == "answer") {
+    platform::sim::SimInput::shared().queueAnswer(w[1]);
+  } else if (verb == "post") {
+    platform::DistributedNotificationCenter::defaultCenter().post(w[1], w.size() > 2 ? w[2] : "", {});
+    // Delivery crosses a socket; let it arrive before the script moves on.
+    platform::DistributedNotificationCenter::defaultCenter().flushForTesting();
+  } else if (verb == "snapshot") {
+    std::string path = options_.outDirectory + "/" + w[1];
+    platform::sim::DesktopAppearance appearance;
+    if (auto front = platform::Workspace::shared().frontmostApplication())
+      appearance.frontApplicationName = front->localizedName();
+    auto written = platform::sim::SimWindowServer::shared().renderScreenToPNG(path, appearance);
+    if (!written) {
+      err_ << options_.scriptName << ":" << c.line << ": cannot write " << path << ": "
+           << written.error().description << "\n";
+      return false;
+    }
+    platform::sim::events().record("snapshot", path);
+  } else if (verb == "expect") {
+    return expect(c);
+  }
+  // Input and outside changes are handled before the next command.
+  platform::waitUntilIdle();
+  platform::RunLoop::main().runDueItems();
+  return true;
+}
+
+bool Driver::expect(const ScriptCommand& c) {
+  const auto& w = c.words;
+  const std::string& what = w[1];
+  std::string expected, found;
+  bool ok = false;
+  auto listOf = [](const std::vector<std::string>& texts) {
+    std::string s;
+    for (const auto& t : texts) s += (s.empty() ? "\"" : ", \"") + t + "\"";
+    return s.empty() ? std::string("nothing") : s;
+  };
+  if (what == "panel") {
+    bool visible = delegate_->window()->isVisible() && delegate_->contentViewIsVisible();
+    expected = "panel " + w[2];
+    found = visible ? "panel visible" : "panel hidden";
+    ok = (w[2] == "visible") == visible;
+  } else if (what == "front") {
+    auto front = platform::Workspace::shared().frontmostApplication();
+    expected = "front " + w[2];
+    found = "front " + (front ? front->bundleIdentifier() : std::string("nothing"));
+    ok = front && front->bundleIdentifier() == w[2];
+  } else if (what == "running" || what == "hidden") {
+    auto apps = platform::RunningApplication::runningApplicationsWithBundleIdentifier(w[2]);
+    bool running = !apps.empty() && !apps.front()->isTerminated();
+    bool hidden = running && apps.front()->isHidden();
+    expected = what + " " + w[2];
+    found = !running ? "not running" : hidden ? "running, hidden" : "running, not hidden";
+    ok = what == "running" ? running : hidden;
+  } else if (what == "notice" || what == "alert" || what == "notification") {
+    std::size_t& mark = what == "notice" ? noticeMark_ : what == "alert" ? alertMark_ : notificationMark_;
+    auto texts = textsSince(what, mark);
+    expected = what + " \"" + w[2] + "\"";
+    found = listOf(texts);
+    ok = std::find(texts.begin(), texts.end(), w[2]) != texts.end();
+    mark = platform::sim::events().count();
+  }
+  if (!ok) {
+    err_ << options_.scriptName << ":" << c.line << ": expectation failed: " << c.text << "\n"
+         << "  expected: " << expected << "\n"
+         << "  found:    " << found << "\n";
+  }
+  return ok;
+}
+
+}  // namespace driver

@@ -1,0 +1,256 @@
+#include "platform/Bundle.h"
+
+#include <cmath>
+#include <map>
+#include <mutex>
+
+#include "platform/Font.h"
+#include "platform/GraphicsContext.h"
+#include "platform/Image.h"
+#include "platform/sim/SimWorkspace.h"
+
+namespace platform {
+
+namespace {
+
+struct NamedImage {
+  Size size;
+  Bundle::ImageDrawing drawing;
+};
+
+void roundedRect(GraphicsContext& gc, Rect r, double radius) {
+  gc.beginPath();
+  gc.moveTo({r.minX() + radius, r.minY()});
+  gc.arc({r.maxX() - radius, r.minY() + radius}, radius, -M_PI / 2, 0);
+  gc.arc({r.maxX() - radius, r.maxY() - radius}, radius, 0, M_PI / 2);
+  gc.arc({r.minX() + radius, r.maxY() - radius}, radius, M_PI / 2, M_PI);
+  gc.arc({r.minX() + radius, r.minY() + radius}, radius, M_PI, 3 * M_PI / 2);
+  gc.closePath();
+}
+
+void centredText(GraphicsContext& gc, const std::string& text, Rect box, const Font& font, Color color) {
+  Size size = measureText(text, font);
+  gc.drawText(text, Rect(box.minX(), box.midY() - size.height / 2, box.width(), size.height), font, color,
+              kTextAlignmentCenter);
+}
+
+// The logo: three stacked rows of tiles on a deep blue rounded square.
+void drawLogo(GraphicsContext& gc, Size s) {
+  const double u = s.width / 64;
+  gc.setColor(Color{0.10, 0.20, 0.42, 1});
+  roundedRect(gc, Rect(2 * u, 2 * u, 60 * u, 60 * u), 13 * u);
+  gc.fillPath();
+  const Color rows[] = {{0.40, 0.74, 1.00, 1}, {0.53, 0.86, 0.78, 1}, {1.00, 0.78, 0.40, 1}};
+  for (int row = 0; row < 3; ++row) {
+    gc.setColor(Color{1, 1, 1, 0.12});
+    roundedRect(gc, Rect(9 * u, (11 + row * 15) * u, 46 * u, 12 * u), 3 * u);
+    gc.fillPath();
+    for (int tile = 0; tile < 4 - row; ++tile) {
+      gc.setColor(rows[row]);
+      roundedRect(gc, Rect((11 + tile * 11) * u, (13 + row * 15) * u, 8 * u, 8 * u), 2 * u);
+      gc.fillPath();
+    }
+  }
+}
+
+// A tab row with its controls, as the introduction explains them.
+void drawIntroduction(GraphicsContext& gc, Size s) {
+  gc.setColor(Color{0.15, 0.15, 0.17, 0.92});
+  roundedRect(gc, Rect(0, 0, s.width, s.height), 12);
+  gc.fillPath();
+  const Color tiles[] = {{0.29, 0.56, 0.89, 1}, {0.35, 0.78, 0.48, 1}, {0.95, 0.61, 0.25, 1},
+                         {0.80, 0.33, 0.40, 1}, {0.60, 0.45, 0.85, 1}};
+  for (int i = 0; i < 5; ++i) {
+    gc.setColor(tiles[i]);
+    roundedRect(gc, Rect(84 + i * 56, 22, 44, 44), 9);
+    gc.fillPath();
+  }
+  // Selection ring on the second item.
+  gc.setColor(Color{1, 1, 1, 0.9});
+  gc.setLineWidth(2);
+  roundedRect(gc, Rect(136, 18, 52, 52), 11);
+  gc.strokePath();
+  // Row controls on the left: move, provider, close.
+  Font font = Font::boldSystemFontOfSize(15);
+  const char* glyphs[] = {"\u2195", "\u2630", "\u2715"};
+  for (int i = 0; i < 3; ++i) {
+    gc.setColor(Color{1, 1, 1, 0.18});
+    gc.beginPath();
+    gc.arc({24 + (i % 2) * 26.0, 24 + (i / 2) * 36.0}, 11, 0, 2 * M_PI);
+    gc.fillPath();
+    centredText(gc, glyphs[i], Rect(13 + (i % 2) * 26.0, 13 + (i / 2) * 36.0, 22, 22), font, Color::white());
+  }
+  centredText(gc, "+", Rect(s.width - 40, 30, 28, 28), Font::boldSystemFontOfSize(22), Color{1, 1, 1, 0.8});
+}
+
+// A window outline with a question mark: no snapshot of the window.
+void drawMissingWindow(GraphicsContext& gc, Size s) {
+  const double u = s.width / 128;
+  Rect frame(10 * u, 20 * u, 108 * u, 88 * u);
+  gc.setColor(Color{0.92, 0.92, 0.93, 1});
+  roundedRect(gc, frame, 6 * u);
+  gc.fillPath();
+  gc.setColor(Color{0.78, 0.78, 0.80, 1});
+  gc.fillRect(Rect(frame.minX(), frame.minY() + 5 * u, frame.width(), 11 * u));
+  gc.setColor(Color{0.78, 0.78, 0.80, 1});
+  roundedRect(gc, Rect(frame.minX(), frame.minY(), frame.width(), 16 * u), 6 * u);
+  gc.fillPath();
+  const Color lights[] = {{0.99, 0.37, 0.34, 1}, {1.0, 0.74, 0.18, 1}, {0.16, 0.79, 0.25, 1}};
+  for (int i = 0; i < 3; ++i) {
+    gc.setColor(lights[i]);
+    gc.beginPath();
+    gc.arc({frame.minX() + (9 + i * 10) * u, frame.minY() + 8 * u}, 3 * u, 0, 2 * M_PI);
+    gc.fillPath();
+  }
+  gc.setColor(Color{0.55, 0.55, 0.58, 1});
+  gc.setLineWidth(2 * u);
+  roundedRect(gc, frame, 6 * u);
+  gc.strokePath();
+  centredText(gc, "?", Rect(frame.minX(), frame.minY() + 16 * u, frame.width(), frame.height() - 16 * u),
+              Font::boldSystemFontOfSize(44 * u), Color{0.55, 0.55, 0.58, 1});
+}
+
+// A blank page with a question mark: a file that is not there.
+void drawUnknownFile(GraphicsContext& gc, Size s) {
+  const double u = s.width / 128;
+  const double fold = 26 * u;
+  Rect page(22 * u, 8 * u, 84 * u, 112 * u);
+  gc.setColor(Color{0.97, 0.97, 0.97, 1});
+  gc.beginPath();
+  gc.moveTo({page.minX(), page.minY()});
+  gc.lineTo({page.maxX() - fold, page.minY()});
+  gc.lineTo({page.maxX(), page.minY() + fold});
+  gc.lineTo({page.maxX(), page.maxY()});
+  gc.lineTo({page.minX(), page.maxY()});
+  gc.closePath();
+  gc.fillPath();
+  gc.setColor(Color{0.6, 0.6, 0.63, 1});
+  gc.setLineWidth(2 * u);
+  gc.beginPath();
+  gc.moveTo({page.minX(), page.minY()});
+  gc.lineTo({page.maxX() - fold, page.minY()});
+  gc.lineTo({page.maxX(), page.minY() + fold});
+  gc.lineTo({page.maxX(), page.maxY()});
+  gc.lineTo({page.minX(), page.maxY()});
+  gc.closePath();
+  gc.strokePath();
+  gc.beginPath();
+  gc.moveTo({page.maxX() - fold, page.minY()});
+  gc.lineTo({page.maxX() - fold, page.minY() + fold});
+  gc.lineTo({page.maxX(), page.minY() + fold});
+  gc.strokePath();
+  centredText(gc, "?", Rect(page.minX(), page.minY() + 20 * u, page.width(), page.height() - 20 * u),
+              Font::boldSystemFontOfSize(52 * u), Color{0.6, 0.6, 0.63, 1});
+}
+
+// The accessibility figure in a blue disc.
+void drawAccessibilityButton(GraphicsContext& gc, Size s) {
+  const double u = s.width / 32;
+  gc.setColor(Color{0.16, 0.47, 0.93, 1});
+  gc.beginPath();
+  gc.arc({16 * u, 16 * u}, 15 * u, 0, 2 * M_PI);
+  gc.fillPath();
+  gc.setColor(Color::white());
+  gc.beginPath();
+  gc.arc({16 * u, 8.5 * u}, 2.6 * u, 0, 2 * M_PI);
+  gc.fillPath();
+  gc.setLineWidth(2.6 * u);
+  gc.beginPath();
+  gc.moveTo({8 * u, 13 * u});
+  gc.lineTo({24 * u, 13 * u});
+  gc.strokePath();
+  gc.beginPath();
+  gc.moveTo({16 * u, 13 * u});
+  gc.lineTo({16 * u, 19 * u});
+  gc.lineTo({12 * u, 26 * u});
+  gc.moveTo({16 * u, 19 * u});
+  gc.lineTo({20 * u, 26 * u});
+  gc.strokePath();
+}
+
+std::mutex& registryMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::map<std::string, NamedImage>& registry() {
+  static std::map<std::string, NamedImage> images = [] {
+    std::map<std::string, NamedImage> m;
+    m["QuorvantLogo"] = {Size{64, 64}, drawLogo};
+    m["QuorvantLogo.png"] = {Size{64, 64}, drawLogo};
+    m["Quintro"] = {Size{400, 88}, drawIntroduction};
+    m["MissingWindow"] = {Size{128, 128}, drawMissingWindow};
+    m["UnknownFile"] = {Size{128, 128}, drawUnknownFile};
+    m["AccessibilityButton"] = {Size{32, 32}, drawAccessibilityButton};
+    return m;
+  }();
+  return images;
+}
+
+}  // namespace
+
+Bundle& Bundle::main() {
+  static Bundle bundle;
+  return bundle;
+}
+
+std::optional<Bundle> Bundle::bundleWithPath(const std::string& path) {
+  if (auto installed = sim::workspace().installedApplicationAtPath(path)) {
+    PlistDictionary info{{"CFBundleIdentifier", PlistValue(installed->bundleIdentifier)},
+                         {"CFBundleName", PlistValue(installed->name)}};
+    if (installed->backgroundOnly) info["LSBackgroundOnly"] = PlistValue(true);
+    if (installed->uiElement) info["LSUIElement"] = PlistValue(true);
+    return Bundle(installed->bundlePath, std::move(info));
+  }
+  auto info = readPlistDictionaryFile(path + "/Contents/Info.plist");
+  if (!info) return std::nullopt;
+  return Bundle(path, std::move(*info));
+}
+
+PlistDictionary Bundle::infoDictionary() const {
+  if (info_) return *info_;
+  return sim::workspace().infoDictionary();
+}
+
+std::optional<PlistValue> Bundle::objectForInfoDictionaryKey(const std::string& key) const {
+  PlistDictionary info = infoDictionary();
+  if (const PlistValue* value = find(info, key)) return *value;
+  return std::nullopt;
+}
+
+std::string Bundle::bundleIdentifier() const {
+  auto value = objectForInfoDictionaryKey("CFBundleIdentifier");
+  return value && value->string() ? *value->string() : std::string();
+}
+
+std::string Bundle::bundlePath() const {
+  if (info_) return path_;
+  return RunningApplication::currentApplication()->bundlePath();
+}
+
+std::shared_ptr<Image> Bundle::imageNamed(const std::string& name) const {
+  NamedImage entry;
+  {
+    std::lock_guard lock(registryMutex());
+    auto it = registry().find(name);
+    if (it == registry().end()) return nullptr;
+    entry = it->second;
+  }
+  auto image = Image::make(entry.size);
+  image->draw([&](GraphicsContext& gc) { entry.drawing(gc, entry.size); });
+  return image;
+}
+
+void Bundle::registerImageNamed(const std::string& name, Size size, ImageDrawing drawing) {
+  std::lock_guard lock(registryMutex());
+  registry()[name] = {size, std::move(drawing)};
+}
+
+bool Bundle::hasImageNamed(const std::string& name) {
+  std::lock_guard lock(registryMutex());
+  return registry().count(name) > 0;
+}
+
+std::string operatingSystemVersionString() { return sim::workspace().operatingSystemVersionString(); }
+
+}  // namespace platform

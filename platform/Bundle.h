@@ -1,0 +1,49 @@
+#pragma once
+// Bundles: this program's own (its Info.plist values and named images) and
+// other bundles by path (applications, preference panes).
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Geometry.h"
+#include "platform/PropertyList.h"
+
+namespace platform {
+
+class GraphicsContext;
+class Image;
+
+class Bundle {
+ public:
+  static Bundle& main();
+  // An installed application's bundle, or a folder with Contents/Info.plist;
+  // nullopt when the path holds neither.
+  static std::optional<Bundle> bundleWithPath(const std::string& path);
+
+  PlistDictionary infoDictionary() const;
+  std::optional<PlistValue> objectForInfoDictionaryKey(const std::string& key) const;
+  // "CFBundleIdentifier"; empty when there is none.
+  std::string bundleIdentifier() const;
+  std::string bundlePath() const;
+
+  // A fresh copy of the image registered under the name; null when none is.
+  std::shared_ptr<Image> imageNamed(const std::string& name) const;
+
+  // Named images are drawn on request at their size (y down, origin top left).
+  using ImageDrawing = std::function<void(GraphicsContext& context, Size size)>;
+  static void registerImageNamed(const std::string& name, Size size, ImageDrawing drawing);
+  static bool hasImageNamed(const std::string& name);
+
+ private:
+  Bundle() = default;
+  Bundle(std::string path, PlistDictionary info) : path_(std::move(path)), info_(std::move(info)) {}
+  std::string path_;
+  std::optional<PlistDictionary> info_;  // nullopt: the main bundle, kept by the desktop
+};
+
+// The desktop's human-readable version text, such as
+// "Version 10.12.6 (Build 16G29)".
+std::string operatingSystemVersionString();
+
+}  // namespace platform

@@ -1,0 +1,88 @@
+#pragma once
+// Notifications between this user's processes (the preference pane tells the
+// application that the settings changed). Each observing process binds a
+// datagram socket "dnc-<pid>.sock" in the private runtime folder; a post
+// sends one binary property list {name, object, userInfo} to every socket
+// there, this process's own included. Only datagrams from the same user are
+// accepted, and malformed ones are dropped. Observers run on the main thread,
+// later on the main queue.
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/Error.h"
+#include "platform/PropertyList.h"
+
+namespace platform {
+
+// The runtime folder (platform::runtimeDirectory()), created with mode 0700
+// when missing. An error when it is not a real folder owned by this user or
+// when the group or others may write into it.
+Result<std::string> privateRuntimeDirectory();
+
+class DistributedNotificationCenter {
+ public:
+  using Callback =
+      std::function<void(const std::string& name, const std::string& object, const PlistDictionary& userInfo)>;
+
+  // Larger notifications are refused when posted and dropped when received.
+  static constexpr std::size_t kMaximumMessageSize = 64 * 1024;
+
+  static DistributedNotificationCenter& defaultCenter();
+
+  // `name` empty: every name; `object` empty: any object. Starts receiving
+  // on first use. Returns a token for removeObserver (0 when this process
+  // cannot receive: the runtime folder is unusable).
+  long addObserver(const std::string& name, const std::string& object, Callback callback);
+  void removeObserver(long token);
+
+  // Sends to every observing process of this user. Fails for an empty name,
+  // a message above the size limit or an unusable runtime folder.
+  Result<void> post(const std::string& name, const std::string& object, const PlistDictionary& userInfo = {});
+
+  // Stops receiving and removes this process's socket; observers stay
+  // registered and receiving resumes with the next addObserver or flush.
+  void shutdown();
+
+  // Tests: waits until everything sent to this process before the call has
+  // been received and handed to the main queue (run it with settle()).
+  // False when the process cannot receive or nothing came back in time.
+  bool flushForTesting();
+  // Tests: forgets every observer and stops receiving.
+  void resetForTesting();
+
+  ~DistributedNotificationCenter();
+  DistributedNotificationCenter(const DistributedNotificationCenter&) = delete;
+  DistributedNotificationCenter& operator=(const DistributedNotificationCenter&) = delete;
+
+ private:
+  DistributedNotificationCenter();
+  Result<void> ensureReceiving();
+  void stopReceivingLocked();
+  void receive(int socketFd, int wakeFd);
+  void handleDatagram(const std::uint8_t* bytes, std::size_t length);
+  void deliver(const std::string& name, const std::string& object, const PlistDictionary& userInfo);
+
+  std::mutex mutex_;
+  std::map<long, std::tuple<std::string, std::string, Callback>> observers_;
+  long nextToken_ = 1;
+
+  // Receiving side.
+  int socketFd_ = -1;
+  int wakeFd_ = -1;
+  std::string socketPath_;
+  std::uint64_t socketInode_ = 0;
+  std::thread receiver_;
+
+  // Flush markers.
+  std::mutex flushMutex_;
+  std::condition_variable flushed_;
+  std::int64_t lastFlushSent_ = 0;
+  std::int64_t lastFlushSeen_ = 0;
+};
+
+}  // namespace platform

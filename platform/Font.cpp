@@ -1,0 +1,144 @@
+#include "platform/Font.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace platform {
+
+namespace {
+
+std::string lowered(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == ' ' || c == '-' || c == '_') continue;
+    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+bool has(const std::string& haystack, const char* needle) {
+  return haystack.find(needle) != std::string::npos;
+}
+
+// Hinting would snap glyph advances to device pixels and make widths depend
+// on the target; points at 72 dpi keep one pixel per point.
+void configureContext(PangoContext* context) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  pango_cairo_context_set_resolution(context, 72.0);
+  pango_context_set_round_glyph_positions(context, FALSE);
+}
+
+struct LayoutDeleter {
+  void operator()(PangoLayout* layout) const { g_object_unref(layout); }
+};
+using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
+
+LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const Font& font) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  configureContext(pango_layout_get_context(layout));
+  pango_layout_context_changed(layout);
+
+  PangoFontDescription* description = pango_font_description_new();
+  pango_font_description_set_family(description, font.familyName().c_str());
+  pango_font_description_set_weight(description,
+                                    font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(description,
+                                   font.isItalic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(description,
+                                           std::max(0.0, font.pointSize()) * PANGO_SCALE);
+  pango_layout_set_font_description(layout, description);
+  pango_font_description_free(description);
+
+  // Pango rejects invalid UTF-8; show the valid part rather than nothing.
+  const char* end = nullptr;
+  if (g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), &end)) {
+    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+  } else {
+    pango_layout_set_text(layout, text.c_str(), static_cast<int>(end - text.c_str()));
+  }
+  return LayoutPtr(layout);
+}
+
+// One scratch context per thread for measuring.
+cairo_t* measuringContext() {
+  struct Scratch {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    ~Scratch() {
+      cairo_destroy(cr);
+      cairo_surface_destroy(surface);
+    }
+  };
+  thread_local Scratch scratch;
+  return scratch.cr;
+}
+
+}  // namespace
+
+Font::Font(std::string name, double pointSize) : name_(std::move(name)), pointSize_(pointSize) {
+  const std::string key = lowered(name_);
+  if (has(key, "mono") || has(key, "courier") || has(key, "menlo") || has(key, "monaco")) {
+    family_ = "Liberation Mono";
+  } else if ((has(key, "times") || has(key, "georgia") || has(key, "serif")) && !has(key, "sans")) {
+    family_ = "Liberation Serif";
+  } else {
+    // Helvetica, Helvetica Neue (all weights), Lucida Grande, the system font
+    // and anything unknown.
+    family_ = "Liberation Sans";
+  }
+  bold_ = has(key, "bold") || has(key, "heavy") || has(key, "black");
+  italic_ = has(key, "italic") || has(key, "oblique");
+}
+
+Font Font::fontWithName(const std::string& name, double pointSize) {
+  return Font(name, pointSize);
+}
+
+Font Font::systemFontOfSize(double pointSize) {
+  return Font(".SystemFont", pointSize);
+}
+
+Font Font::boldSystemFontOfSize(double pointSize) {
+  return Font(".SystemFont-Bold", pointSize);
+}
+
+Size Font::sizeOfString(const std::string& text) const {
+  return measureText(text, *this);
+}
+
+Size measureText(const std::string& text, const Font& font) {
+  if (text.empty()) return {};
+  LayoutPtr layout = makeLayout(measuringContext(), text, font);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  return {static_cast<double>(logical.width) / PANGO_SCALE,
+          static_cast<double>(logical.height) / PANGO_SCALE};
+}
+
+namespace detail {
+
+void showText(cairo_t* cr, const std::string& text, const Font& font, int alignment) {
+  if (text.empty()) return;
+  LayoutPtr layout = makeLayout(cr, text, font);
+  pango_layout_set_alignment(layout.get(), alignment == 1   ? PANGO_ALIGN_RIGHT
+                                           : alignment == 2 ? PANGO_ALIGN_CENTER
+                                                            : PANGO_ALIGN_LEFT);
+  // Alignment moved the lines inside the layout's own box; start the box at
+  // the current point.
+  PangoRectangle logical;
+  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  cairo_rel_move_to(cr, -static_cast<double>(logical.x) / PANGO_SCALE, 0);
+  pango_cairo_show_layout(cr, layout.get());
+}
+
+}  // namespace detail
+
+}  // namespace platform

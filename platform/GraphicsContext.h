@@ -1,0 +1,87 @@
+#pragma once
+// A drawing context over a Cairo context. It knows whether its current user
+// space runs y down (flipped) or y up, so images and text come out upright
+// either way.
+#include <cairo.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Color.h"
+#include "platform/Font.h"
+#include "platform/Geometry.h"
+
+namespace platform {
+
+class Image;
+
+// Text alignment numbers as the desktop's text system uses them.
+inline constexpr int kTextAlignmentLeft = 0;
+inline constexpr int kTextAlignmentRight = 1;
+inline constexpr int kTextAlignmentCenter = 2;
+inline constexpr int kTextAlignmentJustified = 3;
+inline constexpr int kTextAlignmentNatural = 4;
+
+class GraphicsContext {
+ public:
+  // Takes its own reference to `cr`. `flipped`: y grows downwards in the
+  // current user space (Cairo's own convention).
+  explicit GraphicsContext(cairo_t* cr, bool flipped = true);
+  ~GraphicsContext();
+  GraphicsContext(const GraphicsContext&) = delete;
+  GraphicsContext& operator=(const GraphicsContext&) = delete;
+
+  cairo_t* cairo() const { return cr_; }
+  bool isFlipped() const { return flipped_; }
+
+  void save();
+  void restore();
+  void translate(double dx, double dy);
+  void scale(double sx, double sy);
+  // Turns the y axis over within a box of `height`: y becomes height - y.
+  void flipVertically(double height);
+  void clipToRect(Rect rect);
+
+  void setColor(Color color);
+  void setLineWidth(double width);
+  double lineWidth() const;
+
+  void fillRect(Rect rect);
+  void strokeRect(Rect rect);
+  // Makes the rectangle transparent.
+  void clearRect(Rect rect);
+
+  // Paths: arcs run in increasing angle (radians, measured from +x towards +y
+  // of the current user space); an arc starts with a line from the current
+  // point. fillPath and strokePath use up the path.
+  void beginPath();
+  void moveTo(Point p);
+  void lineTo(Point p);
+  void arc(Point center, double radius, double startAngle, double endAngle);
+  void closePath();
+  void addRect(Rect rect);
+  void fillPath();
+  void strokePath();
+
+  // Everything drawn until the matching end is composited at `alpha`.
+  void beginTransparencyLayer();
+  void endTransparencyLayer(double alpha);
+
+  // Scales the image to fill `rect`, upright.
+  void drawImage(const Image& image, Rect rect, double opacity = 1);
+
+  // Draws text from the top of `rect` (its visual top in either orientation),
+  // aligned within its width.
+  void drawText(const std::string& text, Rect rect, const Font& font, Color color,
+                int alignment = kTextAlignmentLeft);
+
+ private:
+  // Moves the user space so `rect`'s visual top left is the origin with y down.
+  void enterUprightBox(Rect rect);
+
+  cairo_t* cr_;
+  bool flipped_;
+  std::vector<bool> savedFlipped_;
+};
+
+}  // namespace platform

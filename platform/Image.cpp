@@ -1,0 +1,160 @@
+#include "platform/Image.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/GraphicsContext.h"
+#include "platform/Paths.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kMaxPixels = 32767;  // Cairo's limit per side
+
+int pixelsFor(double points) {
+  if (!(points > 0)) return 0;
+  return static_cast<int>(std::min<double>(kMaxPixels, std::ceil(points - 1e-9)));
+}
+
+struct ReadState {
+  std::string_view bytes;
+  size_t offset = 0;
+};
+
+cairo_status_t readChunk(void* closure, unsigned char* data, unsigned int length) {
+  auto* state = static_cast<ReadState*>(closure);
+  if (state->bytes.size() - state->offset < length) return CAIRO_STATUS_READ_ERROR;
+  std::memcpy(data, state->bytes.data() + state->offset, length);
+  state->offset += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t writeChunk(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+Error pngError(cairo_status_t status, const std::string& what) {
+  return makeError(kPlatformErrorDomain, static_cast<long>(status),
+                   what + ": " + cairo_status_to_string(status));
+}
+
+}  // namespace
+
+Image::Image(Token, cairo_surface_t* adopted, Size size) : surface_(adopted), size_(size) {}
+
+Image::~Image() {
+  cairo_surface_destroy(surface_);
+}
+
+std::shared_ptr<Image> Image::make(Size size) {
+  size.width = std::max(0.0, size.width);
+  size.height = std::max(0.0, size.height);
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixelsFor(size.width),
+                                                        pixelsFor(size.height));
+  return std::make_shared<Image>(Token{}, surface, size);
+}
+
+Result<std::shared_ptr<Image>> Image::fromLoadedSurface(cairo_surface_t* loaded) {
+  cairo_status_t status = cairo_surface_status(loaded);
+  if (status != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(loaded);
+    return pngError(status, "cannot read PNG");
+  }
+  const int w = cairo_image_surface_get_width(loaded);
+  const int h = cairo_image_surface_get_height(loaded);
+  if (cairo_image_surface_get_format(loaded) == CAIRO_FORMAT_ARGB32) {
+    return std::make_shared<Image>(Token{}, loaded, Size{double(w), double(h)});
+  }
+  // Grey, RGB and other PNG layouts come back in other formats; convert.
+  auto image = make(Size{double(w), double(h)});
+  cairo_t* cr = cairo_create(image->surface_);
+  cairo_set_source_surface(cr, loaded, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(loaded);
+  return image;
+}
+
+Result<std::shared_ptr<Image>> Image::readPNG(const std::string& path) {
+  auto contents = readFileContents(path);
+  if (!contents) return contents.error();
+  return imageWithPNGData(contents.value());
+}
+
+Result<std::shared_ptr<Image>> Image::imageWithPNGData(std::string_view bytes) {
+  ReadState state{bytes, 0};
+  return fromLoadedSurface(cairo_image_surface_create_from_png_stream(readChunk, &state));
+}
+
+Result<std::string> Image::pngData() const {
+  std::string out;
+  cairo_surface_flush(surface_);
+  cairo_status_t status = cairo_surface_write_to_png_stream(surface_, writeChunk, &out);
+  if (status != CAIRO_STATUS_SUCCESS) return pngError(status, "cannot encode PNG");
+  return out;
+}
+
+Result<void> Image::writePNG(const std::string& path) const {
+  auto data = pngData();
+  if (!data) return data.error();
+  return writeFileAtomically(path, data->data(), data->size());
+}
+
+int Image::pixelsWide() const {
+  return cairo_image_surface_get_width(surface_);
+}
+
+int Image::pixelsHigh() const {
+  return cairo_image_surface_get_height(surface_);
+}
+
+Color Image::colorAt(Point p) const {
+  const int x = static_cast<int>(std::floor(p.x));
+  const int y = static_cast<int>(std::floor(p.y));
+  if (x < 0 || y < 0 || x >= pixelsWide() || y >= pixelsHigh()) return Color::clear();
+  cairo_surface_flush(surface_);
+  const unsigned char* row =
+      cairo_image_surface_get_data(surface_) + y * cairo_image_surface_get_stride(surface_);
+  uint32_t pixel;
+  std::memcpy(&pixel, row + 4 * x, sizeof pixel);
+  const double a = ((pixel >> 24) & 0xff) / 255.0;
+  if (a == 0) return Color::clear();
+  auto channel = [&](int shift) { return std::min(1.0, ((pixel >> shift) & 0xff) / 255.0 / a); };
+  return Color{channel(16), channel(8), channel(0), a};
+}
+
+std::shared_ptr<Image> Image::copy() const {
+  auto image = make(size_);
+  cairo_t* cr = cairo_create(image->surface_);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(cr, surface_, 0, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return image;
+}
+
+std::shared_ptr<Image> Image::scaledToSize(Size size) const {
+  auto image = make(size);
+  if (pixelsWide() == 0 || pixelsHigh() == 0) return image;
+  image->draw([&](GraphicsContext& context) {
+    context.drawImage(*this, Rect(0, 0, size.width, size.height));
+  });
+  return image;
+}
+
+void Image::draw(const std::function<void(GraphicsContext&)>& drawing, bool flipped) {
+  cairo_t* cr = cairo_create(surface_);
+  {
+    GraphicsContext context(cr, true);
+    if (!flipped) context.flipVertically(size_.height);
+    drawing(context);
+  }
+  cairo_destroy(cr);
+  cairo_surface_flush(surface_);
+}
+
+}  // namespace platform

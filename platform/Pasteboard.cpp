@@ -1,0 +1,232 @@
+#include "platform/Pasteboard.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/sim/SimEvents.h"
+
+namespace platform {
+
+namespace {
+
+const std::string kDomain = "Pasteboard";
+const std::string kChangeCountKey = "changeCount";
+const std::string kTypesKey = "types";
+const std::string kDataKey = "data";
+constexpr std::size_t kMaximumFileSize = 256u << 20;
+
+Result<std::string> pasteboardFolder() {
+  auto runtime = privateRuntimeDirectory();
+  if (!runtime) return runtime.error();
+  std::string folder = *runtime + "/pasteboards";
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+    return makeError(kDomain, errno, "cannot create " + folder);
+  struct stat st;
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+    return makeError(kDomain, EPERM, folder + " is not a private folder");
+  return folder;
+}
+
+// Serialises read-modify-write cycles of every process on the pasteboards.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& path) {
+    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ >= 0) flock(fd_, LOCK_EX);
+  }
+  ~FileLock() {
+    if (fd_ >= 0) {
+      flock(fd_, LOCK_UN);
+      close(fd_);
+    }
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
+Pasteboard::Pasteboard(std::string name) : name_(std::move(name)) {}
+
+std::shared_ptr<Pasteboard> Pasteboard::general() {
+  static auto board = std::make_shared<Pasteboard>(kGeneralPasteboardName);
+  return board;
+}
+
+Result<std::shared_ptr<Pasteboard>> Pasteboard::withName(const std::string& name) {
+  if (auto checked = childPath("pasteboards", name); !checked) return checked.error();
+  return std::make_shared<Pasteboard>(name);
+}
+
+Result<std::string> Pasteboard::filePath() const {
+  auto folder = pasteboardFolder();
+  if (!folder) return folder.error();
+  return childPath(*folder, name_);
+}
+
+Pasteboard::Contents Pasteboard::readFile(const std::string& path, Stamp* stamp) {
+  Contents contents;
+  *stamp = Stamp{};
+  stamp->path = path;
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return contents;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaximumFileSize) {
+    close(fd);
+    return contents;
+  }
+  stamp->device = st.st_dev;
+  stamp->inode = st.st_ino;
+  stamp->size = static_cast<std::uint64_t>(st.st_size);
+  stamp->modifiedSeconds = st.st_mtim.tv_sec;
+  stamp->modifiedNanoseconds = st.st_mtim.tv_nsec;
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  if (done != bytes.size()) return contents;
+
+  // A damaged file reads as an empty pasteboard; what parts of it are sound
+  // (the change count first) are kept.
+  auto parsed = plistFromBytes(bytes.data(), bytes.size());
+  if (!parsed || !parsed->dictionary()) return contents;
+  const PlistDictionary& root = *parsed->dictionary();
+  if (const PlistValue* count = find(root, kChangeCountKey); count && count->integer())
+    contents.changeCount = static_cast<long>(*count->integer());
+  const PlistValue* types = find(root, kTypesKey);
+  const PlistValue* data = find(root, kDataKey);
+  if (!types || !types->array() || !data || !data->dictionary()) return contents;
+  for (const PlistValue& type : *types->array()) {
+    if (!type.string()) continue;
+    const PlistValue* bytesForType = find(*data->dictionary(), *type.string());
+    if (!bytesForType || !bytesForType->data() || contents.data.count(*type.string())) continue;
+    contents.types.push_back(*type.string());
+    contents.data[*type.string()] = *bytesForType->data();
+  }
+  return contents;
+}
+
+Pasteboard::Contents Pasteboard::readLocked() {
+  auto path = filePath();
+  if (!path) return {};
+  struct stat st;
+  if (cachedStamp_ && cachedStamp_->path == *path && lstat(path->c_str(), &st) == 0 &&
+      cachedStamp_->device == st.st_dev && cachedStamp_->inode == st.st_ino &&
+      cachedStamp_->size == static_cast<std::uint64_t>(st.st_size) &&
+      cachedStamp_->modifiedSeconds == st.st_mtim.tv_sec &&
+      cachedStamp_->modifiedNanoseconds == st.st_mtim.tv_nsec)
+    return cached_;
+  Stamp stamp;
+  cached_ = readFile(*path, &stamp);
+  cachedStamp_ = stamp;
+  return cached_;
+}
+
+template <class Change>
+bool Pasteboard::modify(Change change, const std::string& what) {
+  std::lock_guard lock(mutex_);
+  auto path = filePath();
+  if (!path) return false;
+  // One lock beside the folder, so no pasteboard name can clash with it.
+  auto runtime = privateRuntimeDirectory();
+  if (!runtime) return false;
+  FileLock fileLock(*runtime + "/pasteboards.lock");
+  Stamp stamp;
+  Contents contents = readFile(*path, &stamp);
+  change(contents);
+
+  PlistArray types;
+  PlistDictionary data;
+  for (auto& type : contents.types) {
+    types.emplace_back(type);
+    data[type] = PlistValue(contents.data[type]);
+  }
+  PlistDictionary root{{kChangeCountKey, PlistValue(static_cast<long long>(contents.changeCount))},
+                       {kTypesKey, PlistValue(std::move(types))},
+                       {kDataKey, PlistValue(std::move(data))}};
+  auto bytes = plistToBinary(PlistValue(std::move(root)));
+  if (!bytes) return false;
+  if (!writeFileAtomically(*path, bytes->data(), bytes->size())) return false;
+  cachedStamp_.reset();
+  sim::events().record("pasteboard", name_ + " " + what);
+  return true;
+}
+
+long Pasteboard::clearContents() {
+  long count = 0;
+  bool ok = modify(
+      [&](Contents& contents) {
+        count = contents.changeCount + 1;
+        contents = Contents{};
+        contents.changeCount = count;
+      },
+      "clear");
+  return ok ? count : changeCount();
+}
+
+bool Pasteboard::setData(const PlistData& data, const std::string& type) {
+  if (type.empty()) return false;
+  return modify(
+      [&](Contents& contents) {
+        if (!contents.data.count(type)) contents.types.push_back(type);
+        contents.data[type] = data;
+      },
+      "set " + type + " (" + std::to_string(data.size()) + " bytes)");
+}
+
+bool Pasteboard::setString(const std::string& string, const std::string& type) {
+  return setData(PlistData(string.begin(), string.end()), type);
+}
+
+bool Pasteboard::setPropertyList(const PlistValue& propertyList, const std::string& type) {
+  auto bytes = plistToBinary(propertyList);
+  if (!bytes) return false;
+  return setData(*bytes, type);
+}
+
+std::vector<std::string> Pasteboard::types() {
+  std::lock_guard lock(mutex_);
+  return readLocked().types;
+}
+
+std::optional<PlistData> Pasteboard::dataForType(const std::string& type) {
+  std::lock_guard lock(mutex_);
+  Contents contents = readLocked();
+  auto it = contents.data.find(type);
+  if (it == contents.data.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<std::string> Pasteboard::stringForType(const std::string& type) {
+  auto data = dataForType(type);
+  if (!data) return std::nullopt;
+  return std::string(data->begin(), data->end());
+}
+
+std::optional<PlistValue> Pasteboard::propertyListForType(const std::string& type) {
+  auto data = dataForType(type);
+  if (!data) return std::nullopt;
+  auto parsed = plistFromBytes(data->data(), data->size());
+  if (!parsed) return std::nullopt;
+  return *parsed;
+}
+
+long Pasteboard::changeCount() {
+  std::lock_guard lock(mutex_);
+  return readLocked().changeCount;
+}
+
+}  // namespace platform

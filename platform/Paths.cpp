@@ -1,0 +1,252 @@
+#include "platform/Paths.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::string envValue(const char* name) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? std::string(v) : std::string();
+}
+
+std::string stripTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+Error errnoError(int err, const std::string& what, const std::string& path) {
+  return makeError(kPlatformErrorDomain, err, what + " " + path + ": " + std::strerror(err));
+}
+
+std::string underHome(const char* relative) { return homeDirectory() + "/" + relative; }
+
+std::string parentFolder(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A name no other writer (thread or process) picks at the same moment.
+std::string temporarySibling(const std::string& path) {
+  static std::atomic<unsigned long> counter{0};
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  auto slash = path.find_last_of('/');
+  std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // Keep the temporary name within NAME_MAX even for long file names.
+  if (name.size() > 180) name.resize(180);
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%lu-%08llx", static_cast<long>(getpid()),
+                counter.fetch_add(1), static_cast<unsigned long long>(rng() & 0xffffffffULL));
+  return folder + "." + name + suffix;
+}
+
+bool writeAll(int fd, const std::uint8_t* bytes, std::size_t length, int& err) {
+  while (length > 0) {
+    ssize_t n = ::write(fd, bytes, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string homeDirectory() {
+  std::string home = envValue("HOME");
+  if (home.empty()) {
+    if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
+  }
+  if (home.empty()) home = "/";
+  return stripTrailingSlashes(home);
+}
+
+std::string expandTilde(const std::string& path) {
+  if (path == "~") return homeDirectory();
+  if (path.rfind("~/", 0) == 0) {
+    std::string home = homeDirectory();
+    return (home == "/" ? std::string() : home) + path.substr(1);
+  }
+  return path;
+}
+
+std::string abbreviateWithTilde(const std::string& path) {
+  std::string home = homeDirectory();
+  if (home == "/") return path;
+  if (path == home || path == home + "/") return "~";
+  if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 &&
+      path[home.size()] == '/')
+    return "~" + path.substr(home.size());
+  return path;
+}
+
+std::string libraryDirectory() { return underHome("Library"); }
+std::string preferencesDirectory() { return underHome("Library/Preferences"); }
+std::string applicationSupportDirectory() { return underHome("Library/Application Support"); }
+std::string cachesDirectory() { return underHome("Library/Caches"); }
+std::string desktopDirectory() { return underHome("Desktop"); }
+std::string documentsDirectory() { return underHome("Documents"); }
+std::string downloadsDirectory() { return underHome("Downloads"); }
+std::string picturesDirectory() { return underHome("Pictures"); }
+std::string moviesDirectory() { return underHome("Movies"); }
+std::string musicDirectory() { return underHome("Music"); }
+std::string applicationsDirectory() { return underHome("Applications"); }
+std::string trashDirectory() { return underHome(".Trash"); }
+std::string savedSearchesDirectory() { return underHome("Library/Saved Searches"); }
+
+std::string temporaryDirectory() {
+  std::string tmp = envValue("TMPDIR");
+  return tmp.empty() ? std::string("/tmp") : stripTrailingSlashes(tmp);
+}
+
+std::string runtimeDirectory() {
+  if (std::string dir = envValue("QUORVANT_RUNTIME_DIR"); !dir.empty())
+    return stripTrailingSlashes(dir);
+  if (std::string xdg = envValue("XDG_RUNTIME_DIR"); !xdg.empty())
+    return stripTrailingSlashes(xdg) + "/quorvant";
+  return cachesDirectory() + "/quorvant-runtime";
+}
+
+Result<void> ensureDirectory(const std::string& path) {
+  if (path.empty()) return makeError(kPlatformErrorDomain, EINVAL, "empty folder path");
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) return makeError(kPlatformErrorDomain, ec.value(), "cannot create " + path + ": " + ec.message());
+  if (!std::filesystem::is_directory(path, ec))
+    return makeError(kPlatformErrorDomain, ENOTDIR, "not a folder: " + path);
+  return {};
+}
+
+Result<std::string> childPath(const std::string& folder, const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos ||
+      name.find('\0') != std::string::npos)
+    return makeError(kPlatformErrorDomain, EINVAL, "invalid file name");
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool isPathInside(const std::string& folder, const std::string& path) {
+  if (folder.empty() || path.empty()) return false;
+  if (folder.find('\0') != std::string::npos || path.find('\0') != std::string::npos) return false;
+  namespace fs = std::filesystem;
+  fs::path f = fs::path(folder).lexically_normal();
+  fs::path p = fs::path(path).lexically_normal();
+  if (f.is_absolute() != p.is_absolute()) return false;
+  std::vector<fs::path> fParts, pParts;
+  for (const auto& part : f)
+    if (!part.empty() && part != ".") fParts.push_back(part);
+  for (const auto& part : p)
+    if (!part.empty() && part != ".") pParts.push_back(part);
+  // A relative path that climbs out ("../x") is never inside anything.
+  for (const auto& part : pParts)
+    if (part == "..") return false;
+  if (pParts.size() <= fParts.size()) return false;
+  for (std::size_t i = 0; i < fParts.size(); ++i)
+    if (fParts[i] != pParts[i]) return false;
+  return true;
+}
+
+Result<void> writeFileAtomically(const std::string& path, const void* bytes, std::size_t length) {
+  if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos)
+    return makeError(kPlatformErrorDomain, EINVAL, "invalid file path");
+  if (length > 0 && bytes == nullptr)
+    return makeError(kPlatformErrorDomain, EINVAL, "no bytes to write");
+
+  // Keep the mode of the file being replaced; a new file gets 0666 less umask.
+  struct stat old {};
+  bool hadOld = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = temporarySibling(path);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return errnoError(errno, "cannot create a file beside", path);
+  }
+  if (fd < 0) return errnoError(EEXIST, "cannot create a file beside", path);
+
+  int err = 0;
+  bool ok = writeAll(fd, static_cast<const std::uint8_t*>(bytes), length, err);
+  if (ok && hadOld && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::fsync(fd) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return errnoError(err, "cannot write", path);
+  }
+  // Make the rename itself durable. Some file systems refuse fsync on a
+  // folder; the new contents are in place either way.
+  int dirFd = ::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return {};
+}
+
+Result<std::string> readFileContents(const std::string& path) {
+  if (path.empty() || path.find('\0') != std::string::npos)
+    return makeError(kPlatformErrorDomain, EINVAL, "invalid file path");
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errnoError(errno, "cannot open", path);
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return errnoError(err, "cannot read", path);
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return errnoError(EISDIR, "cannot read", path);
+  }
+  std::string contents;
+  if (S_ISREG(st.st_mode) && st.st_size > 0) contents.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int err = errno;
+      ::close(fd);
+      return errnoError(err, "cannot read", path);
+    }
+    if (n == 0) break;
+    contents.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return contents;
+}
+
+}  // namespace platform

@@ -1,0 +1,579 @@
+#include "platform/PropertyList.h"
+
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include "platform/Paths.h"
+
+namespace platform {
+
+// ---- PlistValue -----------------------------------------------------------
+
+std::optional<std::int64_t> PlistValue::asInteger() const {
+  if (const bool* b = boolean()) return *b ? 1 : 0;
+  if (const std::int64_t* i = integer()) return *i;
+  if (const double* d = real()) {
+    if (std::isnan(*d)) return 0;
+    // Out-of-range reals saturate rather than overflow the conversion.
+    if (*d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+    if (*d <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(*d);
+  }
+  return std::nullopt;
+}
+
+std::optional<double> PlistValue::asReal() const {
+  if (const bool* b = boolean()) return *b ? 1.0 : 0.0;
+  if (const std::int64_t* i = integer()) return static_cast<double>(*i);
+  if (const double* d = real()) return *d;
+  return std::nullopt;
+}
+
+std::optional<bool> PlistValue::asBool() const {
+  if (const bool* b = boolean()) return *b;
+  if (const std::int64_t* i = integer()) return *i != 0;
+  if (const double* d = real()) return *d != 0.0;
+  return std::nullopt;
+}
+
+// Values are equal when they are of the same kind and hold the same value;
+// an integer 1 and a real 1.0 differ, so a kind change is never hidden.
+bool PlistValue::operator==(const PlistValue& other) const { return v_ == other.v_; }
+
+const PlistValue* find(const PlistDictionary& dict, const std::string& key) {
+  auto it = dict.find(key);
+  return it == dict.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+constexpr double kSecondsFrom1970To2001 = 978307200.0;
+
+Error corrupt(const std::string& why) {
+  return makeError(kPlatformErrorDomain, kPlistReadCorruptError, "malformed property list: " + why);
+}
+
+Error invalid(const std::string& why) {
+  return makeError(kPlatformErrorDomain, kPlistWriteInvalidError, "cannot write property list: " + why);
+}
+
+struct PlistDeleter {
+  void operator()(plist_t p) const {
+    if (p) plist_free(p);
+  }
+};
+using PlistPtr = std::unique_ptr<void, PlistDeleter>;
+
+// ---- Guards run before libplist sees the bytes --------------------------
+//
+// libplist frees and converts trees recursively and, in its binary reader,
+// follows references recursively and copies shared objects. The scans below
+// bound the nesting (and, for binary, the expanded size) first, so nothing
+// it does later can run out of stack or memory.
+
+// Element nesting of XML text, tokenised the way libplist's reader does:
+// comments, CDATA sections, processing instructions, the DOCTYPE and quoted
+// attribute values are skipped; every other '<name' opens and '</' closes.
+// The count is never lower than libplist's own.
+bool xmlNestingWithin(const char* d, std::size_t n, int limit) {
+  auto startsWith = [&](std::size_t at, const char* s) {
+    std::size_t len = std::strlen(s);
+    return at + len <= n && std::memcmp(d + at, s, len) == 0;
+  };
+  auto findStr = [&](std::size_t from, const char* s, bool skipQuotes) -> std::size_t {
+    std::size_t len = std::strlen(s);
+    for (std::size_t i = from; i < n; ++i) {
+      if (i + len <= n && std::memcmp(d + i, s, len) == 0) return i;
+      if (skipQuotes && d[i] == '"') {
+        const void* q = std::memchr(d + i + 1, '"', n - i - 1);
+        if (!q) return n;
+        i = static_cast<std::size_t>(static_cast<const char*>(q) - d);
+      }
+    }
+    return n;
+  };
+  // Position of the next of `stops`, skipping double-quoted text; n when absent.
+  auto quotedFind = [&](std::size_t from, const char* stops) -> std::size_t {
+    for (std::size_t i = from; i < n; ++i) {
+      if (d[i] != '\0' && std::strchr(stops, d[i])) return i;
+      if (d[i] == '"') {
+        const void* q = std::memchr(d + i + 1, '"', n - i - 1);
+        if (!q) return n;
+        i = static_cast<std::size_t>(static_cast<const char*>(q) - d);
+      }
+    }
+    return n;
+  };
+  // Position of the '>' ending a tag: the name runs to white space or '>',
+  // attributes may quote; a '<' before the end is an error. n when invalid.
+  auto tagEnd = [&](std::size_t from) -> std::size_t {
+    std::size_t i = from;
+    while (i < n && !std::strchr(" \r\n\t<>", d[i] ? d[i] : 'x')) ++i;
+    if (i < n && d[i] != '>') {
+      if (d[i] == '<') return n;
+      i = quotedFind(i, "<>");
+    }
+    return (i < n && d[i] == '>') ? i : n;
+  };
+
+  long depth = 0;
+  std::size_t pos = 0;
+  while (pos < n) {
+    const void* lt = std::memchr(d + pos, '<', n - pos);
+    if (!lt) break;
+    pos = static_cast<std::size_t>(static_cast<const char*>(lt) - d);
+    if (startsWith(pos, "<?")) {
+      std::size_t end = findStr(pos + 2, "?>", true);
+      if (end >= n) return false;
+      pos = end + 2;
+    } else if (startsWith(pos, "<!--")) {
+      std::size_t end = findStr(pos + 4, "-->", false);
+      if (end >= n) return false;
+      pos = end + 3;
+    } else if (startsWith(pos, "<![CDATA[")) {
+      std::size_t end = findStr(pos + 9, "]]>", false);
+      if (end >= n) return false;
+      pos = end + 3;
+    } else if (startsWith(pos, "<!DOCTYPE")) {
+      std::size_t end = quotedFind(pos + 9, ">");
+      if (end >= n) return false;
+      // An internal DTD subset has no place in a property list.
+      if (std::memchr(d + pos, '[', end - pos)) return false;
+      pos = end + 1;
+    } else if (startsWith(pos, "<!")) {
+      return false;
+    } else if (startsWith(pos, "</")) {
+      if (depth > 0) --depth;
+      std::size_t end = tagEnd(pos + 2);
+      if (end >= n) return false;
+      pos = end + 1;
+    } else {
+      std::size_t end = tagEnd(pos + 1);
+      if (end >= n) return false;
+      if (d[end - 1] != '/' && ++depth > limit) return false;
+      pos = end + 1;
+    }
+  }
+  return true;
+}
+
+class BinaryScan {
+ public:
+  BinaryScan(const std::uint8_t* d, std::size_t n) : d_(d), n_(n) {}
+
+  // Checks the trailer, the offset table and every container reachable
+  // from the top object: references in range, no cycles, nesting and
+  // expanded node count bounded.
+  bool check(int maxDepth) {
+    if (n_ < 8 + 32 || std::memcmp(d_, "bplist00", 8) != 0) return false;
+    const std::uint8_t* t = d_ + n_ - 32;
+    offsetSize_ = t[6];
+    refSize_ = t[7];
+    numObjects_ = be(t + 8, 8);
+    std::uint64_t top = be(t + 16, 8);
+    tableOffset_ = be(t + 24, 8);
+    dataEnd_ = n_ - 32;
+    if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return false;
+    if (numObjects_ == 0 || top >= numObjects_) return false;
+    if (tableOffset_ < 8 || tableOffset_ > dataEnd_) return false;
+    if (numObjects_ > (dataEnd_ - tableOffset_) / offsetSize_) return false;
+
+    std::vector<std::uint8_t> state(numObjects_, 0);  // 0 new, 1 on the path, 2 done
+    std::vector<std::uint64_t> nodes(numObjects_, 0);
+    std::uint64_t totalRefs = 0;
+
+    struct Frame {
+      std::uint64_t object, refsAt, refCount, next;
+      std::uint64_t nodes;
+    };
+    std::vector<Frame> stack;
+    // Expanded size may exceed the object count only as far as plain shared
+    // leaves do; shared containers multiplying it are refused.
+    auto enter = [&](std::uint64_t object) -> bool {
+      std::uint64_t refsAt = 0, refCount = 0;
+      if (!containerRefs(object, refsAt, refCount)) return false;
+      state[object] = 1;
+      if (refCount == 0) {
+        state[object] = 2;
+        nodes[object] = 1;
+        return true;
+      }
+      if (stack.size() >= static_cast<std::size_t>(maxDepth)) return false;
+      totalRefs += refCount;
+      stack.push_back({object, refsAt, refCount, 0, 1});
+      return true;
+    };
+    if (!enter(top)) return false;
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      if (f.next == f.refCount) {
+        std::uint64_t done = f.object;
+        state[done] = 2;
+        nodes[done] = f.nodes;
+        stack.pop_back();
+        if (!stack.empty()) absorb(stack.back(), nodes[done]);
+        continue;
+      }
+      std::uint64_t child = be(d_ + f.refsAt + f.next * refSize_, refSize_);
+      ++f.next;
+      if (child >= numObjects_ || state[child] == 1) return false;
+      if (state[child] == 2) {
+        absorb(f, nodes[child]);
+      } else {
+        std::size_t before = stack.size();
+        if (!enter(child)) return false;
+        if (stack.size() == before) absorb(stack.back(), nodes[child]);
+      }
+      std::uint64_t limit = 2 * (numObjects_ + totalRefs) + 1024;
+      if (!stack.empty() && stack.back().nodes > limit) return false;
+    }
+    return nodes[top] <= 2 * (numObjects_ + totalRefs) + 1024;
+  }
+
+ private:
+  template <class Frame>
+  static void absorb(Frame& parent, std::uint64_t childNodes) {
+    std::uint64_t sum = parent.nodes + childNodes;
+    parent.nodes = sum < parent.nodes ? std::numeric_limits<std::uint64_t>::max() : sum;
+  }
+
+  std::uint64_t be(const std::uint8_t* p, int size) const {
+    std::uint64_t v = 0;
+    for (int i = 0; i < size; ++i) v = (v << 8) | p[i];
+    return v;
+  }
+
+  // For an array, set or dictionary: where its references start and how
+  // many there are (refsAt non-zero). For other objects refCount is 0 and
+  // refsAt 0. False when the object or its references lie outside the data.
+  bool containerRefs(std::uint64_t object, std::uint64_t& refsAt, std::uint64_t& refCount) const {
+    std::uint64_t offset = be(d_ + tableOffset_ + object * offsetSize_, offsetSize_);
+    if (offset < 8 || offset >= tableOffset_) return false;
+    std::uint8_t marker = d_[offset];
+    std::uint8_t type = marker >> 4;
+    refsAt = 0;
+    refCount = 0;
+    if (type != 0xA && type != 0xC && type != 0xD) return true;
+    std::uint64_t count = marker & 0x0F;
+    std::uint64_t pos = offset + 1;
+    if (count == 0x0F) {
+      if (pos >= dataEnd_) return false;
+      std::uint8_t intMarker = d_[pos];
+      if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return false;
+      int size = 1 << (intMarker & 0x0F);
+      if (pos + 1 + size > dataEnd_) return false;
+      count = be(d_ + pos + 1, size);
+      pos += 1 + size;
+    }
+    std::uint64_t refs = type == 0xD ? count * 2 : count;
+    if (type == 0xD && count > std::numeric_limits<std::uint64_t>::max() / 2) return false;
+    if (refs > (dataEnd_ - pos) / refSize_) return false;
+    refsAt = pos;
+    refCount = refs;
+    return true;
+  }
+
+  const std::uint8_t* d_;
+  std::size_t n_;
+  int offsetSize_ = 0, refSize_ = 0;
+  std::uint64_t numObjects_ = 0, tableOffset_ = 0, dataEnd_ = 0;
+};
+
+// ---- Text both forms can carry ---------------------------------------------
+
+// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one
+// (overlong forms, surrogates and code points past U+10FFFF included).
+std::size_t utf8SequenceLength(const unsigned char* s, std::size_t i, std::size_t n) {
+  unsigned char c = s[i];
+  if (c < 0x80) return 1;
+  std::size_t len;
+  std::uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
+  else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
+  else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
+  else return 0;
+  if (i + len > n) return 0;
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((s[i + k] & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (s[i + k] & 0x3F);
+  }
+  if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+  if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+  return len;
+}
+
+// Why a string cannot be written, or null when it can: libplist keeps C
+// strings (no NUL) and turns bad UTF-8 into an unreadable binary string.
+const char* unwritableText(const std::string& s) {
+  const auto* u = reinterpret_cast<const unsigned char*>(s.data());
+  for (std::size_t i = 0; i < s.size();) {
+    if (u[i] == 0) return "holds a NUL character";
+    std::size_t len = utf8SequenceLength(u, i, s.size());
+    if (len == 0) return "is not valid UTF-8";
+    i += len;
+  }
+  return nullptr;
+}
+
+// Text read from a file, made writable: bad UTF-8 and NUL become U+FFFD, so
+// one damaged string never stops the rest of a file from being saved again.
+std::string writableText(const char* p, std::size_t n) {
+  const auto* u = reinterpret_cast<const unsigned char*>(p);
+  std::size_t i = 0;
+  while (i < n && u[i] != 0 && u[i] < 0x80) ++i;
+  if (i == n) return std::string(p, n);
+  std::string out(p, i);
+  while (i < n) {
+    std::size_t len = u[i] == 0 ? 0 : utf8SequenceLength(u, i, n);
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(p + i, len);
+      i += len;
+    }
+  }
+  return out;
+}
+
+// ---- libplist nodes to values and back ------------------------------------
+
+Result<PlistValue> fromNode(plist_t node, int depth) {
+  if (!node) return corrupt("missing value");
+  switch (plist_get_node_type(node)) {
+    case PLIST_BOOLEAN: {
+      std::uint8_t b = 0;
+      plist_get_bool_val(node, &b);
+      return PlistValue(b != 0);
+    }
+    case PLIST_UINT: {
+      std::uint64_t v = 0;
+      plist_get_uint_val(node, &v);
+      return PlistValue(static_cast<long long>(v));
+    }
+    case PLIST_REAL: {
+      double v = 0;
+      plist_get_real_val(node, &v);
+      return PlistValue(v);
+    }
+    case PLIST_STRING:
+    case PLIST_KEY: {
+      std::uint64_t length = 0;
+      const char* s = plist_get_string_ptr(node, &length);
+      return PlistValue(s ? writableText(s, static_cast<std::size_t>(length)) : std::string());
+    }
+    case PLIST_DATA: {
+      std::uint64_t length = 0;
+      const char* p = plist_get_data_ptr(node, &length);
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(p);
+      return PlistValue(p ? PlistData(bytes, bytes + length) : PlistData());
+    }
+    case PLIST_DATE: {
+      // libplist hands back the microseconds without their sign: a date
+      // before 2001 with a fraction comes as (-7, 500000) for -7.5.
+      std::int32_t sec = 0, usec = 0;
+      plist_get_date_val(node, &sec, &usec);
+      double fraction = std::abs(static_cast<double>(usec)) / 1e6;
+      double t = sec < 0 ? sec - fraction : sec + fraction;
+      return PlistValue(Date{t + kSecondsFrom1970To2001});
+    }
+    case PLIST_UID: {
+      std::uint64_t v = 0;
+      plist_get_uid_val(node, &v);
+      return PlistValue(PlistUID{v});
+    }
+    case PLIST_ARRAY: {
+      if (depth >= kPlistMaxDepth) return corrupt("nested too deeply");
+      PlistArray array;
+      array.reserve(plist_array_get_size(node));
+      plist_array_iter iter = nullptr;
+      plist_array_new_iter(node, &iter);
+      for (;;) {
+        plist_t item = nullptr;
+        plist_array_next_item(node, iter, &item);
+        if (!item) break;
+        auto value = fromNode(item, depth + 1);
+        if (!value) {
+          std::free(iter);
+          return value.error();
+        }
+        array.push_back(std::move(*value));
+      }
+      std::free(iter);
+      return PlistValue(std::move(array));
+    }
+    case PLIST_DICT: {
+      // XML has no UID element; a UID is written as {"CF$UID": n}.
+      if (plist_dict_get_size(node) == 1) {
+        plist_t uid = plist_dict_get_item(node, "CF$UID");
+        if (uid && plist_get_node_type(uid) == PLIST_UINT) {
+          std::uint64_t v = 0;
+          plist_get_uint_val(uid, &v);
+          return PlistValue(PlistUID{v});
+        }
+      }
+      if (depth >= kPlistMaxDepth) return corrupt("nested too deeply");
+      PlistDictionary dict;
+      plist_dict_iter iter = nullptr;
+      plist_dict_new_iter(node, &iter);
+      for (;;) {
+        char* key = nullptr;
+        plist_t item = nullptr;
+        plist_dict_next_item(node, iter, &key, &item);
+        if (!item) {
+          std::free(key);
+          break;
+        }
+        std::string k = key ? writableText(key, std::strlen(key)) : std::string();
+        std::free(key);
+        auto value = fromNode(item, depth + 1);
+        if (!value) {
+          std::free(iter);
+          return value.error();
+        }
+        dict.insert_or_assign(std::move(k), std::move(*value));
+      }
+      std::free(iter);
+      return PlistValue(std::move(dict));
+    }
+    default:
+      return corrupt("unknown value kind");
+  }
+}
+
+Result<PlistPtr> toNode(const PlistValue& value, int depth) {
+  switch (value.type()) {
+    case PlistValue::Type::Null:
+      return invalid("null value");
+    case PlistValue::Type::Boolean:
+      return PlistPtr(plist_new_bool(*value.boolean() ? 1 : 0));
+    case PlistValue::Type::Integer:
+      return PlistPtr(plist_new_uint(static_cast<std::uint64_t>(*value.integer())));
+    case PlistValue::Type::Real:
+      return PlistPtr(plist_new_real(*value.real()));
+    case PlistValue::Type::String: {
+      const std::string& s = *value.string();
+      if (const char* why = unwritableText(s)) return invalid(std::string("string ") + why);
+      return PlistPtr(plist_new_string(s.c_str()));
+    }
+    case PlistValue::Type::Data: {
+      const PlistData& data = *value.data();
+      return PlistPtr(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
+    }
+    case PlistValue::Type::Date: {
+      // libplist keeps dates as 32-bit seconds from 2001.
+      double t = value.date()->secondsSince1970 - kSecondsFrom1970To2001;
+      if (!(t > -2147483648.0 && t < 2147483647.0)) return invalid("date out of range");
+      double whole = std::trunc(t);
+      auto sec = static_cast<std::int32_t>(whole);
+      auto usec = static_cast<std::int32_t>(std::lround((t - whole) * 1e6));
+      if (usec >= 1000000 || usec <= -1000000) {
+        sec += usec > 0 ? 1 : -1;
+        usec = 0;
+      }
+      return PlistPtr(plist_new_date(sec, usec));
+    }
+    case PlistValue::Type::UID:
+      return PlistPtr(plist_new_uid(value.uid()->value));
+    case PlistValue::Type::Array: {
+      if (depth >= kPlistMaxDepth) return invalid("nested too deeply");
+      PlistPtr array(plist_new_array());
+      for (const PlistValue& item : *value.array()) {
+        auto node = toNode(item, depth + 1);
+        if (!node) return node.error();
+        plist_array_append_item(array.get(), node->release());
+      }
+      return array;
+    }
+    case PlistValue::Type::Dictionary: {
+      if (depth >= kPlistMaxDepth) return invalid("nested too deeply");
+      PlistPtr dict(plist_new_dict());
+      for (const auto& [key, item] : *value.dictionary()) {
+        if (const char* why = unwritableText(key)) return invalid(std::string("key ") + why);
+        auto node = toNode(item, depth + 1);
+        if (!node) return node.error();
+        plist_dict_set_item(dict.get(), key.c_str(), node->release());
+      }
+      return dict;
+    }
+  }
+  return invalid("unknown value kind");
+}
+
+}  // namespace
+
+Result<PlistValue> plistFromBytes(const void* bytes, std::size_t length) {
+  if (!bytes || length == 0) return corrupt("empty");
+  if (length > std::numeric_limits<std::uint32_t>::max() - 1) return corrupt("too large");
+  // A NUL-terminated copy: libplist's XML reader calls C string functions
+  // that may look past the end of an unterminated buffer.
+  std::string copy(static_cast<const char*>(bytes), length);
+  const auto* u = reinterpret_cast<const std::uint8_t*>(copy.data());
+  bool binary = length >= 8 && std::memcmp(copy.data(), "bplist", 6) == 0;
+  if (binary) {
+    if (!BinaryScan(u, length).check(kPlistMaxDepth)) return corrupt("invalid binary structure");
+  } else if (!xmlNestingWithin(copy.data(), length, kPlistMaxDepth + 2)) {
+    return corrupt("invalid XML structure");
+  }
+  plist_t raw = nullptr;
+  if (binary)
+    plist_from_bin(copy.data(), static_cast<std::uint32_t>(length), &raw);
+  else
+    plist_from_xml(copy.data(), static_cast<std::uint32_t>(length), &raw);
+  PlistPtr root(raw);
+  if (!root) return corrupt(binary ? "unreadable binary data" : "unreadable XML");
+  return fromNode(root.get(), 0);
+}
+
+Result<PlistValue> readPlistFile(const std::string& path) {
+  auto contents = readFileContents(path);
+  if (!contents) return contents.error();
+  auto value = plistFromBytes(contents->data(), contents->size());
+  if (!value) return makeError(value.error().domain, value.error().code, value.error().description + " (" + path + ")");
+  return value;
+}
+
+Result<PlistDictionary> readPlistDictionaryFile(const std::string& path) {
+  auto value = readPlistFile(path);
+  if (!value) return value.error();
+  if (PlistDictionary* dict = value->dictionary()) return std::move(*dict);
+  return makeError(kPlatformErrorDomain, kPlistWrongRootError, "property list root is not a dictionary (" + path + ")");
+}
+
+Result<std::string> plistToXML(const PlistValue& value) {
+  auto node = toNode(value, 0);
+  if (!node) return node.error();
+  char* xml = nullptr;
+  std::uint32_t length = 0;
+  plist_to_xml(node->get(), &xml, &length);
+  if (!xml) return invalid("libplist produced no XML");
+  std::string text(xml, length);
+  plist_to_xml_free(xml);
+  return text;
+}
+
+Result<PlistData> plistToBinary(const PlistValue& value) {
+  auto node = toNode(value, 0);
+  if (!node) return node.error();
+  char* bin = nullptr;
+  std::uint32_t length = 0;
+  plist_to_bin(node->get(), &bin, &length);
+  if (!bin) return invalid("libplist produced no binary data");
+  const auto* b = reinterpret_cast<const std::uint8_t*>(bin);
+  PlistData data(b, b + length);
+  plist_to_bin_free(bin);
+  return data;
+}
+
+Result<void> writePlistFile(const std::string& path, const PlistValue& value) {
+  auto xml = plistToXML(value);
+  if (!xml) return xml.error();
+  return writeFileAtomically(path, xml->data(), xml->size());
+}
+
+}  // namespace platform

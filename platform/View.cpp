@@ -1,0 +1,176 @@
+#include "platform/View.h"
+
+#include <algorithm>
+
+#include "platform/Window.h"
+
+namespace platform {
+
+View::View(Rect frame) : frame_(frame) {}
+
+View::~View() = default;
+
+void View::setFrame(Rect frame) {
+  frame_ = frame;
+  setNeedsDisplay();
+}
+
+void View::setFrameOrigin(Point origin) {
+  setFrame(Rect(origin, frame_.size));
+}
+
+void View::setFrameSize(Size size) {
+  setFrame(Rect(frame_.origin, size));
+}
+
+void View::setBoundsOrigin(Point origin) {
+  boundsOrigin_ = origin;
+  setNeedsDisplay();
+}
+
+void View::addSubview(const std::shared_ptr<View>& view) {
+  if (!view || view.get() == this || isDescendantOf(*view)) return;
+  auto keep = view;  // removeFromSuperview may drop the last other reference
+  keep->removeFromSuperview();
+  subviews_.push_back(keep);
+  keep->superview_ = weak_from_this();
+  keep->notifyMovedToWindow();
+  setNeedsDisplay();
+}
+
+void View::removeFromSuperview() {
+  auto parent = superview_.lock();
+  if (!parent) return;
+  auto keep = shared_from_this();
+  auto& siblings = parent->subviews_;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), keep), siblings.end());
+  superview_.reset();
+  parent->setNeedsDisplay();
+  notifyMovedToWindow();
+}
+
+bool View::isDescendantOf(const View& view) const {
+  for (const View* v = this; v; v = v->superview_.lock().get()) {
+    if (v == &view) return true;
+  }
+  return false;
+}
+
+std::shared_ptr<Window> View::window() const {
+  const View* root = this;
+  std::shared_ptr<View> parent;
+  while ((parent = root->superview_.lock())) root = parent.get();
+  return root->hostWindow_.lock();
+}
+
+void View::setHostWindow(const std::weak_ptr<Window>& window) {
+  hostWindow_ = window;
+  notifyMovedToWindow();
+}
+
+void View::notifyMovedToWindow() {
+  viewDidMoveToWindow();
+  for (auto& child : std::vector<std::shared_ptr<View>>(subviews_)) child->notifyMovedToWindow();
+}
+
+void View::setHidden(bool hidden) {
+  if (hidden_ == hidden) return;
+  hidden_ = hidden;
+  if (auto parent = superview()) parent->setNeedsDisplay();
+}
+
+bool View::isHiddenOrHasHiddenAncestor() const {
+  for (const View* v = this; v; v = v->superview_.lock().get()) {
+    if (v->hidden_) return true;
+  }
+  return false;
+}
+
+void View::setAlphaValue(double alpha) {
+  alphaValue_ = std::clamp(alpha, 0.0, 1.0);
+  setNeedsDisplay();
+}
+
+void View::setNeedsDisplay(bool flag) {
+  needsDisplay_ = flag;
+}
+
+void View::drawRect(GraphicsContext&, Rect) {}
+
+bool View::parentSpaceIsFlipped() const {
+  auto parent = superview_.lock();
+  return parent ? parent->isFlipped() : false;
+}
+
+Point View::toSuperview(Point p) const {
+  Point q{p.x - boundsOrigin_.x, p.y - boundsOrigin_.y};
+  if (isFlipped() != parentSpaceIsFlipped()) q.y = frame_.height() - q.y;
+  return {frame_.minX() + q.x, frame_.minY() + q.y};
+}
+
+Point View::fromSuperview(Point p) const {
+  Point q{p.x - frame_.minX(), p.y - frame_.minY()};
+  if (isFlipped() != parentSpaceIsFlipped()) q.y = frame_.height() - q.y;
+  return {q.x + boundsOrigin_.x, q.y + boundsOrigin_.y};
+}
+
+Point View::convertPointToWindow(Point p) const {
+  for (const View* v = this; v; v = v->superview_.lock().get()) p = v->toSuperview(p);
+  return p;
+}
+
+Point View::convertPointFromWindow(Point p) const {
+  std::vector<const View*> chain;
+  for (const View* v = this; v; v = v->superview_.lock().get()) chain.push_back(v);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->fromSuperview(p);
+  return p;
+}
+
+Rect View::convertRectToWindow(Rect r) const {
+  Point a = convertPointToWindow(r.origin);
+  Point b = convertPointToWindow({r.maxX(), r.maxY()});
+  return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
+Rect View::convertRectFromWindow(Rect r) const {
+  Point a = convertPointFromWindow(r.origin);
+  Point b = convertPointFromWindow({r.maxX(), r.maxY()});
+  return Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::abs(b.x - a.x), std::abs(b.y - a.y));
+}
+
+Point View::convertPoint(Point p, const View* fromView) const {
+  if (fromView) p = fromView->convertPointToWindow(p);
+  return convertPointFromWindow(p);
+}
+
+Point View::convertPointToView(Point p, const View* toView) const {
+  p = convertPointToWindow(p);
+  return toView ? toView->convertPointFromWindow(p) : p;
+}
+
+std::shared_ptr<View> View::hitTest(Point p) {
+  if (hidden_ || !frame_.contains(p)) return nullptr;
+  const Point local = fromSuperview(p);
+  for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
+    if (auto hit = (*it)->hitTest(local)) return hit;
+  }
+  return shared_from_this();
+}
+
+void View::renderTree(GraphicsContext& context) {
+  if (hidden_ || alphaValue_ <= 0 || frame_.isEmpty()) return;
+  context.save();
+  context.translate(frame_.minX(), frame_.minY());
+  context.clipToRect(Rect(0, 0, frame_.width(), frame_.height()));
+  if (isFlipped() != context.isFlipped()) context.flipVertically(frame_.height());
+  context.translate(-boundsOrigin_.x, -boundsOrigin_.y);
+  const bool layered = alphaValue_ < 1;
+  if (layered) context.beginTransparencyLayer();
+  drawRect(context, bounds());
+  for (auto& child : std::vector<std::shared_ptr<View>>(subviews_)) child->renderTree(context);
+  if (layered) context.endTransparencyLayer(alphaValue_);
+  context.restore();
+  needsDisplay_ = false;
+}
+
+}  // namespace platform

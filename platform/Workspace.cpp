@@ -1,0 +1,357 @@
+#include "platform/Workspace.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+
+#include "platform/Dispatch.h"
+#include "platform/Font.h"
+#include "platform/GraphicsContext.h"
+#include "platform/Image.h"
+#include "platform/sim/SimEvents.h"
+#include "platform/sim/SimWorkspace.h"
+
+namespace platform {
+
+namespace {
+
+using App = std::shared_ptr<RunningApplication>;
+namespace fs = std::filesystem;
+
+sim::SimWorkspace& backend() { return sim::workspace(); }
+
+// A path from a path or a "file://" URL, percent escapes decoded.
+std::string pathFromURLString(const std::string& url) {
+  if (!url.starts_with("file://")) return url;
+  std::string rest = url.substr(7);
+  if (rest.starts_with("localhost/")) rest = rest.substr(9);
+  std::string out;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+        std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+      out += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += rest[i];
+    }
+  }
+  return out;
+}
+
+bool hasURLScheme(const std::string& url) {
+  auto colon = url.find(':');
+  if (colon == std::string::npos || colon == 0) return false;
+  if (!std::isalpha(static_cast<unsigned char>(url[0]))) return false;
+  for (std::size_t i = 1; i < colon; ++i) {
+    unsigned char c = static_cast<unsigned char>(url[i]);
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  return true;
+}
+
+bool pathExists(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::exists(fs::symlink_status(path, ec)) && !ec;
+}
+
+}  // namespace
+
+// ---- RunningApplication ----
+
+RunningApplication::RunningApplication(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+App RunningApplication::currentApplication() { return backend().currentApplication(); }
+
+std::vector<App> RunningApplication::runningApplicationsWithBundleIdentifier(const std::string& bundleIdentifier) {
+  std::vector<App> out;
+  for (auto& app : backend().runningApplications())
+    if (app->bundleIdentifier() == bundleIdentifier) out.push_back(app);
+  return out;
+}
+
+App RunningApplication::runningApplicationWithProcessIdentifier(int pid) {
+  for (auto& app : backend().runningApplications())
+    if (app->processIdentifier() == pid) return app;
+  return nullptr;
+}
+
+#define QUORVANT_READ(expr)                         \
+  std::lock_guard lock(backend().mutex());          \
+  return expr
+
+std::string RunningApplication::bundleIdentifier() const { QUORVANT_READ(state_->bundleIdentifier); }
+std::string RunningApplication::localizedName() const { QUORVANT_READ(state_->localizedName); }
+std::string RunningApplication::bundlePath() const { QUORVANT_READ(state_->bundlePath); }
+int RunningApplication::processIdentifier() const { QUORVANT_READ(state_->pid); }
+ProcessSerialNumber RunningApplication::processSerialNumber() const { QUORVANT_READ(state_->psn); }
+ApplicationActivationPolicy RunningApplication::activationPolicy() const { QUORVANT_READ(state_->policy); }
+bool RunningApplication::isBackgroundOnly() const {
+  QUORVANT_READ(state_->policy == ApplicationActivationPolicy::Prohibited);
+}
+bool RunningApplication::isUIElement() const { QUORVANT_READ(state_->policy == ApplicationActivationPolicy::Accessory); }
+bool RunningApplication::isHidden() const { QUORVANT_READ(state_->hidden); }
+bool RunningApplication::isActive() const { QUORVANT_READ(state_->active); }
+bool RunningApplication::isTerminated() const { QUORVANT_READ(state_->terminated); }
+bool RunningApplication::isFinishedLaunching() const { QUORVANT_READ(!state_->terminated); }
+double RunningApplication::launchDate() const { QUORVANT_READ(state_->launchDate); }
+
+#undef QUORVANT_READ
+
+namespace {
+App sharedFrom(const RunningApplication* app) {
+  for (auto& a : backend().runningApplications())
+    if (a.get() == app) return a;
+  return nullptr;
+}
+}  // namespace
+
+bool RunningApplication::activateWithOptions(ApplicationActivationOptions options) {
+  return backend().activateApplication(sharedFrom(this), options, true);
+}
+bool RunningApplication::hide() { return backend().hideApplication(sharedFrom(this), true); }
+bool RunningApplication::unhide() { return backend().unhideApplication(sharedFrom(this), true); }
+bool RunningApplication::terminate() { return backend().terminateApplication(sharedFrom(this), true); }
+bool RunningApplication::forceTerminate() { return terminate(); }
+
+std::shared_ptr<Image> RunningApplication::icon() const { return Workspace::shared().iconForFile(bundlePath()); }
+
+// ---- Notifications ----
+
+long WorkspaceNotificationCenter::addObserver(const std::string& name, Observer observer) {
+  std::lock_guard lock(mutex_);
+  long token = nextToken_++;
+  observers_[token] = {name, std::move(observer)};
+  return token;
+}
+
+void WorkspaceNotificationCenter::removeObserver(long token) {
+  std::lock_guard lock(mutex_);
+  observers_.erase(token);
+}
+
+void WorkspaceNotificationCenter::post(const std::string& name, const App& application) {
+  WorkspaceNotification note{name, application};
+  dispatchMainAsync([this, note] {
+    std::vector<long> tokens;
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& [token, entry] : observers_)
+        if (entry.first.empty() || entry.first == note.name) tokens.push_back(token);
+    }
+    // An observer may remove others (or itself) while we walk.
+    for (long token : tokens) {
+      Observer observer;
+      {
+        std::lock_guard lock(mutex_);
+        auto it = observers_.find(token);
+        if (it == observers_.end()) continue;
+        observer = it->second.second;
+      }
+      if (observer) observer(note);
+    }
+  });
+}
+
+// ---- Workspace ----
+
+Workspace& Workspace::shared() {
+  static Workspace instance;
+  return instance;
+}
+
+std::vector<App> Workspace::runningApplications() const { return backend().runningApplications(); }
+
+App Workspace::frontmostApplication() const { return backend().frontmostApplication(); }
+
+App Workspace::menuBarOwningApplication() const { return backend().menuBarOwningApplication(); }
+
+Result<App> Workspace::launchAppWithBundleIdentifier(const std::string& bundleIdentifier,
+                                                     WorkspaceLaunchOptions options) {
+  return backend().launchApplication(bundleIdentifier, options, true);
+}
+
+Result<App> Workspace::launchApplicationAtURL(const std::string& url, WorkspaceLaunchOptions options) {
+  std::string path = pathFromURLString(url);
+  auto installed = backend().installedApplicationAtPath(path);
+  if (!installed) {
+    if (!pathExists(path))
+      return makeError(kWorkspaceErrorDomain, kWorkspaceErrorFileNotFound, "no application at " + path);
+    return makeError(kWorkspaceErrorDomain, kWorkspaceErrorCannotLaunch, path + " is not an application");
+  }
+  return backend().launchApplication(installed->bundleIdentifier, options, true);
+}
+
+bool Workspace::launchApplication(const std::string& name) {
+  auto installed = backend().installedApplicationNamed(name);
+  if (!installed) installed = backend().installedApplicationAtPath(name);
+  if (!installed) return false;
+  return backend().launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true).ok();
+}
+
+std::optional<std::string> Workspace::fullPathForApplication(const std::string& name) const {
+  auto installed = backend().installedApplicationNamed(name);
+  if (!installed) installed = backend().installedApplicationAtPath(name);
+  if (!installed) return std::nullopt;
+  return installed->bundlePath;
+}
+
+std::optional<std::string> Workspace::absolutePathForAppBundleWithIdentifier(
+    const std::string& bundleIdentifier) const {
+  auto installed = backend().installedApplication(bundleIdentifier);
+  if (!installed) return std::nullopt;
+  return installed->bundlePath;
+}
+
+bool Workspace::openFile(const std::string& path) {
+  if (auto installed = backend().installedApplicationAtPath(path))
+    return backend().launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true).ok();
+  if (!pathExists(path)) return false;
+  sim::events().record("open", path);
+  return true;
+}
+
+bool Workspace::openFile(const std::string& path, const std::string& withApplication) {
+  auto installed = backend().installedApplicationNamed(withApplication);
+  if (!installed) installed = backend().installedApplicationAtPath(withApplication);
+  if (!installed || !pathExists(path)) return false;
+  sim::events().record("open", path + " with " + installed->name);
+  return backend().launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true).ok();
+}
+
+bool Workspace::openURL(const std::string& url) {
+  if (url.starts_with("file://")) return openFile(pathFromURLString(url));
+  if (!hasURLScheme(url)) return false;
+  sim::events().record("open", url);
+  return true;
+}
+
+bool Workspace::selectFile(const std::string& path, const std::string& inFileViewerRootedAtPath) {
+  if (!pathExists(path)) return false;
+  if (!inFileViewerRootedAtPath.empty() && !pathExists(inFileViewerRootedAtPath)) return false;
+  sim::events().record("reveal", path);
+  return true;
+}
+
+void Workspace::hideOtherApplications() {
+  App own = backend().currentApplication();
+  for (auto& app : backend().runningApplications())
+    if (app != own && !app->isBackgroundOnly()) backend().hideApplication(app, true);
+}
+
+bool Workspace::isFilePackageAtPath(const std::string& path) const {
+  if (backend().installedApplicationAtPath(path)) return true;
+  std::error_code ec;
+  if (!fs::is_directory(path, ec)) return false;
+  static const std::set<std::string> packageExtensions = {
+      ".app",   ".bundle", ".prefPane", ".framework", ".plugin", ".kext",  ".pkg",   ".mpkg",
+      ".rtfd",  ".key",    ".pages",    ".numbers",   ".appex",  ".saver", ".qlgenerator",
+      ".xcodeproj", ".playground", ".photoslibrary", ".docset", ".scptd", ".workflow"};
+  std::string ext = fs::path(path).extension().string();
+  return packageExtensions.count(ext) > 0;
+}
+
+// ---- Icons ----
+
+namespace {
+
+void roundedRect(GraphicsContext& gc, Rect r, double radius) {
+  gc.beginPath();
+  gc.moveTo({r.minX() + radius, r.minY()});
+  gc.lineTo({r.maxX() - radius, r.minY()});
+  gc.arc({r.maxX() - radius, r.minY() + radius}, radius, -M_PI / 2, 0);
+  gc.lineTo({r.maxX(), r.maxY() - radius});
+  gc.arc({r.maxX() - radius, r.maxY() - radius}, radius, 0, M_PI / 2);
+  gc.lineTo({r.minX() + radius, r.maxY()});
+  gc.arc({r.minX() + radius, r.maxY() - radius}, radius, M_PI / 2, M_PI);
+  gc.lineTo({r.minX(), r.minY() + radius});
+  gc.arc({r.minX() + radius, r.minY() + radius}, radius, M_PI, 3 * M_PI / 2);
+  gc.closePath();
+}
+
+void centredText(GraphicsContext& gc, const std::string& text, Rect box, double pointSize, Color color) {
+  Font font = Font::boldSystemFontOfSize(pointSize);
+  Size size = measureText(text, font);
+  Rect line(box.minX(), box.midY() - size.height / 2, box.width(), size.height);
+  gc.drawText(text, line, font, color, kTextAlignmentCenter);
+}
+
+void drawApplicationIcon(GraphicsContext& gc, Color color, const std::string& initials) {
+  Rect body(10, 10, 108, 108);
+  gc.setColor(Color{0, 0, 0, 0.18});
+  roundedRect(gc, body.offsetBy(0, 3), 24);
+  gc.fillPath();
+  gc.setColor(color);
+  roundedRect(gc, body, 24);
+  gc.fillPath();
+  gc.setColor(Color{1, 1, 1, 0.16});
+  roundedRect(gc, Rect(10, 10, 108, 54), 24);
+  gc.fillPath();
+  centredText(gc, initials, body, 46, Color::white());
+}
+
+void drawFolderIcon(GraphicsContext& gc) {
+  const Color back{0.36, 0.62, 0.88, 1};
+  const Color front{0.52, 0.76, 0.96, 1};
+  gc.setColor(back);
+  roundedRect(gc, Rect(8, 24, 48, 20), 6);
+  gc.fillPath();
+  roundedRect(gc, Rect(8, 32, 112, 80), 8);
+  gc.fillPath();
+  gc.setColor(front);
+  roundedRect(gc, Rect(8, 44, 112, 68), 8);
+  gc.fillPath();
+}
+
+void drawDocumentIcon(GraphicsContext& gc, const std::string& extension) {
+  const double fold = 26;
+  Rect page(22, 8, 84, 112);
+  gc.setColor(Color{0, 0, 0, 0.15});
+  gc.fillRect(page.offsetBy(1, 2));
+  gc.setColor(Color::white());
+  gc.beginPath();
+  gc.moveTo({page.minX(), page.minY()});
+  gc.lineTo({page.maxX() - fold, page.minY()});
+  gc.lineTo({page.maxX(), page.minY() + fold});
+  gc.lineTo({page.maxX(), page.maxY()});
+  gc.lineTo({page.minX(), page.maxY()});
+  gc.closePath();
+  gc.fillPath();
+  gc.setColor(Color{0.8, 0.8, 0.82, 1});
+  gc.beginPath();
+  gc.moveTo({page.maxX() - fold, page.minY()});
+  gc.lineTo({page.maxX() - fold, page.minY() + fold});
+  gc.lineTo({page.maxX(), page.minY() + fold});
+  gc.closePath();
+  gc.fillPath();
+  if (!extension.empty()) {
+    std::string label;
+    for (char c : extension.substr(0, 5)) label += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    centredText(gc, label, Rect(page.minX(), 70, page.width(), 30), 18, Color{0.4, 0.4, 0.45, 1});
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<Image> Workspace::iconForFile(const std::string& path) const {
+  auto image = Image::make(Size{128, 128});
+  auto installed = backend().installedApplicationAtPath(path);
+  std::error_code ec;
+  const bool isDirectory = fs::is_directory(path, ec);
+  image->draw([&](GraphicsContext& gc) {
+    if (installed) {
+      drawApplicationIcon(gc, installed->iconColor, installed->iconInitials);
+    } else if (isDirectory && isFilePackageAtPath(path)) {
+      std::string stem = fs::path(path).stem().string();
+      drawApplicationIcon(gc, Color{0.55, 0.57, 0.6, 1}, stem.substr(0, std::min<std::size_t>(2, stem.size())));
+    } else if (isDirectory) {
+      drawFolderIcon(gc);
+    } else {
+      std::string ext = fs::path(path).extension().string();
+      drawDocumentIcon(gc, ext.empty() ? "" : ext.substr(1));
+    }
+  });
+  return image;
+}
+
+}  // namespace platform

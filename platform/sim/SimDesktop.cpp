@@ -1,0 +1,550 @@
+#include "platform/sim/SimDesktop.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/UserNotificationCenter.h"
+#include "platform/sim/SimEvents.h"
+#include "platform/sim/SimScreens.h"
+#include "platform/sim/SimWindowServer.h"
+#include "platform/sim/SimWorkspace.h"
+
+namespace platform::sim {
+
+namespace {
+
+using json = nlohmann::json;
+namespace fs = std::filesystem;
+
+struct WindowSpec {
+  std::string title;
+  Rect frame;  // script coordinates
+};
+
+struct AppSpec {
+  InstalledApplication installed;
+  bool running = false;
+  bool hidden = false;
+  std::vector<WindowSpec> windows;
+};
+
+struct FileSpec {
+  std::string path;  // relative to home
+  std::string contents;
+};
+
+struct DockSpec {
+  DockSide side = DockSide::Bottom;
+  double size = 70;
+  int screen = 0;
+  std::vector<DockItem> items;
+  bool hasItems = false;
+};
+
+struct Desktop {
+  std::vector<Rect> screens;  // script coordinates
+  DockSpec dock;
+  std::vector<AppSpec> apps;
+  std::optional<std::string> front;
+  bool trusted = true;
+  std::optional<std::string> osVersion;
+  std::optional<std::string> shortVersion;
+  std::optional<std::string> bundleVersion;
+  std::vector<std::string> folders;
+  std::vector<FileSpec> files;
+};
+
+// Reads a JSON document into a Desktop, remembering where it is so errors
+// can name the key.
+class Reader {
+ public:
+  explicit Reader(std::string source) : source_(std::move(source)) {}
+
+  std::optional<Error> error;
+
+  bool fail(const std::string& where, const std::string& what) {
+    if (!error)
+      error = makeError(kSimDesktopErrorDomain, kSimDesktopErrorInvalidValue,
+                        source_ + ": " + (where.empty() ? std::string() : where + ": ") + what);
+    return false;
+  }
+
+  bool object(const json& j, const std::string& where, const std::set<std::string>& allowed) {
+    if (!j.is_object()) return fail(where, "expected an object");
+    for (auto& [key, value] : j.items())
+      if (!allowed.count(key)) return fail(where, "unknown key \"" + key + "\"");
+    return true;
+  }
+
+  bool string(const json& j, const std::string& where, std::string& out) {
+    if (!j.is_string()) return fail(where, "expected a string");
+    out = j.get<std::string>();
+    return true;
+  }
+
+  bool boolean(const json& j, const std::string& where, bool& out) {
+    if (!j.is_boolean()) return fail(where, "expected true or false");
+    out = j.get<bool>();
+    return true;
+  }
+
+  bool number(const json& j, const std::string& where, double& out) {
+    if (!j.is_number()) return fail(where, "expected a number");
+    out = j.get<double>();
+    if (!std::isfinite(out)) return fail(where, "expected a finite number");
+    return true;
+  }
+
+  bool rect(const json& j, const std::string& where, Rect& out) {
+    if (!j.is_array() || j.size() != 4) return fail(where, "expected [x, y, width, height]");
+    double v[4];
+    for (int i = 0; i < 4; ++i)
+      if (!number(j[i], where + "[" + std::to_string(i) + "]", v[i])) return false;
+    if (v[2] <= 0 || v[3] <= 0) return fail(where, "width and height must be positive");
+    out = Rect(v[0], v[1], v[2], v[3]);
+    return true;
+  }
+
+  bool color(const json& j, const std::string& where, Color& out) {
+    std::string text;
+    if (!string(j, where, text)) return false;
+    auto hex = [](char c) -> int {
+      if (c >= '0' && c <= '9') return c - '0';
+      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+      return -1;
+    };
+    if (text.size() != 7 && text.size() != 9) return fail(where, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
+    if (text[0] != '#') return fail(where, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
+    double parts[4] = {0, 0, 0, 1};
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+      int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
+      if (hi < 0 || lo < 0) return fail(where, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
+      parts[i / 2] = (hi * 16 + lo) / 255.0;
+    }
+    out = Color{parts[0], parts[1], parts[2], parts[3]};
+    return true;
+  }
+
+  // A path under the home folder, written relative to it.
+  bool homePath(const json& j, const std::string& where, std::string& out) {
+    if (!string(j, where, out)) return false;
+    if (out.empty()) return fail(where, "empty path");
+    if (out.find('\0') != std::string::npos) return fail(where, "path holds a NUL character");
+    fs::path p(out);
+    if (p.is_absolute() || out[0] == '~') return fail(where, "\"" + out + "\" must be relative to the home folder");
+    for (auto& part : p)
+      if (part == "..") return fail(where, "\"" + out + "\" leaves the home folder");
+    return true;
+  }
+
+  bool read(const json& root, Desktop& d) {
+    if (!object(root, "", {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
+                           "bundleShortVersion", "bundleVersion", "home"}))
+      return false;
+    if (root.contains("screens") && !readScreens(root["screens"], d)) return false;
+    if (d.screens.empty()) d.screens.push_back(Rect(0, 0, 1440, 900));
+    if (root.contains("applications") && !readApplications(root["applications"], d)) return false;
+    if (root.contains("dock") && !readDock(root["dock"], d)) return false;
+    if (root.contains("front")) {
+      std::string front;
+      if (!string(root["front"], "front", front)) return false;
+      const AppSpec* app = nullptr;
+      for (auto& a : d.apps)
+        if (a.installed.bundleIdentifier == front) app = &a;
+      if (!app) return fail("front", "\"" + front + "\" is not one of the applications");
+      if (!app->running) return fail("front", "\"" + front + "\" is not running");
+      if (app->installed.backgroundOnly) return fail("front", "\"" + front + "\" is a background application");
+      if (app->hidden) return fail("front", "\"" + front + "\" is hidden");
+      d.front = front;
+    }
+    if (root.contains("accessibilityTrusted") && !boolean(root["accessibilityTrusted"], "accessibilityTrusted", d.trusted))
+      return false;
+    std::string text;
+    if (root.contains("osVersion")) {
+      if (!string(root["osVersion"], "osVersion", text)) return false;
+      d.osVersion = text;
+    }
+    if (root.contains("bundleShortVersion")) {
+      if (!string(root["bundleShortVersion"], "bundleShortVersion", text)) return false;
+      d.shortVersion = text;
+    }
+    if (root.contains("bundleVersion")) {
+      if (!string(root["bundleVersion"], "bundleVersion", text)) return false;
+      d.bundleVersion = text;
+    }
+    if (root.contains("home") && !readHome(root["home"], d)) return false;
+    return true;
+  }
+
+  bool readScreens(const json& j, Desktop& d) {
+    if (!j.is_array() || j.empty()) return fail("screens", "expected a list of at least one screen");
+    bool primary = false;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      std::string where = "screens[" + std::to_string(i) + "]";
+      if (!object(j[i], where, {"frame"})) return false;
+      if (!j[i].contains("frame")) return fail(where, "missing \"frame\"");
+      Rect frame;
+      if (!rect(j[i]["frame"], where + ".frame", frame)) return false;
+      for (auto& other : d.screens)
+        if (other.intersects(frame)) return fail(where + ".frame", "overlaps another screen");
+      if (frame.minX() == 0 && frame.minY() == 0) primary = true;
+      d.screens.push_back(frame);
+    }
+    if (!primary) return fail("screens", "no screen at [0, 0] (the primary screen)");
+    return true;
+  }
+
+  bool readDock(const json& j, Desktop& d) {
+    if (!object(j, "dock", {"side", "size", "screen", "items"})) return false;
+    if (j.contains("side")) {
+      std::string side;
+      if (!string(j["side"], "dock.side", side)) return false;
+      if (side == "bottom")
+        d.dock.side = DockSide::Bottom;
+      else if (side == "left")
+        d.dock.side = DockSide::Left;
+      else if (side == "right")
+        d.dock.side = DockSide::Right;
+      else if (side == "none")
+        d.dock.side = DockSide::None;
+      else
+        return fail("dock.side", "expected \"bottom\", \"left\", \"right\" or \"none\", not \"" + side + "\"");
+    }
+    if (j.contains("size")) {
+      if (!number(j["size"], "dock.size", d.dock.size)) return false;
+      if (d.dock.size < 16 || d.dock.size > 256) return fail("dock.size", "expected 16 to 256 points");
+    }
+    if (j.contains("screen")) {
+      if (!j["screen"].is_number_integer()) return fail("dock.screen", "expected a screen index");
+      long long index = j["screen"].get<long long>();
+      if (index < 0 || index >= static_cast<long long>(d.screens.size()))
+        return fail("dock.screen", "no screen " + std::to_string(index));
+      d.dock.screen = static_cast<int>(index);
+    }
+    if (j.contains("items")) {
+      const json& items = j["items"];
+      if (!items.is_array()) return fail("dock.items", "expected a list");
+      d.dock.hasItems = true;
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        std::string where = "dock.items[" + std::to_string(i) + "]";
+        DockItem item;
+        if (items[i].is_string()) {
+          item.bundleIdentifier = items[i].get<std::string>();
+        } else {
+          if (!object(items[i], where, {"app", "path", "label"})) return false;
+          if (items[i].contains("app") == items[i].contains("path"))
+            return fail(where, "expected either \"app\" or \"path\"");
+          if (items[i].contains("app") && !string(items[i]["app"], where + ".app", item.bundleIdentifier))
+            return false;
+          if (items[i].contains("path")) {
+            if (!string(items[i]["path"], where + ".path", item.path)) return false;
+            if (!(item.path.starts_with("/") || item.path.starts_with("~/")))
+              return fail(where + ".path", "expected an absolute path or one starting with \"~/\"");
+          }
+          if (items[i].contains("label") && !string(items[i]["label"], where + ".label", item.label)) return false;
+        }
+        if (!item.bundleIdentifier.empty()) {
+          const AppSpec* app = nullptr;
+          for (auto& a : d.apps)
+            if (a.installed.bundleIdentifier == item.bundleIdentifier) app = &a;
+          if (!app) return fail(where, "\"" + item.bundleIdentifier + "\" is not one of the applications");
+          item.path = app->installed.bundlePath;
+          if (item.label.empty()) item.label = app->installed.name;
+        } else if (item.label.empty()) {
+          item.label = fs::path(item.path).filename().string();
+        }
+        d.dock.items.push_back(std::move(item));
+      }
+    }
+    return true;
+  }
+
+  bool readApplications(const json& j, Desktop& d) {
+    if (!j.is_array()) return fail("applications", "expected a list");
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      std::string where = "applications[" + std::to_string(i) + "]";
+      const json& a = j[i];
+      if (!object(a, where, {"bundleIdentifier", "name", "path", "color", "initials", "backgroundOnly", "uiElement",
+                             "running", "hidden", "windows"}))
+        return false;
+      AppSpec spec;
+      InstalledApplication& app = spec.installed;
+      if (!a.contains("bundleIdentifier")) return fail(where, "missing \"bundleIdentifier\"");
+      if (!string(a["bundleIdentifier"], where + ".bundleIdentifier", app.bundleIdentifier)) return false;
+      if (app.bundleIdentifier.empty()) return fail(where + ".bundleIdentifier", "empty");
+      if (app.bundleIdentifier == kOwnBundleIdentifier)
+        return fail(where + ".bundleIdentifier", "\"" + app.bundleIdentifier + "\" is this program");
+      if (!seen.insert(app.bundleIdentifier).second)
+        return fail(where + ".bundleIdentifier", "\"" + app.bundleIdentifier + "\" is listed twice");
+      if (!a.contains("name")) return fail(where, "missing \"name\"");
+      if (!string(a["name"], where + ".name", app.name)) return false;
+      if (app.name.empty() || app.name.find('/') != std::string::npos)
+        return fail(where + ".name", "expected a name without \"/\"");
+      if (a.contains("path")) {
+        if (!string(a["path"], where + ".path", app.bundlePath)) return false;
+        if (!app.bundlePath.starts_with("/") || !app.bundlePath.ends_with(".app"))
+          return fail(where + ".path", "expected an absolute path ending in \".app\"");
+      } else {
+        app.bundlePath = "/Applications/" + app.name + ".app";
+      }
+      if (a.contains("color") && !color(a["color"], where + ".color", app.iconColor)) return false;
+      if (a.contains("initials") && !string(a["initials"], where + ".initials", app.iconInitials)) return false;
+      if (a.contains("backgroundOnly") && !boolean(a["backgroundOnly"], where + ".backgroundOnly", app.backgroundOnly))
+        return false;
+      if (a.contains("uiElement") && !boolean(a["uiElement"], where + ".uiElement", app.uiElement)) return false;
+      if (a.contains("running") && !boolean(a["running"], where + ".running", spec.running)) return false;
+      if (a.contains("hidden") && !boolean(a["hidden"], where + ".hidden", spec.hidden)) return false;
+      if (spec.hidden && !spec.running) return fail(where + ".hidden", "only a running application can be hidden");
+      if (spec.hidden && app.backgroundOnly)
+        return fail(where + ".hidden", "a background application cannot be hidden");
+      if (a.contains("windows")) {
+        const json& windows = a["windows"];
+        if (!windows.is_array()) return fail(where + ".windows", "expected a list");
+        if (!windows.empty() && !spec.running)
+          return fail(where + ".windows", "only a running application has windows");
+        for (std::size_t w = 0; w < windows.size(); ++w) {
+          std::string ww = where + ".windows[" + std::to_string(w) + "]";
+          if (!object(windows[w], ww, {"title", "frame"})) return false;
+          WindowSpec window;
+          if (windows[w].contains("title") && !string(windows[w]["title"], ww + ".title", window.title)) return false;
+          if (!windows[w].contains("frame")) return fail(ww, "missing \"frame\"");
+          if (!rect(windows[w]["frame"], ww + ".frame", window.frame)) return false;
+          spec.windows.push_back(std::move(window));
+        }
+      }
+      d.apps.push_back(std::move(spec));
+    }
+    return true;
+  }
+
+  bool readHome(const json& j, Desktop& d) {
+    if (!object(j, "home", {"folders", "files"})) return false;
+    if (j.contains("folders")) {
+      if (!j["folders"].is_array()) return fail("home.folders", "expected a list");
+      for (std::size_t i = 0; i < j["folders"].size(); ++i) {
+        std::string path;
+        if (!homePath(j["folders"][i], "home.folders[" + std::to_string(i) + "]", path)) return false;
+        d.folders.push_back(path);
+      }
+    }
+    if (j.contains("files")) {
+      if (!j["files"].is_array()) return fail("home.files", "expected a list");
+      for (std::size_t i = 0; i < j["files"].size(); ++i) {
+        std::string where = "home.files[" + std::to_string(i) + "]";
+        const json& f = j["files"][i];
+        if (!object(f, where, {"path", "contents"})) return false;
+        FileSpec file;
+        if (!f.contains("path")) return fail(where, "missing \"path\"");
+        if (!homePath(f["path"], where + ".path", file.path)) return false;
+        if (f.contains("contents") && !string(f["contents"], where + ".contents", file.contents)) return false;
+        d.files.push_back(std::move(file));
+      }
+    }
+    return true;
+  }
+
+ private:
+  std::string source_;
+};
+
+Error applyError(const std::string& source, const std::string& what) {
+  return makeError(kSimDesktopErrorDomain, kSimDesktopErrorCannotApply, source + ": " + what);
+}
+
+// Global frame (origin bottom left of the primary screen, y up) of a frame in
+// script coordinates (origin top left of the primary screen, y down).
+Rect globalFrame(Rect r, double primaryHeight) {
+  return Rect(r.minX(), primaryHeight - r.maxY(), r.width(), r.height());
+}
+
+// The folders of `relative` under `home`, made one by one; an existing
+// symbolic link on the way is refused so seeding never writes elsewhere.
+Result<std::string> makeFoldersUnderHome(const std::string& home, const fs::path& relative,
+                                         const std::string& source) {
+  std::string current = home;
+  for (auto& part : relative) {
+    if (part.empty() || part == ".") continue;
+    current += "/" + part.string();
+    struct stat st;
+    if (lstat(current.c_str(), &st) == 0) {
+      if (S_ISLNK(st.st_mode)) return applyError(source, "\"" + current + "\" is a symbolic link");
+      if (!S_ISDIR(st.st_mode)) return applyError(source, "\"" + current + "\" is not a folder");
+      continue;
+    }
+    if (mkdir(current.c_str(), 0755) != 0 && errno != EEXIST)
+      return applyError(source, "cannot create \"" + current + "\": " + std::strerror(errno));
+  }
+  return current;
+}
+
+Result<void> seedHome(const Desktop& d, const std::string& source) {
+  std::string home = homeDirectory();
+  if (home.empty()) return applyError(source, "no home folder");
+  for (auto& folder : d.folders)
+    if (auto made = makeFoldersUnderHome(home, fs::path(folder), source); !made) return made.error();
+  for (auto& file : d.files) {
+    fs::path relative(file.path);
+    auto parent = makeFoldersUnderHome(home, relative.parent_path(), source);
+    if (!parent) return parent.error();
+    std::string path = *parent + "/" + relative.filename().string();
+    // Existing files are the user's: never replaced.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return applyError(source, "cannot create \"" + path + "\": " + std::strerror(errno));
+    }
+    std::size_t done = 0;
+    while (done < file.contents.size()) {
+      ssize_t n = write(fd, file.contents.data() + done, file.contents.size() - done);
+      if (n <= 0) break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    if (done != file.contents.size()) return applyError(source, "cannot write \"" + path + "\"");
+  }
+  return {};
+}
+
+std::string fileURLString(const std::string& path, bool folder) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || std::strchr("/-._~!$&'()*+,;=:@", c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  if (folder && !out.ends_with("/")) out += "/";
+  return out;
+}
+
+PlistValue dockTile(const std::string& label, const std::string& path) {
+  PlistDictionary fileData{{"_CFURLString", PlistValue(fileURLString(path, true))},
+                           {"_CFURLStringType", PlistValue(15)}};
+  PlistDictionary tileData{{"file-label", PlistValue(label)}, {"file-data", PlistValue(std::move(fileData))}};
+  return PlistValue(PlistDictionary{{"tile-data", PlistValue(std::move(tileData))}});
+}
+
+// The Dock's preferences file, as the Dock keeps it; an existing one stays.
+Result<void> writeDockPreferences(const Desktop& d, const std::string& source) {
+  std::string path = preferencesDirectory() + "/com.apple.dock.plist";
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) return {};
+  if (auto made = ensureDirectory(preferencesDirectory()); !made)
+    return applyError(source, made.error().description);
+  PlistArray apps, others;
+  for (auto& item : d.dock.items) {
+    if (!item.bundleIdentifier.empty()) {
+      if (item.bundleIdentifier == "com.apple.finder") continue;  // the Dock's fixed first tile
+      apps.push_back(dockTile(item.label, item.path));
+    } else {
+      others.push_back(dockTile(item.label, expandTilde(item.path)));
+    }
+  }
+  const char* orientation = d.dock.side == DockSide::Left ? "left" : d.dock.side == DockSide::Right ? "right" : "bottom";
+  PlistDictionary prefs{{"persistent-apps", PlistValue(std::move(apps))},
+                        {"persistent-others", PlistValue(std::move(others))},
+                        {"orientation", PlistValue(orientation)},
+                        {"tilesize", PlistValue(d.dock.size)},
+                        {"autohide", PlistValue(d.dock.side == DockSide::None)}};
+  if (auto written = writePlistFile(path, PlistValue(std::move(prefs))); !written)
+    return applyError(source, written.error().description);
+  return {};
+}
+
+Result<void> applyDesktop(const Desktop& d, const std::string& source) {
+  resetDesktop();
+  SimWorkspace& ws = workspace();
+  SimScreens& screens = SimScreens::shared();
+
+  const double primaryHeight = [&] {
+    for (auto& s : d.screens)
+      if (s.minX() == 0 && s.minY() == 0) return s.height();
+    return d.screens.front().height();
+  }();
+  std::vector<Rect> global;
+  for (auto& s : d.screens) global.push_back(globalFrame(s, primaryHeight));
+  screens.setScreens(global);
+  screens.setDock(d.dock.side, d.dock.side == DockSide::None ? 0 : d.dock.size, d.dock.screen);
+
+  if (d.osVersion) ws.setOperatingSystemVersionString(*d.osVersion);
+  if (d.shortVersion) ws.setInfoDictionaryValue("CFBundleShortVersionString", PlistValue(*d.shortVersion));
+  if (d.bundleVersion) ws.setInfoDictionaryValue("CFBundleVersion", PlistValue(*d.bundleVersion));
+  ws.setAccessibilityTrusted(d.trusted);
+
+  // The desktop exists before the program starts: nothing here is news.
+  ws.setNotificationsSuppressed(true);
+  for (auto& app : d.apps) ws.addInstalledApplication(app.installed);
+  for (auto& app : d.apps) {
+    if (!app.running) continue;
+    auto launched = ws.launch(app.installed.bundleIdentifier, false, app.hidden);
+    if (!launched) {
+      ws.setNotificationsSuppressed(false);
+      return applyError(source, launched.error().description);
+    }
+    for (auto& window : app.windows)
+      (void)ws.addWindow(app.installed.bundleIdentifier, window.title, globalFrame(window.frame, primaryHeight));
+  }
+  if (d.front) (void)ws.activate(*d.front);
+  ws.setNotificationsSuppressed(false);
+
+  ws.setDockItems(d.dock.items);
+  if (d.dock.hasItems)
+    if (auto written = writeDockPreferences(d, source); !written) return written;
+  return seedHome(d, source);
+}
+
+}  // namespace
+
+void resetDesktop() {
+  SimScreens::shared().reset();
+  SimWindowServer::shared().reset();
+  workspace().reset();
+  events().clear();
+  UserNotificationCenter::defaultCenter().removeAllDeliveredNotifications();
+  UserNotificationCenter::defaultCenter().setDelegate(nullptr);
+}
+
+Result<void> loadDesktop(const std::string& jsonText, const std::string& sourceName) {
+  json root;
+  try {
+    root = json::parse(jsonText);
+  } catch (const json::parse_error& e) {
+    // nlohmann's text starts with its own tag; keep what follows it.
+    std::string what = e.what();
+    if (auto colon = what.find(": "); colon != std::string::npos && what.starts_with("[json.exception"))
+      what = what.substr(what.find("] ") + 2);
+    return makeError(kSimDesktopErrorDomain, kSimDesktopErrorInvalidJSON,
+                     sourceName + ": invalid JSON at byte " + std::to_string(e.byte) + ": " + what);
+  }
+  Desktop desktop;
+  Reader reader(sourceName);
+  if (!reader.read(root, desktop)) return *reader.error;
+  return applyDesktop(desktop, sourceName);
+}
+
+Result<void> loadDesktopFile(const std::string& path) {
+  auto text = readFileContents(path);
+  if (!text)
+    return makeError(kSimDesktopErrorDomain, kSimDesktopErrorUnreadable,
+                     path + ": cannot read: " + text.error().description);
+  return loadDesktop(*text, path);
+}
+
+}  // namespace platform::sim

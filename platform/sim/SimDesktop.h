@@ -1,0 +1,27 @@
+#pragma once
+// The simulated desktop from a JSON file (docs/desktop.md lists the keys):
+// screens, the Dock, installed and running applications with their windows,
+// the front application, accessibility trust, version strings and the files
+// and folders to seed in the home folder.
+#include <string>
+
+#include "platform/Error.h"
+
+namespace platform::sim {
+
+inline const std::string kSimDesktopErrorDomain = "SimDesktop";
+inline constexpr long kSimDesktopErrorUnreadable = 1;
+inline constexpr long kSimDesktopErrorInvalidJSON = 2;
+inline constexpr long kSimDesktopErrorInvalidValue = 3;
+inline constexpr long kSimDesktopErrorCannotApply = 4;
+
+// Returns the simulated desktop to its empty start: one screen, no other
+// applications or windows, an empty event list, no delivered notifications.
+void resetDesktop();
+
+// Checks the whole description first; only a valid one resets the desktop
+// and is applied. Errors name the file, the key and, for bad JSON, the byte.
+Result<void> loadDesktopFile(const std::string& path);
+Result<void> loadDesktop(const std::string& jsonText, const std::string& sourceName = "desktop");
+
+}  // namespace platform::sim

@@ -1,0 +1,130 @@
+#include "platform/sim/SimInput.h"
+
+#include "platform/KeyCodes.h"
+#include "platform/Keyboard.h"
+#include "platform/Workspace.h"
+#include "platform/sim/SimEvents.h"
+#include "platform/sim/SimScreens.h"
+
+namespace platform {
+
+bool isKeyDown(std::uint16_t keyCode) { return sim::SimInput::shared().isKeyDown(keyCode); }
+std::uint64_t currentModifierFlags() { return sim::SimInput::shared().modifierFlags(); }
+
+namespace sim {
+
+SimInput& SimInput::shared() {
+  static SimInput input;
+  return input;
+}
+
+void SimInput::reset() {
+  std::lock_guard lock(mutex_);
+  down_.clear();
+  flags_ = 0;
+  answers_.clear();
+  sink_ = nullptr;
+}
+
+void SimInput::postKey(std::uint16_t keyCode, bool down) {
+  InputEvent event;
+  {
+    std::lock_guard lock(mutex_);
+    std::uint64_t flag = modifierFlagForKeyCode(keyCode);
+    if (keyCode == kVK_CapsLock) {
+      // Caps Lock toggles on each press.
+      if (down) flags_ ^= flag;
+    } else if (flag) {
+      flags_ = down ? (flags_ | flag) : (flags_ & ~flag);
+    }
+    if (down)
+      down_.insert(keyCode);
+    else
+      down_.erase(keyCode);
+    event.type = flag ? InputEvent::Type::FlagsChanged
+                      : (down ? InputEvent::Type::KeyDown : InputEvent::Type::KeyUp);
+    event.keyCode = keyCode;
+    event.modifierFlags = flags_;
+  }
+  event.location = SimScreens::shared().mouseLocation();
+  deliver(event);
+}
+
+void SimInput::postMouseMove(Point global) {
+  SimScreens::shared().setMouseLocation(global);
+  InputEvent event;
+  event.type = InputEvent::Type::MouseMoved;
+  event.location = global;
+  event.modifierFlags = modifierFlags();
+  deliver(event);
+}
+
+void SimInput::postClick(Point global, bool rightButton) {
+  auto& screens = SimScreens::shared();
+  screens.setMouseLocation(global);
+  InputEvent event;
+  event.location = global;
+  event.rightButton = rightButton;
+  event.modifierFlags = modifierFlags();
+  event.type = InputEvent::Type::MouseDown;
+  screens.setPressedMouseButtons(rightButton ? 2u : 1u);
+  deliver(event);
+  event.type = InputEvent::Type::MouseUp;
+  screens.setPressedMouseButtons(0);
+  deliver(event);
+}
+
+void SimInput::postScroll(double dx, double dy) {
+  InputEvent event;
+  event.type = InputEvent::Type::ScrollWheel;
+  event.deltaX = dx;
+  event.deltaY = dy;
+  event.location = SimScreens::shared().mouseLocation();
+  event.modifierFlags = modifierFlags();
+  deliver(event);
+}
+
+void SimInput::typeText(const std::string& text) {
+  auto front = Workspace::shared().frontmostApplication();
+  events().record("type", (front ? front->bundleIdentifier() : std::string("nobody")) + " \"" + text + "\"");
+}
+
+void SimInput::queueAnswer(const std::string& button) {
+  std::lock_guard lock(mutex_);
+  answers_.push_back(button);
+}
+
+std::optional<std::string> SimInput::takeAnswer() {
+  std::lock_guard lock(mutex_);
+  if (answers_.empty()) return std::nullopt;
+  std::string answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+bool SimInput::isKeyDown(std::uint16_t keyCode) const {
+  std::lock_guard lock(mutex_);
+  return down_.count(keyCode) > 0;
+}
+
+std::uint64_t SimInput::modifierFlags() const {
+  std::lock_guard lock(mutex_);
+  return flags_;
+}
+
+void SimInput::setSink(Sink sink) {
+  std::lock_guard lock(mutex_);
+  sink_ = std::move(sink);
+}
+
+void SimInput::deliver(const InputEvent& event) {
+  Sink sink;
+  {
+    std::lock_guard lock(mutex_);
+    sink = sink_;
+  }
+  if (sink) sink(event);
+}
+
+}  // namespace sim
+}  // namespace platform

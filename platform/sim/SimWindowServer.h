@@ -1,0 +1,119 @@
+#pragma once
+// The simulated window server: the one list of on-screen windows of every
+// process (ours through platform::Window, the other applications' through the
+// calls below) and the picture of the whole simulated screen.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Color.h"
+#include "platform/Error.h"
+#include "platform/Geometry.h"
+#include "platform/Image.h"
+#include "platform/Window.h"
+
+namespace platform::sim {
+
+// A window of another simulated application.
+struct ForeignWindow {
+  long windowNumber = 0;  // given by addWindow
+  int ownerPid = 0;
+  std::string ownerName;
+  std::string title;
+  Rect frame;  // global, origin at the bottom left of the primary screen
+  WindowLevel level = kNormalWindowLevel;
+  bool visible = true;
+  // Tint of the content area; derived from the owner's name when absent.
+  std::optional<Color> tint;
+};
+
+struct DockTile {
+  std::string label;
+  Color color{0.4, 0.5, 0.6, 1};
+  bool running = false;
+};
+
+// What the picture shows besides the windows.
+struct DesktopAppearance {
+  std::string frontApplicationName;
+  std::vector<std::string> menuTitles{"File", "Edit", "View", "Window", "Help"};
+  std::vector<DockTile> dockTiles;
+};
+
+class SimWindowServer {
+ public:
+  static SimWindowServer& shared();
+
+  // Forgets every window (ours included) and the key window; keeps the
+  // process name.
+  void reset();
+
+  // Foreign windows. A visible window added, raised or shown comes in front
+  // of the other windows of its level.
+  long addWindow(ForeignWindow window);
+  bool removeWindow(long windowNumber);
+  void removeWindowsOfProcess(int pid);
+  bool raiseWindow(long windowNumber);
+  bool moveWindow(long windowNumber, Rect frame);
+  bool setWindowVisible(long windowNumber, bool visible);
+  bool setWindowTitle(long windowNumber, const std::string& title);
+  std::optional<ForeignWindow> foreignWindow(long windowNumber) const;
+  // Visible or not, in no particular order.
+  std::vector<ForeignWindow> foreignWindowsOfProcess(int pid) const;
+
+  // The owner name our windows are listed with.
+  void setOwnProcessName(const std::string& name);
+  std::string ownProcessName() const;
+
+  // Front to back.
+  std::vector<WindowInfo> windowList() const;
+  long windowNumberAtPoint(Point p, long belowWindowNumber) const;
+
+  // The whole simulated screen area (the union of the screens' frames) with
+  // the top of the area at the top of the image: desktop backgrounds, windows
+  // by level, the Dock and the menu bar, and our windows with their blur.
+  std::shared_ptr<Image> renderScreen(const DesktopAppearance& appearance = {}) const;
+  Result<void> renderScreenToPNG(const std::string& path,
+                                 const DesktopAppearance& appearance = {}) const;
+  // The area the picture covers, in global coordinates.
+  Rect renderedArea() const;
+  // Where a global point lands in the picture.
+  Point imagePointForGlobalPoint(Point p) const;
+
+  // Used by platform::Window.
+  long allocateWindowNumber();
+  void publishOwnWindow(const Window& window);
+  void orderOwnWindowFront(const std::shared_ptr<Window>& window);
+  void orderOwnWindowOut(long windowNumber);
+  void forgetOwnWindow(long windowNumber);
+  bool isOnScreen(long windowNumber) const;
+  void setKeyWindowNumber(long windowNumber);
+  long keyWindowNumber() const;
+  std::vector<std::shared_ptr<Window>> ownWindowsFrontToBack() const;
+  std::shared_ptr<Window> ownWindow(long windowNumber) const;
+
+ private:
+  struct Entry {
+    WindowInfo info;
+    bool own = false;
+    bool visible = false;
+    unsigned long long order = 0;  // higher is further in front within a level
+    std::weak_ptr<Window> window;
+    std::optional<Color> tint;
+  };
+  SimWindowServer() = default;
+  Entry* find(long windowNumber);
+  const Entry* find(long windowNumber) const;
+  std::vector<Entry> visibleBackToFront() const;
+
+  mutable std::mutex mutex_;
+  std::vector<Entry> entries_;
+  long nextWindowNumber_ = 1;
+  unsigned long long nextOrder_ = 1;
+  long keyWindowNumber_ = 0;
+  std::string ownProcessName_ = "Quorvant";
+};
+
+}  // namespace platform::sim

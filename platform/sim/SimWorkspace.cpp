@@ -1,0 +1,470 @@
+#include "platform/sim/SimWorkspace.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "platform/Clock.h"
+#include "platform/sim/SimEvents.h"
+
+namespace platform::sim {
+
+namespace {
+
+using App = std::shared_ptr<RunningApplication>;
+
+PlistDictionary defaultInfo() {
+  return PlistDictionary{{"CFBundleShortVersionString", PlistValue("1.0")},
+                         {"CFBundleVersion", PlistValue("1.0")},
+                         {"CFBundleIdentifier", PlistValue(kOwnBundleIdentifier)},
+                         {"CFBundleName", PlistValue("Quorvant")}};
+}
+
+std::string infoString(const PlistDictionary& info, const std::string& key, const std::string& fallback) {
+  const PlistValue* v = find(info, key);
+  return v && v->string() && !v->string()->empty() ? *v->string() : fallback;
+}
+
+
+Error notRunning(const std::string& bundleIdentifier) {
+  return makeError(kWorkspaceErrorDomain, kWorkspaceErrorApplicationNotFound,
+                   "no running application " + bundleIdentifier);
+}
+
+}  // namespace
+
+void SimWorkspace::post(const std::string& name, const App& app) {
+  if (!quiet_) Workspace::shared().notificationCenter().post(name, app);
+}
+
+void SimWorkspace::setNotificationsSuppressed(bool suppressed) {
+  std::lock_guard lock(mutex_);
+  quiet_ = suppressed;
+}
+
+SimWorkspace& workspace() {
+  static SimWorkspace instance;
+  return instance;
+}
+
+SimWorkspace::SimWorkspace() : osVersion_(kDefaultOperatingSystemVersionString), info_(defaultInfo()) {
+  ensureOwnProcess();
+}
+
+void SimWorkspace::reset() {
+  std::lock_guard lock(mutex_);
+  for (auto& app : running_) {
+    app->state_->terminated = true;
+    app->state_->active = false;
+    SimWindowServer::shared().removeWindowsOfProcess(app->state_->pid);
+  }
+  running_.clear();
+  activationOrder_.clear();
+  active_.reset();
+  own_.reset();
+  installed_.clear();
+  windows_.clear();
+  dockItems_.clear();
+  trusted_ = true;
+  quiet_ = false;
+  osVersion_ = kDefaultOperatingSystemVersionString;
+  info_ = defaultInfo();
+  nextPid_ = 501;
+  nextPSN_ = 0x1001;
+  ensureOwnProcess();
+}
+
+int SimWorkspace::allocatePid() {
+  int pid = nextPid_++;
+  if (pid == static_cast<int>(getpid())) pid = nextPid_++;
+  return pid;
+}
+
+void SimWorkspace::ensureOwnProcess() {
+  if (own_ && !own_->state_->terminated) return;
+  auto state = std::make_shared<RunningApplication::State>();
+  state->bundleIdentifier = infoString(info_, "CFBundleIdentifier", kOwnBundleIdentifier);
+  state->localizedName = infoString(info_, "CFBundleName", "Quorvant");
+  state->bundlePath = "/Applications/" + state->localizedName + ".app";
+  state->pid = static_cast<int>(getpid());
+  state->psn = {0, nextPSN_++};
+  state->policy = ApplicationActivationPolicy::Accessory;
+  state->launchDate = platform::clock().now();
+  own_ = std::make_shared<RunningApplication>(state);
+  running_.insert(running_.begin(), own_);
+  SimWindowServer::shared().setOwnProcessName(state->localizedName);
+}
+
+void SimWorkspace::addInstalledApplication(InstalledApplication app) {
+  std::lock_guard lock(mutex_);
+  if (app.bundlePath.empty()) app.bundlePath = "/Applications/" + app.name + ".app";
+  if (app.iconInitials.empty()) {
+    for (char c : app.name) {
+      if (std::isalnum(static_cast<unsigned char>(c))) {
+        app.iconInitials += c;
+        if (app.iconInitials.size() == 2) break;
+      }
+    }
+  }
+  auto same = [&](const InstalledApplication& a) { return a.bundleIdentifier == app.bundleIdentifier; };
+  auto it = std::find_if(installed_.begin(), installed_.end(), same);
+  if (it != installed_.end())
+    *it = std::move(app);
+  else
+    installed_.push_back(std::move(app));
+}
+
+std::optional<InstalledApplication> SimWorkspace::installedApplication(const std::string& bundleIdentifier) const {
+  std::lock_guard lock(mutex_);
+  for (auto& a : installed_)
+    if (a.bundleIdentifier == bundleIdentifier) return a;
+  return std::nullopt;
+}
+
+std::vector<InstalledApplication> SimWorkspace::installedApplications() const {
+  std::lock_guard lock(mutex_);
+  return installed_;
+}
+
+std::optional<InstalledApplication> SimWorkspace::installedApplicationAtPath(const std::string& bundlePath) const {
+  std::string path = bundlePath;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  std::lock_guard lock(mutex_);
+  for (auto& a : installed_)
+    if (a.bundlePath == path) return a;
+  return std::nullopt;
+}
+
+std::optional<InstalledApplication> SimWorkspace::installedApplicationNamed(const std::string& name) const {
+  auto lower = [](std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+  };
+  std::string wanted = lower(name);
+  if (wanted.size() > 4 && wanted.ends_with(".app")) wanted.resize(wanted.size() - 4);
+  std::lock_guard lock(mutex_);
+  for (auto& a : installed_)
+    if (lower(a.name) == wanted) return a;
+  return std::nullopt;
+}
+
+App SimWorkspace::runningWithIdentifier(const std::string& bundleIdentifier) const {
+  for (auto& app : running_)
+    if (app->state_->bundleIdentifier == bundleIdentifier) return app;
+  return nullptr;
+}
+
+std::vector<App> SimWorkspace::runningApplications() const {
+  std::lock_guard lock(mutex_);
+  return running_;
+}
+
+App SimWorkspace::frontmostApplication() const {
+  std::lock_guard lock(mutex_);
+  return active_;
+}
+
+App SimWorkspace::menuBarOwningApplication() const {
+  std::lock_guard lock(mutex_);
+  for (auto& weak : activationOrder_) {
+    App app = weak.lock();
+    if (app && !app->state_->terminated && !app->state_->hidden &&
+        app->state_->policy == ApplicationActivationPolicy::Regular)
+      return app;
+  }
+  return nullptr;
+}
+
+App SimWorkspace::currentApplication() {
+  std::lock_guard lock(mutex_);
+  ensureOwnProcess();
+  return own_;
+}
+
+App SimWorkspace::startProcess(const InstalledApplication& installed, bool hidden) {
+  auto state = std::make_shared<RunningApplication::State>();
+  state->bundleIdentifier = installed.bundleIdentifier;
+  state->localizedName = installed.name;
+  state->bundlePath = installed.bundlePath;
+  state->pid = allocatePid();
+  state->psn = {0, nextPSN_++};
+  state->policy = installed.backgroundOnly ? ApplicationActivationPolicy::Prohibited
+                  : installed.uiElement    ? ApplicationActivationPolicy::Accessory
+                                           : ApplicationActivationPolicy::Regular;
+  state->hidden = hidden && !installed.backgroundOnly;
+  state->launchDate = platform::clock().now();
+  auto app = std::make_shared<RunningApplication>(state);
+  running_.push_back(app);
+  post(kWorkspaceDidLaunchApplicationNotification, app);
+  return app;
+}
+
+Result<App> SimWorkspace::launchApplication(const std::string& bundleIdentifier, WorkspaceLaunchOptions options,
+                                            bool byApplication) {
+  std::lock_guard lock(mutex_);
+  const bool withoutActivation = options & kWorkspaceLaunchWithoutActivation;
+  const bool hidden = options & kWorkspaceLaunchAndHide;
+  if (App existing = runningWithIdentifier(bundleIdentifier)) {
+    if (!withoutActivation && !hidden)
+      activateApplication(existing, kApplicationActivateIgnoringOtherApps | kApplicationActivateAllWindows,
+                          byApplication);
+    return existing;
+  }
+  std::optional<InstalledApplication> installed;
+  for (auto& a : installed_)
+    if (a.bundleIdentifier == bundleIdentifier) installed = a;
+  if (!installed)
+    return makeError(kWorkspaceErrorDomain, kWorkspaceErrorApplicationNotFound,
+                     "no application with identifier \"" + bundleIdentifier + "\" is installed");
+  App app = startProcess(*installed, hidden);
+  if (byApplication) events().record("launch", bundleIdentifier + (app->state_->hidden ? " (hidden)" : ""));
+  if (!withoutActivation && !app->state_->hidden)
+    activateApplication(app, kApplicationActivateIgnoringOtherApps | kApplicationActivateAllWindows,
+                        byApplication);
+  return app;
+}
+
+void SimWorkspace::deactivateCurrent(const App& except) {
+  if (!active_ || active_ == except) return;
+  App previous = active_;
+  previous->state_->active = false;
+  active_.reset();
+  post(kWorkspaceDidDeactivateApplicationNotification, previous);
+}
+
+bool SimWorkspace::activateApplication(const App& app, ApplicationActivationOptions options, bool byApplication) {
+  (void)options;
+  std::lock_guard lock(mutex_);
+  if (!app || app->state_->terminated || app->state_->policy == ApplicationActivationPolicy::Prohibited)
+    return false;
+  if (app->state_->hidden) {
+    app->state_->hidden = false;
+    setWindowsVisible(app, true);
+    post(kWorkspaceDidUnhideApplicationNotification, app);
+  }
+  if (byApplication) events().record("activate", app->state_->bundleIdentifier);
+  raiseWindows(app);
+  std::erase_if(activationOrder_, [&](const std::weak_ptr<RunningApplication>& w) {
+    App a = w.lock();
+    return !a || a == app;
+  });
+  activationOrder_.insert(activationOrder_.begin(), app);
+  if (active_ == app) return true;
+  deactivateCurrent(app);
+  active_ = app;
+  app->state_->active = true;
+  post(kWorkspaceDidActivateApplicationNotification, app);
+  return true;
+}
+
+// The system brings the next application forward when the front one hides
+// or quits: the most recently active visible one, else the Finder.
+void SimWorkspace::activateNextAfterLosing(const App& lost, bool byApplication) {
+  (void)byApplication;
+  if (active_ != lost) return;
+  lost->state_->active = false;
+  active_.reset();
+  post(kWorkspaceDidDeactivateApplicationNotification, lost);
+  auto eligible = [&](const App& a) {
+    return a && a != lost && !a->state_->terminated && !a->state_->hidden &&
+           a->state_->policy != ApplicationActivationPolicy::Prohibited;
+  };
+  App next;
+  for (auto& weak : activationOrder_) {
+    App a = weak.lock();
+    if (eligible(a)) {
+      next = a;
+      break;
+    }
+  }
+  if (!next) {
+    App finder = runningWithIdentifier("com.apple.finder");
+    if (eligible(finder)) next = finder;
+  }
+  if (next) activateApplication(next, 0, false);
+}
+
+bool SimWorkspace::hideApplication(const App& app, bool byApplication) {
+  std::lock_guard lock(mutex_);
+  if (!app || app->state_->terminated || app->state_->policy == ApplicationActivationPolicy::Prohibited)
+    return false;
+  if (app->state_->hidden) return true;
+  app->state_->hidden = true;
+  if (byApplication) events().record("hide", app->state_->bundleIdentifier);
+  setWindowsVisible(app, false);
+  post(kWorkspaceDidHideApplicationNotification, app);
+  activateNextAfterLosing(app, byApplication);
+  return true;
+}
+
+bool SimWorkspace::unhideApplication(const App& app, bool byApplication) {
+  std::lock_guard lock(mutex_);
+  if (!app || app->state_->terminated || app->state_->policy == ApplicationActivationPolicy::Prohibited)
+    return false;
+  if (!app->state_->hidden) return true;
+  app->state_->hidden = false;
+  if (byApplication) events().record("unhide", app->state_->bundleIdentifier);
+  setWindowsVisible(app, true);
+  post(kWorkspaceDidUnhideApplicationNotification, app);
+  return true;
+}
+
+bool SimWorkspace::terminateApplication(const App& app, bool byApplication) {
+  std::lock_guard lock(mutex_);
+  if (!app || app->state_->terminated || app == own_) return false;
+  if (byApplication) events().record("quit", app->state_->bundleIdentifier);
+  app->state_->terminated = true;
+  app->state_->hidden = false;
+  std::erase(running_, app);
+  SimWindowServer::shared().removeWindowsOfProcess(app->state_->pid);
+  windows_.erase(app->state_->pid);
+  post(kWorkspaceDidTerminateApplicationNotification, app);
+  activateNextAfterLosing(app, byApplication);
+  std::erase_if(activationOrder_, [&](const std::weak_ptr<RunningApplication>& w) {
+    App a = w.lock();
+    return !a || a == app;
+  });
+  return true;
+}
+
+void SimWorkspace::setWindowsVisible(const App& app, bool visible) {
+  auto it = windows_.find(app->state_->pid);
+  if (it == windows_.end()) return;
+  for (long number : it->second) SimWindowServer::shared().setWindowVisible(number, visible);
+}
+
+void SimWorkspace::raiseWindows(const App& app) {
+  auto it = windows_.find(app->state_->pid);
+  if (it == windows_.end() || it->second.empty()) return;
+  // Keep the application's own stacking: raise its windows back to front.
+  std::vector<long> frontToBack;
+  for (const WindowInfo& info : SimWindowServer::shared().windowList())
+    if (info.ownerPid == app->state_->pid) frontToBack.push_back(info.windowNumber);
+  for (auto w = frontToBack.rbegin(); w != frontToBack.rend(); ++w) SimWindowServer::shared().raiseWindow(*w);
+}
+
+// ---- What the user does ----
+
+Result<App> SimWorkspace::launch(const std::string& bundleIdentifier, bool activate, bool hidden) {
+  WorkspaceLaunchOptions options = kWorkspaceLaunchDefault;
+  if (!activate) options |= kWorkspaceLaunchWithoutActivation;
+  if (hidden) options |= kWorkspaceLaunchAndHide;
+  return launchApplication(bundleIdentifier, options, false);
+}
+
+Result<void> SimWorkspace::quit(const std::string& bundleIdentifier) {
+  std::lock_guard lock(mutex_);
+  App app = runningWithIdentifier(bundleIdentifier);
+  if (!app) return notRunning(bundleIdentifier);
+  if (!terminateApplication(app, false))
+    return makeError(kWorkspaceErrorDomain, kWorkspaceErrorCannotLaunch, bundleIdentifier + " cannot quit");
+  return {};
+}
+
+Result<void> SimWorkspace::activate(const std::string& bundleIdentifier) {
+  std::lock_guard lock(mutex_);
+  App app = runningWithIdentifier(bundleIdentifier);
+  if (!app) return notRunning(bundleIdentifier);
+  if (!activateApplication(app, kApplicationActivateAllWindows, false))
+    return makeError(kWorkspaceErrorDomain, kWorkspaceErrorCannotLaunch,
+                     bundleIdentifier + " is a background application");
+  return {};
+}
+
+Result<void> SimWorkspace::hide(const std::string& bundleIdentifier) {
+  std::lock_guard lock(mutex_);
+  App app = runningWithIdentifier(bundleIdentifier);
+  if (!app) return notRunning(bundleIdentifier);
+  if (!hideApplication(app, false))
+    return makeError(kWorkspaceErrorDomain, kWorkspaceErrorCannotLaunch,
+                     bundleIdentifier + " is a background application");
+  return {};
+}
+
+Result<void> SimWorkspace::unhide(const std::string& bundleIdentifier) {
+  std::lock_guard lock(mutex_);
+  App app = runningWithIdentifier(bundleIdentifier);
+  if (!app) return notRunning(bundleIdentifier);
+  if (!unhideApplication(app, false))
+    return makeError(kWorkspaceErrorDomain, kWorkspaceErrorCannotLaunch,
+                     bundleIdentifier + " is a background application");
+  return {};
+}
+
+Result<long> SimWorkspace::addWindow(const std::string& bundleIdentifier, const std::string& title, Rect frame) {
+  std::lock_guard lock(mutex_);
+  App app = runningWithIdentifier(bundleIdentifier);
+  if (!app) return notRunning(bundleIdentifier);
+  ForeignWindow window;
+  window.ownerPid = app->state_->pid;
+  window.ownerName = app->state_->localizedName;
+  window.title = title;
+  window.frame = frame;
+  window.visible = !app->state_->hidden;
+  for (auto& a : installed_)
+    if (a.bundleIdentifier == bundleIdentifier) window.tint = a.iconColor;
+  long number = SimWindowServer::shared().addWindow(window);
+  windows_[app->state_->pid].push_back(number);
+  return number;
+}
+
+void SimWorkspace::setAccessibilityTrusted(bool trusted) {
+  std::lock_guard lock(mutex_);
+  trusted_ = trusted;
+}
+
+bool SimWorkspace::isAccessibilityTrusted() const {
+  std::lock_guard lock(mutex_);
+  return trusted_;
+}
+
+void SimWorkspace::setOperatingSystemVersionString(const std::string& version) {
+  std::lock_guard lock(mutex_);
+  osVersion_ = version;
+}
+
+std::string SimWorkspace::operatingSystemVersionString() const {
+  std::lock_guard lock(mutex_);
+  return osVersion_;
+}
+
+void SimWorkspace::setInfoDictionaryValue(const std::string& key, const PlistValue& value) {
+  std::lock_guard lock(mutex_);
+  info_[key] = value;
+}
+
+PlistDictionary SimWorkspace::infoDictionary() const {
+  std::lock_guard lock(mutex_);
+  return info_;
+}
+
+void SimWorkspace::setDockItems(std::vector<DockItem> items) {
+  std::lock_guard lock(mutex_);
+  dockItems_ = std::move(items);
+}
+
+std::vector<DockItem> SimWorkspace::dockItems() const {
+  std::lock_guard lock(mutex_);
+  return dockItems_;
+}
+
+DesktopAppearance SimWorkspace::desktopAppearance() const {
+  std::lock_guard lock(mutex_);
+  DesktopAppearance appearance;
+  if (App owner = menuBarOwningApplication()) appearance.frontApplicationName = owner->state_->localizedName;
+  for (auto& item : dockItems_) {
+    DockTile tile;
+    tile.label = item.label;
+    if (!item.bundleIdentifier.empty()) {
+      for (auto& a : installed_)
+        if (a.bundleIdentifier == item.bundleIdentifier) tile.color = a.iconColor;
+      tile.running = runningWithIdentifier(item.bundleIdentifier) != nullptr;
+    } else {
+      tile.color = Color{0.36, 0.62, 0.88, 1};
+    }
+    appearance.dockTiles.push_back(tile);
+  }
+  return appearance;
+}
+
+}  // namespace platform::sim

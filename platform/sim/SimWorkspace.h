@@ -1,0 +1,160 @@
+#pragma once
+// The simulated desktop's applications: what is installed, what runs, which
+// application is in front, the other applications' windows, accessibility
+// trust, the Dock's tiles, the operating system version and this program's
+// bundle information. Tests and the run command drive it; application code
+// reaches it only through platform/Workspace.h and its neighbours.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Color.h"
+#include "platform/Error.h"
+#include "platform/Geometry.h"
+#include "platform/PropertyList.h"
+#include "platform/Workspace.h"
+#include "platform/sim/SimWindowServer.h"
+
+namespace platform::sim {
+
+struct InstalledApplication {
+  std::string bundleIdentifier;
+  std::string name;
+  // Empty: "/Applications/<name>.app".
+  std::string bundlePath;
+  Color iconColor{0.42, 0.48, 0.56, 1};
+  // Empty: the first letters of the name.
+  std::string iconInitials;
+  bool backgroundOnly = false;
+  bool uiElement = false;
+};
+
+// A Dock tile as the desktop file gives it: an application or a path.
+struct DockItem {
+  std::string label;
+  std::string path;
+  std::string bundleIdentifier;  // empty for files and folders
+};
+
+inline const std::string kOwnBundleIdentifier = "com.velmora.quorvant";
+
+class SimWorkspace {
+ public:
+  // Forgets every installed and running application and their windows, the
+  // Dock tiles, and the own process; trust is granted again and the version
+  // string and bundle information return to their defaults. This program's
+  // own process runs again, with the main bundle's identifier and name.
+  void reset();
+
+  void addInstalledApplication(InstalledApplication app);
+  std::optional<InstalledApplication> installedApplication(const std::string& bundleIdentifier) const;
+  std::vector<InstalledApplication> installedApplications() const;
+
+  // What the user does outside this program. Nothing of it is recorded as
+  // the application's doing.
+  Result<std::shared_ptr<RunningApplication>> launch(const std::string& bundleIdentifier,
+                                                     bool activate = true, bool hidden = false);
+  Result<void> quit(const std::string& bundleIdentifier);
+  Result<void> activate(const std::string& bundleIdentifier);
+  Result<void> hide(const std::string& bundleIdentifier);
+  Result<void> unhide(const std::string& bundleIdentifier);
+
+  // A window of a running application, frame in global coordinates. It is
+  // hidden while its application is hidden and goes when it quits.
+  Result<long> addWindow(const std::string& bundleIdentifier, const std::string& title, Rect frame);
+
+  void setAccessibilityTrusted(bool trusted);
+  bool isAccessibilityTrusted() const;
+
+  void setOperatingSystemVersionString(const std::string& version);
+  std::string operatingSystemVersionString() const;
+
+  // This program's Info.plist values (CFBundleShortVersionString, ...).
+  void setInfoDictionaryValue(const std::string& key, const PlistValue& value);
+  PlistDictionary infoDictionary() const;
+
+  // While suppressed, changes post no workspace notifications (a desktop
+  // being set up before the program starts).
+  void setNotificationsSuppressed(bool suppressed);
+
+  void setDockItems(std::vector<DockItem> items);
+  std::vector<DockItem> dockItems() const;
+  // The Dock tiles, menu bar title and front application for a picture of
+  // the screen.
+  DesktopAppearance desktopAppearance() const;
+
+  // ---- Used by the platform API ----
+  Result<std::shared_ptr<RunningApplication>> launchApplication(const std::string& bundleIdentifier,
+                                                                WorkspaceLaunchOptions options,
+                                                                bool byApplication);
+  bool activateApplication(const std::shared_ptr<RunningApplication>& app, ApplicationActivationOptions options,
+                           bool byApplication);
+  bool hideApplication(const std::shared_ptr<RunningApplication>& app, bool byApplication);
+  bool unhideApplication(const std::shared_ptr<RunningApplication>& app, bool byApplication);
+  bool terminateApplication(const std::shared_ptr<RunningApplication>& app, bool byApplication);
+  std::vector<std::shared_ptr<RunningApplication>> runningApplications() const;
+  std::shared_ptr<RunningApplication> frontmostApplication() const;
+  std::shared_ptr<RunningApplication> menuBarOwningApplication() const;
+  std::shared_ptr<RunningApplication> currentApplication();
+  std::optional<InstalledApplication> installedApplicationAtPath(const std::string& bundlePath) const;
+  std::optional<InstalledApplication> installedApplicationNamed(const std::string& name) const;
+
+  // Guards every application's state; readers on other threads take it.
+  std::recursive_mutex& mutex() const { return mutex_; }
+
+ private:
+  friend SimWorkspace& workspace();
+  SimWorkspace();
+  std::shared_ptr<RunningApplication> startProcess(const InstalledApplication& app, bool hidden);
+  std::shared_ptr<RunningApplication> runningWithIdentifier(const std::string& bundleIdentifier) const;
+  void deactivateCurrent(const std::shared_ptr<RunningApplication>& except);
+  void activateNextAfterLosing(const std::shared_ptr<RunningApplication>& lost, bool byApplication);
+  void setWindowsVisible(const std::shared_ptr<RunningApplication>& app, bool visible);
+  void raiseWindows(const std::shared_ptr<RunningApplication>& app);
+  void ensureOwnProcess();
+  int allocatePid();
+  void post(const std::string& name, const std::shared_ptr<RunningApplication>& app);
+
+  mutable std::recursive_mutex mutex_;
+  std::vector<InstalledApplication> installed_;
+  std::vector<std::shared_ptr<RunningApplication>> running_;  // launch order
+  std::vector<std::weak_ptr<RunningApplication>> activationOrder_;  // most recent first
+  std::shared_ptr<RunningApplication> active_;
+  std::shared_ptr<RunningApplication> own_;
+  std::map<int, std::vector<long>> windows_;  // pid -> window numbers, oldest first
+  std::vector<DockItem> dockItems_;
+  bool trusted_ = true;
+  bool quiet_ = false;
+  std::string osVersion_;
+  PlistDictionary info_;
+  int nextPid_ = 501;
+  std::uint32_t nextPSN_ = 0x1001;
+};
+
+SimWorkspace& workspace();
+
+// The defaults that reset() restores.
+inline const std::string kDefaultOperatingSystemVersionString = "Version 10.12.6 (Build 16G29)";
+
+}  // namespace platform::sim
+
+namespace platform {
+
+// The state behind a RunningApplication; guarded by the sim workspace's mutex.
+struct RunningApplication::State {
+  std::string bundleIdentifier;
+  std::string localizedName;
+  std::string bundlePath;
+  int pid = 0;
+  ProcessSerialNumber psn;
+  ApplicationActivationPolicy policy = ApplicationActivationPolicy::Regular;
+  bool hidden = false;
+  bool active = false;
+  bool terminated = false;
+  double launchDate = 0;
+};
+
+}  // namespace platform

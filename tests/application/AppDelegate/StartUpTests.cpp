@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include "HostView/HostView.h"
+#include "application/AppFixture.h"
+#include "common/Settings.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+
+using namespace platform;
+
+TEST_F(AppTest, ActivationIsRefusedUntilTwoAndAQuarterSecondsAfterStartUp) {
+  launch();
+  advance(2.0);
+  delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+  EXPECT_EQ(delegate->state(), 0);
+  EXPECT_FALSE(delegate->window()->isVisible());
+  advance(0.5);
+  delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+  EXPECT_EQ(delegate->state(), 1);
+  EXPECT_TRUE(delegate->window()->isVisible());
+  EXPECT_TRUE(delegate->contentViewIsVisible());
+}
+
+TEST_F(AppTest, RunningNoticeShowsForTwoSecondsThenFades) {
+  launch();
+  std::string running = "Quorvant " + quorvant->versionString() + " is Running";
+  advance(0);
+  EXPECT_EQ(notices(), std::vector<std::string>{running});
+  advance(1.9);
+  EXPECT_EQ(notices(), std::vector<std::string>{running});
+  advance(1.2);  // faded at 2 s, gone at 3 s, when the first launch's hint appears
+  EXPECT_EQ(notices(), std::vector<std::string>{"Press Option-Tab (Keep Option Pressed)"});
+}
+
+TEST_F(AppTest, FirstLaunchAddsTheOptionTabHintAndASecondLaunchDoesNot) {
+  launch();
+  advance(3.0);
+  EXPECT_EQ(notices(), std::vector<std::string>{"Press Option-Tab (Keep Option Pressed)"});
+  EXPECT_TRUE(UserDefaults::standard().objectForKey(kInitialApplicationLaunchKey).has_value());
+  delegate->applicationWillTerminate();
+  delegate.reset();
+  quorvant.reset();
+  advance(10);
+
+  launch();
+  advance(3.5);
+  EXPECT_TRUE(notices().empty());
+}
+
+TEST_F(AppTest, FiveSettingsChangesATenthApartCauseOneReload) {
+  launch();
+  advance(3);
+  // The pane writes a new panel width, then tells us five times.
+  Settings other;
+  other.load();
+  other.setMaxHostViewWidthPercent(50);
+  other.save();
+  int reloads = 0;
+  auto hostFrameBefore = delegate->hostView()->frame();
+  for (int i = 0; i < 5; ++i) {
+    delegate->settingsChangedInPreferencePane();
+    advance(0.1);
+  }
+  EXPECT_EQ(quorvant->settings()->maxHostViewWidthPercent(), 66) << "reloaded before the burst ended";
+  advance(0.25);  // 0.333 s after the fifth
+  EXPECT_EQ(quorvant->settings()->maxHostViewWidthPercent(), 50);
+  EXPECT_NE(delegate->hostView()->frame(), hostFrameBefore);
+  (void)reloads;
+}
+
+TEST_F(AppTest, SettingsChangedNotificationFromAnotherProcessReloads) {
+  launch();
+  advance(3);
+  Settings other;
+  other.load();
+  other.setBackdropBlurPercent(30);
+  other.save();
+  auto& center = DistributedNotificationCenter::defaultCenter();
+  ASSERT_TRUE(center.post(kSettingsChangedNotification, kPreferencePaneObject).ok());
+  ASSERT_TRUE(center.flushForTesting());
+  settle();
+  advance(0.4);
+  EXPECT_EQ(quorvant->settings()->backdropBlurPercent(), 30);
+}
+
+TEST_F(AppTest, PreviewHintCountsThreeHundredSecondsFromTheLastPreview) {
+  launch();
+  advance(3);
+  delegate->previewQuorvantSettings();
+  EXPECT_EQ(delegate->state(), 1);
+  EXPECT_EQ(delegate->activationMethod(), kActivationMethodCommandDoubleTap);
+  double afterFirst = now();
+  delegate->dismissApplicationWithInvocation(false, false);
+  advance(200);
+  double before = now();
+  delegate->previewQuorvantSettings();  // 200 s later: no hint, at once
+  EXPECT_DOUBLE_EQ(now(), before);
+  delegate->dismissApplicationWithInvocation(false, false);
+  advance(250);  // 250 s after the second preview, 450 s after the first
+  before = now();
+  delegate->previewQuorvantSettings();
+  EXPECT_DOUBLE_EQ(now(), before);
+  delegate->dismissApplicationWithInvocation(false, false);
+  advance(301);
+  before = now();
+  delegate->previewQuorvantSettings();
+  EXPECT_NEAR(now() - before, 1.5, 1e-9) << "the hint waits 1.5 s before the panel";
+  (void)afterFirst;
+}

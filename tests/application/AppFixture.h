@@ -1,0 +1,45 @@
+#pragma once
+// An application on a fresh simulated desktop: one 1440x900 screen with the
+// Dock at the bottom, trusted for accessibility, in a temporary home.
+#include <memory>
+
+#include "AppDelegate/AppDelegate.h"
+#include "Quorvant/Quorvant.h"
+#include "platform/sim/SimEvents.h"
+#include "platform/sim/SimInput.h"
+#include "platform/sim/SimScreens.h"
+#include "platform/sim/SimWindowServer.h"
+#include "platform/sim/SimWorkspace.h"
+#include "support/TestEnvironment.h"
+
+class AppTest : public QuorvantTest {
+ protected:
+  void SetUp() override {
+    QuorvantTest::SetUp();
+    platform::sim::workspace().reset();
+    platform::sim::SimWindowServer::shared().reset();
+    platform::sim::SimScreens::shared().reset();
+    platform::sim::SimScreens::shared().setScreens({platform::Rect(0, 0, 1440, 900)});
+    platform::sim::SimScreens::shared().setDock(platform::sim::DockSide::Bottom, 70, 0);
+    platform::sim::SimInput::shared().reset();
+    platform::sim::events().clear();
+  }
+  void TearDown() override {
+    if (delegate) delegate->applicationWillTerminate();
+    delegate.reset();
+    quorvant.reset();
+    QuorvantTest::TearDown();
+  }
+  void launch() {
+    delegate = AppDelegate::create();
+    delegate->applicationDidFinishLaunching();
+  }
+  std::vector<std::string> notices() const {
+    std::vector<std::string> texts;
+    for (const auto& w : platform::sim::SimWindowServer::shared().ownWindowsFrontToBack())
+      if (w->isVisible() && w->level() == platform::kScreenSaverWindowLevel && w != delegate->window())
+        texts.push_back(w->title());
+    return texts;
+  }
+  std::shared_ptr<AppDelegate> delegate;
+};

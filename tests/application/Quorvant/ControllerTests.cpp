@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "application/AppFixture.h"
+#include "platform/Paths.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+TEST_F(AppTest, KeyedObjectStoreKeepsOneFilePerKeyWithLegacyFallback) {
+  launch();
+  PlistDictionary d{{"a", PlistValue(1)}};
+  ASSERT_TRUE(quorvant->saveDictionary(d, "item.clipboard"));
+  std::string base = applicationSupportDirectory() + "/Quorvant/Data";
+  EXPECT_TRUE(fs::exists(base + "/item.clipboard"));
+  EXPECT_EQ(quorvant->loadDictionaryForKey("item.clipboard"), d);
+  EXPECT_FALSE(quorvant->loadArrayForKey("item.clipboard").has_value()) << "a dictionary is no array";
+
+  // Legacy dictionaries are read, moved by the next save and removed by a delete.
+  std::string legacy = preferencesDirectory() + "/com.velmora.quorvant.old.recentItems";
+  ASSERT_TRUE(ensureDirectory(preferencesDirectory()).ok());
+  PlistDictionary old{{"b", PlistValue("x")}};
+  ASSERT_TRUE(writePlistFile(legacy, PlistValue(old)).ok());
+  EXPECT_EQ(quorvant->loadDictionaryForKey("old.recentItems"), old);
+  ASSERT_TRUE(quorvant->saveDictionary(old, "old.recentItems"));
+  EXPECT_TRUE(fs::exists(base + "/old.recentItems"));
+  quorvant->deleteDictionaryForKey("old.recentItems");
+  EXPECT_FALSE(fs::exists(base + "/old.recentItems"));
+  EXPECT_FALSE(fs::exists(legacy));
+
+  // Arrays have no legacy fallback.
+  ASSERT_TRUE(writePlistFile(preferencesDirectory() + "/com.velmora.quorvant.list",
+                             PlistValue(PlistArray{PlistValue(1)})).ok());
+  EXPECT_FALSE(quorvant->loadArrayForKey("list").has_value());
+  quorvant->deleteArrayForKey("never-saved");  // silent
+}
+
+TEST_F(AppTest, KeyedObjectStoreRefusesKeysThatLeaveItsFolder) {
+  launch();
+  for (const std::string& key : std::vector<std::string>{"", "..", ".", "../escape", "a/b", std::string("nul\0x", 5)}) {
+    EXPECT_FALSE(quorvant->saveDictionary({}, key)) << key;
+    EXPECT_FALSE(quorvant->savedObjectPathWithKey(key).ok()) << key;
+    EXPECT_FALSE(quorvant->loadDictionaryForKey(key).has_value()) << key;
+  }
+  EXPECT_FALSE(fs::exists(applicationSupportDirectory() + "/Quorvant/escape"));
+}
+
+TEST(SystemVersion, ReadsTheFirstDottedWordAndComparesAsPairs) {
+  struct Case {
+    const char* text;
+    int major, minor, revision;
+  } cases[] = {
+      {"Version 10.12.6 (Build 16G29)", 10, 12, 6},
+      {"Version 11.0 (Build 20A)", 11, 0, -1},
+      {"no version here", 10, 8, 0},
+  };
+  for (const auto& c : cases) {
+    std::int16_t major = -1, minor = -1, revision = -1;
+    Quorvant::systemVersionFromString(c.text, &major, &minor, &revision);
+    EXPECT_EQ(major, c.major) << c.text;
+    EXPECT_EQ(minor, c.minor) << c.text;
+    EXPECT_EQ(revision, c.revision) << c.text;
+  }
+}
+
+TEST_F(AppTest, VersionTestsAndYosemiteImageVariant) {
+  platform::sim::workspace().setOperatingSystemVersionString("Version 11.0 (Build 20A)");
+  launch();
+  EXPECT_TRUE(quorvant->isYosemiteOrLater());
+  EXPECT_TRUE(quorvant->isElCapitanOrLater());
+  EXPECT_TRUE(quorvant->isMavericksOrLater());
+  EXPECT_FALSE(quorvant->isMountainLionOrEarlier());
+  EXPECT_NE(quorvant->imageNamed("QuorvantLogo.png"), nullptr);
+  EXPECT_EQ(quorvant->imageNamed("NoSuchImage"), nullptr);
+}
+
+TEST(SystemServices, FileNamesAndRects) {
+  EXPECT_EQ(Quorvant::fileNameFromFullPath("/a/My%20File.txt", false), "My File");
+  EXPECT_EQ(Quorvant::fileNameFromFullPath("/a/My%20File.txt", true), "My File.txt");
+  EXPECT_EQ(Quorvant::stringFromCGRect(Rect(1, 2, 3, 4)),
+            "x: 1.000000, y: 2.000000, w: 3.000000, h: 4.000000");
+}
+
+TEST_F(AppTest, TrashWithOnlyHiddenFilesCountsAsEmpty) {
+  launch();
+  std::string trash = trashDirectory();
+  ASSERT_TRUE(ensureDirectory(trash).ok());
+  EXPECT_TRUE(quorvant->isSystemTrashEmpty());
+  std::ofstream(trash + "/.DS_Store") << "x";
+  EXPECT_TRUE(quorvant->isSystemTrashEmpty());
+  fs::create_directory(trash + "/folder");
+  EXPECT_FALSE(quorvant->isSystemTrashEmpty());
+  EXPECT_EQ(quorvant->filePathForSystemFolderWithID(kApplicationDirectory), "/Applications");
+}
+
+TEST_F(AppTest, SystemNotificationIsDeliveredAndNoticeTextHasItsMargin) {
+  launch();
+  quorvant->displaySystemNotificationWithTitle("Title", "Details");
+  EXPECT_EQ(platform::sim::events().textsOfKind("notify").size(), 1u);
+  auto notice = quorvant->createQuorvantNotification("Line one\rLine two");
+  EXPECT_FALSE(notice->isVisible());
+  EXPECT_GT(notice->frame().height(), 2 * 24 + 50) << "two lines with 25 pt around them";
+}

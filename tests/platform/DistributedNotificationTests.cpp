@@ -1,0 +1,234 @@
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/Paths.h"
+#include "support/TestEnvironment.h"
+
+using namespace platform;
+
+namespace {
+
+struct Received {
+  std::string name;
+  std::string object;
+  PlistDictionary userInfo;
+};
+
+class DistributedNotificationTest : public QuorvantTest {
+ protected:
+  void SetUp() override {
+    QuorvantTest::SetUp();
+    center().resetForTesting();
+  }
+  void TearDown() override {
+    center().resetForTesting();
+    QuorvantTest::TearDown();
+  }
+
+  static DistributedNotificationCenter& center() { return DistributedNotificationCenter::defaultCenter(); }
+
+  long observe(const std::string& name = "", const std::string& object = "") {
+    return center().addObserver(name, object, [this](const std::string& n, const std::string& o,
+                                                     const PlistDictionary& info) {
+      received.push_back({n, o, info});
+    });
+  }
+
+  // Everything sent so far arrives and runs on the main queue.
+  void deliver() {
+    ASSERT_TRUE(center().flushForTesting());
+    settle();
+  }
+
+  std::string ownSocketPath() const {
+    return runtimeDirectory() + "/dnc-" + std::to_string(getpid()) + ".sock";
+  }
+
+  // Sends raw bytes to this process's socket, as a misbehaving peer would.
+  void sendRaw(const PlistData& bytes, int fd = -1) {
+    bool own = fd < 0;
+    if (own) fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = ownSocketPath();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address),
+              static_cast<ssize_t>(bytes.size()));
+    if (own) close(fd);
+  }
+
+  static PlistData binary(const PlistValue& value) { return *plistToBinary(value); }
+
+  std::vector<Received> received;
+};
+
+TEST_F(DistributedNotificationTest, PostReachesMatchingObserversLaterOnTheMainQueue) {
+  ASSERT_NE(observe("Settings Changed", "com.velmora.quorvantPreferences"), 0);
+  int any = 0;
+  center().addObserver("", "", [&](auto&, auto&, auto&) { ++any; });
+
+  ASSERT_TRUE(center().post("Settings Changed", "com.velmora.quorvantPreferences"));
+  ASSERT_TRUE(center().post("Settings Changed", "com.example.other"));
+  ASSERT_TRUE(center().post("Preview Quorvant", "com.velmora.quorvantPreferences",
+                            PlistDictionary{{"count", PlistValue(3)}}));
+  EXPECT_TRUE(received.empty());
+  ASSERT_TRUE(center().flushForTesting());
+  EXPECT_TRUE(received.empty());  // received, but not yet run on the main queue
+  settle();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].name, "Settings Changed");
+  EXPECT_EQ(received[0].object, "com.velmora.quorvantPreferences");
+  EXPECT_EQ(any, 3);
+
+  // The socket lives in the private runtime folder.
+  struct stat st;
+  ASSERT_EQ(lstat(runtimeDirectory().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  ASSERT_EQ(lstat(ownSocketPath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+}
+
+TEST_F(DistributedNotificationTest, ANotificationPostedByAnotherProcessArrives) {
+  ASSERT_NE(observe("Settings Changed"), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto posted = DistributedNotificationCenter::defaultCenter().post(
+        "Settings Changed", "com.velmora.quorvantPreferences", PlistDictionary{{"from", PlistValue("child")}});
+    _exit(posted ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  deliver();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].object, "com.velmora.quorvantPreferences");
+  EXPECT_EQ(*find(received[0].userInfo, "from")->string(), "child");
+}
+
+TEST_F(DistributedNotificationTest, MalformedMessagesAreDropped) {
+  ASSERT_NE(observe(), 0);
+  ASSERT_TRUE(center().flushForTesting());  // the socket exists
+  const PlistData garbage{'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xff, 0x13};
+  const std::vector<PlistValue> bad = {
+      PlistValue(PlistArray{PlistValue("Settings Changed")}),
+      PlistValue(PlistDictionary{{"name", PlistValue(7)}}),
+      PlistValue(PlistDictionary{{"name", PlistValue("")}}),
+      PlistValue(PlistDictionary{{"name", PlistValue("N")}, {"object", PlistValue(1)}}),
+      PlistValue(PlistDictionary{{"name", PlistValue("N")}, {"userInfo", PlistValue("not a dictionary")}}),
+      PlistValue(PlistDictionary{{"name", PlistValue("N")}, {"userInfo", PlistValue(PlistArray{})}}),
+      PlistValue(PlistDictionary{
+          {"name", PlistValue("N")},
+          {"userInfo", PlistValue(PlistDictionary{{"ref", PlistValue(PlistArray{PlistValue(PlistUID{3})})}})}}),
+      PlistValue(PlistDictionary{{"name", PlistValue("N")}, {"extra", PlistValue(true)}}),
+      // A flush marker meant for another process.
+      PlistValue(PlistDictionary{{"flush", PlistValue(99)}, {"pid", PlistValue(1)}}),
+  };
+  sendRaw(garbage);
+  for (auto& value : bad) sendRaw(binary(value));
+  sendRaw(binary(PlistValue(PlistDictionary{{"name", PlistValue("Good")}})));
+  deliver();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].name, "Good");
+  EXPECT_EQ(received[0].object, "");
+  EXPECT_TRUE(received[0].userInfo.empty());
+}
+
+TEST_F(DistributedNotificationTest, DatagramsFromAnotherUserAreIgnored) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to send as another user";
+  ASSERT_NE(observe(), 0);
+  ASSERT_TRUE(center().flushForTesting());
+  // Connected here, so the other user needs no access to the private folder.
+  int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::string path = ownSocketPath();
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  PlistData message = binary(PlistValue(PlistDictionary{{"name", PlistValue("Intruder")}}));
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    _exit(send(fd, message.data(), message.size(), 0) < 0 ? 3 : 0);
+  }
+  close(fd);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  deliver();
+  EXPECT_TRUE(received.empty());
+}
+
+TEST_F(DistributedNotificationTest, OversizedPostsAndNamelessPostsAreRefused) {
+  ASSERT_NE(observe(), 0);
+  PlistData big(DistributedNotificationCenter::kMaximumMessageSize, 'x');
+  auto tooBig = center().post("Big", "", PlistDictionary{{"data", PlistValue(big)}});
+  ASSERT_FALSE(tooBig);
+  EXPECT_EQ(tooBig.error().code, EMSGSIZE);
+  EXPECT_FALSE(center().post("", ""));
+  // Just under the limit goes through.
+  PlistData fits(DistributedNotificationCenter::kMaximumMessageSize - 200, 'x');
+  EXPECT_TRUE(center().post("Fits", "", PlistDictionary{{"data", PlistValue(fits)}}));
+  deliver();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].name, "Fits");
+}
+
+TEST_F(DistributedNotificationTest, StaleSocketsAreRemovedAndRemovedObserversHearNothing) {
+  long token = observe();
+  ASSERT_TRUE(center().flushForTesting());
+  // A socket left behind by a process that ended.
+  std::string stale = runtimeDirectory() + "/dnc-999999.sock";
+  {
+    int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, stale.c_str(), stale.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+  }
+  center().removeObserver(token);
+  ASSERT_TRUE(center().post("Anyone", ""));
+  deliver();
+  EXPECT_TRUE(received.empty());
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(ownSocketPath()));
+}
+
+TEST_F(DistributedNotificationTest, AnUnsafeRuntimeFolderIsNotUsed) {
+  ASSERT_TRUE(privateRuntimeDirectory());
+  chmod(runtimeDirectory().c_str(), 0777);
+  EXPECT_FALSE(privateRuntimeDirectory());
+  EXPECT_FALSE(center().post("Anything", ""));
+  EXPECT_EQ(observe(), 0);
+
+  // Nor one that is a symbolic link to somewhere else.
+  std::filesystem::remove_all(runtimeDirectory());
+  std::filesystem::create_directory(home + "/elsewhere");
+  std::filesystem::create_directory_symlink(home + "/elsewhere", runtimeDirectory());
+  EXPECT_FALSE(privateRuntimeDirectory());
+}
+
+TEST_F(DistributedNotificationTest, ReceivingFollowsAChangedRuntimeFolder) {
+  ASSERT_NE(observe("Moved"), 0);
+  ASSERT_TRUE(center().flushForTesting());
+  std::filesystem::remove_all(runtimeDirectory());
+  setenv("QUORVANT_RUNTIME_DIR", (home + "/.runtime2").c_str(), 1);
+  ASSERT_TRUE(center().flushForTesting());  // binds again in the new folder
+  ASSERT_TRUE(center().post("Moved", ""));
+  deliver();
+  EXPECT_EQ(received.size(), 1u);
+}
+
+}  // namespace

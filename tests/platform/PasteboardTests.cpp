@@ -1,0 +1,99 @@
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Paths.h"
+#include "platform/Pasteboard.h"
+#include "platform/sim/SimEvents.h"
+#include "support/TestEnvironment.h"
+
+using namespace platform;
+
+namespace {
+
+class PasteboardTest : public QuorvantTest {
+ protected:
+  void SetUp() override {
+    QuorvantTest::SetUp();
+    sim::events().clear();
+  }
+};
+
+TEST_F(PasteboardTest, ClearingCountsChangesAndTypesKeepTheirOrder) {
+  auto board = Pasteboard::general();
+  long start = board->changeCount();
+  EXPECT_EQ(board->clearContents(), start + 1);
+  EXPECT_TRUE(board->setString("hello", kPasteboardTypeString));
+  EXPECT_TRUE(board->setData(PlistData{0x89, 'P', 'N', 'G'}, kPasteboardTypePNG));
+  EXPECT_TRUE(board->setPropertyList(PlistValue(PlistArray{PlistValue("/a"), PlistValue(2)}), "NSFilenamesPboardType"));
+  EXPECT_TRUE(board->setString("hello again", kPasteboardTypeString));  // replaces, keeps its place
+  EXPECT_EQ(board->changeCount(), start + 1);
+  EXPECT_EQ(board->types(), (std::vector<std::string>{kPasteboardTypeString, kPasteboardTypePNG, "NSFilenamesPboardType"}));
+  EXPECT_EQ(board->stringForType(kPasteboardTypeString), "hello again");
+  EXPECT_EQ(board->dataForType(kPasteboardTypePNG), (PlistData{0x89, 'P', 'N', 'G'}));
+  EXPECT_EQ(board->propertyListForType("NSFilenamesPboardType"),
+            PlistValue(PlistArray{PlistValue("/a"), PlistValue(2)}));
+  EXPECT_FALSE(board->stringForType(kPasteboardTypeRTF));
+  EXPECT_FALSE(board->setString("x", ""));
+
+  EXPECT_EQ(board->clearContents(), start + 2);
+  EXPECT_TRUE(board->types().empty());
+  EXPECT_FALSE(board->stringForType(kPasteboardTypeString));
+
+  // Every write is on the record, without its contents.
+  auto writes = sim::events().textsOfKind("pasteboard");
+  ASSERT_EQ(writes.size(), 6u);
+  EXPECT_EQ(writes[0], "general clear");
+  EXPECT_EQ(writes[1], "general set public.utf8-plain-text (5 bytes)");
+}
+
+TEST_F(PasteboardTest, ANamedPasteboardWrittenByAnotherProcessIsRead) {
+  auto named = Pasteboard::withName("QuorvantInformation");
+  ASSERT_TRUE(named);
+  auto board = *named;
+  EXPECT_TRUE(board->types().empty());  // read (and cached) before the other process writes
+  long before = board->changeCount();
+
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto other = Pasteboard::withName("QuorvantInformation");
+    bool ok = other && (*other)->clearContents() > 0 &&
+              (*other)->setData(PlistData{1, 2, 3}, "QuorvantInformationType");
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+
+  EXPECT_EQ(board->changeCount(), before + 1);
+  EXPECT_EQ(board->types(), std::vector<std::string>{"QuorvantInformationType"});
+  EXPECT_EQ(board->dataForType("QuorvantInformationType"), (PlistData{1, 2, 3}));
+  // Named pasteboards are separate from the general one.
+  EXPECT_FALSE(Pasteboard::general()->dataForType("QuorvantInformationType"));
+  EXPECT_TRUE(std::filesystem::exists(runtimeDirectory() + "/pasteboards/QuorvantInformation"));
+}
+
+TEST_F(PasteboardTest, NamesCannotLeaveThePasteboardFolder) {
+  for (const char* name : {"", ".", "..", "../general", "a/b", "/tmp/x"})
+    EXPECT_FALSE(Pasteboard::withName(name)) << name;
+  EXPECT_TRUE(Pasteboard::withName(".hidden-but-plain"));
+}
+
+TEST_F(PasteboardTest, ADamagedFileReadsAsEmptyAndCanBeWrittenAgain) {
+  auto board = *Pasteboard::withName("Damaged");
+  ASSERT_GT(board->clearContents(), 0);
+  std::string path = runtimeDirectory() + "/pasteboards/Damaged";
+  std::ofstream(path, std::ios::trunc) << "bplist00 this is not a property list";
+  EXPECT_TRUE(board->types().empty());
+  EXPECT_EQ(board->changeCount(), 0);
+  EXPECT_FALSE(board->dataForType("anything"));
+  EXPECT_EQ(board->clearContents(), 1);
+  EXPECT_TRUE(board->setString("fine", kPasteboardTypeString));
+  EXPECT_EQ(board->stringForType(kPasteboardTypeString), "fine");
+}
+
+}  // namespace

@@ -1,0 +1,352 @@
+#include <cerrno>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "support/TestEnvironment.h"
+
+#include <ostream>
+
+namespace platform {
+// Readable failure messages for property-list values.
+static void PrintTo(const PlistValue& v, std::ostream* os) {
+  switch (v.type()) {
+    case PlistValue::Type::Null: *os << "null"; break;
+    case PlistValue::Type::Boolean: *os << (*v.boolean() ? "true" : "false"); break;
+    case PlistValue::Type::Integer: *os << *v.integer(); break;
+    case PlistValue::Type::Real: *os << *v.real() << "r"; break;
+    case PlistValue::Type::String: *os << '"' << *v.string() << '"'; break;
+    case PlistValue::Type::Data: *os << "<" << v.data()->size() << " bytes>"; break;
+    case PlistValue::Type::Date: *os << "date(" << std::fixed << v.date()->secondsSince1970 << ")"; break;
+    case PlistValue::Type::UID: *os << "uid(" << v.uid()->value << ")"; break;
+    case PlistValue::Type::Array:
+      *os << "[";
+      for (const auto& item : *v.array()) { PrintTo(item, os); *os << ", "; }
+      *os << "]";
+      break;
+    case PlistValue::Type::Dictionary:
+      *os << "{";
+      for (const auto& [k, item] : *v.dictionary()) { *os << k << ": "; PrintTo(item, os); *os << ", "; }
+      *os << "}";
+      break;
+  }
+}
+}  // namespace platform
+
+using namespace platform;
+
+namespace {
+
+class PropertyListTest : public QuorvantTest {};
+
+Result<PlistValue> parse(const std::string& text) { return plistFromBytes(text.data(), text.size()); }
+Result<PlistValue> parse(const PlistData& bytes) { return plistFromBytes(bytes.data(), bytes.size()); }
+
+std::string xmlDocument(const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+         "<plist version=\"1.0\">\n" +
+         body + "\n</plist>\n";
+}
+
+std::string nestedArraysXML(int depth) {
+  std::string body;
+  for (int i = 0; i < depth; ++i) body += "<array>";
+  for (int i = 0; i < depth; ++i) body += "</array>";
+  return xmlDocument(body);
+}
+
+// A binary property list of arrays (object i holds references `refs[i]`)
+// plus one trailing integer leaf, written by hand so the reader is tested
+// against bytes libplist's writer would never produce.
+PlistData binaryArrays(const std::vector<std::vector<std::uint32_t>>& refs, std::uint64_t top = 0) {
+  PlistData out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+  std::vector<std::uint32_t> offsets;
+  auto be = [&](std::uint64_t v, int size) {
+    for (int i = size - 1; i >= 0; --i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+  };
+  for (const auto& list : refs) {
+    offsets.push_back(static_cast<std::uint32_t>(out.size()));
+    if (list.size() < 15) {
+      out.push_back(static_cast<std::uint8_t>(0xA0 | list.size()));
+    } else {
+      out.push_back(0xAF);
+      out.push_back(0x12);
+      be(list.size(), 4);
+    }
+    for (std::uint32_t r : list) be(r, 4);
+  }
+  offsets.push_back(static_cast<std::uint32_t>(out.size()));
+  out.push_back(0x10);
+  out.push_back(0x07);
+  std::uint64_t table = out.size();
+  for (std::uint32_t o : offsets) be(o, 4);
+  for (int i = 0; i < 6; ++i) out.push_back(0);
+  out.push_back(4);  // offset size
+  out.push_back(4);  // reference size
+  be(offsets.size(), 8);
+  be(top, 8);
+  be(table, 8);
+  return out;
+}
+
+PlistValue everyKind() {
+  PlistDictionary inner{{"flag", false}, {"empty array", PlistArray{}}, {"empty dict", PlistDictionary{}}};
+  return PlistDictionary{
+      {"string", "Grüße & <tags> \"quoted\""},
+      {"empty string", ""},
+      {"int", 42},
+      {"negative", -7},
+      {"int64 max", PlistValue(std::numeric_limits<long long>::max())},
+      {"int64 min", PlistValue(std::numeric_limits<long long>::min())},
+      {"real", 0.1},
+      {"negative real", -2.5e-300},
+      {"true", true},
+      {"data", PlistData{0, 1, 2, 0xff}},
+      {"empty data", PlistData{}},
+      {"date", Date{1767603600.0}},
+      {"uid", PlistUID{17}},
+      {"array", PlistArray{1, "two", 3.0, PlistArray{PlistArray{"deep"}}}},
+      {"inner", inner},
+  };
+}
+
+TEST_F(PropertyListTest, ReadsHandWrittenXML) {
+  auto value = parse(xmlDocument(R"(<dict>
+    <key>Name</key><string>Fish &amp; Chips &#x263A;</string>
+    <key>Count</key><integer>-12</integer>
+    <key>Ratio</key><real>0.25</real>
+    <key>On</key><true/>
+    <key>Off</key><false/>
+    <key>When</key><date>2001-01-02T00:00:00Z</date>
+    <key>Bytes</key><data>AAEC/w==</data>
+    <!-- a comment -->
+    <key>List</key><array><string>a</string><integer>1</integer></array>
+    <key>Empty</key><dict/>
+  </dict>)"));
+  ASSERT_TRUE(value) << value.error().description;
+  const PlistDictionary& d = *value->dictionary();
+  EXPECT_EQ(*find(d, "Name"), PlistValue("Fish & Chips \u263A"));
+  EXPECT_EQ(*find(d, "Count"), PlistValue(-12));
+  EXPECT_EQ(*find(d, "Ratio"), PlistValue(0.25));
+  EXPECT_EQ(*find(d, "On"), PlistValue(true));
+  EXPECT_EQ(*find(d, "Off"), PlistValue(false));
+  EXPECT_EQ(*find(d, "When"), PlistValue(Date{978307200.0 + 86400}));
+  EXPECT_EQ(*find(d, "Bytes"), PlistValue(PlistData{0, 1, 2, 0xff}));
+  EXPECT_EQ(*find(d, "List"), PlistValue(PlistArray{"a", 1}));
+  EXPECT_EQ(*find(d, "Empty"), PlistValue(PlistDictionary{}));
+}
+
+TEST_F(PropertyListTest, ReadsHandWrittenBinary) {
+  // {"a": 1, "b": [true, "xy"]}
+  PlistData bytes = {'b', 'p', 'l', 'i', 's', 't', '0', '0',
+                     0xD2, 1, 2, 3, 4,   // 8: dict, keys 1 2, values 3 4
+                     0x51, 'a',          // 13
+                     0x51, 'b',          // 15
+                     0x10, 0x01,         // 17: 1
+                     0xA2, 5, 6,         // 19: array of 5 6
+                     0x09,               // 22: true
+                     0x52, 'x', 'y'};    // 23
+  std::uint8_t table = static_cast<std::uint8_t>(bytes.size());
+  for (std::uint8_t o : {8, 13, 15, 17, 19, 22, 23}) bytes.push_back(o);
+  PlistData trailer(32, 0);
+  trailer[6] = 1;
+  trailer[7] = 1;
+  trailer[15] = 7;
+  trailer[31] = table;
+  bytes.insert(bytes.end(), trailer.begin(), trailer.end());
+  auto value = parse(bytes);
+  ASSERT_TRUE(value) << value.error().description;
+  EXPECT_EQ(*value, PlistValue(PlistDictionary{{"a", 1}, {"b", PlistArray{true, "xy"}}}));
+}
+
+TEST_F(PropertyListTest, EveryKindRoundTripsThroughXMLAndBinary) {
+  PlistValue original = everyKind();
+  auto xml = plistToXML(original);
+  ASSERT_TRUE(xml) << xml.error().description;
+  auto fromXML = parse(*xml);
+  ASSERT_TRUE(fromXML) << fromXML.error().description;
+  EXPECT_EQ(*fromXML, original);
+
+  auto binary = plistToBinary(original);
+  ASSERT_TRUE(binary) << binary.error().description;
+  auto fromBinary = parse(*binary);
+  ASSERT_TRUE(fromBinary) << fromBinary.error().description;
+  EXPECT_EQ(*fromBinary, original);
+}
+
+TEST_F(PropertyListTest, DatesKeepTheirEpochAndBinaryKeepsFractions) {
+  // XML dates are whole seconds; binary keeps the fraction, before 2001 too.
+  for (double t : {0.0, 978307200.0, 1767603600.0}) {
+    auto xml = plistToXML(PlistValue(Date{t}));
+    ASSERT_TRUE(xml);
+    EXPECT_EQ(parse(*xml)->date()->secondsSince1970, t);
+  }
+  for (double t : {1767603600.25, 912345678.5}) {
+    auto bin = plistToBinary(PlistValue(Date{t}));
+    ASSERT_TRUE(bin);
+    EXPECT_NEAR(parse(*bin)->date()->secondsSince1970, t, 1e-6);
+  }
+  EXPECT_NE(plistToXML(PlistValue(Date{978307200.0})).value().find("2001-01-01T00:00:00Z"), std::string::npos);
+}
+
+TEST_F(PropertyListTest, RefusesValuesTheFormatCannotHold) {
+  const PlistValue cases[] = {
+      PlistValue(),
+      PlistArray{1, PlistValue()},
+      PlistValue(Date{1e12}),
+      PlistValue(std::string("a\0b", 3)),
+      PlistValue(std::string("caf\xe9")),
+      PlistValue(std::string("\xed\xa0\x80")),  // a UTF-16 surrogate
+      PlistDictionary{{std::string("\xff"), 1}},
+      PlistDictionary{{std::string("k\0", 2), 1}},
+  };
+  for (const PlistValue& v : cases) {
+    auto xml = plistToXML(v);
+    ASSERT_FALSE(xml);
+    EXPECT_EQ(xml.error().code, kPlistWriteInvalidError);
+    EXPECT_FALSE(plistToBinary(v));
+  }
+}
+
+TEST_F(PropertyListTest, DamagedTextReadsAsReplacementCharactersAndWritesAgain) {
+  auto value = parse(xmlDocument("<dict><key>k\xff</key><string>caf\xe9 ok \xc3\xa9</string></dict>"));
+  ASSERT_TRUE(value) << value.error().description;
+  PlistValue expected = PlistDictionary{{"k\uFFFD", "caf\uFFFD ok \u00e9"}};
+  EXPECT_EQ(*value, expected);
+  auto bin = plistToBinary(*value);
+  ASSERT_TRUE(bin);
+  EXPECT_EQ(*parse(*bin), expected);
+}
+
+TEST_F(PropertyListTest, NestingIsBoundedBothWays) {
+  EXPECT_TRUE(parse(nestedArraysXML(kPlistMaxDepth)));
+  EXPECT_FALSE(parse(nestedArraysXML(kPlistMaxDepth + 1)));
+
+  PlistValue deep = PlistArray{};
+  for (int i = 1; i < kPlistMaxDepth; ++i) deep = PlistArray{deep};
+  auto bin = plistToBinary(deep);
+  ASSERT_TRUE(bin);
+  EXPECT_TRUE(parse(*bin));
+  deep = PlistArray{deep};
+  EXPECT_FALSE(plistToXML(deep));
+}
+
+TEST_F(PropertyListTest, MalformedInputIsAnErrorNotACrash) {
+  std::string valid = *plistToXML(everyKind());
+  PlistData validBinary = *plistToBinary(everyKind());
+
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"empty", ""},
+      {"garbage", "this is not a property list"},
+      {"binary magic only", "bplist00"},
+      {"truncated XML", valid.substr(0, valid.size() / 2)},
+      {"truncated binary", std::string(validBinary.begin(), validBinary.end() - 10)},
+      {"binary without trailer", std::string(validBinary.begin(), validBinary.begin() + 40)},
+      {"unclosed tag", xmlDocument("<array><string>x</string>")},
+      {"mismatched tags", xmlDocument("<array></dict>")},
+      {"unknown tag", xmlDocument("<frob>1</frob>")},
+      {"unterminated comment", xmlDocument("<array><!-- </array>")},
+      {"internal DTD", "<!DOCTYPE plist [ <!ENTITY a \"b\"> ]><plist><string>&a;</string></plist>"},
+      {"XML bomb of nesting", nestedArraysXML(200000)},
+      {"nesting hidden behind comments",
+       [] {
+         std::string body;
+         for (int i = 0; i < 100000; ++i) body += "<array><!-- </array> -->";
+         return xmlDocument(body);
+       }()},
+  };
+  auto binaryCase = [&](const char* name, const PlistData& bytes) {
+    cases.emplace_back(name, std::string(bytes.begin(), bytes.end()));
+  };
+  binaryCase("reference out of range", binaryArrays({{5}}));
+  binaryCase("top object out of range", binaryArrays({{}}, 9));
+  binaryCase("array containing itself", binaryArrays({{0}}));
+  binaryCase("longer cycle", binaryArrays({{1}, {2}, {0}}));
+  {
+    std::vector<std::vector<std::uint32_t>> chain;
+    for (std::uint32_t i = 0; i < 100000; ++i) chain.push_back({i + 1});
+    binaryCase("binary bomb of nesting", binaryArrays(chain));
+  }
+  {
+    // Each level refers twice to the next: 2^40 values from 40 objects.
+    std::vector<std::vector<std::uint32_t>> laughs;
+    for (std::uint32_t i = 0; i < 40; ++i) laughs.push_back({i + 1, i + 1});
+    binaryCase("shared containers expanding", binaryArrays(laughs));
+  }
+  {
+    PlistData huge = binaryArrays({{1}});
+    huge[8] = 0xAF;  // claims a count that runs past the end
+    huge.insert(huge.begin() + 9, {0x13, 0x7f, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff});
+    binaryCase("count beyond the data", huge);
+  }
+
+  for (const auto& [name, bytes] : cases) {
+    auto value = plistFromBytes(bytes.data(), bytes.size());
+    ASSERT_FALSE(value) << name;
+    EXPECT_EQ(value.error().domain, kPlatformErrorDomain) << name;
+    EXPECT_EQ(value.error().code, kPlistReadCorruptError) << name;
+  }
+  EXPECT_FALSE(plistFromBytes(nullptr, 10));
+}
+
+TEST_F(PropertyListTest, BinaryChainsAndSharedLeavesWithinLimitsRead) {
+  std::vector<std::vector<std::uint32_t>> chain;
+  for (std::uint32_t i = 0; i + 1 < kPlistMaxDepth; ++i) chain.push_back({i + 1});
+  auto deep = parse(binaryArrays(chain));
+  EXPECT_TRUE(deep) << deep.error().description;
+
+  // One array naming the same leaf a thousand times, as uniquing writers do.
+  std::vector<std::uint32_t> sameLeaf(1000, 1);
+  auto shared = parse(binaryArrays({sameLeaf}));
+  ASSERT_TRUE(shared) << shared.error().description;
+  EXPECT_EQ(shared->array()->size(), 1000u);
+}
+
+TEST_F(PropertyListTest, FilesRoundTripAndReportWrongRootsAndMissingFiles) {
+  std::string path = home + "/settings.plist";
+  ASSERT_TRUE(writePlistFile(path, everyKind()));
+  auto read = readPlistFile(path);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, everyKind());
+  EXPECT_TRUE(readPlistDictionaryFile(path));
+
+  ASSERT_TRUE(writePlistFile(path, PlistArray{1, 2}));
+  auto notDict = readPlistDictionaryFile(path);
+  ASSERT_FALSE(notDict);
+  EXPECT_EQ(notDict.error().code, kPlistWrongRootError);
+
+  auto missing = readPlistFile(home + "/missing.plist");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, ENOENT);
+
+  // A failed write leaves the file as it was.
+  ASSERT_FALSE(writePlistFile(path, PlistArray{PlistValue()}));
+  EXPECT_EQ(*readPlistFile(path), PlistValue(PlistArray{1, 2}));
+}
+
+TEST_F(PropertyListTest, NumbersConvertBetweenKinds) {
+  EXPECT_EQ(PlistValue(true).asInteger(), 1);
+  EXPECT_EQ(PlistValue(-2.9).asInteger(), -2);
+  EXPECT_EQ(PlistValue(1e300).asInteger(), std::numeric_limits<std::int64_t>::max());
+  EXPECT_EQ(PlistValue(-1e300).asInteger(), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(PlistValue(std::nan("")).asInteger(), 0);
+  EXPECT_EQ(PlistValue(3).asReal(), 3.0);
+  EXPECT_EQ(PlistValue(false).asReal(), 0.0);
+  EXPECT_EQ(PlistValue(0.5).asBool(), true);
+  EXPECT_EQ(PlistValue(0).asBool(), false);
+  EXPECT_FALSE(PlistValue("1").asInteger());
+  EXPECT_FALSE(PlistValue().asBool());
+
+  // Equality is by kind and value.
+  EXPECT_NE(PlistValue(1), PlistValue(1.0));
+  EXPECT_NE(PlistValue(1), PlistValue(true));
+  EXPECT_EQ(PlistValue(PlistArray{1, "a"}), PlistValue(PlistArray{1, "a"}));
+  EXPECT_NE(PlistValue(PlistUID{1}), PlistValue(1));
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "platform/Image.h"
+#include "platform/Window.h"
+#include "platform/sim/SimScreens.h"
+#include "platform/sim/SimWindowServer.h"
+#include "support/TestEnvironment.h"
+
+using namespace platform;
+
+namespace {
+
+class WindowTest : public QuorvantTest {
+ protected:
+  void SetUp() override {
+    QuorvantTest::SetUp();
+    sim::SimScreens::shared().reset();
+    sim::SimWindowServer::shared().reset();
+  }
+  static std::vector<long> listed() {
+    std::vector<long> numbers;
+    for (auto& info : onScreenWindowList()) numbers.push_back(info.windowNumber);
+    return numbers;
+  }
+  static long foreign(int level, Rect frame = Rect(0, 0, 100, 100)) {
+    sim::ForeignWindow w;
+    w.ownerPid = 4242;
+    w.ownerName = "Notes";
+    w.title = "Shopping";
+    w.frame = frame;
+    w.level = level;
+    return sim::SimWindowServer::shared().addWindow(w);
+  }
+};
+
+TEST_F(WindowTest, LevelsHaveTheDesktopsValues) {
+  EXPECT_EQ(kNormalWindowLevel, 0);
+  EXPECT_EQ(kFloatingWindowLevel, 3);
+  EXPECT_EQ(kModalPanelWindowLevel, 8);
+  EXPECT_EQ(kMainMenuWindowLevel, 24);
+  EXPECT_EQ(kStatusWindowLevel, 25);
+  EXPECT_EQ(kPopUpMenuWindowLevel, 101);
+  EXPECT_EQ(kScreenSaverWindowLevel, 1000);
+}
+
+TEST_F(WindowTest, NewWindowDefaults) {
+  auto a = Window::make(Rect(10, 20, 300, 200));
+  auto b = Window::make(Rect(0, 0, 10, 10), kTitledWindowMask);
+  EXPECT_NE(a->windowNumber(), b->windowNumber());
+  EXPECT_GT(a->windowNumber(), 0);
+  EXPECT_EQ(a->ownerPid(), static_cast<int>(getpid()));
+  EXPECT_EQ(a->frame(), Rect(10, 20, 300, 200));
+  EXPECT_EQ(a->styleMask(), kBorderlessWindowMask);
+  EXPECT_EQ(a->level(), kNormalWindowLevel);
+  EXPECT_FALSE(a->isVisible());
+  EXPECT_FALSE(a->hasShadow());
+  EXPECT_TRUE(b->hasShadow());
+  EXPECT_EQ(a->backgroundBlurRadius(), 0);
+  ASSERT_NE(a->contentView(), nullptr);
+  EXPECT_FALSE(a->contentView()->isFlipped());
+  EXPECT_EQ(a->contentView()->frame(), Rect(0, 0, 300, 200));
+  EXPECT_EQ(a->contentView()->window(), a);
+  EXPECT_EQ(a->convertPointFromScreen({15, 30}), (Point{5, 10}));
+  EXPECT_EQ(a->convertPointToScreen({5, 10}), (Point{15, 30}));
+  EXPECT_EQ(a->convertRectToScreen(Rect(1, 1, 2, 2)), Rect(11, 21, 2, 2));
+
+  a->setFrame(Rect(0, 0, 640, 480), true);
+  EXPECT_EQ(a->contentView()->frame(), Rect(0, 0, 640, 480));
+  auto replacement = std::make_shared<View>(Rect(5, 5, 1, 1));
+  auto old = a->contentView();
+  a->setContentView(replacement);
+  EXPECT_EQ(replacement->frame(), Rect(0, 0, 640, 480));
+  EXPECT_EQ(replacement->window(), a);
+  EXPECT_EQ(old->window(), nullptr);
+}
+
+TEST_F(WindowTest, OnlyWindowsThatCanBecomeKeyDo) {
+  auto borderless = Window::make(Rect(0, 0, 100, 100));
+  auto titled = Window::make(Rect(0, 0, 100, 100), kTitledWindowMask);
+  EXPECT_FALSE(borderless->canBecomeKeyWindow());
+  EXPECT_FALSE(borderless->canBecomeMainWindow());
+  EXPECT_TRUE(titled->canBecomeKeyWindow());
+
+  borderless->makeKeyAndOrderFront();
+  EXPECT_TRUE(borderless->isVisible());
+  EXPECT_FALSE(borderless->isKeyWindow());
+  EXPECT_EQ(Window::keyWindow(), nullptr);
+
+  titled->makeKeyAndOrderFront();
+  EXPECT_TRUE(titled->isKeyWindow());
+  EXPECT_EQ(Window::keyWindow(), titled);
+  titled->orderOut();
+  EXPECT_FALSE(titled->isVisible());
+  EXPECT_FALSE(titled->isKeyWindow());
+  EXPECT_EQ(Window::keyWindow(), nullptr);
+}
+
+TEST_F(WindowTest, WindowListIsOrderedByLevelThenByOrderingFront) {
+  auto normal = Window::make(Rect(0, 0, 100, 100));
+  auto floating = Window::make(Rect(0, 0, 100, 100));
+  auto saver = Window::make(Rect(0, 0, 100, 100));
+  floating->setLevel(kFloatingWindowLevel);
+  saver->setLevel(kScreenSaverWindowLevel);
+  saver->orderFront();
+  floating->orderFront();
+  const long other = foreign(kNormalWindowLevel);
+  normal->orderFront();  // in front of the other application's window of its level
+
+  EXPECT_EQ(listed(), (std::vector<long>{saver->windowNumber(), floating->windowNumber(),
+                                         normal->windowNumber(), other}));
+  sim::SimWindowServer::shared().raiseWindow(other);
+  EXPECT_EQ(listed(), (std::vector<long>{saver->windowNumber(), floating->windowNumber(), other,
+                                         normal->windowNumber()}));
+  EXPECT_EQ(Window::orderedWindows(),
+            (std::vector<std::shared_ptr<Window>>{saver, floating, normal}));
+
+  auto info = onScreenWindowList();
+  EXPECT_EQ(info[0].ownerPid, static_cast<int>(getpid()));
+  EXPECT_EQ(info[0].ownerName, "Quorvant");
+  EXPECT_EQ(info[2].ownerName, "Notes");
+  EXPECT_EQ(info[2].title, "Shopping");
+
+  // Changing the level re-sorts; ordering out and dropping remove.
+  normal->setLevel(kStatusWindowLevel);
+  EXPECT_EQ(listed().front(), saver->windowNumber());
+  EXPECT_EQ(listed()[1], normal->windowNumber());
+  floating->close();
+  const long savedNumber = saver->windowNumber();
+  saver.reset();
+  EXPECT_EQ(listed(), (std::vector<long>{normal->windowNumber(), other}));
+  EXPECT_EQ(Window::windowWithNumber(savedNumber), nullptr);
+}
+
+TEST_F(WindowTest, WindowAtPointSkipsWindowsThatIgnoreTheMouse) {
+  const long back = foreign(kNormalWindowLevel, Rect(0, 0, 500, 500));
+  auto panel = Window::make(Rect(100, 100, 200, 200));
+  panel->setLevel(kScreenSaverWindowLevel);
+  panel->orderFront();
+  EXPECT_EQ(windowNumberAtPoint({150, 150}), panel->windowNumber());
+  EXPECT_EQ(windowNumberAtPoint({150, 150}, panel->windowNumber()), back);
+  EXPECT_EQ(windowNumberAtPoint({50, 50}), back);
+  EXPECT_EQ(windowNumberAtPoint({600, 50}), 0);
+  panel->setIgnoresMouseEvents(true);
+  EXPECT_EQ(windowNumberAtPoint({150, 150}), back);
+}
+
+TEST_F(WindowTest, RenderImageShowsBackgroundContentAndAlpha) {
+  auto window = Window::make(Rect(0, 0, 40, 20));
+  window->setBackgroundColor(Color{0, 0, 1, 1});
+  class Half : public View {
+   public:
+    using View::View;
+    void drawRect(GraphicsContext& c, Rect) override {
+      c.setColor(Color{1, 0, 0, 1});
+      c.fillRect(Rect(0, 0, 20, 10));  // bottom-left quarter
+    }
+  };
+  window->contentView()->addSubview(std::make_shared<Half>(Rect(0, 0, 40, 20)));
+  window->setAlphaValue(0.5);
+  auto image = window->renderImage();
+  EXPECT_EQ(image->size(), (Size{40, 20}));
+  const Color bottomLeft = image->colorAt({5, 15});
+  const Color topRight = image->colorAt({35, 5});
+  EXPECT_NEAR(bottomLeft.red, 1, 0.01);
+  EXPECT_NEAR(bottomLeft.alpha, 0.5, 0.01);
+  EXPECT_NEAR(topRight.blue, 1, 0.01);
+  EXPECT_NEAR(topRight.alpha, 0.5, 0.01);
+
+  // A clear background leaves the window transparent where nothing is drawn.
+  window->setBackgroundColor(Color::clear());
+  window->setAlphaValue(1);
+  image = window->renderImage();
+  EXPECT_EQ(image->colorAt({35, 5}).alpha, 0);
+  EXPECT_EQ(image->colorAt({5, 15}).alpha, 1);
+}
+
+TEST_F(WindowTest, CenterPlacesTheWindowOnItsScreenAboveTheMiddle) {
+  sim::SimScreens::shared().setDock(sim::DockSide::None, 0);
+  auto window = Window::make(Rect(0, 0, 400, 100));
+  window->center();
+  // Visible frame {0, 0, 1440, 878}: centred across, two thirds of the free space below.
+  EXPECT_EQ(window->frame().origin.x, 520);
+  EXPECT_EQ(window->frame().origin.y, 518);
+}
+
+}  // namespace

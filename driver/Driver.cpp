@@ -107,9 +107,7 @@ bool Driver::execute(const ScriptCommand& c) {
     platform::DistributedNotificationCenter::defaultCenter().flushForTesting();
   } else if (verb == "snapshot") {
     std::string path = options_.outDirectory + "/" + w[1];
-    platform::sim::DesktopAppearance appearance;
-    if (auto front = platform::Workspace::shared().frontmostApplication())
-      appearance.frontApplicationName = front->localizedName();
+    platform::sim::DesktopAppearance appearance = workspace.desktopAppearance();
     auto written = platform::sim::SimWindowServer::shared().renderScreenToPNG(path, appearance);
     if (!written) {
       err_ << options_.scriptName << ":" << c.line << ": cannot write " << path << ": "

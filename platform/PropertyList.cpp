@@ -378,7 +378,9 @@ Result<PlistValue> fromNode(plist_t node, int depth) {
       // before 2001 with a fraction comes as (-7, 500000) for -7.5.
       std::int32_t sec = 0, usec = 0;
       plist_get_date_val(node, &sec, &usec);
+      // A date past what 32 bits hold comes back as nonsense; keep it in range.
       double fraction = std::abs(static_cast<double>(usec)) / 1e6;
+      if (fraction >= 1.0) fraction = 0;
       double t = sec < 0 ? sec - fraction : sec + fraction;
       return PlistValue(Date{t + kSecondsFrom1970To2001});
     }
@@ -466,15 +468,20 @@ Result<PlistPtr> toNode(const PlistValue& value, int depth) {
       return PlistPtr(plist_new_data(reinterpret_cast<const char*>(data.data()), data.size()));
     }
     case PlistValue::Type::Date: {
-      // libplist keeps dates as 32-bit seconds from 2001.
+      // libplist keeps dates as 32-bit seconds from 2001 (1933 to 2069).
       double t = value.date()->secondsSince1970 - kSecondsFrom1970To2001;
-      if (!(t > -2147483648.0 && t < 2147483647.0)) return invalid("date out of range");
+      if (!(t > -2147483649.0 && t < 2147483648.0)) return invalid("date out of range");
       double whole = std::trunc(t);
       auto sec = static_cast<std::int32_t>(whole);
       auto usec = static_cast<std::int32_t>(std::lround((t - whole) * 1e6));
       if (usec >= 1000000 || usec <= -1000000) {
-        sec += usec > 0 ? 1 : -1;
-        usec = 0;
+        bool up = usec > 0;
+        if (up ? sec < std::numeric_limits<std::int32_t>::max() : sec > std::numeric_limits<std::int32_t>::min()) {
+          sec += up ? 1 : -1;
+          usec = 0;
+        } else {
+          usec = up ? 999999 : -999999;
+        }
       }
       return PlistPtr(plist_new_date(sec, usec));
     }

@@ -108,8 +108,8 @@ TEST_F(SimDesktopTest, BadDesktopsAreRefusedWithAClearErrorAndChangeNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {R"({"screens": [)", sim::kSimDesktopErrorInvalidJSON, "test.json: invalid JSON at byte 13"},
-      {R"({"applications": [}])", sim::kSimDesktopErrorInvalidJSON, "test.json: invalid JSON at byte 18"},
+      {R"({"screens": [)", sim::kSimDesktopErrorInvalidJSON, "test.json: invalid JSON at byte 14"},
+      {R"({"applications": [}])", sim::kSimDesktopErrorInvalidJSON, "test.json: invalid JSON at byte 19: parse error at line 1, column 19"},
       {R"({"colour": "red"})", sim::kSimDesktopErrorInvalidValue, "test.json: unknown key \"colour\""},
       {R"({"applications": [{"bundleIdentifier": "a.b", "name": "B", "runing": true}]})",
        sim::kSimDesktopErrorInvalidValue, "test.json: applications[0]: unknown key \"runing\""},

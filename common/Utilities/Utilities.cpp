@@ -27,3 +27,48 @@ platform::Color colorFromState(const platform::PlistDictionary& state) {
       floatForKey(state, kRedColorComponentKey), floatForKey(state, kGreenColorComponentKey),
       floatForKey(state, kBlueColorComponentKey), floatForKey(state, kAlphaComponentKey));
 }
+
+platform::AttributedString attributedString() { return {}; }
+
+void appendString(platform::AttributedString& string, const std::optional<std::string>& text) {
+  if (text) string.append(*text, platform::Font::systemFontOfSize(14));
+}
+
+void appendString(platform::AttributedString& string, const std::optional<std::string>& text,
+                  const platform::Color& withColor) {
+  if (text) string.append(*text, platform::Font::systemFontOfSize(14), withColor);
+}
+
+void appendBoldedString(platform::AttributedString& string, const std::optional<std::string>& text) {
+  if (text) string.append(*text, platform::Font::boldSystemFontOfSize(14));
+}
+
+void addShadowWithColor(platform::AttributedString& string, const platform::Color& color) {
+  string.setShadow(platform::TextShadow{color, 1.0, platform::Size{0, -1}});
+}
+
+double naturalHeight(const platform::TextView& view) {
+  if (view.textStorage().length() == 0) return 0;
+  return view.layoutHeight();
+}
+
+double naturalWidth(const platform::TextView& view) {
+  if (view.textStorage().length() == 0) return 0;
+  return view.layoutWidth(2000);
+}
+
+std::shared_ptr<platform::Image> imageRepresentation(platform::View& view) {
+  bool wasHidden = view.isHidden();
+  view.setHidden(false);
+  platform::Rect b = view.bounds();
+  auto image = platform::Image::make(b.size);
+  image->draw([&](platform::GraphicsContext& context) {
+    context.save();
+    // renderTree draws in the superview's space; move the frame's origin to 0.
+    context.translate(-view.frame().minX(), -view.frame().minY());
+    view.renderTree(context);
+    context.restore();
+  }, view.isFlipped());
+  view.setHidden(wasHidden);
+  return image;
+}

@@ -1,5 +1,7 @@
 #pragma once
 // Small additions to dates, strings and colours used across the deliverables.
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Clock.h"
@@ -24,3 +26,25 @@ inline const std::string kAlphaComponentKey = "AlphaComponent";
 platform::PlistDictionary colorState(const platform::Color& color);
 // Each value read as a 32-bit real; a missing one reads as 0.
 platform::Color colorFromState(const platform::PlistDictionary& state);
+
+// Attributed strings of pop-up texts: the system font at 14 pt.
+#include "platform/AttributedString.h"
+#include "platform/Image.h"
+#include "platform/TextView.h"
+
+platform::AttributedString attributedString();
+// Absent text is ignored.
+void appendString(platform::AttributedString& string, const std::optional<std::string>& text);
+void appendString(platform::AttributedString& string, const std::optional<std::string>& text,
+                  const platform::Color& withColor);
+void appendBoldedString(platform::AttributedString& string, const std::optional<std::string>& text);
+// A shadow over the whole string: blur 1, offset (0, -1).
+void addShadowWithColor(platform::AttributedString& string, const platform::Color& color);
+
+// The height and width a text view's text needs.
+double naturalHeight(const platform::TextView& view);
+double naturalWidth(const platform::TextView& view);
+
+// An image of the view's bounds holding its rendering; the view's hidden
+// state is given back afterwards.
+std::shared_ptr<platform::Image> imageRepresentation(platform::View& view);

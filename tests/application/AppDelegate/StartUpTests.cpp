@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "HostView/HostView.h"
 #include "application/AppFixture.h"
@@ -56,7 +58,6 @@ TEST_F(AppTest, FiveSettingsChangesATenthApartCauseOneReload) {
   other.load();
   other.setMaxHostViewWidthPercent(50);
   other.save();
-  int reloads = 0;
   auto hostFrameBefore = delegate->hostView()->frame();
   for (int i = 0; i < 5; ++i) {
     delegate->settingsChangedInPreferencePane();
@@ -66,18 +67,27 @@ TEST_F(AppTest, FiveSettingsChangesATenthApartCauseOneReload) {
   advance(0.25);  // 0.333 s after the fifth
   EXPECT_EQ(quorvant->settings()->maxHostViewWidthPercent(), 50);
   EXPECT_NE(delegate->hostView()->frame(), hostFrameBefore);
-  (void)reloads;
 }
 
 TEST_F(AppTest, SettingsChangedNotificationFromAnotherProcessReloads) {
   launch();
   advance(3);
-  Settings other;
-  other.load();
-  other.setBackdropBlurPercent(30);
-  other.save();
+  // The pane is another process: it saves the file, then tells us.
+  pid_t pane = fork();
+  ASSERT_GE(pane, 0);
+  if (pane == 0) {
+    Settings other;
+    other.load();
+    other.setBackdropBlurPercent(30);
+    other.save();
+    auto posted = DistributedNotificationCenter::defaultCenter().post(kSettingsChangedNotification,
+                                                                      kPreferencePaneObject);
+    _exit(posted ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pane, &status, 0), pane);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   auto& center = DistributedNotificationCenter::defaultCenter();
-  ASSERT_TRUE(center.post(kSettingsChangedNotification, kPreferencePaneObject).ok());
   ASSERT_TRUE(center.flushForTesting());
   settle();
   advance(0.4);

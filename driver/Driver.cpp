@@ -36,10 +36,29 @@ Driver::Driver(std::shared_ptr<AppDelegate> delegate, DriverOptions options, std
     : delegate_(std::move(delegate)), options_(std::move(options)), out_(out), err_(err) {}
 
 int Driver::run(const std::vector<ScriptCommand>& commands) {
-  for (const auto& command : commands) {
-    if (!execute(command)) return 1;
+  commands_ = &commands;
+  next_ = 0;
+  auto& loop = platform::RunLoop::main();
+  loop.setIdleHandler([this](double) {
+    // Called only by nested runs: the script goes on inside them.
+    if (!commands_ || next_ >= commands_->size()) return false;
+    if (!execute((*commands_)[next_++])) {
+      out_.flush();
+      err_.flush();
+      std::exit(1);
+    }
+    return true;
+  });
+  int status = 0;
+  while (next_ < commands.size()) {
+    if (!execute(commands[next_++])) {
+      status = 1;
+      break;
+    }
   }
-  return 0;
+  loop.setIdleHandler(nullptr);
+  commands_ = nullptr;
+  return status;
 }
 
 void Driver::wait(double seconds) {

@@ -26,7 +26,8 @@ class Driver {
          std::ostream& err);
 
   // Runs every command; returns 0 when all expectations held, 1 on the first
-  // that failed (after printing it).
+  // that failed (after printing it). While the application runs a nested
+  // loop (a menu, a modal alert), the next commands are played from inside it.
   int run(const std::vector<ScriptCommand>& commands);
   // Runs one command; false when an expectation failed.
   bool execute(const ScriptCommand& command);
@@ -40,6 +41,8 @@ class Driver {
   DriverOptions options_;
   std::ostream& out_;
   std::ostream& err_;
+  const std::vector<ScriptCommand>* commands_ = nullptr;
+  std::size_t next_ = 0;
   std::size_t noticeMark_ = 0;
   std::size_t alertMark_ = 0;
   std::size_t notificationMark_ = 0;

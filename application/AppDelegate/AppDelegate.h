@@ -121,7 +121,20 @@ class AppDelegate : public SettingsDelegate,
   long interactiveWindowLevel() const { return interactiveWindowLevel_; }
   long defaultWindowLevel() const { return defaultWindowLevel_; }
 
+  // --- event tap, hot keys, key mapping and input polling (AppDelegateInput*.cpp)
+  // [input: public]
+
+  // --- modal interaction, event monitors and pop-up menus (AppDelegateInteraction.cpp)
+  // [interaction: public]
+
+  // --- first launch, upgrades and accessibility notices (AppDelegateWelcome.cpp)
+  // [welcome: public]
+
  private:
+  // [input: private]
+  // [interaction: private]
+  // [welcome: private]
+
   AppDelegate() = default;
 
   std::shared_ptr<platform::Window> window_;

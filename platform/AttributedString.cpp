@@ -16,15 +16,6 @@ struct LayoutDeleter {
 };
 using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
 
-PangoFontDescription* describe(const Font& font) {
-  PangoFontDescription* d = pango_font_description_new();
-  pango_font_description_set_family(d, font.familyName().c_str());
-  pango_font_description_set_weight(d, font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(d, font.isItalic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  pango_font_description_set_absolute_size(d, std::max(0.0, font.pointSize()) * PANGO_SCALE);
-  return d;
-}
-
 guint16 channel(double v) { return static_cast<guint16>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5); }
 
 // Positions of the text's valid UTF-8 prefix: Pango refuses the rest.
@@ -37,18 +28,12 @@ std::size_t validLength(const std::string& s) {
 LayoutPtr makeLayout(cairo_t* cr, const AttributedString& text, double width,
                      std::optional<Color> overrideColor) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
-  PangoContext* context = pango_layout_get_context(layout);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-  pango_cairo_context_set_resolution(context, 72.0);
+  detail::configureContext(pango_layout_get_context(layout));
   pango_layout_context_changed(layout);
 
   std::size_t valid = validLength(text.string());
   pango_layout_set_text(layout, text.string().c_str(), static_cast<int>(valid));
-  PangoFontDescription* base = describe(Font::systemFontOfSize(12));
+  PangoFontDescription* base = detail::fontDescription(Font::systemFontOfSize(12));
   pango_layout_set_font_description(layout, base);
   pango_font_description_free(base);
   if (width > 0) {
@@ -60,7 +45,7 @@ LayoutPtr makeLayout(cairo_t* cr, const AttributedString& text, double width,
     auto start = static_cast<guint>(std::min(run.start, valid));
     auto end = static_cast<guint>(std::min(run.start + run.length, valid));
     if (run.font) {
-      PangoFontDescription* d = describe(*run.font);
+      PangoFontDescription* d = detail::fontDescription(*run.font);
       PangoAttribute* a = pango_attr_font_desc_new(d);
       pango_font_description_free(d);
       a->start_index = start;
@@ -79,19 +64,6 @@ LayoutPtr makeLayout(cairo_t* cr, const AttributedString& text, double width,
   pango_layout_set_attributes(layout, list);
   pango_attr_list_unref(list);
   return LayoutPtr(layout);
-}
-
-cairo_t* scratch() {
-  struct Scratch {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    cairo_t* cr = cairo_create(surface);
-    ~Scratch() {
-      cairo_destroy(cr);
-      cairo_surface_destroy(surface);
-    }
-  };
-  thread_local Scratch s;
-  return s.cr;
 }
 
 }  // namespace
@@ -126,7 +98,7 @@ std::optional<Color> AttributedString::foregroundColorAt(std::size_t index) cons
 
 Size AttributedString::sizeForWidth(double width) const {
   if (string_.empty()) return {};
-  LayoutPtr layout = makeLayout(scratch(), *this, width, std::nullopt);
+  LayoutPtr layout = makeLayout(detail::measuringContext(), *this, width, std::nullopt);
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
   return {static_cast<double>(logical.width) / PANGO_SCALE,

@@ -23,19 +23,6 @@ bool has(const std::string& haystack, const char* needle) {
   return haystack.find(needle) != std::string::npos;
 }
 
-// Hinting would snap glyph advances to device pixels and make widths depend
-// on the target; points at 72 dpi keep one pixel per point.
-void configureContext(PangoContext* context) {
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-  pango_cairo_context_set_font_options(context, options);
-  cairo_font_options_destroy(options);
-  pango_cairo_context_set_resolution(context, 72.0);
-  pango_context_set_round_glyph_positions(context, FALSE);
-}
-
 struct LayoutDeleter {
   void operator()(PangoLayout* layout) const { g_object_unref(layout); }
 };
@@ -43,17 +30,10 @@ using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
 
 LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const Font& font) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
-  configureContext(pango_layout_get_context(layout));
+  detail::configureContext(pango_layout_get_context(layout));
   pango_layout_context_changed(layout);
 
-  PangoFontDescription* description = pango_font_description_new();
-  pango_font_description_set_family(description, font.familyName().c_str());
-  pango_font_description_set_weight(description,
-                                    font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(description,
-                                   font.isItalic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  pango_font_description_set_absolute_size(description,
-                                           std::max(0.0, font.pointSize()) * PANGO_SCALE);
+  PangoFontDescription* description = detail::fontDescription(font);
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
 
@@ -65,20 +45,6 @@ LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const Font& font) {
     pango_layout_set_text(layout, text.c_str(), static_cast<int>(end - text.c_str()));
   }
   return LayoutPtr(layout);
-}
-
-// One scratch context per thread for measuring.
-cairo_t* measuringContext() {
-  struct Scratch {
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    cairo_t* cr = cairo_create(surface);
-    ~Scratch() {
-      cairo_destroy(cr);
-      cairo_surface_destroy(surface);
-    }
-  };
-  thread_local Scratch scratch;
-  return scratch.cr;
 }
 
 }  // namespace
@@ -116,7 +82,7 @@ Size Font::sizeOfString(const std::string& text) const {
 
 Size measureText(const std::string& text, const Font& font) {
   if (text.empty()) return {};
-  LayoutPtr layout = makeLayout(measuringContext(), text, font);
+  LayoutPtr layout = makeLayout(detail::measuringContext(), text, font);
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
   return {static_cast<double>(logical.width) / PANGO_SCALE,
@@ -124,6 +90,46 @@ Size measureText(const std::string& text, const Font& font) {
 }
 
 namespace detail {
+
+// Hinting would snap glyph advances to device pixels and make widths depend
+// on the target; points at 72 dpi keep one pixel per point.
+void configureContext(PangoContext* context) {
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+  pango_cairo_context_set_font_options(context, options);
+  cairo_font_options_destroy(options);
+  pango_cairo_context_set_resolution(context, 72.0);
+  pango_context_set_round_glyph_positions(context, FALSE);
+}
+
+PangoFontDescription* fontDescription(const Font& font) {
+  PangoFontDescription* description = pango_font_description_new();
+  pango_font_description_set_family(description, font.familyName().c_str());
+  pango_font_description_set_weight(description,
+                                    font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(description,
+                                   font.isItalic() ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  pango_font_description_set_absolute_size(description,
+                                           std::max(0.0, font.pointSize()) * PANGO_SCALE);
+  return description;
+}
+
+// One scratch context per thread for measuring.
+cairo_t* measuringContext() {
+  struct Scratch {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    ~Scratch() {
+      cairo_destroy(cr);
+      cairo_surface_destroy(surface);
+    }
+  };
+  thread_local Scratch scratch;
+  return scratch.cr;
+}
+
 
 void showText(cairo_t* cr, const std::string& text, const Font& font, int alignment) {
   if (text.empty()) return;

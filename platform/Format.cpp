@@ -40,7 +40,10 @@ std::string cDirective(const Directive& d, const char* length, char conversion, 
   if (allowHash && d.hash) f += '#';
   if (allowZero && d.zero) f += '0';
   if (d.width >= 0) f += std::to_string(d.width);
-  if (allowPrecision && d.precision >= 0) f += "." + std::to_string(d.precision);
+  if (allowPrecision && d.precision >= 0) {
+    f += '.';
+    f += std::to_string(d.precision);
+  }
   f += length;
   f += conversion;
   return f;
@@ -53,7 +56,9 @@ std::int64_t toInteger(double v) {
   return static_cast<std::int64_t>(v);
 }
 
-std::string pointerText(std::uintptr_t p) { return cFormat("0x%llx", static_cast<unsigned long long>(p)); }
+std::string pointerText(std::uintptr_t p) {
+  return cFormat("0x%llx", static_cast<unsigned long long>(p));
+}
 
 std::string shortestReal(double v) {
   char buf[64];
@@ -152,7 +157,8 @@ std::string render(const Directive& d, const FormatArg* arg) {
     case 'i':
       if (i) return formatSigned(d, *i);
       if (r) return formatSigned(d, toInteger(*r));
-      if (p) return formatSigned(d, static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(*p)));
+      if (p)
+        return formatSigned(d, static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(*p)));
       return padText(*s, d);
     case 'u':
     case 'x':
@@ -228,12 +234,18 @@ std::string formatString(std::string_view format, const std::vector<FormatArg>& 
     Directive d;
     for (; p < format.size(); ++p) {
       char c = format[p];
-      if (c == '-') d.minus = true;
-      else if (c == '+') d.plus = true;
-      else if (c == ' ') d.space = true;
-      else if (c == '#') d.hash = true;
-      else if (c == '0') d.zero = true;
-      else break;
+      if (c == '-')
+        d.minus = true;
+      else if (c == '+')
+        d.plus = true;
+      else if (c == ' ')
+        d.space = true;
+      else if (c == '#')
+        d.hash = true;
+      else if (c == '0')
+        d.zero = true;
+      else
+        break;
     }
     bool valid = parseNumber(format, p, d.width);
     if (valid && p < format.size() && format[p] == '.') {
@@ -249,8 +261,23 @@ std::string formatString(std::string_view format, const std::vector<FormatArg>& 
       ++p;
     if (valid && p < format.size()) {
       switch (format[p]) {
-        case '@': case 's': case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
-        case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'p': case 'c': case 'C':
+        case '@':
+        case 's':
+        case 'd':
+        case 'i':
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o':
+        case 'f':
+        case 'F':
+        case 'e':
+        case 'E':
+        case 'g':
+        case 'G':
+        case 'p':
+        case 'c':
+        case 'C':
           d.conversion = format[p];
           break;
         default:

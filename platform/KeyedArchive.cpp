@@ -42,7 +42,8 @@ Error writeError(const std::string& why) {
 }
 
 Error readError(const std::string& why) {
-  return makeError(kPlatformErrorDomain, kKeyedArchiveReadCorruptError, "invalid keyed archive: " + why);
+  return makeError(kPlatformErrorDomain, kKeyedArchiveReadCorruptError,
+                   "invalid keyed archive: " + why);
 }
 
 // ---- Archiving --------------------------------------------------------------
@@ -73,7 +74,8 @@ class Archiver {
     auto key = std::make_pair(name, chain);
     if (auto it = classes_.find(key); it != classes_.end()) return it->second;
     PlistArray chainValues(chain.begin(), chain.end());
-    PlistUID uid = add(PlistDictionary{{kClassNameKey, name}, {kKeyedArchiveClassesKey, std::move(chainValues)}});
+    PlistUID uid = add(
+        PlistDictionary{{kClassNameKey, name}, {kKeyedArchiveClassesKey, std::move(chainValues)}});
     classes_.emplace(std::move(key), uid);
     return uid;
   }
@@ -194,13 +196,17 @@ class Unarchiver {
         decoding_(objects.size(), false),
         references_(objects.size(), 0),
         cache_(objects.size()),
-        // Shared objects decode into copies; this bounds what a small file
-        // of many references to references can make us build.
-        limit_(16 * static_cast<std::uint64_t>(objects.size()) + 65536) {
+        limit_(0) {
     // Only objects referred to more than once are kept after decoding.
     auto count = [&](const PlistValue& v) {
-      if (const PlistUID* uid = v.uid(); uid && uid->value < references_.size()) ++references_[uid->value];
+      if (const PlistUID* uid = v.uid(); uid && uid->value < references_.size())
+        ++references_[uid->value];
     };
+    // Shared objects decode into copies. What a file can make us build is
+    // bounded by its size: values, and 16-byte units of text and data.
+    std::uint64_t payload = 0;
+    for (const PlistValue& object : objects) payload += payloadBytes(object);
+    limit_ = 16 * (objects.size() + payload / 16) + 65536;
     for (const PlistValue& object : objects) {
       if (const PlistDictionary* dict = object.dictionary()) {
         for (const auto& [key, value] : *dict) {
@@ -241,13 +247,25 @@ class Unarchiver {
     decoding_[index] = true;
     // Everything built while decoding this object is its value's size.
     std::uint64_t start = used_;
-    if (!spend(1)) return readError("expands too far");
+    if (!spend(cost(objects_[index]))) return readError("expands too far");
     auto decoded = decodeFresh(objects_[index], depth);
     if (!decoded) return decoded.error();
     decoding_[index] = false;
     if (references_[index] > 1) cache_[index] = Cached{*decoded, used_ - start};
     return decoded;
   }
+
+  static std::uint64_t payloadBytes(const PlistValue& v) {
+    std::uint64_t bytes = 0;
+    if (const std::string* s = v.string()) bytes += s->size();
+    if (const PlistData* d = v.data()) bytes += d->size();
+    if (const PlistDictionary* dict = v.dictionary())
+      for (const auto& [key, value] : *dict) bytes += key.size() + payloadBytes(value);
+    return bytes;
+  }
+
+  // One object's share of the budget, inline text and data included.
+  static std::uint64_t cost(const PlistValue& v) { return 1 + payloadBytes(v) / 16; }
 
   bool spend(std::uint64_t nodes) {
     used_ += nodes;
@@ -280,7 +298,8 @@ class Unarchiver {
     if (!ref) return readError("object without \"$class\"");
     const PlistUID* uid = ref->uid();
     if (!uid) return readError("\"$class\" is not a reference");
-    if (uid->value == 0 || uid->value >= objects_.size()) return readError("\"$class\" out of range");
+    if (uid->value == 0 || uid->value >= objects_.size())
+      return readError("\"$class\" out of range");
     const PlistDictionary* cls = objects_[uid->value].dictionary();
     if (!cls) return readError("\"$class\" does not refer to a class");
     const PlistValue* name = find(*cls, kClassNameKey);
@@ -341,7 +360,8 @@ class Unarchiver {
       if (!keys) return keys.error();
       auto values = decodeReferenceList(object, "NS.objects", depth);
       if (!values) return values.error();
-      if (keys->size() != values->size()) return readError("dictionary keys and objects differ in count");
+      if (keys->size() != values->size())
+        return readError("dictionary keys and objects differ in count");
       PlistDictionary dict;
       for (std::size_t i = 0; i < keys->size(); ++i) {
         const std::string* key = (*keys)[i].string();
@@ -352,7 +372,8 @@ class Unarchiver {
     }
     if (name == kNSDate) {
       const PlistValue* time = find(object, "NS.time");
-      if (!time || !(time->isReal() || time->isInteger())) return readError("date without \"NS.time\"");
+      if (!time || !(time->isReal() || time->isInteger()))
+        return readError("date without \"NS.time\"");
       return PlistValue(Date{*time->asReal() + kSecondsFrom1970To2001});
     }
     if (name == kNSString || name == kNSMutableString)
@@ -370,7 +391,6 @@ class Unarchiver {
         case PlistValue::Type::Real:
         case PlistValue::Type::String:
         case PlistValue::Type::Data:
-          if (!spend(1)) return readError("expands too far");
           result[key] = value;
           break;
         case PlistValue::Type::UID: {
@@ -401,13 +421,16 @@ class Unarchiver {
 
 }  // namespace
 
-Result<PlistValue> archiveRootObject(const PlistValue& root) { return Archiver().finish(root); }
+Result<PlistValue> archiveRootObject(const PlistValue& root) {
+  return Archiver().finish(root);
+}
 
 Result<PlistData> archivedDataWithRootObject(const PlistValue& root) {
   auto archive = archiveRootObject(root);
   if (!archive) return archive.error();
   auto xml = plistToXML(*archive);
-  if (!xml) return makeError(kPlatformErrorDomain, kKeyedArchiveWriteInvalidError, xml.error().description);
+  if (!xml)
+    return makeError(kPlatformErrorDomain, kKeyedArchiveWriteInvalidError, xml.error().description);
   return PlistData(xml->begin(), xml->end());
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <map>
@@ -36,6 +37,10 @@ State& state() {
   return s;
 }
 
+// Built before main, so it outlives every static object made later whose
+// destructor may still log.
+[[maybe_unused]] const bool kStateReady = (state(), true);
+
 // Tokens whose observer this thread is running now, so an observer that
 // removes itself does not wait for itself.
 thread_local std::vector<int> tlsDelivering;
@@ -53,10 +58,14 @@ LogLevel levelFromEnvironment() {
 
 const char* levelName(LogLevel level) {
   switch (level) {
-    case LogLevel::Debug: return "Debug";
-    case LogLevel::Info: return "Info";
-    case LogLevel::Notice: return "Notice";
-    case LogLevel::Error: return "Error";
+    case LogLevel::Debug:
+      return "Debug";
+    case LogLevel::Info:
+      return "Info";
+    case LogLevel::Notice:
+      return "Notice";
+    case LogLevel::Error:
+      return "Error";
   }
   return "Notice";
 }

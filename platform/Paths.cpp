@@ -31,7 +31,9 @@ Error errnoError(int err, const std::string& what, const std::string& path) {
   return makeError(kPlatformErrorDomain, err, what + " " + path + ": " + std::strerror(err));
 }
 
-std::string underHome(const char* relative) { return homeDirectory() + "/" + relative; }
+std::string underHome(const char* relative) {
+  return homeDirectory() + "/" + relative;
+}
 
 std::string parentFolder(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -76,8 +78,8 @@ std::string homeDirectory() {
   if (home.empty()) {
     if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) home = pw->pw_dir;
   }
-  if (home.empty()) home = "/";
-  return stripTrailingSlashes(home);
+  if (home.empty()) return std::string(1, '/');
+  return stripTrailingSlashes(std::move(home));
 }
 
 std::string expandTilde(const std::string& path) {
@@ -92,26 +94,53 @@ std::string expandTilde(const std::string& path) {
 std::string abbreviateWithTilde(const std::string& path) {
   std::string home = homeDirectory();
   if (home == "/") return path;
-  if (path == home || path == home + "/") return "~";
-  if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 &&
-      path[home.size()] == '/')
-    return "~" + path.substr(home.size());
-  return path;
+  if (path.compare(0, home.size(), home) != 0) return path;
+  std::string rest = path.substr(home.size());
+  if (rest.empty() || rest == "/") return std::string(1, '~');
+  if (rest[0] != '/') return path;
+  rest.insert(rest.begin(), '~');
+  return rest;
 }
 
-std::string libraryDirectory() { return underHome("Library"); }
-std::string preferencesDirectory() { return underHome("Library/Preferences"); }
-std::string applicationSupportDirectory() { return underHome("Library/Application Support"); }
-std::string cachesDirectory() { return underHome("Library/Caches"); }
-std::string desktopDirectory() { return underHome("Desktop"); }
-std::string documentsDirectory() { return underHome("Documents"); }
-std::string downloadsDirectory() { return underHome("Downloads"); }
-std::string picturesDirectory() { return underHome("Pictures"); }
-std::string moviesDirectory() { return underHome("Movies"); }
-std::string musicDirectory() { return underHome("Music"); }
-std::string applicationsDirectory() { return underHome("Applications"); }
-std::string trashDirectory() { return underHome(".Trash"); }
-std::string savedSearchesDirectory() { return underHome("Library/Saved Searches"); }
+std::string libraryDirectory() {
+  return underHome("Library");
+}
+std::string preferencesDirectory() {
+  return underHome("Library/Preferences");
+}
+std::string applicationSupportDirectory() {
+  return underHome("Library/Application Support");
+}
+std::string cachesDirectory() {
+  return underHome("Library/Caches");
+}
+std::string desktopDirectory() {
+  return underHome("Desktop");
+}
+std::string documentsDirectory() {
+  return underHome("Documents");
+}
+std::string downloadsDirectory() {
+  return underHome("Downloads");
+}
+std::string picturesDirectory() {
+  return underHome("Pictures");
+}
+std::string moviesDirectory() {
+  return underHome("Movies");
+}
+std::string musicDirectory() {
+  return underHome("Music");
+}
+std::string applicationsDirectory() {
+  return underHome("Applications");
+}
+std::string trashDirectory() {
+  return underHome(".Trash");
+}
+std::string savedSearchesDirectory() {
+  return underHome("Library/Saved Searches");
+}
 
 std::string temporaryDirectory() {
   std::string tmp = envValue("TMPDIR");
@@ -130,7 +159,9 @@ Result<void> ensureDirectory(const std::string& path) {
   if (path.empty()) return makeError(kPlatformErrorDomain, EINVAL, "empty folder path");
   std::error_code ec;
   std::filesystem::create_directories(path, ec);
-  if (ec) return makeError(kPlatformErrorDomain, ec.value(), "cannot create " + path + ": " + ec.message());
+  if (ec)
+    return makeError(kPlatformErrorDomain, ec.value(),
+                     "cannot create " + path + ": " + ec.message());
   if (!std::filesystem::is_directory(path, ec))
     return makeError(kPlatformErrorDomain, ENOTDIR, "not a folder: " + path);
   return {};

@@ -38,11 +38,14 @@ Result<void> ensureDirectory(const std::string& path);
 // Joins a folder and a single name. Fails when the name is empty, ".", "..",
 // holds a '/' or a NUL, so a name from outside never leaves the folder.
 Result<std::string> childPath(const std::string& folder, const std::string& name);
-// True when `path`, after lexical normalisation, lies inside `folder`.
+// True when `path`, after lexical normalisation, lies inside `folder` (the
+// folder itself is not inside it). Symbolic links are not followed.
 bool isPathInside(const std::string& folder, const std::string& path);
 
 // Writes bytes to a temporary file in the same folder, flushes it to disk and
 // renames it over `path`: readers see the old file or the new one, never half.
+// The replaced file's permissions are kept. On failure the temporary file is
+// removed and the old file is untouched.
 Result<void> writeFileAtomically(const std::string& path, const void* bytes, std::size_t length);
 Result<std::string> readFileContents(const std::string& path);
 

@@ -43,7 +43,9 @@ std::optional<bool> PlistValue::asBool() const {
 
 // Values are equal when they are of the same kind and hold the same value;
 // an integer 1 and a real 1.0 differ, so a kind change is never hidden.
-bool PlistValue::operator==(const PlistValue& other) const { return v_ == other.v_; }
+bool PlistValue::operator==(const PlistValue& other) const {
+  return v_ == other.v_;
+}
 
 const PlistValue* find(const PlistDictionary& dict, const std::string& key) {
   auto it = dict.find(key);
@@ -59,7 +61,8 @@ Error corrupt(const std::string& why) {
 }
 
 Error invalid(const std::string& why) {
-  return makeError(kPlatformErrorDomain, kPlistWriteInvalidError, "cannot write property list: " + why);
+  return makeError(kPlatformErrorDomain, kPlistWriteInvalidError,
+                   "cannot write property list: " + why);
 }
 
 struct PlistDeleter {
@@ -128,7 +131,8 @@ bool xmlNestingWithin(const char* d, std::size_t n, int limit) {
     if (!lt) break;
     pos = static_cast<std::size_t>(static_cast<const char*>(lt) - d);
     if (startsWith(pos, "<?")) {
-      std::size_t end = findStr(pos + 2, "?>", true);
+      // As libplist does, the search starts at the '?': "<?>" is complete.
+      std::size_t end = findStr(pos + 1, "?>", true);
       if (end >= n) return false;
       pos = end + 2;
     } else if (startsWith(pos, "<!--")) {
@@ -188,24 +192,26 @@ class BinaryScan {
     std::uint64_t totalRefs = 0;
 
     struct Frame {
-      std::uint64_t object, refsAt, refCount, next;
+      std::uint64_t object, refsAt, refCount, keys, next;
       std::uint64_t nodes;
     };
     std::vector<Frame> stack;
-    // Expanded size may exceed the object count only as far as plain shared
-    // leaves do; shared containers multiplying it are refused.
+    // libplist copies an object for every reference to it. Counted in values
+    // and 16-byte units of text and data, the copies may come to some 64
+    // times the file's size; shared containers multiplying past that are
+    // refused.
     auto enter = [&](std::uint64_t object) -> bool {
-      std::uint64_t refsAt = 0, refCount = 0;
-      if (!containerRefs(object, refsAt, refCount)) return false;
+      std::uint64_t refsAt = 0, refCount = 0, keys = 0;
+      if (!containerRefs(object, refsAt, refCount, keys)) return false;
       state[object] = 1;
       if (refCount == 0) {
         state[object] = 2;
-        nodes[object] = 1;
+        nodes[object] = 1 + payloadBytes(object) / 16;
         return true;
       }
       if (stack.size() >= static_cast<std::size_t>(maxDepth)) return false;
       totalRefs += refCount;
-      stack.push_back({object, refsAt, refCount, 0, 1});
+      stack.push_back({object, refsAt, refCount, keys, 0, 1});
       return true;
     };
     if (!enter(top)) return false;
@@ -220,8 +226,10 @@ class BinaryScan {
         continue;
       }
       std::uint64_t child = be(d_ + f.refsAt + f.next * refSize_, refSize_);
+      bool isKey = f.next < f.keys;
       ++f.next;
       if (child >= numObjects_ || state[child] == 1) return false;
+      if (isKey && !isSafeKey(child)) return false;
       if (state[child] == 2) {
         absorb(f, nodes[child]);
       } else {
@@ -229,10 +237,9 @@ class BinaryScan {
         if (!enter(child)) return false;
         if (stack.size() == before) absorb(stack.back(), nodes[child]);
       }
-      std::uint64_t limit = 2 * (numObjects_ + totalRefs) + 1024;
-      if (!stack.empty() && stack.back().nodes > limit) return false;
+      if (!stack.empty() && stack.back().nodes > limit(totalRefs)) return false;
     }
-    return nodes[top] <= 2 * (numObjects_ + totalRefs) + 1024;
+    return nodes[top] <= limit(totalRefs);
   }
 
  private:
@@ -248,20 +255,34 @@ class BinaryScan {
     return v;
   }
 
-  // For an array, set or dictionary: where its references start and how
-  // many there are (refsAt non-zero). For other objects refCount is 0 and
-  // refsAt 0. False when the object or its references lie outside the data.
-  bool containerRefs(std::uint64_t object, std::uint64_t& refsAt, std::uint64_t& refCount) const {
+  std::uint64_t limit(std::uint64_t totalRefs) const {
+    return 4 * (numObjects_ + totalRefs + n_) + 65536;
+  }
+
+  // Bytes of text or data an object holds (0 for other kinds).
+  std::uint64_t payloadBytes(std::uint64_t object) const {
+    std::uint8_t type = 0;
+    std::uint64_t count = 0, pos = 0;
+    if (!header(object, type, count, pos)) return 0;
+    if (type == 0x4 || type == 0x5) return count;
+    if (type == 0x6)
+      return count > std::numeric_limits<std::uint64_t>::max() / 2 ? count : 2 * count;
+    return 0;
+  }
+
+  // The marker's type and count at an object's offset, and where its
+  // contents start. False when the offset or the count is out of bounds.
+  bool header(std::uint64_t object, std::uint8_t& type, std::uint64_t& count,
+              std::uint64_t& pos) const {
     std::uint64_t offset = be(d_ + tableOffset_ + object * offsetSize_, offsetSize_);
     if (offset < 8 || offset >= tableOffset_) return false;
     std::uint8_t marker = d_[offset];
-    std::uint8_t type = marker >> 4;
-    refsAt = 0;
-    refCount = 0;
-    if (type != 0xA && type != 0xC && type != 0xD) return true;
-    std::uint64_t count = marker & 0x0F;
-    std::uint64_t pos = offset + 1;
-    if (count == 0x0F) {
+    type = marker >> 4;
+    count = marker & 0x0F;
+    pos = offset + 1;
+    // Numbers, dates and UIDs keep their size in the marker; the rest may
+    // give a longer count in an integer that follows.
+    if (count == 0x0F && (type == 0x4 || type == 0x5 || type == 0x6 || type >= 0xA)) {
       if (pos >= dataEnd_) return false;
       std::uint8_t intMarker = d_[pos];
       if ((intMarker >> 4) != 0x1 || (intMarker & 0x0F) > 3) return false;
@@ -270,12 +291,55 @@ class BinaryScan {
       count = be(d_ + pos + 1, size);
       pos += 1 + size;
     }
-    std::uint64_t refs = type == 0xD ? count * 2 : count;
+    return true;
+  }
+
+  // For an array, set or dictionary: where its references start and how
+  // many there are, keys first for a dictionary (keys = their number).
+  // Other objects have none. False when anything lies outside the data.
+  bool containerRefs(std::uint64_t object, std::uint64_t& refsAt, std::uint64_t& refCount,
+                     std::uint64_t& keys) const {
+    std::uint8_t type = 0;
+    std::uint64_t count = 0, pos = 0;
+    refsAt = refCount = keys = 0;
+    if (!header(object, type, count, pos)) return false;
+    if (type != 0xA && type != 0xC && type != 0xD) return true;
     if (type == 0xD && count > std::numeric_limits<std::uint64_t>::max() / 2) return false;
+    std::uint64_t refs = type == 0xD ? count * 2 : count;
     if (refs > (dataEnd_ - pos) / refSize_) return false;
     refsAt = pos;
     refCount = refs;
+    keys = type == 0xD ? count : 0;
     return true;
+  }
+
+  // libplist asserts (and so aborts the process) on a dictionary key that
+  // is not a string or holds a NUL; such files are refused here.
+  bool isSafeKey(std::uint64_t object) const {
+    std::uint8_t type = 0;
+    std::uint64_t count = 0, pos = 0;
+    if (!header(object, type, count, pos)) return false;
+    if (type == 0x5) {
+      if (count > dataEnd_ - pos) return false;
+      return std::memchr(d_ + pos, 0, count) == nullptr;
+    }
+    if (type == 0x6) {
+      if (count > (dataEnd_ - pos) / 2) return false;
+      for (std::uint64_t i = 0; i < count; ++i) {
+        std::uint32_t unit = be(d_ + pos + 2 * i, 2);
+        if (unit == 0) return false;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+          if (i + 1 >= count) return false;
+          std::uint32_t low = be(d_ + pos + 2 * (i + 1), 2);
+          if (low < 0xDC00 || low > 0xDFFF) return false;
+          ++i;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+          return false;
+        }
+      }
+      return true;
+    }
+    return false;
   }
 
   const std::uint8_t* d_;
@@ -293,10 +357,17 @@ std::size_t utf8SequenceLength(const unsigned char* s, std::size_t i, std::size_
   if (c < 0x80) return 1;
   std::size_t len;
   std::uint32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) { len = 2; cp = c & 0x1F; }
-  else if (c >= 0xE0 && c <= 0xEF) { len = 3; cp = c & 0x0F; }
-  else if (c >= 0xF0 && c <= 0xF4) { len = 4; cp = c & 0x07; }
-  else return 0;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+  } else
+    return 0;
   if (i + len > n) return 0;
   for (std::size_t k = 1; k < len; ++k) {
     if ((s[i + k] & 0xC0) != 0x80) return 0;
@@ -476,7 +547,8 @@ Result<PlistPtr> toNode(const PlistValue& value, int depth) {
       auto usec = static_cast<std::int32_t>(std::lround((t - whole) * 1e6));
       if (usec >= 1000000 || usec <= -1000000) {
         bool up = usec > 0;
-        if (up ? sec < std::numeric_limits<std::int32_t>::max() : sec > std::numeric_limits<std::int32_t>::min()) {
+        if (up ? sec < std::numeric_limits<std::int32_t>::max()
+               : sec > std::numeric_limits<std::int32_t>::min()) {
           sec += up ? 1 : -1;
           usec = 0;
         } else {
@@ -524,6 +596,9 @@ Result<PlistValue> plistFromBytes(const void* bytes, std::size_t length) {
   bool binary = length >= 8 && std::memcmp(copy.data(), "bplist", 6) == 0;
   if (binary) {
     if (!BinaryScan(u, length).check(kPlistMaxDepth)) return corrupt("invalid binary structure");
+  } else if (std::memchr(copy.data(), 0, length) != nullptr) {
+    // XML has no NUL character, and libplist's reader would trip on one.
+    return corrupt("NUL byte in XML");
   } else if (!xmlNestingWithin(copy.data(), length, kPlistMaxDepth + 2)) {
     return corrupt("invalid XML structure");
   }
@@ -541,7 +616,9 @@ Result<PlistValue> readPlistFile(const std::string& path) {
   auto contents = readFileContents(path);
   if (!contents) return contents.error();
   auto value = plistFromBytes(contents->data(), contents->size());
-  if (!value) return makeError(value.error().domain, value.error().code, value.error().description + " (" + path + ")");
+  if (!value)
+    return makeError(value.error().domain, value.error().code,
+                     value.error().description + " (" + path + ")");
   return value;
 }
 
@@ -549,7 +626,8 @@ Result<PlistDictionary> readPlistDictionaryFile(const std::string& path) {
   auto value = readPlistFile(path);
   if (!value) return value.error();
   if (PlistDictionary* dict = value->dictionary()) return std::move(*dict);
-  return makeError(kPlatformErrorDomain, kPlistWrongRootError, "property list root is not a dictionary (" + path + ")");
+  return makeError(kPlatformErrorDomain, kPlistWrongRootError,
+                   "property list root is not a dictionary (" + path + ")");
 }
 
 Result<std::string> plistToXML(const PlistValue& value) {

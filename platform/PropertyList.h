@@ -75,6 +75,7 @@ class PlistValue {
   std::optional<double> asReal() const;
   std::optional<bool> asBool() const;
 
+  // Same kind and same value: an integer 1, a real 1.0 and true all differ.
   bool operator==(const PlistValue& other) const;
 
  private:
@@ -84,22 +85,29 @@ class PlistValue {
 };
 
 // Error codes in kPlatformErrorDomain; file-system failures carry errno.
-inline constexpr long kPlistReadCorruptError = 3840;   // malformed, truncated or too deep
-inline constexpr long kPlistWrongRootError = 3841;     // readPlistDictionaryFile: root not a dictionary
-inline constexpr long kPlistWriteInvalidError = 3851;  // a value the format cannot hold
+// Malformed, truncated or too deeply nested input:
+inline constexpr long kPlistReadCorruptError = 3840;
+// readPlistDictionaryFile: the root is not a dictionary.
+inline constexpr long kPlistWrongRootError = 3841;
+// A value the format cannot hold:
+inline constexpr long kPlistWriteInvalidError = 3851;
 // Containers nested deeper than this are refused when reading and writing.
 inline constexpr int kPlistMaxDepth = 512;
 
 // Looks a key up; null when absent.
 const PlistValue* find(const PlistDictionary& dict, const std::string& key);
 
-// Parses XML or binary property-list bytes.
+// Parses XML or binary property-list bytes. Nesting deeper than
+// kPlistMaxDepth, and binary files whose shared objects would expand far
+// beyond their size, are errors. Text that is not valid UTF-8 (or holds NUL)
+// reads with U+FFFD in its place, so whatever reads can be written again.
 Result<PlistValue> plistFromBytes(const void* bytes, std::size_t length);
 // Reads a property-list file of either form.
 Result<PlistValue> readPlistFile(const std::string& path);
 // Reads a file whose root must be a dictionary.
 Result<PlistDictionary> readPlistDictionaryFile(const std::string& path);
-// XML text of a value.
+// XML text of a value. Null values, text with NUL or invalid UTF-8 and dates
+// outside libplist's 32-bit range (1933 to 2069) are errors.
 Result<std::string> plistToXML(const PlistValue& value);
 // Binary form (for archives other programs read that way, and for tests).
 Result<PlistData> plistToBinary(const PlistValue& value);

@@ -1,8 +1,9 @@
 #include "platform/UserDefaults.h"
 
+#include <strings.h>
+
 #include <cerrno>
 #include <cstdlib>
-#include <strings.h>
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -64,7 +65,8 @@ void UserDefaults::loadIfNeeded() {
     values_ = std::move(*contents);
   } else if (contents.error().code != ENOENT) {
     // Left as it is on disk until something is set.
-    systemLog(LogLevel::Notice, "Ignoring unreadable defaults file: " + contents.error().description);
+    systemLog(LogLevel::Notice,
+              "Ignoring unreadable defaults file: " + contents.error().description);
   }
 }
 

@@ -73,7 +73,8 @@ TEST_F(FormatTest, MismatchesAndMissingArgumentsAreSafe) {
 
 TEST_F(FormatTest, LogObserversSeeEveryLevelAndCanBeRemovedFromAnyThread) {
   std::vector<std::pair<LogLevel, std::string>> seen;
-  int token = addLogObserver([&](LogLevel level, const std::string& text) { seen.emplace_back(level, text); });
+  int token = addLogObserver(
+      [&](LogLevel level, const std::string& text) { seen.emplace_back(level, text); });
   setStderrLogLevel(LogLevel::Error);  // keep the test output quiet
   systemLog(LogLevel::Debug, "debug line");
   logFormat("%@ moved %d files", "Kestrune", 3);

@@ -1,30 +1,52 @@
 #include <functional>
+#include <ostream>
 
 #include "platform/KeyedArchive.h"
 #include "support/TestEnvironment.h"
-
-#include <ostream>
 
 namespace platform {
 // Readable failure messages for property-list values.
 static void PrintTo(const PlistValue& v, std::ostream* os) {
   switch (v.type()) {
-    case PlistValue::Type::Null: *os << "null"; break;
-    case PlistValue::Type::Boolean: *os << (*v.boolean() ? "true" : "false"); break;
-    case PlistValue::Type::Integer: *os << *v.integer(); break;
-    case PlistValue::Type::Real: *os << *v.real() << "r"; break;
-    case PlistValue::Type::String: *os << '"' << *v.string() << '"'; break;
-    case PlistValue::Type::Data: *os << "<" << v.data()->size() << " bytes>"; break;
-    case PlistValue::Type::Date: *os << "date(" << std::fixed << v.date()->secondsSince1970 << ")"; break;
-    case PlistValue::Type::UID: *os << "uid(" << v.uid()->value << ")"; break;
+    case PlistValue::Type::Null:
+      *os << "null";
+      break;
+    case PlistValue::Type::Boolean:
+      *os << (*v.boolean() ? "true" : "false");
+      break;
+    case PlistValue::Type::Integer:
+      *os << *v.integer();
+      break;
+    case PlistValue::Type::Real:
+      *os << *v.real() << "r";
+      break;
+    case PlistValue::Type::String:
+      *os << '"' << *v.string() << '"';
+      break;
+    case PlistValue::Type::Data:
+      *os << "<" << v.data()->size() << " bytes>";
+      break;
+    case PlistValue::Type::Date:
+      *os << "date(" << std::fixed << v.date()->secondsSince1970 << ")";
+      break;
+    case PlistValue::Type::UID:
+      *os << "uid(" << v.uid()->value << ")";
+      break;
     case PlistValue::Type::Array:
       *os << "[";
-      for (const auto& item : *v.array()) { PrintTo(item, os); *os << ", "; }
+      for (const auto& item : *v.array()) {
+        PrintTo(item, os);
+        *os << ", ";
+      }
       *os << "]";
       break;
     case PlistValue::Type::Dictionary:
       *os << "{";
-      for (const auto& [k, item] : *v.dictionary()) { *os << k << ": "; PrintTo(item, os); *os << ", "; }
+      for (const auto& [k, item] : *v.dictionary()) {
+        *os << k << ": ";
+        PrintTo(item, os);
+        *os << ", ";
+      }
       *os << "}";
       break;
   }
@@ -109,8 +131,8 @@ TEST_F(KeyedArchiveTest, NestedObjectsRoundTripInTheStandardForm) {
 }
 
 TEST_F(KeyedArchiveTest, ScalarAndNullRootsRoundTrip) {
-  for (const PlistValue& root : {PlistValue(), PlistValue(5), PlistValue("just text"), PlistValue(true),
-                                 PlistValue(Date{1e9})}) {
+  for (const PlistValue& root : {PlistValue(), PlistValue(5), PlistValue("just text"),
+                                 PlistValue(true), PlistValue(Date{1e9})}) {
     auto archive = archiveRootObject(root);
     ASSERT_TRUE(archive);
     auto back = unarchiveRootObject(*archive, {});
@@ -291,7 +313,8 @@ PlistDictionary arrayObject(PlistArray refs, std::uint64_t classIndex) {
 }
 
 TEST_F(KeyedArchiveTest, MalformedArchivesAreRefused) {
-  PlistDictionary valid = handArchive({"$null", arrayObject({PlistUID{3}}, 2), classDict("NSArray"), "x"});
+  PlistDictionary valid =
+      handArchive({"$null", arrayObject({PlistUID{3}}, 2), classDict("NSArray"), "x"});
   ASSERT_TRUE(unarchiveRootObject(valid, allowed));
 
   auto with = [&](std::function<void(PlistDictionary&)> change) {
@@ -310,18 +333,29 @@ TEST_F(KeyedArchiveTest, MalformedArchivesAreRefused) {
       {"no $null first", with([&](auto& a) { objects(a)[0] = "null"; })},
       {"$top missing", with([](auto& a) { a.erase("$top"); })},
       {"root missing", with([](auto& a) { a["$top"] = PlistDictionary{}; })},
-      {"root out of range", with([](auto& a) { a["$top"] = PlistDictionary{{"root", PlistUID{99}}}; })},
-      {"root is a string", with([](auto& a) { a["$top"] = PlistDictionary{{"root", "x"}}; })},
-      {"element out of range", with([&](auto& a) { objects(a)[1] = arrayObject({PlistUID{4}}, 2); })},
+      {"root out of range", with([](auto& a) {
+         a["$top"] = PlistDictionary{{"root", PlistUID{99}}};
+       })},
+      {"root is a string", with([](auto& a) {
+         a["$top"] = PlistDictionary{{"root", "x"}};
+       })},
+      {"element out of range",
+       with([&](auto& a) { objects(a)[1] = arrayObject({PlistUID{4}}, 2); })},
       {"element inline", with([&](auto& a) { objects(a)[1] = arrayObject({"inline"}, 2); })},
-      {"array contains itself", with([&](auto& a) { objects(a)[1] = arrayObject({PlistUID{1}}, 2); })},
+      {"array contains itself",
+       with([&](auto& a) { objects(a)[1] = arrayObject({PlistUID{1}}, 2); })},
       {"$class not a UID", with([&](auto& a) { (*objects(a)[1].dictionary())["$class"] = 2; })},
-      {"$class to a string", with([&](auto& a) { (*objects(a)[1].dictionary())["$class"] = PlistUID{3}; })},
-      {"$class to $null", with([&](auto& a) { (*objects(a)[1].dictionary())["$class"] = PlistUID{0}; })},
+      {"$class to a string",
+       with([&](auto& a) { (*objects(a)[1].dictionary())["$class"] = PlistUID{3}; })},
+      {"$class to $null",
+       with([&](auto& a) { (*objects(a)[1].dictionary())["$class"] = PlistUID{0}; })},
       {"$class missing", with([&](auto& a) { objects(a)[1].dictionary()->erase("$class"); })},
-      {"no $classname", with([&](auto& a) { objects(a)[2] = PlistDictionary{{"$classes", PlistArray{}}}; })},
+      {"no $classname", with([&](auto& a) {
+         objects(a)[2] = PlistDictionary{{"$classes", PlistArray{}}};
+       })},
       {"unknown class", with([&](auto& a) { objects(a)[2] = classDict("NSTask"); })},
-      {"NS.objects missing", with([&](auto& a) { objects(a)[1].dictionary()->erase("NS.objects"); })},
+      {"NS.objects missing",
+       with([&](auto& a) { objects(a)[1].dictionary()->erase("NS.objects"); })},
       {"plain array object", with([&](auto& a) { objects(a)[1] = PlistArray{PlistUID{3}}; })},
       {"UID object", with([&](auto& a) { objects(a)[3] = PlistUID{1}; })},
   };
@@ -366,6 +400,17 @@ TEST_F(KeyedArchiveTest, MalformedArchivesAreRefused) {
     }
     laughs.push_back("lol");
     cases.emplace_back("shared objects expanding", handArchive(laughs, PlistUID{2}));
+  }
+
+  {
+    PlistArray refs(10000, PlistUID{3});
+    cases.emplace_back("one long text referred to 10000 times",
+                       handArchive({"$null", arrayObject(refs, 2), classDict("NSArray"),
+                                    std::string(65536, 'x')}));
+    PlistDictionary string{{"$class", PlistUID{4}}, {"NS.string", std::string(65536, 'x')}};
+    cases.emplace_back("one long NSString referred to 10000 times",
+                       handArchive({"$null", arrayObject(refs, 2), classDict("NSArray"), string,
+                                    classDict("NSString")}));
   }
 
   for (const auto& [name, archive] : cases) {

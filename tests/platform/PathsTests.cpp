@@ -22,12 +22,15 @@ class PathsTest : public QuorvantTest {
  protected:
   std::vector<std::string> entries(const std::string& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
   void writeText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
-  std::string contents(const std::string& path) { return readFileContents(path).valueOr("<unreadable>"); }
+  std::string contents(const std::string& path) {
+    return readFileContents(path).valueOr("<unreadable>");
+  }
 };
 
 // Restores an environment variable when the test ends.
@@ -37,8 +40,10 @@ class ScopedEnv {
     if (const char* v = std::getenv(name)) saved_ = v;
   }
   ~ScopedEnv() {
-    if (saved_) setenv(name_, saved_->c_str(), 1);
-    else unsetenv(name_);
+    if (saved_)
+      setenv(name_, saved_->c_str(), 1);
+    else
+      unsetenv(name_);
   }
 
  private:
@@ -94,8 +99,8 @@ TEST_F(PathsTest, EnsureDirectoryCreatesParentsAndRefusesFiles) {
 TEST_F(PathsTest, ChildPathAcceptsOnlySingleNames) {
   EXPECT_EQ(childPath("/f", "name.txt").valueOr(""), "/f/name.txt");
   EXPECT_EQ(childPath("/f/", "..name").valueOr(""), "/f/..name");
-  for (const std::string& bad : {std::string(""), std::string("."), std::string(".."), std::string("a/b"),
-                                 std::string("/etc"), std::string("a\0b", 3)}) {
+  for (const std::string& bad : {std::string(""), std::string("."), std::string(".."),
+                                 std::string("a/b"), std::string("/etc"), std::string("a\0b", 3)}) {
     EXPECT_FALSE(childPath("/f", bad)) << bad;
   }
 }
@@ -121,7 +126,8 @@ TEST_F(PathsTest, PathInsideIsDecidedAfterNormalisation) {
       {"rel", "/rel/x", false},
       {"", "x", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(isPathInside(c.folder, c.path), c.inside) << c.folder << " " << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(isPathInside(c.folder, c.path), c.inside) << c.folder << " " << c.path;
 }
 
 TEST_F(PathsTest, AtomicWriteReplacesWholeAndLeavesNothingElse) {
@@ -182,7 +188,8 @@ TEST_F(PathsTest, ConcurrentWritersEachLeaveAWholeFile) {
   std::string final = contents(path);
   ASSERT_EQ(final.size(), 10000u);
   EXPECT_EQ(final, std::string(10000, final[0]));
-  for (const std::string& name : entries(home)) EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
+  for (const std::string& name : entries(home))
+    EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
 }
 
 TEST_F(PathsTest, ReadingReportsMissingFilesAndFolders) {

@@ -3,33 +3,55 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <ostream>
 
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "support/TestEnvironment.h"
 
-#include <ostream>
-
 namespace platform {
 // Readable failure messages for property-list values.
 static void PrintTo(const PlistValue& v, std::ostream* os) {
   switch (v.type()) {
-    case PlistValue::Type::Null: *os << "null"; break;
-    case PlistValue::Type::Boolean: *os << (*v.boolean() ? "true" : "false"); break;
-    case PlistValue::Type::Integer: *os << *v.integer(); break;
-    case PlistValue::Type::Real: *os << *v.real() << "r"; break;
-    case PlistValue::Type::String: *os << '"' << *v.string() << '"'; break;
-    case PlistValue::Type::Data: *os << "<" << v.data()->size() << " bytes>"; break;
-    case PlistValue::Type::Date: *os << "date(" << std::fixed << v.date()->secondsSince1970 << ")"; break;
-    case PlistValue::Type::UID: *os << "uid(" << v.uid()->value << ")"; break;
+    case PlistValue::Type::Null:
+      *os << "null";
+      break;
+    case PlistValue::Type::Boolean:
+      *os << (*v.boolean() ? "true" : "false");
+      break;
+    case PlistValue::Type::Integer:
+      *os << *v.integer();
+      break;
+    case PlistValue::Type::Real:
+      *os << *v.real() << "r";
+      break;
+    case PlistValue::Type::String:
+      *os << '"' << *v.string() << '"';
+      break;
+    case PlistValue::Type::Data:
+      *os << "<" << v.data()->size() << " bytes>";
+      break;
+    case PlistValue::Type::Date:
+      *os << "date(" << std::fixed << v.date()->secondsSince1970 << ")";
+      break;
+    case PlistValue::Type::UID:
+      *os << "uid(" << v.uid()->value << ")";
+      break;
     case PlistValue::Type::Array:
       *os << "[";
-      for (const auto& item : *v.array()) { PrintTo(item, os); *os << ", "; }
+      for (const auto& item : *v.array()) {
+        PrintTo(item, os);
+        *os << ", ";
+      }
       *os << "]";
       break;
     case PlistValue::Type::Dictionary:
       *os << "{";
-      for (const auto& [k, item] : *v.dictionary()) { *os << k << ": "; PrintTo(item, os); *os << ", "; }
+      for (const auto& [k, item] : *v.dictionary()) {
+        *os << k << ": ";
+        PrintTo(item, os);
+        *os << ", ";
+      }
       *os << "}";
       break;
   }
@@ -42,8 +64,12 @@ namespace {
 
 class PropertyListTest : public QuorvantTest {};
 
-Result<PlistValue> parse(const std::string& text) { return plistFromBytes(text.data(), text.size()); }
-Result<PlistValue> parse(const PlistData& bytes) { return plistFromBytes(bytes.data(), bytes.size()); }
+Result<PlistValue> parse(const std::string& text) {
+  return plistFromBytes(text.data(), text.size());
+}
+Result<PlistValue> parse(const PlistData& bytes) {
+  return plistFromBytes(bytes.data(), bytes.size());
+}
 
 std::string xmlDocument(const std::string& body) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -61,9 +87,10 @@ std::string nestedArraysXML(int depth) {
 }
 
 // A binary property list of arrays (object i holds references `refs[i]`)
-// plus one trailing integer leaf, written by hand so the reader is tested
-// against bytes libplist's writer would never produce.
-PlistData binaryArrays(const std::vector<std::vector<std::uint32_t>>& refs, std::uint64_t top = 0) {
+// plus one trailing leaf (an integer, or text of `leafText` bytes), written by hand so the reader
+// is tested against bytes libplist's writer would never produce.
+PlistData binaryArrays(const std::vector<std::vector<std::uint32_t>>& refs, std::uint64_t top = 0,
+                       std::size_t leafText = 0) {
   PlistData out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
   std::vector<std::uint32_t> offsets;
   auto be = [&](std::uint64_t v, int size) {
@@ -81,8 +108,15 @@ PlistData binaryArrays(const std::vector<std::vector<std::uint32_t>>& refs, std:
     for (std::uint32_t r : list) be(r, 4);
   }
   offsets.push_back(static_cast<std::uint32_t>(out.size()));
-  out.push_back(0x10);
-  out.push_back(0x07);
+  if (leafText == 0) {
+    out.push_back(0x10);
+    out.push_back(0x07);
+  } else {
+    out.push_back(0x5F);
+    out.push_back(0x12);
+    be(leafText, 4);
+    out.insert(out.end(), leafText, 'x');
+  }
   std::uint64_t table = out.size();
   for (std::uint32_t o : offsets) be(o, 4);
   for (int i = 0; i < 6; ++i) out.push_back(0);
@@ -95,7 +129,8 @@ PlistData binaryArrays(const std::vector<std::vector<std::uint32_t>>& refs, std:
 }
 
 PlistValue everyKind() {
-  PlistDictionary inner{{"flag", false}, {"empty array", PlistArray{}}, {"empty dict", PlistDictionary{}}};
+  PlistDictionary inner{
+      {"flag", false}, {"empty array", PlistArray{}}, {"empty dict", PlistDictionary{}}};
   return PlistDictionary{
       {"string", "Grüße & <tags> \"quoted\""},
       {"empty string", ""},
@@ -143,14 +178,14 @@ TEST_F(PropertyListTest, ReadsHandWrittenXML) {
 
 TEST_F(PropertyListTest, ReadsHandWrittenBinary) {
   // {"a": 1, "b": [true, "xy"]}
-  PlistData bytes = {'b', 'p', 'l', 'i', 's', 't', '0', '0',
-                     0xD2, 1, 2, 3, 4,   // 8: dict, keys 1 2, values 3 4
-                     0x51, 'a',          // 13
-                     0x51, 'b',          // 15
-                     0x10, 0x01,         // 17: 1
-                     0xA2, 5, 6,         // 19: array of 5 6
-                     0x09,               // 22: true
-                     0x52, 'x', 'y'};    // 23
+  PlistData bytes = {'b',  'p',  'l', 'i', 's', 't', '0',
+                     '0',  0xD2, 1,   2,   3,   4,  // 8: dict, keys 1 2, values 3 4
+                     0x51, 'a',                     // 13
+                     0x51, 'b',                     // 15
+                     0x10, 0x01,                    // 17: 1
+                     0xA2, 5,    6,                 // 19: array of 5 6
+                     0x09,                          // 22: true
+                     0x52, 'x',  'y'};              // 23
   std::uint8_t table = static_cast<std::uint8_t>(bytes.size());
   for (std::uint8_t o : {8, 13, 15, 17, 19, 22, 23}) bytes.push_back(o);
   PlistData trailer(32, 0);
@@ -191,7 +226,8 @@ TEST_F(PropertyListTest, DatesKeepTheirEpochAndBinaryKeepsFractions) {
     ASSERT_TRUE(bin);
     EXPECT_NEAR(parse(*bin)->date()->secondsSince1970, t, 1e-6);
   }
-  EXPECT_NE(plistToXML(PlistValue(Date{978307200.0})).value().find("2001-01-01T00:00:00Z"), std::string::npos);
+  EXPECT_NE(plistToXML(PlistValue(Date{978307200.0})).value().find("2001-01-01T00:00:00Z"),
+            std::string::npos);
 }
 
 TEST_F(PropertyListTest, RefusesValuesTheFormatCannotHold) {
@@ -214,7 +250,8 @@ TEST_F(PropertyListTest, RefusesValuesTheFormatCannotHold) {
 }
 
 TEST_F(PropertyListTest, DamagedTextReadsAsReplacementCharactersAndWritesAgain) {
-  auto value = parse(xmlDocument("<dict><key>k\xff</key><string>caf\xe9 ok \xc3\xa9</string></dict>"));
+  auto value =
+      parse(xmlDocument("<dict><key>k\xff</key><string>caf\xe9 ok \xc3\xa9</string></dict>"));
   ASSERT_TRUE(value) << value.error().description;
   PlistValue expected = PlistDictionary{{"k\uFFFD", "caf\uFFFD ok \u00e9"}};
   EXPECT_EQ(*value, expected);
@@ -253,6 +290,12 @@ TEST_F(PropertyListTest, MalformedInputIsAnErrorNotACrash) {
       {"unterminated comment", xmlDocument("<array><!-- </array>")},
       {"internal DTD", "<!DOCTYPE plist [ <!ENTITY a \"b\"> ]><plist><string>&a;</string></plist>"},
       {"XML bomb of nesting", nestedArraysXML(200000)},
+      {"nesting hidden after an empty processing instruction",
+       [] {
+         std::string text = "<?><plist>";
+         for (int i = 0; i < 400000; ++i) text += "<array>";
+         return text + "?>";
+       }()},
       {"nesting hidden behind comments",
        [] {
          std::string body;
@@ -278,6 +321,8 @@ TEST_F(PropertyListTest, MalformedInputIsAnErrorNotACrash) {
     for (std::uint32_t i = 0; i < 40; ++i) laughs.push_back({i + 1, i + 1});
     binaryCase("shared containers expanding", binaryArrays(laughs));
   }
+  binaryCase("one long text referred to 10000 times",
+             binaryArrays({std::vector<std::uint32_t>(10000, 1)}, 0, 65536));
   {
     PlistData huge = binaryArrays({{1}});
     huge[8] = 0xAF;  // claims a count that runs past the end
@@ -305,6 +350,9 @@ TEST_F(PropertyListTest, BinaryChainsAndSharedLeavesWithinLimitsRead) {
   auto shared = parse(binaryArrays({sameLeaf}));
   ASSERT_TRUE(shared) << shared.error().description;
   EXPECT_EQ(shared->array()->size(), 1000u);
+  auto sharedText = parse(binaryArrays({sameLeaf}, 0, 300));
+  ASSERT_TRUE(sharedText) << sharedText.error().description;
+  EXPECT_EQ(sharedText->array()->back(), PlistValue(std::string(300, 'x')));
 }
 
 TEST_F(PropertyListTest, FilesRoundTripAndReportWrongRootsAndMissingFiles) {

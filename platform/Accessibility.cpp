@@ -4,6 +4,8 @@
 
 namespace platform {
 
-bool isProcessTrusted() { return sim::workspace().isAccessibilityTrusted(); }
+bool isProcessTrusted() {
+  return sim::workspace().isAccessibilityTrusted();
+}
 
 }  // namespace platform

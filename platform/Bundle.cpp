@@ -28,10 +28,11 @@ void roundedRect(GraphicsContext& gc, Rect r, double radius) {
   gc.closePath();
 }
 
-void centredText(GraphicsContext& gc, const std::string& text, Rect box, const Font& font, Color color) {
+void centredText(GraphicsContext& gc, const std::string& text, Rect box, const Font& font,
+                 Color color) {
   Size size = measureText(text, font);
-  gc.drawText(text, Rect(box.minX(), box.midY() - size.height / 2, box.width(), size.height), font, color,
-              kTextAlignmentCenter);
+  gc.drawText(text, Rect(box.minX(), box.midY() - size.height / 2, box.width(), size.height), font,
+              color, kTextAlignmentCenter);
 }
 
 // The logo: three stacked rows of tiles on a deep blue rounded square.
@@ -58,8 +59,11 @@ void drawIntroduction(GraphicsContext& gc, Size s) {
   gc.setColor(Color{0.15, 0.15, 0.17, 0.92});
   roundedRect(gc, Rect(0, 0, s.width, s.height), 12);
   gc.fillPath();
-  const Color tiles[] = {{0.29, 0.56, 0.89, 1}, {0.35, 0.78, 0.48, 1}, {0.95, 0.61, 0.25, 1},
-                         {0.80, 0.33, 0.40, 1}, {0.60, 0.45, 0.85, 1}};
+  const Color tiles[] = {{0.29, 0.56, 0.89, 1},
+                         {0.35, 0.78, 0.48, 1},
+                         {0.95, 0.61, 0.25, 1},
+                         {0.80, 0.33, 0.40, 1},
+                         {0.60, 0.45, 0.85, 1}};
   for (int i = 0; i < 5; ++i) {
     gc.setColor(tiles[i]);
     roundedRect(gc, Rect(84 + i * 56, 22, 44, 44), 9);
@@ -78,9 +82,11 @@ void drawIntroduction(GraphicsContext& gc, Size s) {
     gc.beginPath();
     gc.arc({24 + (i % 2) * 26.0, 24 + (i / 2) * 36.0}, 11, 0, 2 * M_PI);
     gc.fillPath();
-    centredText(gc, glyphs[i], Rect(13 + (i % 2) * 26.0, 13 + (i / 2) * 36.0, 22, 22), font, Color::white());
+    centredText(gc, glyphs[i], Rect(13 + (i % 2) * 26.0, 13 + (i / 2) * 36.0, 22, 22), font,
+                Color::white());
   }
-  centredText(gc, "+", Rect(s.width - 40, 30, 28, 28), Font::boldSystemFontOfSize(22), Color{1, 1, 1, 0.8});
+  centredText(gc, "+", Rect(s.width - 40, 30, 28, 28), Font::boldSystemFontOfSize(22),
+              Color{1, 1, 1, 0.8});
 }
 
 // A window outline with a question mark: no snapshot of the window.
@@ -106,7 +112,8 @@ void drawMissingWindow(GraphicsContext& gc, Size s) {
   gc.setLineWidth(2 * u);
   roundedRect(gc, frame, 6 * u);
   gc.strokePath();
-  centredText(gc, "?", Rect(frame.minX(), frame.minY() + 16 * u, frame.width(), frame.height() - 16 * u),
+  centredText(gc, "?",
+              Rect(frame.minX(), frame.minY() + 16 * u, frame.width(), frame.height() - 16 * u),
               Font::boldSystemFontOfSize(44 * u), Color{0.55, 0.55, 0.58, 1});
 }
 
@@ -139,7 +146,8 @@ void drawUnknownFile(GraphicsContext& gc, Size s) {
   gc.lineTo({page.maxX() - fold, page.minY() + fold});
   gc.lineTo({page.maxX(), page.minY() + fold});
   gc.strokePath();
-  centredText(gc, "?", Rect(page.minX(), page.minY() + 20 * u, page.width(), page.height() - 20 * u),
+  centredText(gc, "?",
+              Rect(page.minX(), page.minY() + 20 * u, page.width(), page.height() - 20 * u),
               Font::boldSystemFontOfSize(52 * u), Color{0.6, 0.6, 0.63, 1});
 }
 
@@ -251,6 +259,8 @@ bool Bundle::hasImageNamed(const std::string& name) {
   return registry().count(name) > 0;
 }
 
-std::string operatingSystemVersionString() { return sim::workspace().operatingSystemVersionString(); }
+std::string operatingSystemVersionString() {
+  return sim::workspace().operatingSystemVersionString();
+}
 
 }  // namespace platform

@@ -48,7 +48,8 @@ bool socketAddress(const std::string& path, sockaddr_un& address) {
 
 bool isPeerSocketName(const char* name) {
   std::size_t n = std::strlen(name);
-  if (n <= 9 || std::strncmp(name, "dnc-", 4) != 0 || std::strcmp(name + n - 5, ".sock") != 0) return false;
+  if (n <= 9 || std::strncmp(name, "dnc-", 4) != 0 || std::strcmp(name + n - 5, ".sock") != 0)
+    return false;
   for (std::size_t i = 4; i < n - 5; ++i)
     if (name[i] < '0' || name[i] > '9') return false;
   return true;
@@ -116,7 +117,8 @@ Result<std::string> privateRuntimeDirectory() {
   if (lstat(dir.c_str(), &st) != 0) return systemError("cannot read " + dir);
   if (!S_ISDIR(st.st_mode)) return makeError(kDomain, ENOTDIR, dir + " is not a folder");
   if (st.st_uid != geteuid()) return makeError(kDomain, EPERM, dir + " belongs to another user");
-  if (st.st_mode & (S_IWGRP | S_IWOTH)) return makeError(kDomain, EPERM, dir + " is writable by others");
+  if (st.st_mode & (S_IWGRP | S_IWOTH))
+    return makeError(kDomain, EPERM, dir + " is writable by others");
   return dir;
 }
 
@@ -130,13 +132,16 @@ DistributedNotificationCenter::DistributedNotificationCenter() {
   RunLoop::main();
 }
 
-DistributedNotificationCenter::~DistributedNotificationCenter() { shutdown(); }
+DistributedNotificationCenter::~DistributedNotificationCenter() {
+  shutdown();
+}
 
 long DistributedNotificationCenter::addObserver(const std::string& name, const std::string& object,
                                                 Callback callback) {
   if (!callback) return 0;
   if (auto ready = ensureReceiving(); !ready) {
-    systemLog(LogLevel::Error, "distributed notifications unavailable: " + ready.error().description);
+    systemLog(LogLevel::Error,
+              "distributed notifications unavailable: " + ready.error().description);
     return 0;
   }
   std::lock_guard lock(mutex_);
@@ -154,7 +159,8 @@ void DistributedNotificationCenter::removeObserver(long token) {
 Result<void> DistributedNotificationCenter::post(const std::string& name, const std::string& object,
                                                  const PlistDictionary& userInfo) {
   if (name.empty()) return makeError(kDomain, EINVAL, "notification without a name");
-  PlistDictionary message{{kNameKey, PlistValue(name)}, {kObjectKey, PlistValue(object)},
+  PlistDictionary message{{kNameKey, PlistValue(name)},
+                          {kObjectKey, PlistValue(object)},
                           {kUserInfoKey, PlistValue(userInfo)}};
   auto bytes = plistToBinary(PlistValue(std::move(message)));
   if (!bytes) return bytes.error();
@@ -185,12 +191,14 @@ Result<void> DistributedNotificationCenter::ensureReceiving() {
   if (socketFd_ >= 0 && path == socketPath_) {
     // Still ours? The folder may have been emptied (a test's home removed).
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == socketInode_) return {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == socketInode_)
+      return {};
   }
   stopReceivingLocked();
 
   sockaddr_un address;
-  if (!socketAddress(path, address)) return makeError(kDomain, ENAMETOOLONG, "socket path too long: " + path);
+  if (!socketAddress(path, address))
+    return makeError(kDomain, ENAMETOOLONG, "socket path too long: " + path);
   int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return systemError("cannot make a socket");
   int on = 1;
@@ -281,7 +289,8 @@ void DistributedNotificationCenter::receive(int socketFd, int wakeFd) {
     // Only datagrams from our own user count.
     bool fromUs = false;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
+          c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
         ucred credentials;
         std::memcpy(&credentials, CMSG_DATA(c), sizeof credentials);
         fromUs = credentials.uid == geteuid();
@@ -299,7 +308,9 @@ void DistributedNotificationCenter::handleDatagram(const std::uint8_t* bytes, st
 
   if (const PlistValue* flush = find(root, kFlushKey)) {
     const PlistValue* pid = find(root, kPidKey);
-    if (root.size() != 2 || !flush->integer() || !pid || !pid->integer() || *pid->integer() != getpid()) return;
+    if (root.size() != 2 || !flush->integer() || !pid || !pid->integer() ||
+        *pid->integer() != getpid())
+      return;
     {
       std::lock_guard lock(flushMutex_);
       lastFlushSeen_ = std::max(lastFlushSeen_, *flush->integer());
@@ -320,7 +331,8 @@ void DistributedNotificationCenter::handleDatagram(const std::uint8_t* bytes, st
   std::string n = *name->string();
   std::string o = object ? *object->string() : std::string();
   PlistDictionary info = userInfo ? *userInfo->dictionary() : PlistDictionary{};
-  dispatchMainAsync([this, n = std::move(n), o = std::move(o), info = std::move(info)] { deliver(n, o, info); });
+  dispatchMainAsync(
+      [this, n = std::move(n), o = std::move(o), info = std::move(info)] { deliver(n, o, info); });
 }
 
 void DistributedNotificationCenter::deliver(const std::string& name, const std::string& object,
@@ -330,7 +342,8 @@ void DistributedNotificationCenter::deliver(const std::string& name, const std::
     std::lock_guard lock(mutex_);
     for (auto& [token, entry] : observers_) {
       auto& [wantedName, wantedObject, callback] = entry;
-      if ((wantedName.empty() || wantedName == name) && (wantedObject.empty() || wantedObject == object))
+      if ((wantedName.empty() || wantedName == name) &&
+          (wantedObject.empty() || wantedObject == object))
         tokens.push_back(token);
     }
   }
@@ -365,7 +378,8 @@ bool DistributedNotificationCenter::flushForTesting() {
   sendTo(path, *bytes, false);
   std::unique_lock lock(flushMutex_);
   // A safety net only; the marker normally comes back at once.
-  return flushed_.wait_for(lock, std::chrono::seconds(10), [&] { return lastFlushSeen_ >= sequence; });
+  return flushed_.wait_for(lock, std::chrono::seconds(10),
+                           [&] { return lastFlushSeen_ >= sequence; });
 }
 
 }  // namespace platform

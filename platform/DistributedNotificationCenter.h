@@ -26,8 +26,8 @@ Result<std::string> privateRuntimeDirectory();
 
 class DistributedNotificationCenter {
  public:
-  using Callback =
-      std::function<void(const std::string& name, const std::string& object, const PlistDictionary& userInfo)>;
+  using Callback = std::function<void(const std::string& name, const std::string& object,
+                                      const PlistDictionary& userInfo)>;
 
   // Larger notifications are refused when posted and dropped when received.
   static constexpr std::size_t kMaximumMessageSize = 64 * 1024;
@@ -42,7 +42,8 @@ class DistributedNotificationCenter {
 
   // Sends to every observing process of this user. Fails for an empty name,
   // a message above the size limit or an unusable runtime folder.
-  Result<void> post(const std::string& name, const std::string& object, const PlistDictionary& userInfo = {});
+  Result<void> post(const std::string& name, const std::string& object,
+                    const PlistDictionary& userInfo = {});
 
   // Stops receiving and removes this process's socket; observers stay
   // registered and receiving resumes with the next addObserver or flush.

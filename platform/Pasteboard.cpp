@@ -80,7 +80,8 @@ Pasteboard::Contents Pasteboard::readFile(const std::string& path, Stamp* stamp)
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return contents;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaximumFileSize) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::size_t>(st.st_size) > kMaximumFileSize) {
     close(fd);
     return contents;
   }

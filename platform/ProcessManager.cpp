@@ -30,14 +30,19 @@ std::optional<ProcessSerialNumber> getFrontProcess() {
   return front->processSerialNumber();
 }
 
-ProcessSerialNumber getCurrentProcess() { return RunningApplication::currentApplication()->processSerialNumber(); }
+ProcessSerialNumber getCurrentProcess() {
+  return RunningApplication::currentApplication()->processSerialNumber();
+}
 
 bool setFrontProcess(const ProcessSerialNumber& psn) {
   App app = applicationFor(psn);
-  return app && app->activateWithOptions(kApplicationActivateAllWindows | kApplicationActivateIgnoringOtherApps);
+  return app && app->activateWithOptions(kApplicationActivateAllWindows |
+                                         kApplicationActivateIgnoringOtherApps);
 }
 
-bool sameProcess(const ProcessSerialNumber& a, const ProcessSerialNumber& b) { return resolve(a) == resolve(b); }
+bool sameProcess(const ProcessSerialNumber& a, const ProcessSerialNumber& b) {
+  return resolve(a) == resolve(b);
+}
 
 std::optional<ProcessSerialNumber> getNextProcess(const ProcessSerialNumber& psn) {
   auto apps = Workspace::shared().runningApplications();
@@ -78,7 +83,8 @@ std::optional<PlistDictionary> processInformationCopyDictionary(const ProcessSer
   App app = applicationFor(psn);
   if (!app) return std::nullopt;
   PlistDictionary info;
-  if (!app->bundleIdentifier().empty()) info["CFBundleIdentifier"] = PlistValue(app->bundleIdentifier());
+  if (!app->bundleIdentifier().empty())
+    info["CFBundleIdentifier"] = PlistValue(app->bundleIdentifier());
   info["CFBundleName"] = PlistValue(app->localizedName());
   info[kProcessInformationBundlePathKey] = PlistValue(app->bundlePath());
   info[kProcessInformationPIDKey] = PlistValue(app->processIdentifier());

@@ -286,6 +286,13 @@ void RunLoop::removeSource(const std::shared_ptr<RunLoopSource>& source, const R
   source->modes_.erase(mode);
 }
 
+bool RunLoop::containsSource(const std::shared_ptr<RunLoopSource>& source,
+                             const RunLoopMode& mode) const {
+  if (!source) return false;
+  std::lock_guard lock(impl_->mutex);
+  return source->valid_ && impl_->active(source->modes_, mode);
+}
+
 void RunLoop::addCommonMode(const RunLoopMode& mode) {
   std::lock_guard lock(impl_->mutex);
   impl_->commonModes.insert(mode);
@@ -473,6 +480,9 @@ void RunLoop::discardAll() {
       t->valid_ = false;
       t->modes_.clear();
     }
+    // A discarded signal must not leave its source marked as signalled, or
+    // the source could never be signalled again.
+    for (auto& s : impl_->signals) s.source->signalled_ = false;
     timers.swap(impl_->timers);
     blocks.swap(impl_->blocks);
     performs.swap(impl_->performs);

@@ -94,6 +94,8 @@ class RunLoop {
 
   void addSource(const std::shared_ptr<RunLoopSource>& source, const RunLoopMode& mode);
   void removeSource(const std::shared_ptr<RunLoopSource>& source, const RunLoopMode& mode);
+  // Whether the source is scheduled in `mode` (directly or through the common modes).
+  bool containsSource(const std::shared_ptr<RunLoopSource>& source, const RunLoopMode& mode) const;
 
   // Adds a mode to the common set.
   void addCommonMode(const RunLoopMode& mode);

@@ -10,11 +10,14 @@ UserNotificationCenter& UserNotificationCenter::defaultCenter() {
   return center;
 }
 
-void UserNotificationCenter::setDelegate(const std::shared_ptr<UserNotificationCenterDelegate>& delegate) {
+void UserNotificationCenter::setDelegate(
+    const std::shared_ptr<UserNotificationCenterDelegate>& delegate) {
   delegate_ = delegate;
 }
 
-std::shared_ptr<UserNotificationCenterDelegate> UserNotificationCenter::delegate() const { return delegate_.lock(); }
+std::shared_ptr<UserNotificationCenterDelegate> UserNotificationCenter::delegate() const {
+  return delegate_.lock();
+}
 
 void UserNotificationCenter::deliverNotification(UserNotification notification) {
   // As on the desktop: banners of the active application are shown only
@@ -35,8 +38,12 @@ void UserNotificationCenter::deliverNotification(UserNotification notification) 
   delivered_.push_back(std::move(notification));
 }
 
-std::vector<UserNotification> UserNotificationCenter::deliveredNotifications() const { return delivered_; }
+std::vector<UserNotification> UserNotificationCenter::deliveredNotifications() const {
+  return delivered_;
+}
 
-void UserNotificationCenter::removeAllDeliveredNotifications() { delivered_.clear(); }
+void UserNotificationCenter::removeAllDeliveredNotifications() {
+  delivered_.clear();
+}
 
 }  // namespace platform

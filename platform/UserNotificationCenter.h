@@ -13,7 +13,7 @@ struct UserNotification {
   std::string title;
   std::string subtitle;
   std::string informativeText;
-  std::string soundName;  // empty: silent
+  std::string soundName;   // empty: silent
   bool presented = false;  // set on delivery
 };
 
@@ -24,7 +24,8 @@ class UserNotificationCenterDelegate {
   virtual ~UserNotificationCenterDelegate() = default;
   // Whether to show the banner although this application is the active one
   // (it always shows otherwise).
-  virtual bool shouldPresentNotification(UserNotificationCenter& center, const UserNotification& notification) {
+  virtual bool shouldPresentNotification(UserNotificationCenter& center,
+                                         const UserNotification& notification) {
     (void)center;
     (void)notification;
     return false;

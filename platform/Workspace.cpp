@@ -19,7 +19,9 @@ namespace {
 using App = std::shared_ptr<RunningApplication>;
 namespace fs = std::filesystem;
 
-sim::SimWorkspace& backend() { return sim::workspace(); }
+sim::SimWorkspace& backend() {
+  return sim::workspace();
+}
 
 // A path from a path or a "file://" URL, percent escapes decoded.
 std::string pathFromURLString(const std::string& url) {
@@ -28,7 +30,8 @@ std::string pathFromURLString(const std::string& url) {
   if (rest.starts_with("localhost/")) rest = rest.substr(9);
   std::string out;
   for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+    if (rest[i] == '%' && i + 2 < rest.size() &&
+        std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
         std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
       out += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
       i += 2;
@@ -61,9 +64,12 @@ bool pathExists(const std::string& path) {
 
 RunningApplication::RunningApplication(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
-App RunningApplication::currentApplication() { return backend().currentApplication(); }
+App RunningApplication::currentApplication() {
+  return backend().currentApplication();
+}
 
-std::vector<App> RunningApplication::runningApplicationsWithBundleIdentifier(const std::string& bundleIdentifier) {
+std::vector<App> RunningApplication::runningApplicationsWithBundleIdentifier(
+    const std::string& bundleIdentifier) {
   std::vector<App> out;
   for (auto& app : backend().runningApplications())
     if (app->bundleIdentifier() == bundleIdentifier) out.push_back(app);
@@ -76,27 +82,58 @@ App RunningApplication::runningApplicationWithProcessIdentifier(int pid) {
   return nullptr;
 }
 
-#define QUORVANT_READ(expr)                         \
-  std::lock_guard lock(backend().mutex());          \
-  return expr
-
-std::string RunningApplication::bundleIdentifier() const { QUORVANT_READ(state_->bundleIdentifier); }
-std::string RunningApplication::localizedName() const { QUORVANT_READ(state_->localizedName); }
-std::string RunningApplication::bundlePath() const { QUORVANT_READ(state_->bundlePath); }
-int RunningApplication::processIdentifier() const { QUORVANT_READ(state_->pid); }
-ProcessSerialNumber RunningApplication::processSerialNumber() const { QUORVANT_READ(state_->psn); }
-ApplicationActivationPolicy RunningApplication::activationPolicy() const { QUORVANT_READ(state_->policy); }
-bool RunningApplication::isBackgroundOnly() const {
-  QUORVANT_READ(state_->policy == ApplicationActivationPolicy::Prohibited);
+// Reads under the workspace's lock: other threads may ask while the main
+// thread changes an application.
+namespace {
+template <class T>
+T locked(const T& field) {
+  std::lock_guard lock(backend().mutex());
+  return field;
 }
-bool RunningApplication::isUIElement() const { QUORVANT_READ(state_->policy == ApplicationActivationPolicy::Accessory); }
-bool RunningApplication::isHidden() const { QUORVANT_READ(state_->hidden); }
-bool RunningApplication::isActive() const { QUORVANT_READ(state_->active); }
-bool RunningApplication::isTerminated() const { QUORVANT_READ(state_->terminated); }
-bool RunningApplication::isFinishedLaunching() const { QUORVANT_READ(!state_->terminated); }
-double RunningApplication::launchDate() const { QUORVANT_READ(state_->launchDate); }
+}  // namespace
 
-#undef QUORVANT_READ
+std::string RunningApplication::bundleIdentifier() const {
+  return locked(state_->bundleIdentifier);
+}
+std::string RunningApplication::localizedName() const {
+  return locked(state_->localizedName);
+}
+std::string RunningApplication::bundlePath() const {
+  return locked(state_->bundlePath);
+}
+int RunningApplication::processIdentifier() const {
+  return locked(state_->pid);
+}
+ProcessSerialNumber RunningApplication::processSerialNumber() const {
+  return locked(state_->psn);
+}
+ApplicationActivationPolicy RunningApplication::activationPolicy() const {
+  return locked(state_->policy);
+}
+bool RunningApplication::isBackgroundOnly() const {
+  std::lock_guard lock(backend().mutex());
+  return state_->policy == ApplicationActivationPolicy::Prohibited;
+}
+bool RunningApplication::isUIElement() const {
+  std::lock_guard lock(backend().mutex());
+  return state_->policy == ApplicationActivationPolicy::Accessory;
+}
+bool RunningApplication::isHidden() const {
+  return locked(state_->hidden);
+}
+bool RunningApplication::isActive() const {
+  return locked(state_->active);
+}
+bool RunningApplication::isTerminated() const {
+  return locked(state_->terminated);
+}
+bool RunningApplication::isFinishedLaunching() const {
+  std::lock_guard lock(backend().mutex());
+  return !state_->terminated;
+}
+double RunningApplication::launchDate() const {
+  return locked(state_->launchDate);
+}
 
 namespace {
 App sharedFrom(const RunningApplication* app) {
@@ -109,12 +146,22 @@ App sharedFrom(const RunningApplication* app) {
 bool RunningApplication::activateWithOptions(ApplicationActivationOptions options) {
   return backend().activateApplication(sharedFrom(this), options, true);
 }
-bool RunningApplication::hide() { return backend().hideApplication(sharedFrom(this), true); }
-bool RunningApplication::unhide() { return backend().unhideApplication(sharedFrom(this), true); }
-bool RunningApplication::terminate() { return backend().terminateApplication(sharedFrom(this), true); }
-bool RunningApplication::forceTerminate() { return terminate(); }
+bool RunningApplication::hide() {
+  return backend().hideApplication(sharedFrom(this), true);
+}
+bool RunningApplication::unhide() {
+  return backend().unhideApplication(sharedFrom(this), true);
+}
+bool RunningApplication::terminate() {
+  return backend().terminateApplication(sharedFrom(this), true);
+}
+bool RunningApplication::forceTerminate() {
+  return terminate();
+}
 
-std::shared_ptr<Image> RunningApplication::icon() const { return Workspace::shared().iconForFile(bundlePath()); }
+std::shared_ptr<Image> RunningApplication::icon() const {
+  return Workspace::shared().iconForFile(bundlePath());
+}
 
 // ---- Notifications ----
 
@@ -160,24 +207,33 @@ Workspace& Workspace::shared() {
   return instance;
 }
 
-std::vector<App> Workspace::runningApplications() const { return backend().runningApplications(); }
+std::vector<App> Workspace::runningApplications() const {
+  return backend().runningApplications();
+}
 
-App Workspace::frontmostApplication() const { return backend().frontmostApplication(); }
+App Workspace::frontmostApplication() const {
+  return backend().frontmostApplication();
+}
 
-App Workspace::menuBarOwningApplication() const { return backend().menuBarOwningApplication(); }
+App Workspace::menuBarOwningApplication() const {
+  return backend().menuBarOwningApplication();
+}
 
 Result<App> Workspace::launchAppWithBundleIdentifier(const std::string& bundleIdentifier,
                                                      WorkspaceLaunchOptions options) {
   return backend().launchApplication(bundleIdentifier, options, true);
 }
 
-Result<App> Workspace::launchApplicationAtURL(const std::string& url, WorkspaceLaunchOptions options) {
+Result<App> Workspace::launchApplicationAtURL(const std::string& url,
+                                              WorkspaceLaunchOptions options) {
   std::string path = pathFromURLString(url);
   auto installed = backend().installedApplicationAtPath(path);
   if (!installed) {
     if (!pathExists(path))
-      return makeError(kWorkspaceErrorDomain, kWorkspaceErrorFileNotFound, "no application at " + path);
-    return makeError(kWorkspaceErrorDomain, kWorkspaceErrorCannotLaunch, path + " is not an application");
+      return makeError(kWorkspaceErrorDomain, kWorkspaceErrorFileNotFound,
+                       "no application at " + path);
+    return makeError(kWorkspaceErrorDomain, kWorkspaceErrorCannotLaunch,
+                     path + " is not an application");
   }
   return backend().launchApplication(installed->bundleIdentifier, options, true);
 }
@@ -186,7 +242,9 @@ bool Workspace::launchApplication(const std::string& name) {
   auto installed = backend().installedApplicationNamed(name);
   if (!installed) installed = backend().installedApplicationAtPath(name);
   if (!installed) return false;
-  return backend().launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true).ok();
+  return backend()
+      .launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true)
+      .ok();
 }
 
 std::optional<std::string> Workspace::fullPathForApplication(const std::string& name) const {
@@ -205,7 +263,9 @@ std::optional<std::string> Workspace::absolutePathForAppBundleWithIdentifier(
 
 bool Workspace::openFile(const std::string& path) {
   if (auto installed = backend().installedApplicationAtPath(path))
-    return backend().launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true).ok();
+    return backend()
+        .launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true)
+        .ok();
   if (!pathExists(path)) return false;
   sim::events().record("open", path);
   return true;
@@ -216,7 +276,9 @@ bool Workspace::openFile(const std::string& path, const std::string& withApplica
   if (!installed) installed = backend().installedApplicationAtPath(withApplication);
   if (!installed || !pathExists(path)) return false;
   sim::events().record("open", path + " with " + installed->name);
-  return backend().launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true).ok();
+  return backend()
+      .launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true)
+      .ok();
 }
 
 bool Workspace::openURL(const std::string& url) {
@@ -244,9 +306,10 @@ bool Workspace::isFilePackageAtPath(const std::string& path) const {
   std::error_code ec;
   if (!fs::is_directory(path, ec)) return false;
   static const std::set<std::string> packageExtensions = {
-      ".app",   ".bundle", ".prefPane", ".framework", ".plugin", ".kext",  ".pkg",   ".mpkg",
-      ".rtfd",  ".key",    ".pages",    ".numbers",   ".appex",  ".saver", ".qlgenerator",
-      ".xcodeproj", ".playground", ".photoslibrary", ".docset", ".scptd", ".workflow"};
+      ".app",    ".bundle", ".prefPane",    ".framework", ".plugin",     ".kext",
+      ".pkg",    ".mpkg",   ".rtfd",        ".key",       ".pages",      ".numbers",
+      ".appex",  ".saver",  ".qlgenerator", ".xcodeproj", ".playground", ".photoslibrary",
+      ".docset", ".scptd",  ".workflow"};
   std::string ext = fs::path(path).extension().string();
   return packageExtensions.count(ext) > 0;
 }
@@ -269,7 +332,8 @@ void roundedRect(GraphicsContext& gc, Rect r, double radius) {
   gc.closePath();
 }
 
-void centredText(GraphicsContext& gc, const std::string& text, Rect box, double pointSize, Color color) {
+void centredText(GraphicsContext& gc, const std::string& text, Rect box, double pointSize,
+                 Color color) {
   Font font = Font::boldSystemFontOfSize(pointSize);
   Size size = measureText(text, font);
   Rect line(box.minX(), box.midY() - size.height / 2, box.width(), size.height);
@@ -326,7 +390,8 @@ void drawDocumentIcon(GraphicsContext& gc, const std::string& extension) {
   gc.fillPath();
   if (!extension.empty()) {
     std::string label;
-    for (char c : extension.substr(0, 5)) label += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char c : extension.substr(0, 5))
+      label += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     centredText(gc, label, Rect(page.minX(), 70, page.width(), 30), 18, Color{0.4, 0.4, 0.45, 1});
   }
 }
@@ -343,7 +408,8 @@ std::shared_ptr<Image> Workspace::iconForFile(const std::string& path) const {
       drawApplicationIcon(gc, installed->iconColor, installed->iconInitials);
     } else if (isDirectory && isFilePackageAtPath(path)) {
       std::string stem = fs::path(path).stem().string();
-      drawApplicationIcon(gc, Color{0.55, 0.57, 0.6, 1}, stem.substr(0, std::min<std::size_t>(2, stem.size())));
+      drawApplicationIcon(gc, Color{0.55, 0.57, 0.6, 1},
+                          stem.substr(0, std::min<std::size_t>(2, stem.size())));
     } else if (isDirectory) {
       drawFolderIcon(gc);
     } else {

@@ -96,15 +96,18 @@ class RunningApplication {
   std::shared_ptr<State> state_;
 };
 
-inline const std::string kWorkspaceDidLaunchApplicationNotification = "WorkspaceDidLaunchApplicationNotification";
+inline const std::string kWorkspaceDidLaunchApplicationNotification =
+    "WorkspaceDidLaunchApplicationNotification";
 inline const std::string kWorkspaceDidTerminateApplicationNotification =
     "WorkspaceDidTerminateApplicationNotification";
 inline const std::string kWorkspaceDidActivateApplicationNotification =
     "WorkspaceDidActivateApplicationNotification";
 inline const std::string kWorkspaceDidDeactivateApplicationNotification =
     "WorkspaceDidDeactivateApplicationNotification";
-inline const std::string kWorkspaceDidHideApplicationNotification = "WorkspaceDidHideApplicationNotification";
-inline const std::string kWorkspaceDidUnhideApplicationNotification = "WorkspaceDidUnhideApplicationNotification";
+inline const std::string kWorkspaceDidHideApplicationNotification =
+    "WorkspaceDidHideApplicationNotification";
+inline const std::string kWorkspaceDidUnhideApplicationNotification =
+    "WorkspaceDidUnhideApplicationNotification";
 
 struct WorkspaceNotification {
   std::string name;
@@ -149,15 +152,16 @@ class Workspace {
   Result<std::shared_ptr<RunningApplication>> launchAppWithBundleIdentifier(
       const std::string& bundleIdentifier, WorkspaceLaunchOptions options);
   // The same for the application bundle at a path or file URL.
-  Result<std::shared_ptr<RunningApplication>> launchApplicationAtURL(const std::string& url,
-                                                                      WorkspaceLaunchOptions options);
+  Result<std::shared_ptr<RunningApplication>> launchApplicationAtURL(
+      const std::string& url, WorkspaceLaunchOptions options);
   // Launches (or activates) the application with that name or full path.
   bool launchApplication(const std::string& name);
 
   // Bundle path of the installed application with that name ("Safari" or
   // "Safari.app"), or of a full path that names one.
   std::optional<std::string> fullPathForApplication(const std::string& name) const;
-  std::optional<std::string> absolutePathForAppBundleWithIdentifier(const std::string& bundleIdentifier) const;
+  std::optional<std::string> absolutePathForAppBundleWithIdentifier(
+      const std::string& bundleIdentifier) const;
 
   // Opens a file or folder with its default application; an application
   // bundle is launched. False when nothing exists at the path.

@@ -125,7 +125,8 @@ class Reader {
       if (c >= 'A' && c <= 'F') return c - 'A' + 10;
       return -1;
     };
-    if (text.size() != 7 && text.size() != 9) return fail(where, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
+    if (text.size() != 7 && text.size() != 9)
+      return fail(where, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
     if (text[0] != '#') return fail(where, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
     double parts[4] = {0, 0, 0, 1};
     for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
@@ -143,15 +144,17 @@ class Reader {
     if (out.empty()) return fail(where, "empty path");
     if (out.find('\0') != std::string::npos) return fail(where, "path holds a NUL character");
     fs::path p(out);
-    if (p.is_absolute() || out[0] == '~') return fail(where, "\"" + out + "\" must be relative to the home folder");
+    if (p.is_absolute() || out[0] == '~')
+      return fail(where, "\"" + out + "\" must be relative to the home folder");
     for (auto& part : p)
       if (part == "..") return fail(where, "\"" + out + "\" leaves the home folder");
     return true;
   }
 
   bool read(const json& root, Desktop& d) {
-    if (!object(root, "", {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
-                           "bundleShortVersion", "bundleVersion", "home"}))
+    if (!object(root, "",
+                {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
+                 "bundleShortVersion", "bundleVersion", "home"}))
       return false;
     if (root.contains("screens") && !readScreens(root["screens"], d)) return false;
     if (d.screens.empty()) d.screens.push_back(Rect(0, 0, 1440, 900));
@@ -165,11 +168,13 @@ class Reader {
         if (a.installed.bundleIdentifier == front) app = &a;
       if (!app) return fail("front", "\"" + front + "\" is not one of the applications");
       if (!app->running) return fail("front", "\"" + front + "\" is not running");
-      if (app->installed.backgroundOnly) return fail("front", "\"" + front + "\" is a background application");
+      if (app->installed.backgroundOnly)
+        return fail("front", "\"" + front + "\" is a background application");
       if (app->hidden) return fail("front", "\"" + front + "\" is hidden");
       d.front = front;
     }
-    if (root.contains("accessibilityTrusted") && !boolean(root["accessibilityTrusted"], "accessibilityTrusted", d.trusted))
+    if (root.contains("accessibilityTrusted") &&
+        !boolean(root["accessibilityTrusted"], "accessibilityTrusted", d.trusted))
       return false;
     std::string text;
     if (root.contains("osVersion")) {
@@ -189,7 +194,8 @@ class Reader {
   }
 
   bool readScreens(const json& j, Desktop& d) {
-    if (!j.is_array() || j.empty()) return fail("screens", "expected a list of at least one screen");
+    if (!j.is_array() || j.empty())
+      return fail("screens", "expected a list of at least one screen");
     bool primary = false;
     for (std::size_t i = 0; i < j.size(); ++i) {
       std::string where = "screens[" + std::to_string(i) + "]";
@@ -220,11 +226,13 @@ class Reader {
       else if (side == "none")
         d.dock.side = DockSide::None;
       else
-        return fail("dock.side", "expected \"bottom\", \"left\", \"right\" or \"none\", not \"" + side + "\"");
+        return fail("dock.side",
+                    "expected \"bottom\", \"left\", \"right\" or \"none\", not \"" + side + "\"");
     }
     if (j.contains("size")) {
       if (!number(j["size"], "dock.size", d.dock.size)) return false;
-      if (d.dock.size < 16 || d.dock.size > 256) return fail("dock.size", "expected 16 to 256 points");
+      if (d.dock.size < 16 || d.dock.size > 256)
+        return fail("dock.size", "expected 16 to 256 points");
     }
     if (j.contains("screen")) {
       if (!j["screen"].is_number_integer()) return fail("dock.screen", "expected a screen index");
@@ -246,20 +254,24 @@ class Reader {
           if (!object(items[i], where, {"app", "path", "label"})) return false;
           if (items[i].contains("app") == items[i].contains("path"))
             return fail(where, "expected either \"app\" or \"path\"");
-          if (items[i].contains("app") && !string(items[i]["app"], where + ".app", item.bundleIdentifier))
+          if (items[i].contains("app") &&
+              !string(items[i]["app"], where + ".app", item.bundleIdentifier))
             return false;
           if (items[i].contains("path")) {
             if (!string(items[i]["path"], where + ".path", item.path)) return false;
             if (!(item.path.starts_with("/") || item.path.starts_with("~/")))
               return fail(where + ".path", "expected an absolute path or one starting with \"~/\"");
           }
-          if (items[i].contains("label") && !string(items[i]["label"], where + ".label", item.label)) return false;
+          if (items[i].contains("label") &&
+              !string(items[i]["label"], where + ".label", item.label))
+            return false;
         }
         if (!item.bundleIdentifier.empty()) {
           const AppSpec* app = nullptr;
           for (auto& a : d.apps)
             if (a.installed.bundleIdentifier == item.bundleIdentifier) app = &a;
-          if (!app) return fail(where, "\"" + item.bundleIdentifier + "\" is not one of the applications");
+          if (!app)
+            return fail(where, "\"" + item.bundleIdentifier + "\" is not one of the applications");
           item.path = app->installed.bundlePath;
           if (item.label.empty()) item.label = app->installed.name;
         } else if (item.label.empty()) {
@@ -277,18 +289,22 @@ class Reader {
     for (std::size_t i = 0; i < j.size(); ++i) {
       std::string where = "applications[" + std::to_string(i) + "]";
       const json& a = j[i];
-      if (!object(a, where, {"bundleIdentifier", "name", "path", "color", "initials", "backgroundOnly", "uiElement",
-                             "running", "hidden", "windows"}))
+      if (!object(a, where,
+                  {"bundleIdentifier", "name", "path", "color", "initials", "backgroundOnly",
+                   "uiElement", "running", "hidden", "windows"}))
         return false;
       AppSpec spec;
       InstalledApplication& app = spec.installed;
       if (!a.contains("bundleIdentifier")) return fail(where, "missing \"bundleIdentifier\"");
-      if (!string(a["bundleIdentifier"], where + ".bundleIdentifier", app.bundleIdentifier)) return false;
+      if (!string(a["bundleIdentifier"], where + ".bundleIdentifier", app.bundleIdentifier))
+        return false;
       if (app.bundleIdentifier.empty()) return fail(where + ".bundleIdentifier", "empty");
       if (app.bundleIdentifier == kOwnBundleIdentifier)
-        return fail(where + ".bundleIdentifier", "\"" + app.bundleIdentifier + "\" is this program");
+        return fail(where + ".bundleIdentifier",
+                    "\"" + app.bundleIdentifier + "\" is this program");
       if (!seen.insert(app.bundleIdentifier).second)
-        return fail(where + ".bundleIdentifier", "\"" + app.bundleIdentifier + "\" is listed twice");
+        return fail(where + ".bundleIdentifier",
+                    "\"" + app.bundleIdentifier + "\" is listed twice");
       if (!a.contains("name")) return fail(where, "missing \"name\"");
       if (!string(a["name"], where + ".name", app.name)) return false;
       if (app.name.empty() || app.name.find('/') != std::string::npos)
@@ -301,13 +317,19 @@ class Reader {
         app.bundlePath = "/Applications/" + app.name + ".app";
       }
       if (a.contains("color") && !color(a["color"], where + ".color", app.iconColor)) return false;
-      if (a.contains("initials") && !string(a["initials"], where + ".initials", app.iconInitials)) return false;
-      if (a.contains("backgroundOnly") && !boolean(a["backgroundOnly"], where + ".backgroundOnly", app.backgroundOnly))
+      if (a.contains("initials") && !string(a["initials"], where + ".initials", app.iconInitials))
         return false;
-      if (a.contains("uiElement") && !boolean(a["uiElement"], where + ".uiElement", app.uiElement)) return false;
-      if (a.contains("running") && !boolean(a["running"], where + ".running", spec.running)) return false;
-      if (a.contains("hidden") && !boolean(a["hidden"], where + ".hidden", spec.hidden)) return false;
-      if (spec.hidden && !spec.running) return fail(where + ".hidden", "only a running application can be hidden");
+      if (a.contains("backgroundOnly") &&
+          !boolean(a["backgroundOnly"], where + ".backgroundOnly", app.backgroundOnly))
+        return false;
+      if (a.contains("uiElement") && !boolean(a["uiElement"], where + ".uiElement", app.uiElement))
+        return false;
+      if (a.contains("running") && !boolean(a["running"], where + ".running", spec.running))
+        return false;
+      if (a.contains("hidden") && !boolean(a["hidden"], where + ".hidden", spec.hidden))
+        return false;
+      if (spec.hidden && !spec.running)
+        return fail(where + ".hidden", "only a running application can be hidden");
       if (spec.hidden && app.backgroundOnly)
         return fail(where + ".hidden", "a background application cannot be hidden");
       if (a.contains("windows")) {
@@ -319,7 +341,9 @@ class Reader {
           std::string ww = where + ".windows[" + std::to_string(w) + "]";
           if (!object(windows[w], ww, {"title", "frame"})) return false;
           WindowSpec window;
-          if (windows[w].contains("title") && !string(windows[w]["title"], ww + ".title", window.title)) return false;
+          if (windows[w].contains("title") &&
+              !string(windows[w]["title"], ww + ".title", window.title))
+            return false;
           if (!windows[w].contains("frame")) return fail(ww, "missing \"frame\"");
           if (!rect(windows[w]["frame"], ww + ".frame", window.frame)) return false;
           spec.windows.push_back(std::move(window));
@@ -336,7 +360,8 @@ class Reader {
       if (!j["folders"].is_array()) return fail("home.folders", "expected a list");
       for (std::size_t i = 0; i < j["folders"].size(); ++i) {
         std::string path;
-        if (!homePath(j["folders"][i], "home.folders[" + std::to_string(i) + "]", path)) return false;
+        if (!homePath(j["folders"][i], "home.folders[" + std::to_string(i) + "]", path))
+          return false;
         d.folders.push_back(path);
       }
     }
@@ -349,7 +374,8 @@ class Reader {
         FileSpec file;
         if (!f.contains("path")) return fail(where, "missing \"path\"");
         if (!homePath(f["path"], where + ".path", file.path)) return false;
-        if (f.contains("contents") && !string(f["contents"], where + ".contents", file.contents)) return false;
+        if (f.contains("contents") && !string(f["contents"], where + ".contents", file.contents))
+          return false;
         d.files.push_back(std::move(file));
       }
     }
@@ -394,7 +420,8 @@ Result<void> seedHome(const Desktop& d, const std::string& source) {
   std::string home = homeDirectory();
   if (home.empty()) return applyError(source, "no home folder");
   for (auto& folder : d.folders)
-    if (auto made = makeFoldersUnderHome(home, fs::path(folder), source); !made) return made.error();
+    if (auto made = makeFoldersUnderHome(home, fs::path(folder), source); !made)
+      return made.error();
   for (auto& file : d.files) {
     fs::path relative(file.path);
     auto parent = makeFoldersUnderHome(home, relative.parent_path(), source);
@@ -437,7 +464,8 @@ std::string fileURLString(const std::string& path, bool folder) {
 PlistValue dockTile(const std::string& label, const std::string& path) {
   PlistDictionary fileData{{"_CFURLString", PlistValue(fileURLString(path, true))},
                            {"_CFURLStringType", PlistValue(15)}};
-  PlistDictionary tileData{{"file-label", PlistValue(label)}, {"file-data", PlistValue(std::move(fileData))}};
+  PlistDictionary tileData{{"file-label", PlistValue(label)},
+                           {"file-data", PlistValue(std::move(fileData))}};
   return PlistValue(PlistDictionary{{"tile-data", PlistValue(std::move(tileData))}});
 }
 
@@ -457,7 +485,9 @@ Result<void> writeDockPreferences(const Desktop& d, const std::string& source) {
       others.push_back(dockTile(item.label, expandTilde(item.path)));
     }
   }
-  const char* orientation = d.dock.side == DockSide::Left ? "left" : d.dock.side == DockSide::Right ? "right" : "bottom";
+  const char* orientation = d.dock.side == DockSide::Left    ? "left"
+                            : d.dock.side == DockSide::Right ? "right"
+                                                             : "bottom";
   PlistDictionary prefs{{"persistent-apps", PlistValue(std::move(apps))},
                         {"persistent-others", PlistValue(std::move(others))},
                         {"orientation", PlistValue(orientation)},
@@ -484,7 +514,8 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   screens.setDock(d.dock.side, d.dock.side == DockSide::None ? 0 : d.dock.size, d.dock.screen);
 
   if (d.osVersion) ws.setOperatingSystemVersionString(*d.osVersion);
-  if (d.shortVersion) ws.setInfoDictionaryValue("CFBundleShortVersionString", PlistValue(*d.shortVersion));
+  if (d.shortVersion)
+    ws.setInfoDictionaryValue("CFBundleShortVersionString", PlistValue(*d.shortVersion));
   if (d.bundleVersion) ws.setInfoDictionaryValue("CFBundleVersion", PlistValue(*d.bundleVersion));
   ws.setAccessibilityTrusted(d.trusted);
 
@@ -499,7 +530,8 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
       return applyError(source, launched.error().description);
     }
     for (auto& window : app.windows)
-      (void)ws.addWindow(app.installed.bundleIdentifier, window.title, globalFrame(window.frame, primaryHeight));
+      (void)ws.addWindow(app.installed.bundleIdentifier, window.title,
+                         globalFrame(window.frame, primaryHeight));
   }
   if (d.front) (void)ws.activate(*d.front);
   ws.setNotificationsSuppressed(false);
@@ -528,7 +560,8 @@ Result<void> loadDesktop(const std::string& jsonText, const std::string& sourceN
   } catch (const json::parse_error& e) {
     // nlohmann's text starts with its own tag; keep what follows it.
     std::string what = e.what();
-    if (auto colon = what.find(": "); colon != std::string::npos && what.starts_with("[json.exception"))
+    if (auto colon = what.find(": ");
+        colon != std::string::npos && what.starts_with("[json.exception"))
       what = what.substr(what.find("] ") + 2);
     return makeError(kSimDesktopErrorDomain, kSimDesktopErrorInvalidJSON,
                      sourceName + ": invalid JSON at byte " + std::to_string(e.byte) + ": " + what);

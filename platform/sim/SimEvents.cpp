@@ -47,7 +47,9 @@ std::vector<SimEvent> SimEvents::all() const {
   return events_;
 }
 
-std::vector<SimEvent> SimEvents::ofKind(const std::string& kind) const { return ofKindSince(kind, 0); }
+std::vector<SimEvent> SimEvents::ofKind(const std::string& kind) const {
+  return ofKindSince(kind, 0);
+}
 
 std::vector<SimEvent> SimEvents::since(std::size_t index) const {
   std::lock_guard lock(mutex_);

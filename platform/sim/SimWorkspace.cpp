@@ -20,11 +20,11 @@ PlistDictionary defaultInfo() {
                          {"CFBundleName", PlistValue("Quorvant")}};
 }
 
-std::string infoString(const PlistDictionary& info, const std::string& key, const std::string& fallback) {
+std::string infoString(const PlistDictionary& info, const std::string& key,
+                       const std::string& fallback) {
   const PlistValue* v = find(info, key);
   return v && v->string() && !v->string()->empty() ? *v->string() : fallback;
 }
-
 
 Error notRunning(const std::string& bundleIdentifier) {
   return makeError(kWorkspaceErrorDomain, kWorkspaceErrorApplicationNotFound,
@@ -47,7 +47,8 @@ SimWorkspace& workspace() {
   return instance;
 }
 
-SimWorkspace::SimWorkspace() : osVersion_(kDefaultOperatingSystemVersionString), info_(defaultInfo()) {
+SimWorkspace::SimWorkspace()
+    : osVersion_(kDefaultOperatingSystemVersionString), info_(defaultInfo()) {
   ensureOwnProcess();
 }
 
@@ -106,7 +107,9 @@ void SimWorkspace::addInstalledApplication(InstalledApplication app) {
       }
     }
   }
-  auto same = [&](const InstalledApplication& a) { return a.bundleIdentifier == app.bundleIdentifier; };
+  auto same = [&](const InstalledApplication& a) {
+    return a.bundleIdentifier == app.bundleIdentifier;
+  };
   auto it = std::find_if(installed_.begin(), installed_.end(), same);
   if (it != installed_.end())
     *it = std::move(app);
@@ -114,7 +117,8 @@ void SimWorkspace::addInstalledApplication(InstalledApplication app) {
     installed_.push_back(std::move(app));
 }
 
-std::optional<InstalledApplication> SimWorkspace::installedApplication(const std::string& bundleIdentifier) const {
+std::optional<InstalledApplication> SimWorkspace::installedApplication(
+    const std::string& bundleIdentifier) const {
   std::lock_guard lock(mutex_);
   for (auto& a : installed_)
     if (a.bundleIdentifier == bundleIdentifier) return a;
@@ -126,7 +130,8 @@ std::vector<InstalledApplication> SimWorkspace::installedApplications() const {
   return installed_;
 }
 
-std::optional<InstalledApplication> SimWorkspace::installedApplicationAtPath(const std::string& bundlePath) const {
+std::optional<InstalledApplication> SimWorkspace::installedApplicationAtPath(
+    const std::string& bundlePath) const {
   std::string path = bundlePath;
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   std::lock_guard lock(mutex_);
@@ -135,7 +140,8 @@ std::optional<InstalledApplication> SimWorkspace::installedApplicationAtPath(con
   return std::nullopt;
 }
 
-std::optional<InstalledApplication> SimWorkspace::installedApplicationNamed(const std::string& name) const {
+std::optional<InstalledApplication> SimWorkspace::installedApplicationNamed(
+    const std::string& name) const {
   auto lower = [](std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
     return s;
@@ -199,14 +205,15 @@ App SimWorkspace::startProcess(const InstalledApplication& installed, bool hidde
   return app;
 }
 
-Result<App> SimWorkspace::launchApplication(const std::string& bundleIdentifier, WorkspaceLaunchOptions options,
-                                            bool byApplication) {
+Result<App> SimWorkspace::launchApplication(const std::string& bundleIdentifier,
+                                            WorkspaceLaunchOptions options, bool byApplication) {
   std::lock_guard lock(mutex_);
   const bool withoutActivation = options & kWorkspaceLaunchWithoutActivation;
   const bool hidden = options & kWorkspaceLaunchAndHide;
   if (App existing = runningWithIdentifier(bundleIdentifier)) {
     if (!withoutActivation && !hidden)
-      activateApplication(existing, kApplicationActivateIgnoringOtherApps | kApplicationActivateAllWindows,
+      activateApplication(existing,
+                          kApplicationActivateIgnoringOtherApps | kApplicationActivateAllWindows,
                           byApplication);
     return existing;
   }
@@ -217,7 +224,8 @@ Result<App> SimWorkspace::launchApplication(const std::string& bundleIdentifier,
     return makeError(kWorkspaceErrorDomain, kWorkspaceErrorApplicationNotFound,
                      "no application with identifier \"" + bundleIdentifier + "\" is installed");
   App app = startProcess(*installed, hidden);
-  if (byApplication) events().record("launch", bundleIdentifier + (app->state_->hidden ? " (hidden)" : ""));
+  if (byApplication)
+    events().record("launch", bundleIdentifier + (app->state_->hidden ? " (hidden)" : ""));
   if (!withoutActivation && !app->state_->hidden)
     activateApplication(app, kApplicationActivateIgnoringOtherApps | kApplicationActivateAllWindows,
                         byApplication);
@@ -232,10 +240,12 @@ void SimWorkspace::deactivateCurrent(const App& except) {
   post(kWorkspaceDidDeactivateApplicationNotification, previous);
 }
 
-bool SimWorkspace::activateApplication(const App& app, ApplicationActivationOptions options, bool byApplication) {
+bool SimWorkspace::activateApplication(const App& app, ApplicationActivationOptions options,
+                                       bool byApplication) {
   (void)options;
   std::lock_guard lock(mutex_);
-  if (!app || app->state_->terminated || app->state_->policy == ApplicationActivationPolicy::Prohibited)
+  if (!app || app->state_->terminated ||
+      app->state_->policy == ApplicationActivationPolicy::Prohibited)
     return false;
   if (app->state_->hidden) {
     app->state_->hidden = false;
@@ -286,7 +296,8 @@ void SimWorkspace::activateNextAfterLosing(const App& lost, bool byApplication) 
 
 bool SimWorkspace::hideApplication(const App& app, bool byApplication) {
   std::lock_guard lock(mutex_);
-  if (!app || app->state_->terminated || app->state_->policy == ApplicationActivationPolicy::Prohibited)
+  if (!app || app->state_->terminated ||
+      app->state_->policy == ApplicationActivationPolicy::Prohibited)
     return false;
   if (app->state_->hidden) return true;
   app->state_->hidden = true;
@@ -299,7 +310,8 @@ bool SimWorkspace::hideApplication(const App& app, bool byApplication) {
 
 bool SimWorkspace::unhideApplication(const App& app, bool byApplication) {
   std::lock_guard lock(mutex_);
-  if (!app || app->state_->terminated || app->state_->policy == ApplicationActivationPolicy::Prohibited)
+  if (!app || app->state_->terminated ||
+      app->state_->policy == ApplicationActivationPolicy::Prohibited)
     return false;
   if (!app->state_->hidden) return true;
   app->state_->hidden = false;
@@ -340,7 +352,8 @@ void SimWorkspace::raiseWindows(const App& app) {
   std::vector<long> frontToBack;
   for (const WindowInfo& info : SimWindowServer::shared().windowList())
     if (info.ownerPid == app->state_->pid) frontToBack.push_back(info.windowNumber);
-  for (auto w = frontToBack.rbegin(); w != frontToBack.rend(); ++w) SimWindowServer::shared().raiseWindow(*w);
+  for (auto w = frontToBack.rbegin(); w != frontToBack.rend(); ++w)
+    SimWindowServer::shared().raiseWindow(*w);
 }
 
 // ---- What the user does ----
@@ -357,7 +370,8 @@ Result<void> SimWorkspace::quit(const std::string& bundleIdentifier) {
   App app = runningWithIdentifier(bundleIdentifier);
   if (!app) return notRunning(bundleIdentifier);
   if (!terminateApplication(app, false))
-    return makeError(kWorkspaceErrorDomain, kWorkspaceErrorCannotLaunch, bundleIdentifier + " cannot quit");
+    return makeError(kWorkspaceErrorDomain, kWorkspaceErrorCannotLaunch,
+                     bundleIdentifier + " cannot quit");
   return {};
 }
 
@@ -391,7 +405,8 @@ Result<void> SimWorkspace::unhide(const std::string& bundleIdentifier) {
   return {};
 }
 
-Result<long> SimWorkspace::addWindow(const std::string& bundleIdentifier, const std::string& title, Rect frame) {
+Result<long> SimWorkspace::addWindow(const std::string& bundleIdentifier, const std::string& title,
+                                     Rect frame) {
   std::lock_guard lock(mutex_);
   App app = runningWithIdentifier(bundleIdentifier);
   if (!app) return notRunning(bundleIdentifier);
@@ -451,7 +466,8 @@ std::vector<DockItem> SimWorkspace::dockItems() const {
 DesktopAppearance SimWorkspace::desktopAppearance() const {
   std::lock_guard lock(mutex_);
   DesktopAppearance appearance;
-  if (App owner = menuBarOwningApplication()) appearance.frontApplicationName = owner->state_->localizedName;
+  if (App owner = menuBarOwningApplication())
+    appearance.frontApplicationName = owner->state_->localizedName;
   for (auto& item : dockItems_) {
     DockTile tile;
     tile.label = item.label;

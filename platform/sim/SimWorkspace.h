@@ -50,7 +50,8 @@ class SimWorkspace {
   void reset();
 
   void addInstalledApplication(InstalledApplication app);
-  std::optional<InstalledApplication> installedApplication(const std::string& bundleIdentifier) const;
+  std::optional<InstalledApplication> installedApplication(
+      const std::string& bundleIdentifier) const;
   std::vector<InstalledApplication> installedApplications() const;
 
   // What the user does outside this program. Nothing of it is recorded as
@@ -90,8 +91,8 @@ class SimWorkspace {
   Result<std::shared_ptr<RunningApplication>> launchApplication(const std::string& bundleIdentifier,
                                                                 WorkspaceLaunchOptions options,
                                                                 bool byApplication);
-  bool activateApplication(const std::shared_ptr<RunningApplication>& app, ApplicationActivationOptions options,
-                           bool byApplication);
+  bool activateApplication(const std::shared_ptr<RunningApplication>& app,
+                           ApplicationActivationOptions options, bool byApplication);
   bool hideApplication(const std::shared_ptr<RunningApplication>& app, bool byApplication);
   bool unhideApplication(const std::shared_ptr<RunningApplication>& app, bool byApplication);
   bool terminateApplication(const std::shared_ptr<RunningApplication>& app, bool byApplication);
@@ -99,7 +100,8 @@ class SimWorkspace {
   std::shared_ptr<RunningApplication> frontmostApplication() const;
   std::shared_ptr<RunningApplication> menuBarOwningApplication() const;
   std::shared_ptr<RunningApplication> currentApplication();
-  std::optional<InstalledApplication> installedApplicationAtPath(const std::string& bundlePath) const;
+  std::optional<InstalledApplication> installedApplicationAtPath(
+      const std::string& bundlePath) const;
   std::optional<InstalledApplication> installedApplicationNamed(const std::string& name) const;
 
   // Guards every application's state; readers on other threads take it.
@@ -109,7 +111,8 @@ class SimWorkspace {
   friend SimWorkspace& workspace();
   SimWorkspace();
   std::shared_ptr<RunningApplication> startProcess(const InstalledApplication& app, bool hidden);
-  std::shared_ptr<RunningApplication> runningWithIdentifier(const std::string& bundleIdentifier) const;
+  std::shared_ptr<RunningApplication> runningWithIdentifier(
+      const std::string& bundleIdentifier) const;
   void deactivateCurrent(const std::shared_ptr<RunningApplication>& except);
   void activateNextAfterLosing(const std::shared_ptr<RunningApplication>& lost, bool byApplication);
   void setWindowsVisible(const std::shared_ptr<RunningApplication>& app, bool visible);
@@ -120,7 +123,7 @@ class SimWorkspace {
 
   mutable std::recursive_mutex mutex_;
   std::vector<InstalledApplication> installed_;
-  std::vector<std::shared_ptr<RunningApplication>> running_;  // launch order
+  std::vector<std::shared_ptr<RunningApplication>> running_;        // launch order
   std::vector<std::weak_ptr<RunningApplication>> activationOrder_;  // most recent first
   std::shared_ptr<RunningApplication> active_;
   std::shared_ptr<RunningApplication> own_;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "support/OtherProcess.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Paths.h"
 #include "support/TestEnvironment.h"
@@ -14,6 +15,13 @@
 using namespace platform;
 
 namespace {
+
+const testing_support::OtherProcessRoleRegistration kPoster("post settings changed", [] {
+  auto posted = DistributedNotificationCenter::defaultCenter().post(
+      "Settings Changed", "com.velmora.quorvantPreferences",
+      PlistDictionary{{"from", PlistValue("other")}});
+  return posted ? 0 : 1;
+});
 
 struct Received {
   std::string name;
@@ -32,13 +40,16 @@ class DistributedNotificationTest : public QuorvantTest {
     QuorvantTest::TearDown();
   }
 
-  static DistributedNotificationCenter& center() { return DistributedNotificationCenter::defaultCenter(); }
+  static DistributedNotificationCenter& center() {
+    return DistributedNotificationCenter::defaultCenter();
+  }
 
   long observe(const std::string& name = "", const std::string& object = "") {
-    return center().addObserver(name, object, [this](const std::string& n, const std::string& o,
-                                                     const PlistDictionary& info) {
-      received.push_back({n, o, info});
-    });
+    return center().addObserver(
+        name, object,
+        [this](const std::string& n, const std::string& o, const PlistDictionary& info) {
+          received.push_back({n, o, info});
+        });
   }
 
   // Everything sent so far arrives and runs on the main queue.
@@ -59,7 +70,8 @@ class DistributedNotificationTest : public QuorvantTest {
     address.sun_family = AF_UNIX;
     std::string path = ownSocketPath();
     std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ(sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address),
+    ASSERT_EQ(sendto(fd, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&address),
+                     sizeof address),
               static_cast<ssize_t>(bytes.size()));
     if (own) close(fd);
   }
@@ -97,21 +109,11 @@ TEST_F(DistributedNotificationTest, PostReachesMatchingObserversLaterOnTheMainQu
 
 TEST_F(DistributedNotificationTest, ANotificationPostedByAnotherProcessArrives) {
   ASSERT_NE(observe("Settings Changed"), 0);
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto posted = DistributedNotificationCenter::defaultCenter().post(
-        "Settings Changed", "com.velmora.quorvantPreferences", PlistDictionary{{"from", PlistValue("child")}});
-    _exit(posted ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(testing_support::runInOtherProcess("post settings changed"), 0);
   deliver();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].object, "com.velmora.quorvantPreferences");
-  EXPECT_EQ(*find(received[0].userInfo, "from")->string(), "child");
+  EXPECT_EQ(*find(received[0].userInfo, "from")->string(), "other");
 }
 
 TEST_F(DistributedNotificationTest, MalformedMessagesAreDropped) {
@@ -123,11 +125,14 @@ TEST_F(DistributedNotificationTest, MalformedMessagesAreDropped) {
       PlistValue(PlistDictionary{{"name", PlistValue(7)}}),
       PlistValue(PlistDictionary{{"name", PlistValue("")}}),
       PlistValue(PlistDictionary{{"name", PlistValue("N")}, {"object", PlistValue(1)}}),
-      PlistValue(PlistDictionary{{"name", PlistValue("N")}, {"userInfo", PlistValue("not a dictionary")}}),
-      PlistValue(PlistDictionary{{"name", PlistValue("N")}, {"userInfo", PlistValue(PlistArray{})}}),
+      PlistValue(
+          PlistDictionary{{"name", PlistValue("N")}, {"userInfo", PlistValue("not a dictionary")}}),
+      PlistValue(
+          PlistDictionary{{"name", PlistValue("N")}, {"userInfo", PlistValue(PlistArray{})}}),
       PlistValue(PlistDictionary{
           {"name", PlistValue("N")},
-          {"userInfo", PlistValue(PlistDictionary{{"ref", PlistValue(PlistArray{PlistValue(PlistUID{3})})}})}}),
+          {"userInfo",
+           PlistValue(PlistDictionary{{"ref", PlistValue(PlistArray{PlistValue(PlistUID{3})})}})}}),
       PlistValue(PlistDictionary{{"name", PlistValue("N")}, {"extra", PlistValue(true)}}),
       // A flush marker meant for another process.
       PlistValue(PlistDictionary{{"flush", PlistValue(99)}, {"pid", PlistValue(1)}}),
@@ -155,6 +160,8 @@ TEST_F(DistributedNotificationTest, DatagramsFromAnotherUserAreIgnored) {
   std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
   ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
   PlistData message = binary(PlistValue(PlistDictionary{{"name", PlistValue("Intruder")}}));
+  // Only system calls in the child: nothing that could need a lock another
+  // thread held at the fork.
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {

@@ -1,17 +1,22 @@
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
-#include "platform/Paths.h"
+#include "support/OtherProcess.h"
 #include "platform/Pasteboard.h"
+#include "platform/Paths.h"
 #include "platform/sim/SimEvents.h"
 #include "support/TestEnvironment.h"
 
 using namespace platform;
 
 namespace {
+
+const testing_support::OtherProcessRoleRegistration kWriter("write QuorvantInformation", [] {
+  auto other = Pasteboard::withName("QuorvantInformation");
+  bool ok = other && (*other)->clearContents() > 0 &&
+            (*other)->setData(PlistData{1, 2, 3}, "QuorvantInformationType");
+  return ok ? 0 : 1;
+});
 
 class PasteboardTest : public QuorvantTest {
  protected:
@@ -27,10 +32,12 @@ TEST_F(PasteboardTest, ClearingCountsChangesAndTypesKeepTheirOrder) {
   EXPECT_EQ(board->clearContents(), start + 1);
   EXPECT_TRUE(board->setString("hello", kPasteboardTypeString));
   EXPECT_TRUE(board->setData(PlistData{0x89, 'P', 'N', 'G'}, kPasteboardTypePNG));
-  EXPECT_TRUE(board->setPropertyList(PlistValue(PlistArray{PlistValue("/a"), PlistValue(2)}), "NSFilenamesPboardType"));
+  EXPECT_TRUE(board->setPropertyList(PlistValue(PlistArray{PlistValue("/a"), PlistValue(2)}),
+                                     "NSFilenamesPboardType"));
   EXPECT_TRUE(board->setString("hello again", kPasteboardTypeString));  // replaces, keeps its place
   EXPECT_EQ(board->changeCount(), start + 1);
-  EXPECT_EQ(board->types(), (std::vector<std::string>{kPasteboardTypeString, kPasteboardTypePNG, "NSFilenamesPboardType"}));
+  EXPECT_EQ(board->types(), (std::vector<std::string>{kPasteboardTypeString, kPasteboardTypePNG,
+                                                      "NSFilenamesPboardType"}));
   EXPECT_EQ(board->stringForType(kPasteboardTypeString), "hello again");
   EXPECT_EQ(board->dataForType(kPasteboardTypePNG), (PlistData{0x89, 'P', 'N', 'G'}));
   EXPECT_EQ(board->propertyListForType("NSFilenamesPboardType"),
@@ -56,18 +63,7 @@ TEST_F(PasteboardTest, ANamedPasteboardWrittenByAnotherProcessIsRead) {
   EXPECT_TRUE(board->types().empty());  // read (and cached) before the other process writes
   long before = board->changeCount();
 
-  pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    auto other = Pasteboard::withName("QuorvantInformation");
-    bool ok = other && (*other)->clearContents() > 0 &&
-              (*other)->setData(PlistData{1, 2, 3}, "QuorvantInformationType");
-    _exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(testing_support::runInOtherProcess("write QuorvantInformation"), 0);
 
   EXPECT_EQ(board->changeCount(), before + 1);
   EXPECT_EQ(board->types(), std::vector<std::string>{"QuorvantInformationType"});

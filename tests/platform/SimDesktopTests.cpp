@@ -17,7 +17,9 @@ using namespace platform;
 namespace {
 
 const std::string kExampleDesktop =
-    (std::filesystem::path(__FILE__).parent_path() / "../../examples/desktop.json").lexically_normal().string();
+    (std::filesystem::path(__FILE__).parent_path() / "../../examples/desktop.json")
+        .lexically_normal()
+        .string();
 
 class SimDesktopTest : public QuorvantTest {
  protected:
@@ -71,10 +73,13 @@ TEST_F(SimDesktopTest, TheExampleDesktopLoads) {
   auto apps = find(*dock, "persistent-apps")->array();
   ASSERT_TRUE(apps);
   EXPECT_EQ(apps->size(), 11u);  // the Finder's tile is the Dock's own
-  const auto& vscode = *find(*find(*apps->at(9).dictionary(), "tile-data")->dictionary(), "file-data")->dictionary();
-  EXPECT_EQ(*find(vscode, "_CFURLString")->string(), "file:///Applications/Visual%20Studio%20Code.app/");
+  const auto& vscode =
+      *find(*find(*apps->at(9).dictionary(), "tile-data")->dictionary(), "file-data")->dictionary();
+  EXPECT_EQ(*find(vscode, "_CFURLString")->string(),
+            "file:///Applications/Visual%20Studio%20Code.app/");
   EXPECT_EQ(find(*dock, "persistent-others")->array()->size(), 2u);
-  EXPECT_EQ(readHomeFile("Documents/Projects/Roadmap.md"), "# Roadmap\n\n- Tab rows\n- Clipboard history\n");
+  EXPECT_EQ(readHomeFile("Documents/Projects/Roadmap.md"),
+            "# Roadmap\n\n- Tab rows\n- Clipboard history\n");
   EXPECT_TRUE(std::filesystem::is_directory(home + "/Downloads"));
 }
 
@@ -94,6 +99,11 @@ TEST_F(SimDesktopTest, FramesAreGivenFromTheTopLeftOfThePrimaryScreen) {
   EXPECT_EQ(list[0].frame, Rect(100, 450, 400, 300));
   EXPECT_EQ(list[0].title, "One");
   EXPECT_EQ(sim::SimScreens::shared().dockSide(), sim::DockSide::Left);
+  // The Dock narrows the primary screen's visible frame from the left.
+  auto main = Screen::mainScreen();
+  ASSERT_TRUE(main);
+  EXPECT_EQ(main->frame(), Rect(0, 0, 1000, 800));
+  EXPECT_EQ(main->visibleFrame().minX(), 48);
   EXPECT_FALSE(isProcessTrusted());
   EXPECT_EQ(operatingSystemVersionString(), "Version 11.0 (Build 20A2411)");
   // No Dock items given: no Dock preferences written.
@@ -101,7 +111,8 @@ TEST_F(SimDesktopTest, FramesAreGivenFromTheTopLeftOfThePrimaryScreen) {
 }
 
 TEST_F(SimDesktopTest, BadDesktopsAreRefusedWithAClearErrorAndChangeNothing) {
-  ASSERT_TRUE(sim::loadDesktop(R"({"applications": [{"bundleIdentifier": "com.example.Kept", "name": "Kept"}]})"));
+  ASSERT_TRUE(sim::loadDesktop(
+      R"({"applications": [{"bundleIdentifier": "com.example.Kept", "name": "Kept"}]})"));
   struct Case {
     const char* json;
     long code;
@@ -109,8 +120,10 @@ TEST_F(SimDesktopTest, BadDesktopsAreRefusedWithAClearErrorAndChangeNothing) {
   };
   const Case cases[] = {
       {R"({"screens": [)", sim::kSimDesktopErrorInvalidJSON, "test.json: invalid JSON at byte 14"},
-      {R"({"applications": [}])", sim::kSimDesktopErrorInvalidJSON, "test.json: invalid JSON at byte 19: parse error at line 1, column 19"},
-      {R"({"colour": "red"})", sim::kSimDesktopErrorInvalidValue, "test.json: unknown key \"colour\""},
+      {R"({"applications": [}])", sim::kSimDesktopErrorInvalidJSON,
+       "test.json: invalid JSON at byte 19: parse error at line 1, column 19"},
+      {R"({"colour": "red"})", sim::kSimDesktopErrorInvalidValue,
+       "test.json: unknown key \"colour\""},
       {R"({"applications": [{"bundleIdentifier": "a.b", "name": "B", "runing": true}]})",
        sim::kSimDesktopErrorInvalidValue, "test.json: applications[0]: unknown key \"runing\""},
       {R"({"accessibilityTrusted": "yes"})", sim::kSimDesktopErrorInvalidValue,
@@ -119,15 +132,17 @@ TEST_F(SimDesktopTest, BadDesktopsAreRefusedWithAClearErrorAndChangeNothing) {
        "test.json: screens[0].frame: expected [x, y, width, height]"},
       {R"({"screens": [{"frame": [10, 0, 100, 100]}]})", sim::kSimDesktopErrorInvalidValue,
        "test.json: screens: no screen at [0, 0]"},
-      {R"({"dock": {"side": "top"}})", sim::kSimDesktopErrorInvalidValue, "test.json: dock.side: expected"},
+      {R"({"dock": {"side": "top"}})", sim::kSimDesktopErrorInvalidValue,
+       "test.json: dock.side: expected"},
       {R"({"applications": [{"bundleIdentifier": "a.b", "name": "B", "windows": [{"frame": [0, 0, 9, 9]}]}]})",
-       sim::kSimDesktopErrorInvalidValue, "test.json: applications[0].windows: only a running application"},
+       sim::kSimDesktopErrorInvalidValue,
+       "test.json: applications[0].windows: only a running application"},
       {R"({"applications": [{"bundleIdentifier": "a.b", "name": "B"}], "front": "a.b"})",
        sim::kSimDesktopErrorInvalidValue, "test.json: front: \"a.b\" is not running"},
       {R"({"home": {"files": [{"path": "../outside.txt"}]}})", sim::kSimDesktopErrorInvalidValue,
        "test.json: home.files[0].path: \"../outside.txt\" leaves the home folder"},
-      {R"({"home": {"files": [{"path": "Documents/../../outside.txt"}]}})", sim::kSimDesktopErrorInvalidValue,
-       "leaves the home folder"},
+      {R"({"home": {"files": [{"path": "Documents/../../outside.txt"}]}})",
+       sim::kSimDesktopErrorInvalidValue, "leaves the home folder"},
       {R"({"home": {"folders": ["/etc/quorvant"]}})", sim::kSimDesktopErrorInvalidValue,
        "test.json: home.folders[0]: \"/etc/quorvant\" must be relative to the home folder"},
       {R"({"home": {"folders": ["~/x"]}})", sim::kSimDesktopErrorInvalidValue, "must be relative"},
@@ -161,7 +176,8 @@ TEST_F(SimDesktopTest, SeedingNeverReplacesFilesNorFollowsLinksOutOfHome) {
   std::string outside = home + "-outside";
   std::filesystem::create_directories(outside);
   std::filesystem::create_directory_symlink(outside, home + "/Link");
-  auto linked = sim::loadDesktop(R"({"home": {"files": [{"path": "Link/escaped.txt"}]}})", "test.json");
+  auto linked =
+      sim::loadDesktop(R"({"home": {"files": [{"path": "Link/escaped.txt"}]}})", "test.json");
   ASSERT_FALSE(linked);
   EXPECT_NE(linked.error().description.find("symbolic link"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(outside + "/escaped.txt"));

@@ -30,18 +30,21 @@ struct AlwaysPresent : UserNotificationCenterDelegate {
 };
 
 TEST_F(UserNotificationTest, DeliveredNotificationsAreShownAndKept) {
-  center().deliverNotification({"Clipboard", "", "3 items copied", kUserNotificationDefaultSoundName});
+  center().deliverNotification(
+      {"Clipboard", "", "3 items copied", kUserNotificationDefaultSoundName});
   auto delivered = center().deliveredNotifications();
   ASSERT_EQ(delivered.size(), 1u);
   EXPECT_TRUE(delivered[0].presented);
   EXPECT_EQ(delivered[0].soundName, "DefaultSoundName");
-  EXPECT_EQ(sim::events().textsOfKind("notify"), std::vector<std::string>{"Clipboard: 3 items copied"});
+  EXPECT_EQ(sim::events().textsOfKind("notify"),
+            std::vector<std::string>{"Clipboard: 3 items copied"});
   center().removeAllDeliveredNotifications();
   EXPECT_TRUE(center().deliveredNotifications().empty());
 }
 
 TEST_F(UserNotificationTest, WhileThisProgramIsActiveOnlyTheDelegateCanShowThem) {
-  ASSERT_TRUE(RunningApplication::currentApplication()->activateWithOptions(kApplicationActivateIgnoringOtherApps));
+  ASSERT_TRUE(RunningApplication::currentApplication()->activateWithOptions(
+      kApplicationActivateIgnoringOtherApps));
   sim::events().clear();
   center().deliverNotification({"Hidden", "", "not shown", ""});
   EXPECT_TRUE(sim::events().ofKind("notify").empty());

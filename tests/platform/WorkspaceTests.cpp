@@ -16,8 +16,10 @@ using namespace platform;
 
 namespace {
 
-sim::InstalledApplication installed(const std::string& id, const std::string& name, const std::string& path = "",
-                                    Color color = Color{0.4, 0.5, 0.6, 1}, bool backgroundOnly = false) {
+sim::InstalledApplication installed(const std::string& id, const std::string& name,
+                                    const std::string& path = "",
+                                    Color color = Color{0.4, 0.5, 0.6, 1},
+                                    bool backgroundOnly = false) {
   sim::InstalledApplication app;
   app.bundleIdentifier = id;
   app.name = name;
@@ -33,19 +35,23 @@ class WorkspaceTest : public QuorvantTest {
     QuorvantTest::SetUp();
     sim::resetDesktop();
     auto& ws = sim::workspace();
-    ws.addInstalledApplication(installed("com.apple.finder", "Finder", "/System/Library/CoreServices/Finder.app"));
-    ws.addInstalledApplication(installed("com.apple.Safari", "Safari", "", Color{0.1, 0.5, 0.9, 1}));
+    ws.addInstalledApplication(
+        installed("com.apple.finder", "Finder", "/System/Library/CoreServices/Finder.app"));
+    ws.addInstalledApplication(
+        installed("com.apple.Safari", "Safari", "", Color{0.1, 0.5, 0.9, 1}));
     ws.addInstalledApplication(installed("com.apple.mail", "Mail"));
     ws.addInstalledApplication(installed("com.apple.TextEdit", "TextEdit"));
-    ws.addInstalledApplication(
-        installed("com.apple.dock", "Dock", "/System/Library/CoreServices/Dock.app", Color{}, true));
+    ws.addInstalledApplication(installed("com.apple.dock", "Dock",
+                                         "/System/Library/CoreServices/Dock.app", Color{}, true));
     ws.setNotificationsSuppressed(true);
     ASSERT_TRUE(ws.launch("com.apple.finder"));
     ASSERT_TRUE(ws.launch("com.apple.dock", false));
     ASSERT_TRUE(ws.launch("com.apple.mail"));
     ws.setNotificationsSuppressed(false);
     observer = Workspace::shared().notificationCenter().addObserver(
-        "", [this](const WorkspaceNotification& n) { seen.push_back(n.name + " " + n.application->bundleIdentifier()); });
+        "", [this](const WorkspaceNotification& n) {
+          seen.push_back(n.name + " " + n.application->bundleIdentifier());
+        });
   }
   void TearDown() override {
     Workspace::shared().notificationCenter().removeObserver(observer);
@@ -63,7 +69,8 @@ class WorkspaceTest : public QuorvantTest {
 };
 
 TEST_F(WorkspaceTest, LaunchActivatesAndNotifiesLaterOnTheMainQueue) {
-  auto launched = Workspace::shared().launchAppWithBundleIdentifier("com.apple.Safari", kWorkspaceLaunchDefault);
+  auto launched = Workspace::shared().launchAppWithBundleIdentifier("com.apple.Safari",
+                                                                    kWorkspaceLaunchDefault);
   ASSERT_TRUE(launched);
   auto safari = *launched;
   EXPECT_EQ(Workspace::shared().frontmostApplication(), safari);
@@ -107,19 +114,22 @@ TEST_F(WorkspaceTest, LaunchHiddenOrWithoutActivationLeavesTheFrontAlone) {
   EXPECT_EQ(sim::events().textsOfKind("launch"),
             (std::vector<std::string>{"com.apple.Safari (hidden)", "com.apple.TextEdit"}));
   settle();
-  EXPECT_EQ(seen, (std::vector<std::string>{kWorkspaceDidLaunchApplicationNotification + " com.apple.Safari",
-                                            kWorkspaceDidLaunchApplicationNotification + " com.apple.TextEdit"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      kWorkspaceDidLaunchApplicationNotification + " com.apple.Safari",
+                      kWorkspaceDidLaunchApplicationNotification + " com.apple.TextEdit"}));
 }
 
 TEST_F(WorkspaceTest, LaunchingARunningApplicationActivatesTheSameProcess) {
   auto finder = running("com.apple.finder");
-  auto again = Workspace::shared().launchAppWithBundleIdentifier("com.apple.finder", kWorkspaceLaunchDefault);
+  auto again = Workspace::shared().launchAppWithBundleIdentifier("com.apple.finder",
+                                                                 kWorkspaceLaunchDefault);
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, finder);
   EXPECT_TRUE(finder->isActive());
   EXPECT_TRUE(sim::events().ofKind("launch").empty());
 
-  auto missing = Workspace::shared().launchAppWithBundleIdentifier("com.example.Nothing", kWorkspaceLaunchDefault);
+  auto missing = Workspace::shared().launchAppWithBundleIdentifier("com.example.Nothing",
+                                                                   kWorkspaceLaunchDefault);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().domain, kWorkspaceErrorDomain);
   EXPECT_EQ(missing.error().code, kWorkspaceErrorApplicationNotFound);
@@ -145,9 +155,10 @@ TEST_F(WorkspaceTest, HidingTheFrontApplicationBringsTheNextOneAndItsWindowsGo) 
   EXPECT_EQ(Workspace::shared().frontmostApplication()->bundleIdentifier(), "com.apple.mail");
   EXPECT_TRUE(safari->hide());  // already hidden: nothing more happens
   settle();
-  EXPECT_EQ(seen, (std::vector<std::string>{kWorkspaceDidHideApplicationNotification + " com.apple.Safari",
-                                            kWorkspaceDidDeactivateApplicationNotification + " com.apple.Safari",
-                                            kWorkspaceDidActivateApplicationNotification + " com.apple.mail"}));
+  EXPECT_EQ(seen, (std::vector<std::string>{
+                      kWorkspaceDidHideApplicationNotification + " com.apple.Safari",
+                      kWorkspaceDidDeactivateApplicationNotification + " com.apple.Safari",
+                      kWorkspaceDidActivateApplicationNotification + " com.apple.mail"}));
 
   EXPECT_TRUE(safari->unhide());
   EXPECT_TRUE(sim::SimWindowServer::shared().foreignWindow(*window)->visible);
@@ -201,8 +212,8 @@ TEST_F(WorkspaceTest, WhatTheUserDoesIsNotRecordedAsTheApplicationsDoing) {
 
 TEST_F(WorkspaceTest, ObserversRemovedBeforeDeliveryAreNotCalled) {
   int calls = 0;
-  long token = Workspace::shared().notificationCenter().addObserver(kWorkspaceDidHideApplicationNotification,
-                                                                    [&](const WorkspaceNotification&) { ++calls; });
+  long token = Workspace::shared().notificationCenter().addObserver(
+      kWorkspaceDidHideApplicationNotification, [&](const WorkspaceNotification&) { ++calls; });
   running("com.apple.mail")->hide();
   Workspace::shared().notificationCenter().removeObserver(token);
   settle();
@@ -264,8 +275,9 @@ TEST_F(WorkspaceTest, OpeningFilesAndAddresses) {
   EXPECT_TRUE(ws.openURL("file://" + file));
   EXPECT_FALSE(ws.openURL("not a url"));
   EXPECT_TRUE(ws.selectFile(file, ""));
-  EXPECT_EQ(sim::events().textsOfKind("open"),
-            (std::vector<std::string>{file, file + " with TextEdit", "https://example.com/a?b=c", file}));
+  EXPECT_EQ(
+      sim::events().textsOfKind("open"),
+      (std::vector<std::string>{file, file + " with TextEdit", "https://example.com/a?b=c", file}));
   EXPECT_EQ(sim::events().textsOfKind("reveal"), std::vector<std::string>{file});
   EXPECT_EQ(ws.frontmostApplication()->bundleIdentifier(), "com.apple.TextEdit");
 
@@ -274,7 +286,8 @@ TEST_F(WorkspaceTest, OpeningFilesAndAddresses) {
   EXPECT_EQ(ws.frontmostApplication()->bundleIdentifier(), "com.apple.Safari");
 
   EXPECT_EQ(ws.fullPathForApplication("safari.app"), "/Applications/Safari.app");
-  EXPECT_EQ(ws.absolutePathForAppBundleWithIdentifier("com.apple.finder"), "/System/Library/CoreServices/Finder.app");
+  EXPECT_EQ(ws.absolutePathForAppBundleWithIdentifier("com.apple.finder"),
+            "/System/Library/CoreServices/Finder.app");
   EXPECT_FALSE(ws.absolutePathForAppBundleWithIdentifier("com.example.Nothing"));
   EXPECT_TRUE(ws.isFilePackageAtPath("/Applications/Mail.app"));
   std::filesystem::create_directories(home + "/Pane.prefPane");
@@ -306,8 +319,8 @@ TEST_F(WorkspaceTest, IconsAndNamedImagesAreDrawn) {
   std::filesystem::create_directories(home + "/Folder");
   EXPECT_GT(Workspace::shared().iconForFile(home + "/Folder")->colorAt({64, 90}).alpha, 0.9);
 
-  for (const char* name : {"QuorvantLogo.png", "QuorvantLogo", "Quintro", "MissingWindow", "UnknownFile",
-                           "AccessibilityButton"}) {
+  for (const char* name : {"QuorvantLogo.png", "QuorvantLogo", "Quintro", "MissingWindow",
+                           "UnknownFile", "AccessibilityButton"}) {
     auto image = Bundle::main().imageNamed(name);
     ASSERT_TRUE(image) << name;
     EXPECT_GT(image->colorAt({image->size().width / 2, image->size().height / 2}).alpha, 0) << name;
@@ -316,20 +329,21 @@ TEST_F(WorkspaceTest, IconsAndNamedImagesAreDrawn) {
   // Each request gets its own copy, so resizing one changes no other.
   EXPECT_NE(Bundle::main().imageNamed("UnknownFile"), Bundle::main().imageNamed("UnknownFile"));
 
-  Bundle::registerImageNamed("UnknownFileYosemite", Size{8, 8},
-                             [](GraphicsContext&, Size) {});
+  Bundle::registerImageNamed("UnknownFileYosemite", Size{8, 8}, [](GraphicsContext&, Size) {});
   EXPECT_TRUE(Bundle::hasImageNamed("UnknownFileYosemite"));
 }
 
 TEST_F(WorkspaceTest, BundleInformationAndSystemVersionComeFromTheDesktop) {
   EXPECT_EQ(Bundle::main().bundleIdentifier(), "com.velmora.quorvant");
-  EXPECT_EQ(*Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString")->string(), "1.0");
+  EXPECT_EQ(*Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString")->string(),
+            "1.0");
   EXPECT_EQ(*Bundle::main().objectForInfoDictionaryKey("CFBundleName")->string(), "Quorvant");
   EXPECT_FALSE(Bundle::main().objectForInfoDictionaryKey("NoSuchKey"));
   EXPECT_EQ(operatingSystemVersionString(), "Version 10.12.6 (Build 16G29)");
   sim::workspace().setInfoDictionaryValue("CFBundleShortVersionString", PlistValue("2.3"));
   sim::workspace().setOperatingSystemVersionString("Version 11.0 (Build 20A2411)");
-  EXPECT_EQ(*Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString")->string(), "2.3");
+  EXPECT_EQ(*Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString")->string(),
+            "2.3");
   EXPECT_EQ(operatingSystemVersionString(), "Version 11.0 (Build 20A2411)");
 
   auto mail = Bundle::bundleWithPath("/Applications/Mail.app");

@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "HostView/HostView.h"
 #include "application/AppFixture.h"
@@ -8,8 +6,23 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
+#include "support/OtherProcess.h"
 
 using namespace platform;
+
+namespace {
+testing_support::OtherProcessRoleRegistration paneRole("pane saves and tells", [] {
+  Settings other;
+  other.load();
+  other.setBackdropBlurPercent(30);
+  other.save();
+  return DistributedNotificationCenter::defaultCenter()
+                 .post(kSettingsChangedNotification, kPreferencePaneObject)
+                 .ok()
+             ? 0
+             : 1;
+});
+}  // namespace
 
 TEST_F(AppTest, ActivationIsRefusedUntilTwoAndAQuarterSecondsAfterStartUp) {
   launch();
@@ -73,20 +86,7 @@ TEST_F(AppTest, SettingsChangedNotificationFromAnotherProcessReloads) {
   launch();
   advance(3);
   // The pane is another process: it saves the file, then tells us.
-  pid_t pane = fork();
-  ASSERT_GE(pane, 0);
-  if (pane == 0) {
-    Settings other;
-    other.load();
-    other.setBackdropBlurPercent(30);
-    other.save();
-    auto posted = DistributedNotificationCenter::defaultCenter().post(kSettingsChangedNotification,
-                                                                      kPreferencePaneObject);
-    _exit(posted ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(pane, &status, 0), pane);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_EQ(testing_support::runInOtherProcess("pane saves and tells"), 0);
   auto& center = DistributedNotificationCenter::defaultCenter();
   ASSERT_TRUE(center.flushForTesting());
   settle();

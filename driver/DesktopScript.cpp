@@ -1,11 +1,60 @@
+// The desktop script of the run command (docs/script.md has the whole
+// language). One command a line; `#` starts a comment.
+//
+//   key down|up NAME, tap NAME        a key from the user (NAME: command,
+//                                     option, shift, control, tab, a..z, ...)
+//   type "TEXT"                       typed into whatever has the keyboard
+//   move X Y, click X Y [right]       the pointer, origin at the top left of
+//   scroll DX DY                      the primary screen, y down
+//   wait SECONDS                      time passes; everything due runs
+//   launch|quit|activate|hide ID      other applications change
+//   grant|revoke accessibility        the user changes our trust
+//   answer "BUTTON"                   the next alert is answered so
+//   post NAME [OBJECT]                a distributed notification arrives
+//   snapshot FILE.png                 a picture of the whole screen
+//   disable eventtap                  the system turns our event tap off
+//                                     (as after a time-out)
+//   hold hotkey [MODIFIER...] KEY     another application holds that hot
+//                                     key (MODIFIER: command, shift,
+//                                     option, control)
+//   expect panel visible|hidden, expect front|running|hidden ID,
+//   expect notice|alert|notification "TEXT",
+//   expect activation METHOD|none     the panel is active by that method
+//                                     (0-6, or commanddoubletap, commandtab,
+//                                     optiontab, corner, present), or inactive
+//   expect action CODE|none           the last action the panel received
+//                                     (1-13), or none yet
 #include "driver/DesktopScript.h"
 
+#include <array>
 #include <cstdlib>
 #include <sstream>
 
 #include "platform/KeyCodes.h"
 
 namespace driver {
+
+namespace {
+constexpr std::array<const char*, 7> kActivationMethodNames = {
+    "commanddoubletap", "commandtab", "optiontab", "corner", nullptr, nullptr, "present"};
+constexpr std::array<const char*, 4> kHotKeyModifierNames = {"command", "shift", "option",
+                                                             "control"};
+}  // namespace
+
+std::optional<int> activationMethodForName(const std::string& name) {
+  for (std::size_t i = 0; i < kActivationMethodNames.size(); ++i)
+    if (kActivationMethodNames[i] && name == kActivationMethodNames[i]) return static_cast<int>(i);
+  if (name.size() == 1 && name[0] >= '0' && name[0] <= '6') return name[0] - '0';
+  return std::nullopt;
+}
+
+std::optional<int> hotKeyModifierForName(const std::string& name) {
+  // In the order of the hot-key modifier bits: 256, 512, 2048, 4096.
+  static constexpr int kBits[] = {256, 512, 2048, 4096};
+  for (std::size_t i = 0; i < kHotKeyModifierNames.size(); ++i)
+    if (name == kHotKeyModifierNames[i]) return kBits[i];
+  return std::nullopt;
+}
 
 platform::Result<std::vector<std::string>> splitScriptLine(const std::string& line) {
   std::vector<std::string> words;
@@ -35,7 +84,8 @@ platform::Result<std::vector<std::string>> splitScriptLine(const std::string& li
       }
       if (!closed) return platform::makeError("Script", 1, "unterminated quoted text");
     } else {
-      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') word += line[i++];
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+        word += line[i++];
     }
     words.push_back(std::move(word));
   }
@@ -97,10 +147,23 @@ std::string validateScriptCommand(const ScriptCommand& c) {
   if (verb == "launch" || verb == "quit" || verb == "activate" || verb == "hide")
     return expectCount(c, 1, 1, verb + " ID");
   if (verb == "grant" || verb == "revoke") {
-    if (c.words.size() != 2 || arg(1) != "accessibility") return "usage: " + verb + " accessibility";
+    if (c.words.size() != 2 || arg(1) != "accessibility")
+      return "usage: " + verb + " accessibility";
     return {};
   }
   if (verb == "answer") return expectCount(c, 1, 1, "answer \"BUTTON\"");
+  if (verb == "disable") {
+    if (c.words.size() != 2 || arg(1) != "eventtap") return "usage: disable eventtap";
+    return {};
+  }
+  if (verb == "hold") {
+    const std::string usage = "usage: hold hotkey [command|shift|option|control ...] KEY";
+    if (c.words.size() < 3 || arg(1) != "hotkey") return usage;
+    for (std::size_t i = 2; i + 1 < c.words.size(); ++i)
+      if (!hotKeyModifierForName(arg(i))) return "unknown modifier '" + arg(i) + "'; " + usage;
+    if (!platform::keyCodeForName(c.words.back())) return "unknown key '" + c.words.back() + "'";
+    return {};
+  }
   if (verb == "post") return expectCount(c, 1, 2, "post NAME [OBJECT]");
   if (verb == "snapshot") {
     if (auto e = expectCount(c, 1, 1, "snapshot FILE.png"); !e.empty()) return e;
@@ -116,6 +179,22 @@ std::string validateScriptCommand(const ScriptCommand& c) {
     if (what == "panel") {
       if (c.words.size() != 3 || (arg(2) != "visible" && arg(2) != "hidden"))
         return "usage: expect panel visible|hidden";
+      return {};
+    }
+    if (what == "activation") {
+      if (auto e = expectCount(c, 2, 2, "expect activation METHOD|none"); !e.empty()) return e;
+      if (arg(2) != "none" && !activationMethodForName(arg(2)))
+        return "unknown activation method '" + arg(2) +
+               "' (0-6, commanddoubletap, commandtab, optiontab, corner, present or none)";
+      return {};
+    }
+    if (what == "action") {
+      if (auto e = expectCount(c, 2, 2, "expect action CODE|none"); !e.empty()) return e;
+      const std::string& code = arg(2);
+      char* end = nullptr;
+      long value = std::strtol(code.c_str(), &end, 10);
+      if (code != "none" && (code.empty() || *end != '\0' || value < 1 || value > 13))
+        return "usage: expect action CODE|none (CODE 1 to 13)";
       return {};
     }
     if (what == "front" || what == "running" || what == "hidden" || what == "notice" ||
@@ -136,7 +215,8 @@ platform::Result<std::vector<ScriptCommand>> parseDesktopScript(const std::strin
     ++number;
     auto words = splitScriptLine(line);
     auto fail = [&](const std::string& message) {
-      return platform::makeError("Script", number, fileName + ":" + std::to_string(number) + ": " + message);
+      return platform::makeError("Script", number,
+                                 fileName + ":" + std::to_string(number) + ": " + message);
     };
     if (!words) return fail(words.error().description);
     if (words->empty()) continue;

@@ -2,6 +2,7 @@
 // The desktop script of the run command: one command a line, '#' comments,
 // words separated by blanks, "double quoted" words with \" and \\ escapes.
 // Parsing checks every line before anything runs.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,5 +26,10 @@ platform::Result<std::vector<ScriptCommand>> parseDesktopScript(const std::strin
 // Checks the shape of one command (verb known, right number and kind of words).
 // Returns an empty string when it is well formed, else the message.
 std::string validateScriptCommand(const ScriptCommand& command);
+
+// The activation method a script names ("commandtab" or "1"), if any.
+std::optional<int> activationMethodForName(const std::string& name);
+// The hot-key modifier bit of a modifier name ("option": 2048), if any.
+std::optional<int> hotKeyModifierForName(const std::string& name);
 
 }  // namespace driver

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "AppDelegate/AppDelegate.h"
+#include "HostView/HostView.h"
 #include "platform/Clock.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Dispatch.h"
@@ -13,6 +14,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
+#include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimScreens.h"
@@ -23,6 +25,13 @@ namespace driver {
 
 namespace {
 double number(const std::string& s) { return std::strtod(s.c_str(), nullptr); }
+
+std::string activationMethodName(int method) {
+  static const char* const kNames[] = {"commanddoubletap", "commandtab", "optiontab", "corner",
+                                       "voicecontrol",     "script",     "present"};
+  std::string number = std::to_string(method);
+  return method >= 0 && method < 7 ? std::string(kNames[method]) + " (" + number + ")" : number;
+}
 
 std::vector<std::string> textsSince(const std::string& kind, std::size_t mark) {
   std::vector<std::string> texts;
@@ -118,6 +127,14 @@ bool Driver::execute(const ScriptCommand& c) {
     }
   } else if (verb == "grant" || verb == "revoke") {
     workspace.setAccessibilityTrusted(verb == "grant");
+  } else if (verb == "disable") {
+    platform::sim::SimEventPipeline::shared().disableTapsByTimeout();
+  } else if (verb == "hold") {
+    std::uint32_t modifiers = 0;
+    for (std::size_t i = 2; i + 1 < w.size(); ++i)
+      modifiers |= static_cast<std::uint32_t>(hotKeyModifierForName(w[i]).value_or(0));
+    if (auto code = platform::keyCodeForName(w.back()))
+      platform::sim::SimEventPipeline::shared().setHotKeyHeldElsewhere(*code, modifiers, true);
   } else if (verb == "answer") {
     platform::sim::SimInput::shared().queueAnswer(w[1]);
   } else if (verb == "post") {
@@ -170,6 +187,20 @@ bool Driver::expect(const ScriptCommand& c) {
     expected = what + " " + w[2];
     found = !running ? "not running" : hidden ? "running, hidden" : "running, not hidden";
     ok = what == "running" ? running : hidden;
+  } else if (what == "activation") {
+    const bool active = delegate_->state() == 1;
+    expected = "activation " + w[2];
+    found = active ? "activation " + activationMethodName(delegate_->activationMethod())
+                   : std::string("activation none");
+    ok = w[2] == "none" ? !active
+                        : active && activationMethodForName(w[2]) == delegate_->activationMethod();
+  } else if (what == "action") {
+    auto host = delegate_->hostView();
+    const auto& codes = host ? host->handledActionCodes() : std::vector<int>{};
+    expected = w[2] == "none" ? std::string("action none")
+                              : "action " + std::to_string(std::strtol(w[2].c_str(), nullptr, 10));
+    found = codes.empty() ? std::string("action none") : "action " + std::to_string(codes.back());
+    ok = found == expected;
   } else if (what == "notice" || what == "alert" || what == "notification") {
     std::size_t& mark = what == "notice" ? noticeMark_ : what == "alert" ? alertMark_ : notificationMark_;
     auto texts = textsSince(what, mark);

@@ -10,6 +10,7 @@
 
 #include "AppDelegate/AppDelegate.h"
 #include "Quorvant/Quorvant.h"
+#include "QuorvantApplication/QuorvantApplication.h"
 #include "driver/DesktopScript.h"
 #include "driver/Driver.h"
 #include "platform/Clock.h"
@@ -119,7 +120,10 @@ int main(int argc, char** argv) {
   }
 
   platform::sim::events().setPrinting(true);
+  // The principal class sees the events that reach the application first.
+  auto application = QuorvantApplication::sharedApplication();
   auto delegate = AppDelegate::create();
+  application->setDelegate(delegate);
   delegate->applicationDidFinishLaunching();
 
   driver::DriverOptions options;

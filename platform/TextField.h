@@ -1,6 +1,7 @@
 #pragma once
 // A one-or-more-line text view: the label form of a text field (no bezel,
-// no background, not editable), sized to its text by sizeToFit.
+// no background, not editable), sized to its text by sizeToFit; or, left
+// editable, an input field that the user types into.
 #include <string>
 
 #include "platform/Color.h"
@@ -32,6 +33,15 @@ class TextField : public View {
   // two-point margin left and right).
   void sizeToFit();
 
+  // Editing as a user at the keyboard does it. A field that takes the
+  // keyboard selects all its text; typed text replaces the selection or is
+  // added at the end; Delete removes the selection or the last character.
+  // Each does nothing when the field is not editable.
+  void selectText();
+  bool hasSelection() const { return selected_; }
+  void insertText(const std::string& text);
+  void deleteBackward();
+
   void drawRect(GraphicsContext& context, Rect dirtyRect) override;
 
  private:
@@ -43,6 +53,7 @@ class TextField : public View {
   bool drawsBackground_ = true;
   bool editable_ = true;
   bool selectable_ = true;
+  bool selected_ = false;
   int alignment_ = 0;
 };
 

@@ -6,6 +6,8 @@
 #include "common/Settings.h"
 #include "maker-common/Coalesce.h"
 #include "maker-common/Threads.h"
+#include "platform/Accessibility.h"
+#include "platform/Application.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"
 #include "platform/ProcessManager.h"
@@ -24,6 +26,9 @@ constexpr double kRunningNoticeDuration = 2.0;
 constexpr double kOptionTabHintDelay = 3.0;
 constexpr double kOptionTabHintDuration = 3.0;
 constexpr double kPreviewHintInterval = 300.0;
+// The two modes of the event tap that the run loop has no name for.
+const platform::RunLoopMode kGraphicsRunLoopMode = "NSGraphicsRunLoopMode";
+const platform::RunLoopMode kEventOnlyRunLoopMode = "EventOnlyMode";
 }  // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::create() {
@@ -53,12 +58,20 @@ void AppDelegate::applicationDidFinishLaunching() {
   controller->settings()->setDelegate(self);
   interactiveWindowLevel_ = platform::kFloatingWindowLevel;
   defaultWindowLevel_ = platform::kScreenSaverWindowLevel;
+  keyHandlers_.clear();
+  // The tap also works while menus track and modal panels run.
+  runLoopModesToTap_ = {platform::kDefaultRunLoopMode, platform::kEventTrackingRunLoopMode,
+                        kGraphicsRunLoopMode, platform::kModalPanelRunLoopMode,
+                        kEventOnlyRunLoopMode};
 
   determineScreenFrames();
   setupWindow();
+  installGlobalKeyEventMonitor();
   settingsChanged();
   displayConfigurationChanged();
+  installEventTaps();
   installUtilityTimer();
+  installPrimaryHotKeys();
 
   std::weak_ptr<AppDelegate> weak = self;
   displayCallbackToken_ = platform::addDisplayReconfigurationCallback([weak](std::uint32_t) {
@@ -80,6 +93,10 @@ void AppDelegate::applicationDidFinishLaunching() {
   auto& defaults = platform::UserDefaults::standard();
   bool firstLaunch = !defaults.objectForKey(kInitialApplicationLaunchKey).has_value();
   if (firstLaunch) defaults.setObject(platform::PlistValue(platform::Date::now()), kInitialApplicationLaunchKey);
+
+  // Both may run modal alerts: launching waits for the user.
+  performOneTimeStartUp();
+  welcomeUserIfNewVersion();
 
   controller->displayQuorvantNotification(
       platform::format("Quorvant %@ is Running", controller->versionString()), kRunningNoticeDuration);
@@ -105,6 +122,11 @@ void AppDelegate::applicationWillTerminate() {
   }
   if (displayCallbackToken_) platform::removeDisplayReconfigurationCallback(displayCallbackToken_);
   displayCallbackToken_ = 0;
+  cancelInputMonitor();
+  // The Option-Tab hot keys, the global key monitor and the utility timer
+  // end with the process.
+  removePrimaryHotKeys();
+  removeEventTaps();
 }
 
 void AppDelegate::displayConfigurationChanged() {
@@ -123,12 +145,48 @@ void AppDelegate::installUtilityTimer() {
 }
 
 void AppDelegate::utilityTimer() {
+  const bool tapWasEnabled = eventTap_ && eventTap_->isEnabled();
   if (activationState_ == 1 && hostView_) hostView_->idle();
-  // Accessibility trust, the event tap's health and voice control join this
-  // tick with their own capabilities.
+
+  const bool trusted = quorvant ? quorvant->hasAccessibilityAccess() : platform::isProcessTrusted();
+  if (trusted && utilityAccessibilityState_ == 0) {
+    // Access was just granted: now the tap can be made.
+    removeEventTaps();
+    installEventTaps();
+    if (diagnosticsEnabled_) platform::logFormat("Re-installing event taps after Accessibilty Enabled");
+    scheduleAccessibilityAlert(&AppDelegate::displayFullyFunctionalAlert, "displayFullyFunctionalAlert");
+  }
+  if (!trusted && utilityAccessibilityState_ == 1)
+    scheduleAccessibilityAlert(&AppDelegate::displayLossInFunctionalityAlert,
+                               "displayLossInFunctionalityAlert");
+  // An alert about a state that no longer holds is closed.
+  if ((!trusted && fullyFunctionalAlert_) || (trusted && lossInFunctionalityAlert_))
+    platform::Application::shared().abortModal();
+  utilityAccessibilityState_ = trusted ? 1 : 0;
+
+  // Tap health: a source that dropped out of a mode means a new tap; a tap
+  // the system turned off (a time-out) is turned on again.
+  if (eventTapSource_) {
+    auto& loop = platform::RunLoop::main();
+    for (const auto& mode : runLoopModesToTap_) {
+      if (!loop.containsSource(eventTapSource_, mode)) {
+        removeEventTaps();
+        installEventTaps();
+        break;
+      }
+    }
+  }
+  if (!tapWasEnabled && eventTap_) eventTap_->setEnabled(true);
 }
 
 void AppDelegate::settingsChanged() {
+  cancelInputMonitor();
+  installInputMonitor();
+  auto settings = quorvant ? quorvant->settings() : nullptr;
+  if (settings && settings->applicationActivatesOnOptionTab())
+    installPrimaryHotKeysForOptionTabActivationMethod();
+  else
+    removePrimaryHotKeysForOptionTabActivationMethod();
   if (hostView_) {
     hostView_->setMaximumFrame(hostViewMaximumFrame());
     hostView_->settingsChanged();

@@ -6,18 +6,33 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "common/SettingsDelegate.h"
 #include "maker-common/Coalesce.h"
+#include "maker-common/WeakArray.h"
+#include "AppDelegate/EventMonitorProtocol.h"
+#include "AppDelegate/MoreMenuItemDelegate.h"
+#include "platform/Menu.h"
+#include "platform/TextField.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/PropertyList.h"
 #include "platform/Workspace.h"
+#include "AppDelegate/HotKeyActivation.h"
+#include "AppDelegate/KeyHandler.h"
+#include "platform/Event.h"
+#include "platform/EventMonitor.h"
+#include "platform/EventTap.h"
+#include "platform/HotKeys.h"
+#include "platform/Keyboard.h"
+#include "platform/RunLoop.h"
 
 namespace platform {
 class Window;
 class View;
 class RunLoopTimer;
+class Alert;
 }  // namespace platform
 class HostView;
 
@@ -123,17 +138,169 @@ class AppDelegate : public SettingsDelegate,
 
   // --- event tap, hot keys, key mapping and input polling (AppDelegateInput*.cpp)
   // [input: public]
+  // event tap; the flag masks the Tab tests exclude
+  static constexpr std::uint64_t kCGEventFlagsMaskNonCommand = 0xE0000;
+  static constexpr std::uint64_t kCGEventFlagsMaskNonAlternateShift = 0x140000;
+  static constexpr std::uint64_t kCGEventFlagsMaskNonCommandShift = 0xC0000;
+  void installEventTaps();
+  void removeEventTaps();
+  std::optional<platform::Event> processTappedKeyEvent(const platform::Event& event,
+                                                       platform::EventType type);
+  std::optional<platform::Event> processTappedMouseDownEvent(const platform::Event& event);
+  std::optional<platform::Event> processTappedScrollWheelEvent(const platform::Event& event);
+  void monitorMouseDown(const platform::Event& event);
+  void monitorMouseUp(const platform::Event& event);
+  bool scrollWheel(const platform::Event& event);
+  std::shared_ptr<platform::EventTap> eventTap() const { return eventTap_; }
+  std::shared_ptr<platform::RunLoopSource> eventTapSource() const { return eventTapSource_; }
+  const std::vector<platform::RunLoopMode>& runLoopModesToTap() const { return runLoopModesToTap_; }
+  // hot keys and key-code handlers
+  void installPrimaryHotKeys();
+  void removePrimaryHotKeys();
+  void installPrimaryHotKeysForOptionTabActivationMethod();
+  void removePrimaryHotKeysForOptionTabActivationMethod();
+  void installSecondaryHotKeysForActivationMethod(int method);
+  void removeSecondaryHotKeys();
+  void processCommandTabWithHotKeyID(int hotKeyID);
+  void processOptionTabWithHotKeyID(int hotKeyID);
+  void processHotKeyActivation(const std::shared_ptr<HotKeyActivation>& activation);
+  const std::vector<std::shared_ptr<KeyHandler>>& keyHandlers() const { return keyHandlers_; }
+  void installKeyCodeHandler(long keyCode, std::weak_ptr<void> target, KeyHandler::Action action);
+  // The action is a member function of the target, called while it lives.
+  template <class T>
+  void installKeyCodeHandler(long keyCode, const std::shared_ptr<T>& target,
+                             void (T::*action)(const platform::PlistDictionary&)) {
+    std::weak_ptr<T> weak = target;
+    installKeyCodeHandler(keyCode, std::weak_ptr<void>(target),
+                          [weak, action](const platform::PlistDictionary& userInfo) {
+                            if (auto t = weak.lock()) ((*t).*action)(userInfo);
+                          });
+  }
+  void removeKeyCodeHandler(long keyCode, const std::shared_ptr<void>& target);
+  bool primaryHotKeysInstalled() const { return primaryHotKeysInstalled_; }
+  bool primaryHotKeysForOptionTabActivationMethodInstalled() const {
+    return primaryHotKeysForOptionTabActivationMethodInstalled_;
+  }
+  bool secondHotKeysInstalled() const { return secondHotKeysInstalled_; }
+  // key-to-action mapping
+  bool keyDown(const platform::Event& event);
+  void installGlobalKeyEventMonitor();
+  // input polling
+  void installInputMonitor();
+  void cancelInputMonitor();
+  void monitorInput();
+  bool monitorKeysForCommandKeyDoubleTapActivation(const platform::KeyMap& keys);
+  void resetCommandKeyDoubleTapActivation();
+  bool monitorMouseForCornerActivation();
+  bool monitorMouseForCornerDismissal();
+  bool monitorKeysForOptionKeyDismissal(const platform::KeyMap& keys) const;
+  bool monitorKeysForCommandKeyLiftedDismissal(const platform::KeyMap& keys) const;
+  bool monitorKeysForCommandTapKeyDismissal(const platform::KeyMap& keys);
+  bool inputMonitorIsRunning() const;
+  double inputMonitorFrequency() const { return inputMonitorFrequency_; }
+  long activationKeyTapCount() const { return activationKeyTapCount_; }
+  int activationCorner() const { return activationCorner_; }
+  bool activationCornerHasBeenExited() const { return activationCornerHasBeenExited_; }
+  bool deactivationCornerHasBeenExited() const { return deactivationCornerHasBeenExited_; }
 
   // --- modal interaction, event monitors and pop-up menus (AppDelegateInteraction.cpp)
   // [interaction: public]
+  // Modal interaction: every alert and dialog runs between these two.
+  void beginUserInteraction();
+  void endUserInteraction();
+  long long userInteractionLevel() const { return userInteractionLevel_; }
+  // Event monitors, held weakly, each listed once; asked by the event tap.
+  void addKeyEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
+  void removeKeyEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
+  void addMouseEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
+  void removeMouseEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
+  // The live monitors in registration order (empty when there is no list).
+  std::vector<std::shared_ptr<EventMonitorProtocol>> keyEventMonitors() const;
+  std::vector<std::shared_ptr<EventMonitorProtocol>> mouseEventMonitors() const;
+  bool hasKeyEventMonitorList() const { return keyEventMonitors_.has_value(); }
+  bool hasMouseEventMonitorList() const { return mouseEventMonitors_.has_value(); }
+  // Pop-up menus with section headers and a "-- More --" entry; returns
+  // when the menu has closed.
+  void popUpMenu(const std::shared_ptr<platform::Menu>& menu,
+                 const std::shared_ptr<platform::MenuItem>& positioningItem,
+                 platform::Point atLocation, const std::shared_ptr<platform::View>& inView,
+                 const std::shared_ptr<platform::MenuDelegate>& delegate);
+  bool popUpMenuIsBeingDisplayed() const { return popUpMenuIsBeingDisplayed_; }
+  std::shared_ptr<platform::Menu> popUpMenuBeingDisplayed() const { return popUpMenuBeingDisplayed_; }
+  std::shared_ptr<platform::MenuItem> moreMenuItem() const { return moreMenuItem_; }
+  // The delegate's own handlers of the menu it shows.
+  void menuDidClose(platform::Menu& menu);
+  void menuWillHighlightItem(platform::Menu& menu, const std::shared_ptr<platform::MenuItem>& item);
+  void moreMenuItemSelected(const std::shared_ptr<platform::MenuItem>& item);
+  void moreMenuItemWasHighlited();
+  void invokeMoreMenuItem();
 
   // --- first launch, upgrades and accessibility notices (AppDelegateWelcome.cpp)
   // [welcome: public]
+  void performOneTimeStartUp();
+  void addQuorvantAsLoginItem();
+  void removeQuorvantFromLoginItems();
+  // The introduction alert, when it is due (showUserTipsPending).
+  void showUserTips();
+  bool showUserTipsPending() const { return showUserTips_; }
+  void setShowUserTips(bool flag) { showUserTips_ = flag; }
+  void welcomeUserIfNewVersion();
+  bool isCurrentVersionMarkedAsHavingBeenWelcomed() const;
+  void markCurrentVersionAsHavingBeenWelcomed();
+  void showAccessibilityPermissionRegrantDialog();
+  void displayFullyFunctionalAlert();
+  void displayLossInFunctionalityAlert();
+  // The alert of that kind while it is open.
+  std::shared_ptr<platform::Alert> fullyFunctionalAlert() const { return fullyFunctionalAlert_; }
+  std::shared_ptr<platform::Alert> lossInFunctionalityAlert() const {
+    return lossInFunctionalityAlert_;
+  }
 
  private:
   // [input: private]
+  friend platform::OSStatus HotKeyEventHandler(const platform::HotKeyEvent& event);
+  void hideFrontmostApplication();
+  void registerHotKey(platform::EventHotKeyRef& ref, std::uint32_t keyCode,
+                      std::uint32_t modifiers, const char (&signature)[5], std::uint32_t id);
+  static void unregisterHotKey(platform::EventHotKeyRef& ref);
+  std::shared_ptr<platform::EventTap> eventTap_;
+  std::shared_ptr<platform::RunLoopSource> eventTapSource_;
+  std::vector<platform::RunLoopMode> runLoopModesToTap_;
+  platform::EventHandlerRef hotKeyEventHandler_;
+  platform::EventHotKeyRef hHotKeyRef_, forwardHotKeyRef_, backwardHotKeyRef_, upHotKeyRef_,
+      downHotKeyRef_, leftHotKeyRef_, rightHotKeyRef_, aHotKeyRef_, zHotKeyRef_, escHotKeyRef_,
+      spaceHotKeyRef_, alternateBackwardHotKeyRef_, wHotKeyRef_;
+  bool primaryHotKeysInstalled_ = false;
+  bool primaryHotKeysForOptionTabActivationMethodInstalled_ = false;
+  bool secondHotKeysInstalled_ = false;
+  std::vector<std::shared_ptr<KeyHandler>> keyHandlers_;
+  platform::EventMonitorToken keyEventMonitor_;
+  std::shared_ptr<platform::RunLoopTimer> inputMonitor_;
+  double inputMonitorFrequency_ = 0;
+  long activationKeyTapCount_ = 0;
+  std::optional<platform::Date> lastTapCompletionTime_;
+  std::optional<platform::Date> activationKeyStateDownStartTime_;
+  int activationCorner_ = 0;
+  bool activationCornerHasBeenExited_ = false;
   // [interaction: private]
+  class InteractionMenuDelegate;
+  long long userInteractionLevel_ = 0;
+  std::optional<WeakArray<EventMonitorProtocol>> keyEventMonitors_;
+  std::optional<WeakArray<EventMonitorProtocol>> mouseEventMonitors_;
+  bool popUpMenuIsBeingDisplayed_ = false;
+  std::shared_ptr<platform::MenuDelegate> popUpMenuDelegate_;
+  std::shared_ptr<platform::Menu> popUpMenuBeingDisplayed_;
+  std::shared_ptr<platform::MenuItem> moreMenuItem_;
+  std::shared_ptr<platform::TextField> moreItemTextView_;
+  std::weak_ptr<MoreMenuItemDelegate> moreItemDelegate_;
+  bool moreItemTextViewHilited_ = false;
+  std::shared_ptr<InteractionMenuDelegate> interactionMenuDelegate_;
   // [welcome: private]
+  // Runs the alert with a zero delay, after the tick that asked for it.
+  void scheduleAccessibilityAlert(void (AppDelegate::*alert)(), const std::string& name);
+  bool showUserTips_ = false;
+  std::shared_ptr<platform::Alert> fullyFunctionalAlert_;
+  std::shared_ptr<platform::Alert> lossInFunctionalityAlert_;
 
   AppDelegate() = default;
 

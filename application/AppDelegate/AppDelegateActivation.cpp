@@ -10,6 +10,7 @@ void AppDelegate::activateApplicationWithActivationMethod(int method) {
   if (!activationAllowed_ || activationState_ == 1) return;
   activationState_ = 1;
   applicationActivationMethod_ = method;
+  installSecondaryHotKeysForActivationMethod(method);
   auto settings = quorvant ? quorvant->settings() : nullptr;
   if (method == kActivationMethodCommandTab && settings &&
       settings->keepQuorvantActiveUponCommandTabActivation())
@@ -20,12 +21,14 @@ void AppDelegate::activateApplicationWithActivationMethod(int method) {
   else
     setAllowableDismissalMethodsForApplicationActivationMethod(method);
   presentWindowWithApplicationActivationMethod(method);
+  resetCommandKeyDoubleTapActivation();
 }
 
 void AppDelegate::dismissApplicationWithInvocation(bool invoke, bool reactivatePreviousApp) {
   if (activationState_ == 0) return;
   activationState_ = 0;
   deactivationCornerHasBeenExited_ = false;
+  removeSecondaryHotKeys();
   dismissWindowWithInvocation(invoke, reactivatePreviousApp);
 }
 

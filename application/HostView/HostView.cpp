@@ -25,10 +25,23 @@ void HostView::windowWillBeDismissed(const std::shared_ptr<platform::Window>&) {
 void HostView::windowWasDismissed(const std::shared_ptr<platform::Window>&) { displayed_ = false; }
 
 void HostView::handleAction(const std::shared_ptr<QuorvantAction>& action) {
-  if (action) handledActionCodes_.push_back(action->code());
+  if (!action) return;
+  handledActionCodes_.push_back(action->code());
+  handledActions_.push_back(action);
 }
 
 void HostView::idle() {}
+
+void HostView::keyDown(const platform::Event& event) { receivedKeyCodes_.push_back(event.keyCode); }
+
+void HostView::scrollWheel(const platform::Event&) { ++scrollWheelEventCount_; }
+
+void HostView::mouseUpEventMonitored(const platform::Event&) { ++mouseUpEventCount_; }
+
+// No rows yet, so no click lies within one.
+bool HostView::mouseDownEventIsWithinTabRow(const platform::Event&) const {
+  return false;
+}
 
 void HostView::settingsChanged() { setNeedsDisplay(); }
 

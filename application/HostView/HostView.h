@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/Event.h"
 #include "platform/PropertyList.h"
 #include "platform/View.h"
 
@@ -32,6 +33,12 @@ class HostView : public platform::View {
   void windowWasDismissed(const std::shared_ptr<platform::Window>& window);
   void handleAction(const std::shared_ptr<QuorvantAction>& action);
   void idle();
+  // Input the delegate hands on while the panel is up.
+  void keyDown(const platform::Event& event);
+  void scrollWheel(const platform::Event& event);
+  void mouseUpEventMonitored(const platform::Event& event);
+  // The click (display coordinates) lies within one of the tab rows.
+  bool mouseDownEventIsWithinTabRow(const platform::Event& event) const;
   void settingsChanged();
   void saveState();
   void saveStateCoallesced();
@@ -40,12 +47,22 @@ class HostView : public platform::View {
   int applicationActivationMethod() const { return applicationActivationMethod_; }
   const platform::PlistDictionary& environment() const { return environment_; }
   const std::vector<int>& handledActionCodes() const { return handledActionCodes_; }
+  const std::vector<std::shared_ptr<QuorvantAction>>& handledActions() const {
+    return handledActions_;
+  }
   bool isDisplayed() const { return displayed_; }
+  const std::vector<int>& receivedKeyCodes() const { return receivedKeyCodes_; }
+  int scrollWheelEventCount() const { return scrollWheelEventCount_; }
+  int mouseUpEventCount() const { return mouseUpEventCount_; }
 
  private:
   std::vector<std::shared_ptr<TabRow>> tabRows_;
   int applicationActivationMethod_ = 0;
   platform::PlistDictionary environment_;
   std::vector<int> handledActionCodes_;
+  std::vector<std::shared_ptr<QuorvantAction>> handledActions_;
   bool displayed_ = false;
+  std::vector<int> receivedKeyCodes_;
+  int scrollWheelEventCount_ = 0;
+  int mouseUpEventCount_ = 0;
 };

@@ -47,6 +47,22 @@ void Quorvant::relaunchQuorvant() {
   if (appDelegate_) appDelegate_->relaunchQuorvant();
 }
 
+void Quorvant::addKeyEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor) {
+  if (appDelegate_) appDelegate_->addKeyEventMonitor(monitor);
+}
+
+void Quorvant::removeKeyEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor) {
+  if (appDelegate_) appDelegate_->removeKeyEventMonitor(monitor);
+}
+
+void Quorvant::addMouseEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor) {
+  if (appDelegate_) appDelegate_->addMouseEventMonitor(monitor);
+}
+
+void Quorvant::removeMouseEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor) {
+  if (appDelegate_) appDelegate_->removeMouseEventMonitor(monitor);
+}
+
 bool Quorvant::locationIsInAnyCorner(platform::Point location, int corner, long& screenIndex) const {
   return appDelegate_ && appDelegate_->locationIsInAnyCorner(location, corner, screenIndex);
 }

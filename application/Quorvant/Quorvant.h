@@ -6,13 +6,16 @@
 // and offers the shared services (keyed object store, notices, system
 // services).
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "maker-common/WeakArray.h"
 #include "platform/Error.h"
+#include "platform/Format.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
 #include "platform/PropertyList.h"
@@ -23,6 +26,7 @@ class Window;
 }
 class AppDelegate;
 class DockManager;
+class EventMonitorProtocol;
 class FileLogger;
 class HostView;
 class Item;
@@ -30,6 +34,31 @@ class Settings;
 class TabRow;
 
 inline const std::string QuorvantErrorDomain = "Quorvant";
+
+// The information pasteboard the preference pane reads.
+inline const std::string QuorvantInformationPasteboardName = "QuorvantInformation";
+inline const std::string QuorvantInformationType = "QuorvantInformationType";
+inline const std::string QuorvantInformationHasAccessibilityAccessKey =
+    "QuorvantInformationHasAccessibilityAccessKey";
+
+// The code of an alert's first button (the name prompt's OK).
+inline constexpr long kOKButtonID = 1000;
+
+// The block `log` answers: while capture is on it formats a line and writes
+// it; otherwise it does nothing at all.
+class QuorvantLogBlock {
+ public:
+  QuorvantLogBlock() = default;
+  explicit QuorvantLogBlock(std::function<void(const std::string&)> write)
+      : write_(std::move(write)) {}
+  template <class... Args>
+  void operator()(std::string_view format, Args&&... args) const {
+    if (write_) write_(platform::format(format, std::forward<Args>(args)...));
+  }
+
+ private:
+  std::function<void(const std::string&)> write_;
+};
 
 // Receivers of the display configuration event.
 class EventListener {
@@ -49,7 +78,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   std::shared_ptr<AppDelegate> appDelegate() const { return appDelegate_; }
   std::shared_ptr<DockManager> dockManager() const { return dockManager_; }
   std::shared_ptr<Settings> settings() const { return settings_; }
-  std::shared_ptr<FileLogger> fileLogger() const { return fileLogger_; }
+  std::shared_ptr<FileLogger> fileLogger() const;
   WeakArray<Item>& registeredItems() { return registeredItems_; }
   bool debugFlag() const { return debugFlag_; }
   void setDebugFlag(bool flag) { debugFlag_ = flag; }
@@ -63,6 +92,10 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   bool locationIsInCornerOfScreenWithIndex(platform::Point location, int corner, long index) const;
   bool locationIsAwayFromCornerOfScreenWithIndex(platform::Point location, int corner,
                                                  long index) const;
+  void addKeyEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
+  void removeKeyEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
+  void addMouseEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
+  void removeMouseEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
 
   // --- forwarders to the host view
   std::vector<std::shared_ptr<TabRow>> tabRows() const;
@@ -131,6 +164,40 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
     return true;
   }
 
+  // --- accessibility trust, the information pasteboard and settings panes
+  bool hasAccessibilityAccess();
+  // 0 opens the settings; 1 also explains granting access, 2 re-granting it.
+  void openAccessibilitySettingsWithOption(int option);
+  void showEnableAssistiveDevicesHelpWithOption(int option);
+  void openQuorvantSettingsAfterDelay(double seconds);
+  void openPreferencePaneAtPath(const std::string& path);
+  // What the information pasteboard says; nullopt when it holds nothing of ours.
+  static std::optional<bool> accessibilityAccessFromInformationPasteboard();
+
+  // --- log capture (QuorvantLogCapture.cpp); `log` may be called on any thread
+  void beginCapturingLogging();
+  void endCapturingLogging();
+  bool isCapturingLogging() const;
+  QuorvantLogBlock log();
+
+  // --- modal questions (QuorvantAlerts.cpp)
+  void beginUserInteraction();
+  void endUserInteraction();
+  void displayMessage(const std::string& message, const std::string& withTitle);
+  // Cancel is the default button; true only for the action button.
+  bool getConfirmationWithTitle(const std::string& title, const std::string& message,
+                                const std::string& actionButtonText);
+  // The action is the default button.
+  bool getConfirmationWithTitle(const std::string& title, const std::string& message,
+                                const std::string& actionButtonText,
+                                const std::string& cancelButtonText);
+  // 1 the first option, 2 the second, 0 cancel.
+  long getOptionWithTitle(const std::string& title, const std::string& message,
+                          const std::string& firstOptionText, const std::string& secondOptionText,
+                          const std::string& cancelButtonText);
+  // The new name, never empty; the current one when the user cancels.
+  std::string changeNameOfObject(const std::string& object, const std::string& from);
+
  private:
   Quorvant() = default;
   void initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelegate);
@@ -145,6 +212,8 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   std::shared_ptr<FileLogger> fileLogger_;
 
   std::string storeBasePath_;  // worked out on first use
+  int informationAccessibilityState_ = -1;  // last written to the information pasteboard
+  mutable std::mutex fileLoggerMutex_;      // the log block writes from any thread
   mutable int versionCache_[3] = {-1, -1, -1};
 };
 

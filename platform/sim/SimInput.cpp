@@ -13,6 +13,11 @@ std::uint64_t currentModifierFlags() { return sim::SimInput::shared().modifierFl
 
 namespace sim {
 
+namespace {
+// The swallow flag of the event being delivered on this thread.
+thread_local bool* currentSwallowFlag = nullptr;
+}  // namespace
+
 SimInput& SimInput::shared() {
   static SimInput input;
   return input;
@@ -24,6 +29,7 @@ void SimInput::reset() {
   flags_ = 0;
   answers_.clear();
   sink_ = nullptr;
+  handlers_.clear();
 }
 
 void SimInput::postKey(std::uint16_t keyCode, bool down) {
@@ -85,13 +91,22 @@ void SimInput::postScroll(double dx, double dy) {
 }
 
 void SimInput::typeText(const std::string& text) {
+  {
+    std::lock_guard lock(mutex_);
+    ++acts_;
+  }
+  if (auto handler = innermostHandler(); handler && handler->text && handler->text(text)) return;
   auto front = Workspace::shared().frontmostApplication();
   events().record("type", (front ? front->bundleIdentifier() : std::string("nobody")) + " \"" + text + "\"");
 }
 
 void SimInput::queueAnswer(const std::string& button) {
-  std::lock_guard lock(mutex_);
-  answers_.push_back(button);
+  {
+    std::lock_guard lock(mutex_);
+    answers_.push_back(button);
+    ++acts_;
+  }
+  if (auto handler = innermostHandler(); handler && handler->answerQueued) handler->answerQueued();
 }
 
 std::optional<std::string> SimInput::takeAnswer() {
@@ -122,8 +137,49 @@ void SimInput::deliver(const InputEvent& event) {
   {
     std::lock_guard lock(mutex_);
     sink = sink_;
+    ++acts_;
   }
+  // An open menu or alert holds the user's attention: it looks first.
+  if (auto handler = innermostHandler(); handler && handler->event && handler->event(event)) return;
+  bool swallowed = false;
+  bool* saved = currentSwallowFlag;
+  currentSwallowFlag = &swallowed;
   if (sink) sink(event);
+  currentSwallowFlag = saved;
+}
+
+long SimInput::addModalInputHandler(ModalInputHandler handler) {
+  std::lock_guard lock(mutex_);
+  long token = nextHandlerToken_++;
+  handlers_.emplace_back(token, std::move(handler));
+  return token;
+}
+
+void SimInput::removeModalInputHandler(long token) {
+  ModalInputHandler dropped;
+  std::lock_guard lock(mutex_);
+  for (auto it = handlers_.begin(); it != handlers_.end(); ++it) {
+    if (it->first == token) {
+      dropped = std::move(it->second);
+      handlers_.erase(it);
+      break;
+    }
+  }
+}
+
+std::uint64_t SimInput::actCount() const {
+  std::lock_guard lock(mutex_);
+  return acts_;
+}
+
+void SimInput::swallowCurrentEvent() {
+  if (currentSwallowFlag) *currentSwallowFlag = true;
+}
+
+std::optional<SimInput::ModalInputHandler> SimInput::innermostHandler() const {
+  std::lock_guard lock(mutex_);
+  if (handlers_.empty()) return std::nullopt;
+  return handlers_.back().second;
 }
 
 }  // namespace sim

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/Geometry.h"
 
@@ -47,13 +48,40 @@ class SimInput {
   using Sink = std::function<void(const InputEvent&)>;
   void setSink(Sink sink);
 
+  // An open menu or a running alert: the window that holds the user's
+  // attention. It is asked about each event before the sink: what it takes
+  // (true) goes no further, the rest goes on to the sink (the event tap and
+  // the application). It also gets typed text before the front application
+  // does and hears of every queued answer. Only the innermost (last added)
+  // handler is asked.
+  struct ModalInputHandler {
+    std::function<bool(const InputEvent&)> event;   // true: the event was taken
+    std::function<bool(const std::string&)> text;  // true: the text went there
+    std::function<void()> answerQueued;
+  };
+  long addModalInputHandler(ModalInputHandler handler);
+  void removeModalInputHandler(long token);
+  // How many acts the user has made so far (events, typed text, answers);
+  // a nested run on the manual clock uses it to tell a waiting dialog from
+  // an abandoned one.
+  std::uint64_t actCount() const;
+
+  // Called by the sink while it handles an event that was swallowed. A
+  // modal handler has had its look before the sink, so nothing more follows
+  // from it at present; it is kept for sinks that mark what they took.
+  void swallowCurrentEvent();
+
  private:
   void deliver(const InputEvent& event);
+  std::optional<ModalInputHandler> innermostHandler() const;
   mutable std::mutex mutex_;
   std::set<std::uint16_t> down_;
   std::uint64_t flags_ = 0;
   std::deque<std::string> answers_;
   Sink sink_;
+  std::vector<std::pair<long, ModalInputHandler>> handlers_;
+  long nextHandlerToken_ = 1;
+  std::uint64_t acts_ = 0;
 };
 
 }  // namespace platform::sim

@@ -5,6 +5,9 @@
 
 #include "AppDelegate/AppDelegate.h"
 #include "Quorvant/Quorvant.h"
+#include "common/Settings.h"
+#include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimScreens.h"
@@ -31,8 +34,22 @@ class AppTest : public QuorvantTest {
     QuorvantTest::TearDown();
   }
   void launch() {
+    if (!freshInstall) markInstalledAndWelcomed();
     delegate = AppDelegate::create();
     delegate->applicationDidFinishLaunching();
+  }
+  // Launches are those of a returning user (the one-time start-up done, this
+  // version welcomed), whose start-up shows no alert that waits for an
+  // answer; tests of the first launch and of upgrades set freshInstall.
+  bool freshInstall = false;
+  static void markInstalledAndWelcomed() {
+    Settings settings;
+    settings.load();
+    settings.setApplicationHasPerformedOneTimeStartUp(true);
+    settings.save();
+    auto version = platform::Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString");
+    if (version && version->string())
+      platform::UserDefaults::standard().setString("Welcomed", *version->string());
   }
   std::vector<std::string> notices() const {
     std::vector<std::string> texts;

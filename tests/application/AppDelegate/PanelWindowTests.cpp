@@ -4,6 +4,7 @@
 #include "HostView/HostView.h"
 #include "application/AppFixture.h"
 #include "common/Settings.h"
+#include "platform/KeyCodes.h"
 #include "platform/Window.h"
 
 using namespace platform;
@@ -109,6 +110,10 @@ TEST_F(AppTest, MouseActivationModeOneCountsOnlyThePrimaryScreen) {
 TEST_F(AppTest, CommandTabContentStaysHiddenForThreeTenthsOfASecond) {
   launch();
   advance(3);
+  // Command stays held, as after a Command-Tab: its release would dismiss.
+  platform::sim::SimInput::shared().postKey(kVK_Command, true);
+  // Command stays held, as after Command-Tab: its release would end the panel.
+  platform::sim::SimInput::shared().postKey(kVK_Command, true);
   delegate->activateApplicationWithActivationMethod(kActivationMethodCommandTab);
   EXPECT_TRUE(delegate->window()->isVisible());
   advance(0.2);

@@ -1,0 +1,11 @@
+#include "platform/Keyboard.h"
+
+namespace platform {
+
+void getKeys(KeyMap& keys) {
+  keys.fill(0);
+  for (std::uint16_t code = 0; code < 128; ++code)
+    if (isKeyDown(code)) keys[code / 8] |= static_cast<std::uint8_t>(1u << (code % 8));
+}
+
+}  // namespace platform

@@ -1,0 +1,158 @@
+#include "platform/sim/SimAlerts.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "platform/Application.h"
+#include "platform/KeyCodes.h"
+#include "platform/TextField.h"
+#include "platform/Window.h"
+#include "platform/sim/SimEvents.h"
+#include "platform/sim/SimInput.h"
+
+namespace platform::sim {
+
+namespace {
+bool sameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::optional<std::size_t> buttonNamed(const std::vector<std::string>& titles,
+                                       const std::string& name) {
+  for (std::size_t i = 0; i < titles.size(); ++i)
+    if (titles[i] == name) return i;
+  for (std::size_t i = 0; i < titles.size(); ++i)
+    if (sameIgnoringCase(titles[i], name)) return i;
+  return std::nullopt;
+}
+
+// The first editable text field in the view's tree: the one that has the
+// keyboard while the alert runs.
+std::shared_ptr<TextField> textFieldIn(const std::shared_ptr<View>& view) {
+  if (!view) return nullptr;
+  if (auto field = std::dynamic_pointer_cast<TextField>(view); field && field->isEditable())
+    return field;
+  for (const auto& child : view->subviews())
+    if (auto field = textFieldIn(child)) return field;
+  return nullptr;
+}
+}  // namespace
+
+SimAlerts& SimAlerts::shared() {
+  static SimAlerts alerts;
+  return alerts;
+}
+
+std::vector<std::shared_ptr<Alert>> SimAlerts::runningAlerts() const {
+  std::vector<std::shared_ptr<Alert>> alerts;
+  for (const auto& r : running_)
+    if (auto alert = r.alert.lock()) alerts.push_back(alert);
+  return alerts;
+}
+
+std::optional<Rect> SimAlerts::globalFrameOfButton(const Alert& alert, std::size_t index) const {
+  if (!alert.window_ || index >= alert.buttonFrames_.size()) return std::nullopt;
+  const Rect w = alert.window_->frame();
+  const Rect b = alert.buttonFrames_[index];
+  return Rect(w.minX() + b.minX(), w.maxY() - b.maxY(), b.width(), b.height());
+}
+
+std::optional<long> SimAlerts::takeQueuedAnswer(Alert& alert) {
+  while (auto answer = SimInput::shared().takeAnswer()) {
+    if (auto index = buttonNamed(alert.buttons_, *answer))
+      return alert.codeForButtonAtIndex(*index);
+    events().record("error", "answer \"" + *answer + "\" names no button of the alert \"" +
+                                 alert.messageText_ + "\"");
+  }
+  return std::nullopt;
+}
+
+void SimAlerts::press(Alert& alert, std::size_t index) {
+  if (index >= alert.buttons_.size() || !alert.running_) return;
+  // Only the session of this alert: a dialog run above it is not ours to end.
+  auto& application = Application::shared();
+  if (application.modalWindow() != alert.window_) return;
+  application.stopModalWithCode(alert.codeForButtonAtIndex(index));
+}
+
+void SimAlerts::alertWillRun(const std::shared_ptr<Alert>& alert) {
+  if (auto field = textFieldIn(alert->accessoryView_)) field->selectText();
+  std::weak_ptr<Alert> weak = alert;
+  SimInput::ModalInputHandler handler;
+  handler.event = [this, weak](const InputEvent& event) { return handleEvent(weak, event); };
+  handler.text = [this, weak](const std::string& text) { return handleText(weak, text); };
+  handler.answerQueued = [this, weak] {
+    auto alert = weak.lock();
+    if (!alert || !alert->running_) return;
+    if (auto code = takeQueuedAnswer(*alert)) {
+      auto& application = Application::shared();
+      if (application.modalWindow() == alert->window_) application.stopModalWithCode(*code);
+    }
+  };
+  running_.push_back({alert, SimInput::shared().addModalInputHandler(std::move(handler))});
+}
+
+void SimAlerts::alertDidEnd(const Alert& alert) {
+  for (auto it = running_.begin(); it != running_.end(); ++it) {
+    auto held = it->alert.lock();
+    if (held && held.get() != &alert) continue;
+    SimInput::shared().removeModalInputHandler(it->handlerToken);
+    running_.erase(it);
+    return;
+  }
+}
+
+bool SimAlerts::handleEvent(const std::weak_ptr<Alert>& weak, const InputEvent& event) {
+  auto alert = weak.lock();
+  if (!alert || !alert->running_) return false;
+  switch (event.type) {
+    case InputEvent::Type::KeyDown:
+      if (event.keyCode == kVK_Return || event.keyCode == kVK_ANSI_KeypadEnter) {
+        press(*alert, 0);
+        return true;
+      }
+      if (event.keyCode == kVK_Escape) {
+        auto index = buttonNamed(alert->buttons_, "Cancel");
+        if (index) press(*alert, *index);
+        return index.has_value();
+      }
+      if (event.keyCode == kVK_Delete) {
+        auto field = textFieldIn(alert->accessoryView_);
+        if (field) field->deleteBackward();
+        return field != nullptr;
+      }
+      return false;
+    case InputEvent::Type::MouseDown:
+    case InputEvent::Type::MouseUp: {
+      // Clicks in the alert are its own; a click on a button presses it.
+      if (!alert->window_ || !alert->window_->frame().contains(event.location)) return false;
+      if (event.type == InputEvent::Type::MouseUp) {
+        for (std::size_t i = 0; i < alert->buttons_.size(); ++i) {
+          auto frame = globalFrameOfButton(*alert, i);
+          if (frame && frame->contains(event.location)) {
+            press(*alert, i);
+            break;
+          }
+        }
+      }
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
+bool SimAlerts::handleText(const std::weak_ptr<Alert>& weak, const std::string& text) {
+  auto alert = weak.lock();
+  if (!alert || !alert->running_) return false;
+  auto field = textFieldIn(alert->accessoryView_);
+  if (!field) return false;
+  field->insertText(text);
+  events().record("type", "alert field \"" + text + "\"");
+  return true;
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,48 @@
+#pragma once
+// Alerts on the simulated desktop: the user answers a running alert with the
+// script's `answer "BUTTON"` (the next queued answer, matched to a button
+// title), with Return (the first button) or Escape (a button titled
+// "Cancel"), or by clicking a button; typed text goes into the alert's text
+// field. An answer that names no button of the alert is recorded as an
+// "error" event and the alert stays open.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/Alert.h"
+#include "platform/Geometry.h"
+
+namespace platform::sim {
+
+struct InputEvent;
+
+class SimAlerts {
+ public:
+  static SimAlerts& shared();
+
+  // The running alerts, outermost first.
+  std::vector<std::shared_ptr<Alert>> runningAlerts() const;
+  // Where a button of a shown alert lies on screen (global coordinates).
+  std::optional<Rect> globalFrameOfButton(const Alert& alert, std::size_t index) const;
+
+  // Used by Alert: takes queued answers until one names a button of the
+  // alert and answers its code.
+  std::optional<long> takeQueuedAnswer(Alert& alert);
+  void alertWillRun(const std::shared_ptr<Alert>& alert);
+  void alertDidEnd(const Alert& alert);
+
+ private:
+  struct Running {
+    std::weak_ptr<Alert> alert;
+    long handlerToken = 0;
+  };
+  SimAlerts() = default;
+  bool handleEvent(const std::weak_ptr<Alert>& alert, const InputEvent& event);
+  bool handleText(const std::weak_ptr<Alert>& alert, const std::string& text);
+  void press(Alert& alert, std::size_t index);
+
+  std::vector<Running> running_;
+};
+
+}  // namespace platform::sim

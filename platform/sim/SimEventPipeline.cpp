@@ -1,0 +1,473 @@
+#include "platform/sim/SimEventPipeline.h"
+
+#include <algorithm>
+
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/KeyCodes.h"
+#include "platform/RunLoop.h"
+#include "platform/Window.h"
+#include "platform/Workspace.h"
+#include "platform/sim/SimScreens.h"
+
+namespace platform::sim {
+
+namespace {
+
+template <class T>
+std::vector<std::shared_ptr<T>> live(std::vector<std::weak_ptr<T>>& list) {
+  std::erase_if(list, [](const std::weak_ptr<T>& w) { return w.expired(); });
+  std::vector<std::shared_ptr<T>> out;
+  for (auto& w : list)
+    if (auto p = w.lock()) out.push_back(std::move(p));
+  return out;
+}
+
+bool sameProcessAsUs(const std::shared_ptr<RunningApplication>& app) {
+  auto own = RunningApplication::currentApplication();
+  return app && own && app->processIdentifier() == own->processIdentifier();
+}
+
+}  // namespace
+
+SimEventPipeline& SimEventPipeline::shared() {
+  // Never destroyed: taps and hot keys may let go of it at exit.
+  union Holder {
+    SimEventPipeline pipeline;
+    Holder() : pipeline() {}
+    ~Holder() {}
+  };
+  static Holder holder;
+  return holder.pipeline;
+}
+
+SimEventPipeline::SimEventPipeline() {
+  source_ = std::make_shared<RunLoopSource>([] { shared().serve(); });
+  RunLoop::main().addSource(source_, kRunLoopCommonModes);
+}
+
+void SimEventPipeline::reset() {
+  std::vector<std::shared_ptr<EventHotKey>> unregistered;
+  {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+    taps_.clear();
+    unregistered = live(hotKeys_);
+    hotKeys_.clear();
+    heldElsewhere_.clear();
+    keysTakenByHotKeys_.clear();
+    handlers_.clear();
+    monitors_.clear();
+    mouseDownWentToUs_ = false;
+    deferNext_ = false;
+    for (auto& hotKey : unregistered) hotKey->registered_ = false;
+  }
+  // The loop may have been emptied: make sure the source still runs.
+  RunLoop::main().addSource(source_, kRunLoopCommonModes);
+  connect();
+}
+
+void SimEventPipeline::connect() {
+  SimInput::shared().setSink([](const InputEvent& input) { shared().post(input); });
+}
+
+// ---------------------------------------------------------------- the queue
+
+Event SimEventPipeline::eventFromInput(const InputEvent& input) const {
+  Event event;
+  switch (input.type) {
+    case InputEvent::Type::KeyDown:
+      event.type = kEventKeyDown;
+      break;
+    case InputEvent::Type::KeyUp:
+      event.type = kEventKeyUp;
+      break;
+    case InputEvent::Type::FlagsChanged:
+      event.type = kEventFlagsChanged;
+      break;
+    case InputEvent::Type::MouseDown:
+      event.type = input.rightButton ? kEventRightMouseDown : kEventLeftMouseDown;
+      break;
+    case InputEvent::Type::MouseUp:
+      event.type = input.rightButton ? kEventRightMouseUp : kEventLeftMouseUp;
+      break;
+    case InputEvent::Type::MouseMoved:
+      event.type = kEventMouseMoved;
+      break;
+    case InputEvent::Type::ScrollWheel:
+      event.type = kEventScrollWheel;
+      break;
+  }
+  event.keyCode = input.keyCode;
+  event.flags = input.modifierFlags;
+  event.location = SimScreens::shared().topLeftPointFromGlobal(input.location);
+  event.scrollDeltaX = input.deltaX;
+  event.scrollDeltaY = input.deltaY;
+  event.timestamp = clock().now();
+  if (event.isKeyEvent()) {
+    if (char c = characterForKeyCode(input.keyCode, (input.modifierFlags & kModifierShift) != 0)) {
+      event.characters = std::string(1, c);
+      event.charactersIgnoringModifiers = std::string(1, characterForKeyCode(input.keyCode, false));
+    }
+  }
+  return event;
+}
+
+void SimEventPipeline::post(const InputEvent& input) {
+  Event event = eventFromInput(input);
+  if (handleAtOnce(event)) return;
+  enqueue(std::move(event));
+}
+
+void SimEventPipeline::postEvent(const Event& event) {
+  if (handleAtOnce(event)) return;
+  enqueue(event);
+}
+
+bool SimEventPipeline::handleAtOnce(const Event& event) {
+  auto& loop = RunLoop::main();
+  if (!loop.isMainThread()) return false;
+  std::vector<std::shared_ptr<EventTap>> taps;
+  {
+    std::lock_guard lock(mutex_);
+    if (!queue_.empty() || processingDepth_ > 0) return false;
+    taps = live(taps_);
+  }
+  if (mustWait(event, taps)) return false;
+  ++processingDepth_;
+  const bool delivered = handle(event, taps);
+  --processingDepth_;
+  // An open menu or alert watching SimInput must not see what went elsewhere.
+  if (!delivered) SimInput::shared().swallowCurrentEvent();
+  return true;
+}
+
+bool SimEventPipeline::mustWait(const Event& event,
+                                const std::vector<std::shared_ptr<EventTap>>& taps) {
+  const RunLoopMode mode = RunLoop::main().currentMode();
+  for (auto& tap : taps) {
+    if (!tap->isEnabled() || !(tap->mask_ & eventMaskBit(event.type))) continue;
+    if (!RunLoop::main().containsSource(tap->source_, mode)) {
+      // Held for the tap until a mode that serves it runs (or the tap goes).
+      tap->source_->signal();
+      return true;
+    }
+  }
+  return false;
+}
+
+void SimEventPipeline::enqueue(Event event) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back(std::move(event));
+  }
+  wake();
+}
+
+std::size_t SimEventPipeline::pendingEventCount() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
+void SimEventPipeline::wake() {
+  std::vector<std::shared_ptr<EventTap>> taps;
+  {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return;
+    taps = live(taps_);
+  }
+  // One source at a time, so that the turn order of serve() holds: ours in
+  // the common modes, else the taps' sources that the current mode serves.
+  auto& loop = RunLoop::main();
+  const RunLoopMode mode = loop.currentMode();
+  bool tapServes = false;
+  if (!loop.containsSource(source_, mode)) {
+    for (auto& tap : taps) {
+      if (tap->valid_ && loop.containsSource(tap->source_, mode)) {
+        tap->source_->signal();
+        tapServes = true;
+      }
+    }
+  }
+  // Otherwise ours, which picks the events up once a common mode runs.
+  if (!tapServes) source_->signal();
+}
+
+void SimEventPipeline::serve() {
+  // Work that handling the previous event scheduled for now runs before the
+  // next event, as it would in the time between two real events.
+  if (deferNext_ && processingDepth_ == 0) {
+    deferNext_ = false;
+    wake();
+    return;
+  }
+  Event event;
+  std::vector<std::shared_ptr<EventTap>> taps;
+  {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return;
+    event = queue_.front();
+    taps = live(taps_);
+  }
+  if (mustWait(event, taps)) return;
+  bool more = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (queue_.empty()) return;
+    queue_.pop_front();
+    more = !queue_.empty();
+  }
+  if (more) {
+    // Signalled now so that a nested run started while handling this event
+    // (a menu, a modal session) gets the next ones.
+    deferNext_ = true;
+    wake();
+  }
+  ++processingDepth_;
+  handle(event, taps);
+  --processingDepth_;
+}
+
+bool SimEventPipeline::handle(Event event, const std::vector<std::shared_ptr<EventTap>>& taps) {
+  for (auto& tap : taps) {
+    if (!tap->valid_ || !tap->isEnabled() || !(tap->mask_ & eventMaskBit(event.type))) continue;
+    EventTap::Callback callback = tap->callback_;
+    if (!callback) continue;
+    auto answer = callback(event.type, event);
+    if (tap->listenOnly_) continue;
+    if (!answer) return false;
+    event = *answer;
+  }
+  if (runHotKeys(event)) return false;
+  return deliver(std::move(event));
+}
+
+// ---------------------------------------------------------------- taps
+
+void SimEventPipeline::addTap(const std::shared_ptr<EventTap>& tap, EventTapPlacement placement) {
+  if (!tap) return;
+  {
+    std::lock_guard lock(mutex_);
+    live(taps_);
+    if (placement == EventTapPlacement::HeadInsert)
+      taps_.insert(taps_.begin(), tap);
+    else
+      taps_.push_back(tap);
+  }
+  connect();
+}
+
+void SimEventPipeline::tapDisabledBySystem(EventTap& tap, EventType notice) {
+  std::weak_ptr<EventTap> weak = tap.weak_from_this();
+  RunLoop::main().enqueue([weak, notice] {
+    auto t = weak.lock();
+    if (!t || !t->valid_) return;
+    EventTap::Callback callback = t->callback_;
+    Event event;
+    event.type = notice;
+    event.timestamp = clock().now();
+    if (callback) (void)callback(notice, event);
+  });
+  wake();
+}
+
+void SimEventPipeline::disableTapsByTimeout() {
+  std::vector<std::shared_ptr<EventTap>> taps;
+  {
+    std::lock_guard lock(mutex_);
+    taps = live(taps_);
+  }
+  for (auto& tap : taps) {
+    if (!tap->valid_ || !tap->enabled_) continue;
+    tap->enabled_ = false;
+    tapDisabledBySystem(*tap, kEventTapDisabledByTimeout);
+  }
+}
+
+// ---------------------------------------------------------------- hot keys
+
+void SimEventPipeline::setHotKeyHeldElsewhere(std::uint32_t keyCode, std::uint32_t modifiers,
+                                              bool held) {
+  std::lock_guard lock(mutex_);
+  if (held)
+    heldElsewhere_.insert({keyCode, modifiers & kHotKeyModifierMask});
+  else
+    heldElsewhere_.erase({keyCode, modifiers & kHotKeyModifierMask});
+}
+
+Result<EventHotKeyRef> SimEventPipeline::registerHotKey(std::uint32_t keyCode,
+                                                        std::uint32_t modifiers,
+                                                        EventHotKeyID hotKeyID) {
+  if (keyCode > 127 || (modifiers & ~kHotKeyModifierMask))
+    return makeError(kOSStatusErrorDomain, eventHotKeyInvalidErr, "invalid hot key");
+  EventHotKeyRef ref;
+  {
+    std::lock_guard lock(mutex_);
+    bool taken = heldElsewhere_.count({keyCode, modifiers}) > 0;
+    for (auto& hotKey : live(hotKeys_))
+      if (hotKey->registered_ && hotKey->keyCode_ == keyCode && hotKey->modifiers_ == modifiers)
+        taken = true;
+    if (taken) return makeError(kOSStatusErrorDomain, eventHotKeyExistsErr, "hot key exists");
+    ref = std::make_shared<EventHotKey>(EventHotKey::Private{keyCode, modifiers, hotKeyID});
+    hotKeys_.push_back(ref);
+  }
+  connect();
+  return ref;
+}
+
+OSStatus SimEventPipeline::unregisterHotKey(const EventHotKeyRef& hotKey) {
+  std::lock_guard lock(mutex_);
+  if (!hotKey || !hotKey->registered_) return eventHotKeyInvalidErr;
+  hotKey->registered_ = false;
+  std::erase_if(hotKeys_, [&](const std::weak_ptr<EventHotKey>& w) {
+    auto p = w.lock();
+    return !p || p == hotKey;
+  });
+  return noErr;
+}
+
+void SimEventPipeline::addHandler(const EventHandlerRef& handler) {
+  if (!handler) return;
+  {
+    std::lock_guard lock(mutex_);
+    live(handlers_);
+    handlers_.push_back(handler);
+  }
+  connect();
+}
+
+void SimEventPipeline::removeHandler(const EventHandlerRef& handler) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(handlers_, [&](const std::weak_ptr<EventHandler>& w) {
+    auto p = w.lock();
+    return !p || p == handler;
+  });
+}
+
+bool SimEventPipeline::runHotKeys(const Event& event) {
+  if (event.type != kEventKeyDown && event.type != kEventKeyUp) return false;
+  std::optional<EventHotKeyID> pressed, released;
+  bool consumed = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (event.type == kEventKeyDown) {
+      const std::uint32_t modifiers = hotKeyModifiersFromEventFlags(event.flags);
+      if (heldElsewhere_.count({event.keyCode, modifiers})) {
+        keysTakenByHotKeys_[event.keyCode] = std::nullopt;
+        consumed = true;
+      } else {
+        for (auto& hotKey : live(hotKeys_)) {
+          if (hotKey->registered_ && hotKey->keyCode_ == event.keyCode &&
+              hotKey->modifiers_ == modifiers) {
+            keysTakenByHotKeys_[event.keyCode] = hotKey->hotKeyID_;
+            pressed = hotKey->hotKeyID_;
+            consumed = true;
+            break;
+          }
+        }
+      }
+    } else if (auto it = keysTakenByHotKeys_.find(event.keyCode); it != keysTakenByHotKeys_.end()) {
+      released = it->second;
+      keysTakenByHotKeys_.erase(it);
+      consumed = true;
+    }
+  }
+  if (pressed) dispatchHotKey(kEventHotKeyPressed, *pressed);
+  if (released) dispatchHotKey(kEventHotKeyReleased, *released);
+  return consumed;
+}
+
+void SimEventPipeline::dispatchHotKey(std::uint32_t kind, const EventHotKeyID& id) {
+  std::vector<std::shared_ptr<EventHandler>> handlers;
+  {
+    std::lock_guard lock(mutex_);
+    handlers = live(handlers_);
+  }
+  const EventTypeSpec type{kEventClassKeyboard, kind};
+  HotKeyEvent event{kEventClassKeyboard, kind, id};
+  // The handler installed last is asked first.
+  for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
+    auto& handler = *it;
+    if (std::find(handler->types_.begin(), handler->types_.end(), type) == handler->types_.end())
+      continue;
+    HotKeyEventHandler call = handler->handler_;
+    if (call && call(event) != eventNotHandledErr) break;
+  }
+}
+
+// ---------------------------------------------------------------- monitors
+
+void SimEventPipeline::addMonitor(const EventMonitorToken& monitor) {
+  if (!monitor) return;
+  {
+    std::lock_guard lock(mutex_);
+    live(monitors_);
+    monitors_.push_back(monitor);
+  }
+  connect();
+}
+
+void SimEventPipeline::removeMonitor(const EventMonitorToken& monitor) {
+  if (!monitor) return;
+  std::lock_guard lock(mutex_);
+  monitor->removed_ = true;
+  std::erase_if(monitors_, [&](const std::weak_ptr<EventMonitor>& w) {
+    auto p = w.lock();
+    return !p || p == monitor;
+  });
+}
+
+// ---------------------------------------------------------------- delivery
+
+bool SimEventPipeline::meantForThisApplication(Event& event) {
+  switch (event.type) {
+    case kEventKeyDown:
+    case kEventKeyUp:
+    case kEventFlagsChanged: {
+      if (auto key = Window::keyWindow(); key && key->isVisible()) {
+        event.windowNumber = key->windowNumber();
+        return true;
+      }
+      return sameProcessAsUs(Workspace::shared().frontmostApplication());
+    }
+    case kEventLeftMouseUp:
+    case kEventRightMouseUp:
+      return mouseDownWentToUs_;
+    default: {
+      const long number = windowNumberAtPoint(event.globalLocation());
+      const bool ours = number != 0 && Window::windowWithNumber(number) != nullptr;
+      if (ours) event.windowNumber = number;
+      if (event.isMouseDown()) mouseDownWentToUs_ = ours;
+      return ours;
+    }
+  }
+}
+
+bool SimEventPipeline::deliver(Event event) {
+  const bool ours = meantForThisApplication(event);
+  std::vector<std::shared_ptr<EventMonitor>> monitors;
+  {
+    std::lock_guard lock(mutex_);
+    monitors = live(monitors_);
+  }
+  const EventMask bit = eventMaskBit(event.type);
+  if (!ours) {
+    for (auto& monitor : monitors) {
+      if (monitor->removed_ || !monitor->global_ || !(monitor->mask_ & bit)) continue;
+      EventMonitor::GlobalHandler handler = monitor->global_;
+      handler(event);
+    }
+    return true;
+  }
+  for (auto& monitor : monitors) {
+    if (monitor->removed_ || !monitor->local_ || !(monitor->mask_ & bit)) continue;
+    EventMonitor::LocalHandler handler = monitor->local_;
+    auto answer = handler(event);
+    if (!answer) return false;
+    event = *answer;
+  }
+  Application::shared().sendEvent(event);
+  return true;
+}
+
+}  // namespace platform::sim

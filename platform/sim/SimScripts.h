@@ -1,0 +1,44 @@
+#pragma once
+// The simulated desktop's script runner: the AppleScript language as far as
+// the application speaks it, acting on the simulated desktop.
+//
+// Understood: `tell` blocks and `tell ... to ...` lines addressed to an
+// installed application by name or id, to "System Events", to this program
+// (`me`, or the script's own top level) or to a pane object; `set` of
+// variables and of System Preferences' current pane; `return`; texts with
+// the escapes \" \\ \r \n \t, numbers, true/false, lists, records, `&`,
+// `ASCII character N` and parentheses; comments. Commands:
+// - any application: `activate` (launched first when it is not running);
+// - System Events: `key code N` and `keystroke TEXT`, each optionally
+//   `using` one modifier or a list of them (`command down`, ...); needs
+//   accessibility trust, reaches the front application as a "type" event;
+// - System Preferences: `set [the] current pane to pane [id] "ID"`, `pane id
+//   "ID"` as a value, and `reveal anchor "A"` told to such a pane; each
+//   opening is an "open" event ("pane ID", "pane ID anchor A");
+// - Finder: `empty [the] trash` with or without `warns before emptying`:
+//   empties ~/.Trash, a "trash" event;
+// - this program: `display alert TEXT [message TEXT] [as STYLE]
+//   [buttons LIST] [default button B] [cancel button B]`, a modal alert
+//   answered as every alert is; the answer is the record
+//   {button returned:"TITLE"}; the cancel button is error -128.
+// Any other command is a run-time error naming it (-1708); nothing else is
+// run. Every run is recorded as a "script" event holding the source.
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "platform/AppleScriptRunner.h"
+
+namespace platform::sim {
+
+// The compiled script, or the error information of a syntax error.
+std::variant<std::shared_ptr<const CompiledAppleScript>, PlistDictionary> compileAppleScript(
+    const std::string& source);
+
+// Every run, compiled or not, is recorded first as a "script" event.
+void recordScriptRun(const std::string& source);
+
+// Runs the compiled script on the simulated desktop.
+AppleScriptResult runAppleScript(const CompiledAppleScript& script);
+
+}  // namespace platform::sim

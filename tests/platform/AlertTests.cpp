@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "platform/Alert.h"
+#include "platform/Application.h"
+#include "platform/KeyCodes.h"
+#include "platform/RunLoop.h"
+#include "platform/Screen.h"
+#include "platform/TextField.h"
+#include "platform/Window.h"
+#include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimEvents.h"
+#include "platform/sim/SimInput.h"
+#include "platform/sim/SimScreens.h"
+#include "platform/sim/SimWindowServer.h"
+#include "support/TestEnvironment.h"
+
+using namespace platform;
+
+namespace {
+
+class AlertTest : public QuorvantTest {
+ protected:
+  void SetUp() override {
+    QuorvantTest::SetUp();
+    sim::SimScreens::shared().reset();
+    sim::SimScreens::shared().setScreens({Rect(0, 0, 1440, 900)});
+    sim::SimWindowServer::shared().reset();
+    sim::SimInput::shared().reset();
+    sim::events().clear();
+  }
+  static std::shared_ptr<Alert> threeButtons() {
+    auto alert = Alert::make();
+    alert->setMessageText("Replace \"Notes\"?");
+    alert->setInformativeText("100% of it");
+    alert->addButtonWithTitle("Replace");
+    alert->addButtonWithTitle("Cancel");
+    alert->addButtonWithTitle("Keep Both");
+    return alert;
+  }
+  // Plays the acts one per idle turn of the modal loop, as the script player does.
+  void play(std::vector<std::function<void()>> acts) {
+    acts_ = std::move(acts);
+    RunLoop::main().setIdleHandler([this](double) {
+      if (acts_.empty()) return false;
+      auto act = acts_.front();
+      acts_.erase(acts_.begin());
+      act();
+      return true;
+    });
+  }
+  static void key(std::uint16_t code) {
+    sim::SimInput::shared().postKey(code, true);
+    sim::SimInput::shared().postKey(code, false);
+  }
+  std::vector<std::function<void()>> acts_;
+};
+
+TEST_F(AlertTest, AQueuedAnswerPressesTheButtonItNames) {
+  struct Case {
+    std::string answer;
+    long code;
+  };
+  for (const Case& c : {Case{"Replace", kAlertFirstButtonReturn}, Case{"Cancel", 1001},
+                        Case{"Keep Both", kAlertThirdButtonReturn}, Case{"keep both", 1002}}) {
+    auto alert = threeButtons();
+    sim::SimInput::shared().queueAnswer(c.answer);
+    EXPECT_EQ(alert->runModal(), c.code) << c.answer;
+    EXPECT_FALSE(alert->window()->isVisible());
+    EXPECT_FALSE(alert->isRunning());
+  }
+  EXPECT_EQ(sim::events().textsOfKind("alert"), std::vector<std::string>(4, "Replace \"Notes\"?"));
+}
+
+TEST_F(AlertTest, AnAnswerQueuedWhileOpenClosesIt) {
+  auto alert = threeButtons();
+  bool shown = false;
+  play({[&] {
+    shown = alert->isRunning() && alert->window()->isVisible() &&
+            Application::shared().modalWindow() == alert->window();
+    sim::SimInput::shared().queueAnswer("Cancel");
+  }});
+  EXPECT_EQ(alert->runModal(), kAlertSecondButtonReturn);
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(AlertTest, AnUnansweredAlertStaysOpenUntilATimerAbortsIt) {
+  auto alert = threeButtons();
+  int ticks = 0;
+  bool openAt2 = false;
+  auto tick = RunLoopTimer::make(0.5, true, [&](RunLoopTimer&) {
+    ++ticks;
+    if (ticks == 4) openAt2 = alert->window()->isVisible();
+    if (ticks == 6) Application::shared().abortModal();
+  });
+  RunLoop::main().addTimer(tick, kRunLoopCommonModes);
+  EXPECT_EQ(alert->runModal(), kModalResponseAbort);
+  tick->invalidate();
+  EXPECT_TRUE(openAt2);
+  EXPECT_DOUBLE_EQ(now(), 3);
+  EXPECT_FALSE(alert->window()->isVisible());
+}
+
+TEST_F(AlertTest, AnAnswerNamingNoButtonIsAnErrorAndTheAlertStaysOpen) {
+  auto alert = threeButtons();
+  sim::SimInput::shared().queueAnswer("Maybe");
+  play({[] { sim::SimInput::shared().queueAnswer("Never"); },
+        [] { sim::SimInput::shared().queueAnswer("Replace"); }});
+  EXPECT_EQ(alert->runModal(), kAlertFirstButtonReturn);
+  EXPECT_EQ(sim::events().textsOfKind("error").size(), 2u);
+}
+
+TEST_F(AlertTest, TheStandardAlertAnswersDefaultAlternateAndOther) {
+  struct Case {
+    std::function<void()> act;
+    long code;
+  };
+  const std::vector<Case> cases = {
+      {[] { key(kVK_Return); }, kAlertDefaultReturn},
+      {[] { key(kVK_Escape); }, kAlertAlternateReturn},
+      {[] { sim::SimInput::shared().queueAnswer("Later"); }, kAlertOtherReturn},
+  };
+  for (const auto& c : cases) {
+    auto alert = Alert::alertWithMessageText("Delete?", "Delete", "Cancel", "Later", "%@ stays");
+    play({c.act});
+    EXPECT_EQ(alert->runModal(), c.code);
+  }
+  // Without an alternate button the other one still answers "other".
+  auto alert = Alert::alertWithMessageText("Pick", "", "", "Second", "");
+  EXPECT_EQ(alert->buttonTitles(), (std::vector<std::string>{"OK", "Second"}));
+  sim::SimInput::shared().queueAnswer("Second");
+  EXPECT_EQ(alert->runModal(), kAlertOtherReturn);
+}
+
+TEST_F(AlertTest, AClickOnAButtonPressesIt) {
+  auto alert = threeButtons();
+  play({[&] {
+    auto frame = sim::SimAlerts::shared().globalFrameOfButton(*alert, 2);
+    ASSERT_TRUE(frame);
+    sim::SimInput::shared().postClick({frame->midX(), frame->midY()}, false);
+  }});
+  EXPECT_EQ(alert->runModal(), kAlertThirdButtonReturn);
+}
+
+TEST_F(AlertTest, TypedTextGoesIntoTheAccessoryTextField) {
+  auto field = std::make_shared<TextField>(Rect(0, 0, 240, 22));
+  field->setStringValue("Old Name");
+  auto alert = Alert::make();
+  alert->setMessageText("Change Tab Row Name");
+  alert->addButtonWithTitle("OK");
+  alert->addButtonWithTitle("Cancel");
+  alert->setAccessoryView(field);
+  play({[] { sim::SimInput::shared().typeText("Mail"); },
+        [] { sim::SimInput::shared().typeText("ers"); }, [] { key(kVK_Delete); },
+        [] { key(kVK_Return); }});
+  EXPECT_EQ(alert->runModal(), kAlertFirstButtonReturn);
+  EXPECT_EQ(field->stringValue(), "Mailer");
+  EXPECT_EQ(sim::events().textsOfKind("type").size(), 2u);
+
+  // Without a field the text goes to the front application as before.
+  auto plain = threeButtons();
+  play({[] { sim::SimInput::shared().typeText("x"); }, [] { key(kVK_Return); }});
+  plain->runModal();
+  EXPECT_EQ(sim::events().textsOfKind("type").size(), 3u);
+}
+
+TEST_F(AlertTest, TheAlertIsLaidOutAroundItsAccessoryAndCentred) {
+  auto alert = threeButtons();
+  alert->setAccessoryView(std::make_shared<View>(Rect(0, 0, 460, 20)));
+  auto window = alert->window();
+  EXPECT_GE(window->frame().width(), 460 + 105);
+  EXPECT_EQ(window->level(), kModalPanelWindowLevel);
+  play({[&] {
+    const Rect screen = Screen::mainScreen()->frame();
+    EXPECT_NEAR(window->frame().midX(), screen.midX(), 1);
+    EXPECT_GT(window->frame().midY(), screen.midY());
+    auto picture = window->renderImage();
+    // The default button is drawn in the highlight colour.
+    auto frame = *sim::SimAlerts::shared().globalFrameOfButton(*alert, 0);
+    Point inWindow{frame.midX() - window->frame().minX() - 30,
+                   window->frame().maxY() - frame.midY()};
+    EXPECT_LT(picture->colorAt(inWindow).red, 0.5);
+    sim::SimInput::shared().queueAnswer("Replace");
+  }});
+  alert->runModal();
+}
+
+}  // namespace

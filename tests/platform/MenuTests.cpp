@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "platform/KeyCodes.h"
+#include "platform/Menu.h"
+#include "platform/RunLoop.h"
+#include "platform/Window.h"
+#include "platform/sim/SimEvents.h"
+#include "platform/sim/SimInput.h"
+#include "platform/sim/SimMenus.h"
+#include "platform/sim/SimScreens.h"
+#include "platform/sim/SimWindowServer.h"
+#include "support/TestEnvironment.h"
+
+using namespace platform;
+
+namespace {
+
+struct RecordingDelegate : MenuDelegate {
+  std::vector<std::string> log;
+  void menuWillHighlightItem(Menu&, const std::shared_ptr<MenuItem>& item) override {
+    log.push_back("highlight " + (item ? item->title() : std::string("none")));
+  }
+  void menuDidClose(Menu& menu) override { log.push_back("close " + menu.title()); }
+};
+
+// A view in an entry that takes its own clicks.
+struct ClickableView : View, MenuTrackingView {
+  using View::View;
+  int ups = 0;
+  void menuMouseUp(Point, bool) override { ++ups; }
+};
+
+class MenuTest : public QuorvantTest {
+ protected:
+  void SetUp() override {
+    QuorvantTest::SetUp();
+    sim::SimScreens::shared().reset();
+    sim::SimScreens::shared().setScreens({Rect(0, 0, 1440, 900)});
+    sim::SimWindowServer::shared().reset();
+    sim::SimInput::shared().reset();
+    sim::events().clear();
+    menu = Menu::make("Row");
+    delegate = std::make_shared<RecordingDelegate>();
+    menu->setDelegate(delegate);
+    for (const char* title : {"One", "Two", "Three"}) menu->addItem(entry(title));
+  }
+  std::shared_ptr<MenuItem> entry(const std::string& title) {
+    return MenuItem::make(title, [this](const std::shared_ptr<MenuItem>& sender) {
+      delegate->log.push_back("action " + sender->title());
+    });
+  }
+  static Point centerOf(const std::shared_ptr<MenuItem>& item) {
+    auto frame = sim::SimMenus::shared().globalFrameOfItem(*item);
+    EXPECT_TRUE(frame.has_value());
+    return frame ? Point{frame->midX(), frame->midY()} : Point{};
+  }
+  // Plays the acts one per idle turn of the tracking loop, as the script
+  // player does.
+  void play(std::vector<std::function<void()>> acts) {
+    acts_ = std::move(acts);
+    RunLoop::main().setIdleHandler([this](double) {
+      if (acts_.empty()) return false;
+      auto act = acts_.front();
+      acts_.erase(acts_.begin());
+      act();
+      return true;
+    });
+  }
+  static void key(std::uint16_t code) {
+    sim::SimInput::shared().postKey(code, true);
+    sim::SimInput::shared().postKey(code, false);
+  }
+  bool popUp() { return menu->popUpMenuPositioningItem(nullptr, {300, 700}, nullptr); }
+
+  std::shared_ptr<Menu> menu;
+  std::shared_ptr<RecordingDelegate> delegate;
+  std::vector<std::function<void()>> acts_;
+};
+
+TEST_F(MenuTest, AClickOnARowChoosesItAndTheActionRunsAfterTheClose) {
+  auto two = menu->itemAtIndex(1);
+  bool shownAtPopUpLevel = false;
+  play({[&] {
+          for (auto& info : onScreenWindowList())
+            shownAtPopUpLevel |=
+                info.level == kPopUpMenuWindowLevel && info.frame.contains({300, 699});
+          sim::SimInput::shared().postMouseMove(centerOf(two));
+        },
+        [&] { sim::SimInput::shared().postClick(centerOf(two), false); }});
+  EXPECT_TRUE(popUp());
+  EXPECT_TRUE(shownAtPopUpLevel);
+  EXPECT_EQ(delegate->log, (std::vector<std::string>{"highlight Two", "close Row", "action Two"}));
+  EXPECT_FALSE(sim::SimMenus::shared().isTracking());
+  EXPECT_FALSE(two->isHighlighted());
+  for (auto& info : onScreenWindowList()) EXPECT_NE(info.level, kPopUpMenuWindowLevel);
+}
+
+TEST_F(MenuTest, AClickOutsideClosesWithoutChoosing) {
+  play({[&] { sim::SimInput::shared().postClick({1200, 100}, false); }});
+  EXPECT_FALSE(popUp());
+  EXPECT_EQ(delegate->log, (std::vector<std::string>{"close Row"}));
+}
+
+TEST_F(MenuTest, KeysMoveOverSeparatorsAndDisabledEntries) {
+  menu->insertItem(MenuItem::separatorItem(), 1);
+  auto off = entry("Off");
+  off->setEnabled(false);
+  menu->insertItem(off, 2);
+  auto inert = MenuItem::make("Heading");  // no action: not chosen under autoenabling
+  menu->insertItem(inert, 0);
+  play({[] { key(kVK_DownArrow); }, [] { key(kVK_DownArrow); }, [] { key(kVK_Return); }});
+  EXPECT_TRUE(popUp());
+  EXPECT_EQ(delegate->log, (std::vector<std::string>{"highlight One", "highlight Two", "close Row",
+                                                     "action Two"}));
+}
+
+TEST_F(MenuTest, EscapeClosesAndTimersOfTheTrackingModesKeepRunning) {
+  bool defaultFired = false;
+  auto defaultTimer = RunLoopTimer::make(0.5, false, [&](RunLoopTimer&) { defaultFired = true; });
+  RunLoop::main().addTimer(defaultTimer, kDefaultRunLoopMode);
+  bool defaultHadFired = true;
+  auto trackingTimer = RunLoopTimer::make(1, false, [&](RunLoopTimer&) {
+    defaultHadFired = defaultFired;
+    key(kVK_Escape);
+  });
+  RunLoop::main().addTimer(trackingTimer, kEventTrackingRunLoopMode);
+  EXPECT_FALSE(popUp());
+  EXPECT_FALSE(defaultHadFired);
+  EXPECT_DOUBLE_EQ(now(), 1);
+  advance(0);
+  EXPECT_TRUE(defaultFired);
+}
+
+TEST_F(MenuTest, AMenuNoOneCanEverCloseClosesAtOnce) {
+  EXPECT_FALSE(popUp());
+  EXPECT_DOUBLE_EQ(now(), 0);
+  EXPECT_EQ(delegate->log, (std::vector<std::string>{"close Row"}));
+}
+
+TEST_F(MenuTest, ASecondMenuCannotPopUpWhileOneTracks) {
+  auto other = Menu::make();
+  other->addItem(entry("Else"));
+  bool secondShown = true;
+  play({[&] {
+          secondShown = other->popUpMenuPositioningItem(nullptr, {10, 10}, nullptr);
+        },
+        [] { key(kVK_Escape); }});
+  EXPECT_FALSE(popUp());
+  EXPECT_FALSE(secondShown);
+}
+
+TEST_F(MenuTest, CustomViewsTakeTheirOwnClicksAndKnowTheirEntry) {
+  auto view = std::make_shared<ClickableView>(Rect(0, 0, 120, 30));
+  auto custom = entry("Custom");
+  custom->setView(view);
+  menu->addItem(custom);
+  EXPECT_EQ(MenuItem::enclosingMenuItem(*view), custom);
+  bool inMenuWindow = false;
+  play({[&] {
+          inMenuWindow = view->window() && view->window()->level() == kPopUpMenuWindowLevel;
+          sim::SimInput::shared().postClick(centerOf(custom), false);
+        },
+        [] { key(kVK_Escape); }});
+  EXPECT_FALSE(popUp());
+  EXPECT_TRUE(inMenuWindow);
+  EXPECT_EQ(view->ups, 1);
+  EXPECT_EQ(view->superview(), nullptr);
+}
+
+TEST_F(MenuTest, SubmenusOpenBesideTheirEntryAndCloseWithTheMenu) {
+  auto sub = Menu::make("Sub");
+  auto subDelegate = std::make_shared<RecordingDelegate>();
+  sub->setDelegate(subDelegate);
+  auto deep = MenuItem::make(
+      "Deep", [&](const std::shared_ptr<MenuItem>&) { delegate->log.push_back("action Deep"); });
+  sub->addItem(deep);
+  auto parent = MenuItem::make("More Things");
+  parent->setSubmenu(sub);
+  menu->addItem(parent);
+  EXPECT_EQ(sub->supermenu(), menu);
+  std::vector<std::shared_ptr<Menu>> open;
+  play({[&] { sim::SimInput::shared().postMouseMove(centerOf(parent)); },
+        [&] {
+          open = sim::SimMenus::shared().openMenus();
+          sim::SimInput::shared().postClick(centerOf(deep), false);
+        }});
+  EXPECT_TRUE(popUp());
+  ASSERT_EQ(open.size(), 2u);
+  EXPECT_EQ(open[1], sub);
+  EXPECT_EQ(subDelegate->log, (std::vector<std::string>{"highlight Deep", "close Sub"}));
+  EXPECT_EQ(delegate->log.back(), "action Deep");
+}
+
+TEST_F(MenuTest, EntriesChangedWhileOpenAreLaidOutAgain) {
+  double heightBefore = 0, heightAfter = 0;
+  play({[&] {
+          heightBefore = sim::SimMenus::shared().windowOfMenu(*menu)->frame().height();
+          menu->addItem(entry("Four"));
+          menu->addItem(entry("Five"));
+          heightAfter = sim::SimMenus::shared().windowOfMenu(*menu)->frame().height();
+        },
+        [&] { sim::SimInput::shared().postClick(centerOf(menu->itemWithTitle("Five")), false); }});
+  EXPECT_TRUE(popUp());
+  EXPECT_DOUBLE_EQ(heightAfter - heightBefore, 40);
+  EXPECT_EQ(delegate->log.back(), "action Five");
+}
+
+TEST_F(MenuTest, TheMenuIsDrawnInTheScreenPicture) {
+  std::shared_ptr<Image> picture;
+  Point inPicture;
+  play({[&] {
+          auto frame = *sim::SimMenus::shared().globalFrameOfItem(*menu->itemAtIndex(0));
+          inPicture = sim::SimWindowServer::shared().imagePointForGlobalPoint(
+              {frame.maxX() - 4, frame.midY()});
+          picture = sim::SimWindowServer::shared().renderScreen();
+        },
+        [] { key(kVK_Escape); }});
+  popUp();
+  ASSERT_TRUE(picture);
+  auto pixel = picture->colorAt(inPicture);
+  EXPECT_GT(pixel.red, 0.9);
+  EXPECT_GT(pixel.green, 0.9);
+  EXPECT_GT(pixel.blue, 0.9);
+}
+
+TEST_F(MenuTest, MenusKeepTheirEntriesInOrder) {
+  auto two = menu->itemAtIndex(1);
+  EXPECT_EQ(two->menu(), menu);
+  auto other = Menu::make();
+  other->addItem(two);  // an entry belongs to one menu
+  EXPECT_EQ(menu->numberOfItems(), 2);
+  EXPECT_EQ(two->menu(), other);
+  EXPECT_EQ(menu->indexOfItem(two), -1);
+  two->setTag(29485);
+  EXPECT_EQ(other->itemWithTag(29485), two);
+  menu->removeAllItems();
+  EXPECT_EQ(menu->numberOfItems(), 0);
+  EXPECT_EQ(menu->itemAtIndex(0), nullptr);
+}
+
+}  // namespace

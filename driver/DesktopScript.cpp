@@ -198,7 +198,7 @@ std::string validateScriptCommand(const ScriptCommand& c) {
       return {};
     }
     if (what == "front" || what == "running" || what == "hidden" || what == "notice" ||
-        what == "alert" || what == "notification")
+        what == "alert" || what == "notification" || what == "script")
       return expectCount(c, 2, 2, "expect " + what + " VALUE");
     return "unknown expectation '" + what + "'";
   }

@@ -45,10 +45,15 @@ Driver::Driver(std::shared_ptr<AppDelegate> delegate, DriverOptions options, std
     : delegate_(std::move(delegate)), options_(std::move(options)), out_(out), err_(err) {}
 
 int Driver::run(const std::vector<ScriptCommand>& commands) {
+  begin(commands);
+  return finish();
+}
+
+void Driver::begin(const std::vector<ScriptCommand>& commands) {
   commands_ = &commands;
   next_ = 0;
-  auto& loop = platform::RunLoop::main();
-  loop.setIdleHandler([this](double) {
+  failed_ = false;
+  platform::RunLoop::main().setIdleHandler([this](double) {
     // Called only by nested runs: the script goes on inside them.
     if (!commands_ || next_ >= commands_->size()) return false;
     if (!execute((*commands_)[next_++])) {
@@ -58,14 +63,17 @@ int Driver::run(const std::vector<ScriptCommand>& commands) {
     }
     return true;
   });
+}
+
+int Driver::finish() {
   int status = 0;
-  while (next_ < commands.size()) {
-    if (!execute(commands[next_++])) {
+  while (commands_ && next_ < commands_->size()) {
+    if (!execute((*commands_)[next_++])) {
       status = 1;
       break;
     }
   }
-  loop.setIdleHandler(nullptr);
+  platform::RunLoop::main().setIdleHandler(nullptr);
   commands_ = nullptr;
   return status;
 }
@@ -201,6 +209,14 @@ bool Driver::expect(const ScriptCommand& c) {
                               : "action " + std::to_string(std::strtol(w[2].c_str(), nullptr, 10));
     found = codes.empty() ? std::string("action none") : "action " + std::to_string(codes.back());
     ok = found == expected;
+  } else if (what == "script") {
+    // A script whose text holds TEXT ran since the last `expect script`.
+    std::vector<std::string> texts = textsSince("script", scriptMark_);
+    expected = "script containing \"" + w[2] + "\"";
+    found = listOf(texts);
+    ok = std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return t.find(w[2]) != std::string::npos; });
+    scriptMark_ = platform::sim::events().count();
   } else if (what == "notice" || what == "alert" || what == "notification") {
     std::size_t& mark = what == "notice" ? noticeMark_ : what == "alert" ? alertMark_ : notificationMark_;
     auto texts = textsSince(what, mark);

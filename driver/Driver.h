@@ -29,6 +29,11 @@ class Driver {
   // that failed (after printing it). While the application runs a nested
   // loop (a menu, a modal alert), the next commands are played from inside it.
   int run(const std::vector<ScriptCommand>& commands);
+  // The same in two steps: `begin` before the application launches, so the
+  // script can answer what launching shows (the first launch's alert), then
+  // `finish` plays what is left.
+  void begin(const std::vector<ScriptCommand>& commands);
+  int finish();
   // Runs one command; false when an expectation failed.
   bool execute(const ScriptCommand& command);
 
@@ -45,6 +50,8 @@ class Driver {
   std::size_t next_ = 0;
   std::size_t noticeMark_ = 0;
   std::size_t alertMark_ = 0;
+  std::size_t scriptMark_ = 0;
+  bool failed_ = false;
   std::size_t notificationMark_ = 0;
 };
 

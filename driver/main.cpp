@@ -124,19 +124,23 @@ int main(int argc, char** argv) {
   auto application = QuorvantApplication::sharedApplication();
   auto delegate = AppDelegate::create();
   application->setDelegate(delegate);
-  delegate->applicationDidFinishLaunching();
+  delegate->setPanelObserver([](bool visible, int method) {
+    static const char* names[] = {"commanddoubletap", "commandtab", "optiontab", "corner",
+                                  "voice", "script", "present"};
+    std::string how = method >= 0 && method <= 6 ? names[method] : std::to_string(method);
+    platform::sim::events().record("panel", visible ? "shown " + how : "hidden");
+  });
 
   driver::DriverOptions options;
   options.outDirectory = out;
   options.scriptName = scriptFile;
   options.realtime = realtime;
   driver::Driver player(delegate, options, std::cout, std::cerr);
-  int status = 0;
-  if (!commands.empty()) {
-    status = player.run(commands);
-  } else if (realtime) {
-    platform::RunLoop::main().run();
-  }
+  // The script is ready before launching, so it can answer the first launch's alert.
+  player.begin(commands);
+  delegate->applicationDidFinishLaunching();
+  int status = player.finish();
+  if (status == 0 && commands.empty() && realtime) platform::RunLoop::main().run();
   delegate->applicationWillTerminate();
   delegate.reset();
   quorvant.reset();

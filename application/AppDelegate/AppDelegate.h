@@ -3,6 +3,7 @@
 // keeps the application healthy (the 0.5 s utility timer), applies changed
 // settings, owns the panel window and the activation engine.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -135,6 +136,11 @@ class AppDelegate : public SettingsDelegate,
   platform::ProcessSerialNumber previousFrontProcess() const { return previousFrontProcess_; }
   long interactiveWindowLevel() const { return interactiveWindowLevel_; }
   long defaultWindowLevel() const { return defaultWindowLevel_; }
+
+  // Told when the panel's content becomes visible (with the activation
+  // method) and when a shown panel goes away; the run command prints it.
+  using PanelObserver = std::function<void(bool visible, int method)>;
+  void setPanelObserver(PanelObserver observer) { panelObserver_ = std::move(observer); }
 
   // --- event tap, hot keys, key mapping and input polling (AppDelegateInput*.cpp)
   // [input: public]
@@ -308,6 +314,8 @@ class AppDelegate : public SettingsDelegate,
   std::shared_ptr<platform::View> contentView_;
   std::shared_ptr<HostView> hostView_;
   std::shared_ptr<platform::RunLoopTimer> utilityTimer_;
+  PanelObserver panelObserver_;
+  bool panelShown_ = false;
   bool diagnosticsEnabled_ = false;
   int utilityAccessibilityState_ = -1;
   std::optional<platform::Date> lastPreviewDate_;

@@ -22,6 +22,12 @@ void AppDelegate::activateApplicationWithActivationMethod(int method) {
     setAllowableDismissalMethodsForApplicationActivationMethod(method);
   presentWindowWithApplicationActivationMethod(method);
   resetCommandKeyDoubleTapActivation();
+  if (showUserTipsPending()) {
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    executeBlockOnMainThread([weak] {
+      if (auto delegate = weak.lock()) delegate->showUserTips();
+    }, 0.5);
+  }
 }
 
 void AppDelegate::dismissApplicationWithInvocation(bool invoke, bool reactivatePreviousApp) {

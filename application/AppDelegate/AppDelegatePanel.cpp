@@ -155,6 +155,10 @@ void AppDelegate::presentWindowWithApplicationActivationMethod(int method) {
 void AppDelegate::setContentViewAlphaValueToOne() {
   if (quorvant && quorvant->settings()) setWindowBackgroundColor(quorvant->settings()->backdropColor());
   if (contentView_) contentView_->setAlphaValue(1.0);
+  if (!panelShown_) {
+    panelShown_ = true;
+    if (panelObserver_) panelObserver_(true, applicationActivationMethod_);
+  }
 }
 
 void AppDelegate::setWindowBackgroundColor(const platform::Color& color) {
@@ -178,6 +182,10 @@ void AppDelegate::dismissWindowWithInvocation(bool invoke, bool reactivate) {
   if (contentView_) contentView_->setAlphaValue(0);
   window_->orderOut();
   if (hostView_) hostView_->windowWasDismissed(window_);
+  if (panelShown_) {
+    panelShown_ = false;
+    if (panelObserver_) panelObserver_(false, applicationActivationMethod_);
+  }
   if (reactivate) {
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     loop.performAfterDelay(this, kReactivatePreviousApp, [weak] {

@@ -39,7 +39,9 @@ class RunCommandTest : public QuorvantTest {
 
 TEST_F(RunCommandTest, PlaysAScriptAndChecksItsExpectations) {
   auto outcome = play(
-      "# start-up, a notice, an outside launch and a snapshot\n"
+      "# the first launch's alert, then the notice, an outside launch and a snapshot\n"
+      "expect alert \"Quorvant Installed\"\n"
+      "answer \"OK\"\n"
       "wait 0.5\n"
       "expect notice \"Quorvant 1.0 is Running\"\n"
       "expect panel hidden\n"

@@ -1,6 +1,11 @@
 #include "HostView/HostView.h"
 
 #include "QuorvantAction/QuorvantAction.h"
+#include "Quorvant/Quorvant.h"
+#include "common/Timer.h"
+#include "platform/Mouse.h"
+
+#include <cmath>
 
 std::shared_ptr<HostView> HostView::initWithMaximumFrame(platform::Rect frame) {
   return std::make_shared<HostView>(frame);
@@ -16,11 +21,30 @@ void HostView::windowWillBeDisplayed(const std::shared_ptr<platform::Window>&,
                                      int applicationActivationMethod) {
   applicationActivationMethod_ = applicationActivationMethod;
   environment_ = environment;
+  mouseReference_ = platform::mouseLocation();
+  mouseThreshold_ = applicationActivationMethod == 3 ? 1 : 20;
+  if (mouseMonitor_) mouseMonitor_ = mouseMonitor_->done();
+  std::weak_ptr<HostView> weak = std::static_pointer_cast<HostView>(shared_from_this());
+  mouseMonitor_ = Timer::timerWithName("Host View Mouse Poll", 0.05, [weak](const std::any&) {
+    if (auto view = weak.lock()) view->monitorMouse();
+  });
+}
+
+void HostView::monitorMouse() {
+  platform::Point p = platform::mouseLocation();
+  if (std::fabs(p.x - mouseReference_.x) < mouseThreshold_ &&
+      std::fabs(p.y - mouseReference_.y) < mouseThreshold_)
+    return;
+  mouseReference_ = p;
+  mouseThreshold_ = 1;
+  if (quorvant) quorvant->noteMouseHasMovedSignificatly();
 }
 
 void HostView::windowWasDisplayed(const std::shared_ptr<platform::Window>&) { displayed_ = true; }
 
-void HostView::windowWillBeDismissed(const std::shared_ptr<platform::Window>&) {}
+void HostView::windowWillBeDismissed(const std::shared_ptr<platform::Window>&) {
+  if (mouseMonitor_) mouseMonitor_ = mouseMonitor_->done();
+}
 
 void HostView::windowWasDismissed(const std::shared_ptr<platform::Window>&) { displayed_ = false; }
 

@@ -13,6 +13,7 @@ namespace platform {
 class Window;
 }
 class QuorvantAction;
+class Timer;
 class TabRow;
 
 class HostView : public platform::View {
@@ -33,6 +34,10 @@ class HostView : public platform::View {
   void windowWasDismissed(const std::shared_ptr<platform::Window>& window);
   void handleAction(const std::shared_ptr<QuorvantAction>& action);
   void idle();
+  // The 0.05 s pointer poll while the panel is shown: a movement of the
+  // threshold (1 point after a corner activation, else 20) on either axis
+  // tells the controller once, and the threshold drops to 1 point.
+  void monitorMouse();
   // Input the delegate hands on while the panel is up.
   void keyDown(const platform::Event& event);
   void scrollWheel(const platform::Event& event);
@@ -58,6 +63,9 @@ class HostView : public platform::View {
  private:
   std::vector<std::shared_ptr<TabRow>> tabRows_;
   int applicationActivationMethod_ = 0;
+  std::shared_ptr<Timer> mouseMonitor_;
+  platform::Point mouseReference_;
+  double mouseThreshold_ = 20;
   platform::PlistDictionary environment_;
   std::vector<int> handledActionCodes_;
   std::vector<std::shared_ptr<QuorvantAction>> handledActions_;

@@ -258,21 +258,6 @@ TEST_F(InputScriptTest, ClickOutsideTheRowsDismissesWithoutInvoking) {
               "key up option\n");
 }
 
-TEST_F(InputScriptTest, ThePanelStaysUpWhileThePointerMoves) {
-  expectPlays(kStarted +
-              "key down command\n"
-              "tap tab\n"
-              "wait 0.5\n"
-              "move 720 450\n"
-              "move 740 450\n"
-              "wait 0.5\n"
-              "expect activation commandtab\n"
-              "expect panel visible\n"
-              "key up command\n"
-              "wait 0.25\n"
-              "expect activation none\n");
-}
-
 TEST_F(InputScriptTest, NoActivationBeforeStartUpAllowsIt) {
   expectPlays(
       "wait 1\n"
@@ -372,3 +357,24 @@ TEST(InputScript, NewFormsParseAndBadOnesNameTheProblem) {
 }
 
 }  // namespace
+
+TEST_F(InputScriptTest, PointerMovedTwentyPointsKeepsTheCommandTabPanel) {
+  expectPlays(kStarted +
+              "move 700 400\n"
+              "key down command\n"
+              "tap tab\n"
+              "wait 0.5\n"
+              "move 719 400\n"  // 19 points: the release still invokes
+              "wait 0.1\n"
+              "move 720 400\n"  // 20 points from where the panel came up
+              "wait 0.1\n"
+              "key up command\n"
+              "wait 0.5\n"
+              "expect panel visible\n"
+              "expect activation commandtab\n"
+              "key down command\n"  // a new press of Command dismisses without invoking
+              "wait 0.3\n"
+              "key up command\n"
+              "expect activation none\n"
+              "expect action 1\n");
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "platform/Mouse.h"
+
 #include "application/AppDelegate/InputFixture.h"
 #include "platform/Workspace.h"
 
@@ -184,9 +186,13 @@ TEST_F(PollingTest, PointerMovedFarKeepsTheCommandTabPanelUp) {
   down(kVK_Command);
   press(kVK_Tab);
   advance(0.5);
-  // The host view reports that the pointer moved far.
-  moveTo(740, 450);
-  quorvant->noteMouseHasMovedSignificatly();
+  // The host view's pointer poll: 19 points is no movement, 20 is.
+  platform::Point start = platform::mouseLocation();
+  moveTo(start.x + 19, start.y);
+  advance(0.1);
+  EXPECT_EQ(delegate->allowableDismissalMethods(), 33);
+  moveTo(start.x + 20, start.y);
+  advance(0.1);
   EXPECT_EQ(delegate->allowableDismissalMethods(), 7);
   EXPECT_TRUE(delegate->commandKeyMustBeLiftedBeforeItCanDismissQuorvant());
   advance(0.5);

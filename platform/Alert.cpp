@@ -75,17 +75,6 @@ double textHeight(const std::string& text, const Font& font) {
   return text.empty() ? 0 : std::ceil(measureText(text, font).height);
 }
 
-void roundedPath(GraphicsContext& context, Rect r, double radius) {
-  const double pi = std::numbers::pi;
-  radius = std::max(0.0, std::min(radius, std::min(r.width(), r.height()) / 2));
-  context.beginPath();
-  context.moveTo({r.minX() + radius, r.minY()});
-  context.arc({r.maxX() - radius, r.minY() + radius}, radius, -pi / 2, 0);
-  context.arc({r.maxX() - radius, r.maxY() - radius}, radius, 0, pi / 2);
-  context.arc({r.minX() + radius, r.maxY() - radius}, radius, pi / 2, pi);
-  context.arc({r.minX() + radius, r.minY() + radius}, radius, pi, 3 * pi / 2);
-  context.closePath();
-}
 
 // The alert's face: box, icon, texts and buttons. The accessory view is its
 // subview.
@@ -106,10 +95,10 @@ class AlertContentView : public View {
 
   void drawRect(GraphicsContext& context, Rect) override {
     const Rect box = bounds().insetBy(0.5, 0.5);
-    roundedPath(context, box, 10);
+    context.addRoundedRect(box, 10);
     context.setColor({0.93, 0.93, 0.93, 1});
     context.fillPath();
-    roundedPath(context, box, 10);
+    context.addRoundedRect(box, 10);
     context.setColor({0, 0, 0, 0.25});
     context.setLineWidth(1);
     context.strokePath();
@@ -124,10 +113,10 @@ class AlertContentView : public View {
     for (std::size_t i = 0; i < face_.buttons.size(); ++i) {
       const Rect r = face_.buttonFrames[i];
       const bool isDefault = i == 0;
-      roundedPath(context, r.insetBy(0.5, 0.5), 5);
+      context.addRoundedRect(r.insetBy(0.5, 0.5), 5);
       context.setColor(isDefault ? selectedMenuItemColor() : Color::white());
       context.fillPath();
-      roundedPath(context, r.insetBy(0.5, 0.5), 5);
+      context.addRoundedRect(r.insetBy(0.5, 0.5), 5);
       context.setColor({0, 0, 0, isDefault ? 0.35 : 0.25});
       context.strokePath();
       context.drawText(face_.buttons[i],
@@ -142,7 +131,7 @@ class AlertContentView : public View {
       context.drawImage(*face_.icon, r);
     } else {
       // The application's own icon: its initial on a rounded tile.
-      roundedPath(context, r.insetBy(4, 4), 12);
+      context.addRoundedRect(r.insetBy(4, 4), 12);
       context.setColor({0.22, 0.42, 0.82, 1});
       context.fillPath();
       const std::string name = sim::SimWindowServer::shared().ownProcessName();

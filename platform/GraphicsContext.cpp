@@ -1,5 +1,8 @@
 #include "platform/GraphicsContext.h"
 
+#include <algorithm>
+#include <numbers>
+
 #include "platform/Image.h"
 
 namespace platform {
@@ -157,6 +160,22 @@ void GraphicsContext::drawText(const std::string& text, Rect rect, const Font& f
   cairo_move_to(cr_, (rect.width() - size.width) * factor, 0);
   detail::showText(cr_, text, font, alignment);
   restore();
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void GraphicsContext::addRoundedRect(Rect r, double radius) {
+  const double pi = std::numbers::pi;
+  radius = std::max(0.0, std::min(radius, std::min(r.width(), r.height()) / 2));
+  beginPath();
+  moveTo({r.minX() + radius, r.minY()});
+  arc({r.maxX() - radius, r.minY() + radius}, radius, -pi / 2, 0);
+  arc({r.maxX() - radius, r.maxY() - radius}, radius, 0, pi / 2);
+  arc({r.minX() + radius, r.maxY() - radius}, radius, pi / 2, pi);
+  arc({r.minX() + radius, r.minY() + radius}, radius, pi, 3 * pi / 2);
+  closePath();
 }
 
 }  // namespace platform

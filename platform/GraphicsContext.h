@@ -60,6 +60,8 @@ class GraphicsContext {
   void arc(Point center, double radius, double startAngle, double endAngle);
   void closePath();
   void addRect(Rect rect);
+  // A closed rounded rectangle; the radius is limited to half the shorter side.
+  void addRoundedRect(Rect rect, double radius);
   void fillPath();
   void strokePath();
 

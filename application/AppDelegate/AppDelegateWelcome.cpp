@@ -8,6 +8,7 @@
 #include "common/Settings.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
+#include "platform/ImageView.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Log.h"
 #include "platform/LoginItems.h"
@@ -79,18 +80,6 @@ std::shared_ptr<platform::Alert> standardAlert(const std::string& title,
 }
 
 // Shows one image at its own size.
-class PictureView : public platform::View {
- public:
-  explicit PictureView(std::shared_ptr<platform::Image> image)
-      : View(platform::Rect(0, 0, image->size().width, image->size().height)),
-        image_(std::move(image)) {}
-  void drawRect(platform::GraphicsContext& context, platform::Rect) override {
-    context.drawImage(*image_, bounds());
-  }
-
- private:
-  std::shared_ptr<platform::Image> image_;
-};
 
 std::string mainBundlePath() {
   return platform::Bundle::main().bundlePath();
@@ -154,7 +143,7 @@ void AppDelegate::showUserTips() {
     platform::Size size = image->size();
     auto accessory =
         std::make_shared<platform::View>(platform::Rect(0, 0, size.width + 80, size.height));
-    accessory->addSubview(std::make_shared<PictureView>(image));
+    accessory->addSubview(std::make_shared<platform::ImageView>(image));
     alert->setAccessoryView(accessory);
   }
   beginUserInteraction();

@@ -7,6 +7,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Alert.h"
 #include "platform/AppleScriptRunner.h"
+#include "platform/ImageView.h"
 #include "platform/Bundle.h"
 #include "platform/GraphicsContext.h"
 #include "platform/KeyedArchive.h"
@@ -50,18 +51,6 @@ const std::string kSystemPreferencePane = "/Library/PreferencePanes/QuorvantPref
 const std::string kUserPreferencePane = "~/Library/PreferencePanes/QuorvantPrefrences.prefPane";
 
 // Shows one image at its own size.
-class PictureView : public platform::View {
- public:
-  explicit PictureView(std::shared_ptr<platform::Image> image)
-      : View(platform::Rect(0, 0, image->size().width, image->size().height)),
-        image_(std::move(image)) {}
-  void drawRect(platform::GraphicsContext& context, platform::Rect) override {
-    context.drawImage(*image_, bounds());
-  }
-
- private:
-  std::shared_ptr<platform::Image> image_;
-};
 
 // The pictures of the settings to change: a settings window with the list
 // the user ticks, the application's entry checked.
@@ -184,7 +173,7 @@ void Quorvant::showEnableAssistiveDevicesHelpWithOption(int option) {
   alert->setInformativeText(platform::format("%@", text));
   alert->addButtonWithTitle("OK");
   if (auto image = platform::Bundle::main().imageNamed(imageName))
-    alert->setAccessoryView(std::make_shared<PictureView>(image));
+    alert->setAccessoryView(std::make_shared<platform::ImageView>(image));
   alert->runModal();
   endUserInteraction();
 }

@@ -32,7 +32,7 @@ struct WindowSpec {
   Rect frame;  // script coordinates
 };
 
-struct AppSpec {
+struct AppEntry {
   InstalledApplication installed;
   bool running = false;
   bool hidden = false;
@@ -55,7 +55,7 @@ struct DockSpec {
 struct Desktop {
   std::vector<Rect> screens;  // script coordinates
   DockSpec dock;
-  std::vector<AppSpec> apps;
+  std::vector<AppEntry> apps;
   std::optional<std::string> front;
   bool trusted = true;
   std::optional<std::string> osVersion;
@@ -163,7 +163,7 @@ class Reader {
     if (root.contains("front")) {
       std::string front;
       if (!string(root["front"], "front", front)) return false;
-      const AppSpec* app = nullptr;
+      const AppEntry* app = nullptr;
       for (auto& a : d.apps)
         if (a.installed.bundleIdentifier == front) app = &a;
       if (!app) return fail("front", "\"" + front + "\" is not one of the applications");
@@ -267,7 +267,7 @@ class Reader {
             return false;
         }
         if (!item.bundleIdentifier.empty()) {
-          const AppSpec* app = nullptr;
+          const AppEntry* app = nullptr;
           for (auto& a : d.apps)
             if (a.installed.bundleIdentifier == item.bundleIdentifier) app = &a;
           if (!app)
@@ -293,8 +293,8 @@ class Reader {
                   {"bundleIdentifier", "name", "path", "color", "initials", "backgroundOnly",
                    "uiElement", "running", "hidden", "windows"}))
         return false;
-      AppSpec spec;
-      InstalledApplication& app = spec.installed;
+      AppEntry entry;
+      InstalledApplication& app = entry.installed;
       if (!a.contains("bundleIdentifier")) return fail(where, "missing \"bundleIdentifier\"");
       if (!string(a["bundleIdentifier"], where + ".bundleIdentifier", app.bundleIdentifier))
         return false;
@@ -324,18 +324,18 @@ class Reader {
         return false;
       if (a.contains("uiElement") && !boolean(a["uiElement"], where + ".uiElement", app.uiElement))
         return false;
-      if (a.contains("running") && !boolean(a["running"], where + ".running", spec.running))
+      if (a.contains("running") && !boolean(a["running"], where + ".running", entry.running))
         return false;
-      if (a.contains("hidden") && !boolean(a["hidden"], where + ".hidden", spec.hidden))
+      if (a.contains("hidden") && !boolean(a["hidden"], where + ".hidden", entry.hidden))
         return false;
-      if (spec.hidden && !spec.running)
+      if (entry.hidden && !entry.running)
         return fail(where + ".hidden", "only a running application can be hidden");
-      if (spec.hidden && app.backgroundOnly)
+      if (entry.hidden && app.backgroundOnly)
         return fail(where + ".hidden", "a background application cannot be hidden");
       if (a.contains("windows")) {
         const json& windows = a["windows"];
         if (!windows.is_array()) return fail(where + ".windows", "expected a list");
-        if (!windows.empty() && !spec.running)
+        if (!windows.empty() && !entry.running)
           return fail(where + ".windows", "only a running application has windows");
         for (std::size_t w = 0; w < windows.size(); ++w) {
           std::string ww = where + ".windows[" + std::to_string(w) + "]";
@@ -346,10 +346,10 @@ class Reader {
             return false;
           if (!windows[w].contains("frame")) return fail(ww, "missing \"frame\"");
           if (!rect(windows[w]["frame"], ww + ".frame", window.frame)) return false;
-          spec.windows.push_back(std::move(window));
+          entry.windows.push_back(std::move(window));
         }
       }
-      d.apps.push_back(std::move(spec));
+      d.apps.push_back(std::move(entry));
     }
     return true;
   }

@@ -49,17 +49,6 @@ bool anyImage(const Menu& menu) {
   return false;
 }
 
-void roundedPath(GraphicsContext& context, Rect r, double radius) {
-  const double pi = std::numbers::pi;
-  radius = std::max(0.0, std::min(radius, std::min(r.width(), r.height()) / 2));
-  context.beginPath();
-  context.moveTo({r.minX() + radius, r.minY()});
-  context.arc({r.maxX() - radius, r.minY() + radius}, radius, -pi / 2, 0);
-  context.arc({r.maxX() - radius, r.maxY() - radius}, radius, 0, pi / 2);
-  context.arc({r.minX() + radius, r.maxY() - radius}, radius, pi / 2, pi);
-  context.arc({r.minX() + radius, r.minY() + radius}, radius, pi, 3 * pi / 2);
-  context.closePath();
-}
 
 // The content of a menu's window: the white box and its rows. Custom views
 // of entries are its subviews, placed on their rows.
@@ -76,10 +65,10 @@ class MenuContentView : public View {
 
   void drawRect(GraphicsContext& context, Rect) override {
     const Rect box = bounds().insetBy(0.5, 0.5);
-    roundedPath(context, box, kCornerRadius);
+    context.addRoundedRect(box, kCornerRadius);
     context.setColor({0.98, 0.98, 0.98, 0.98});
     context.fillPath();
-    roundedPath(context, box, kCornerRadius);
+    context.addRoundedRect(box, kCornerRadius);
     context.setColor({0, 0, 0, 0.22});
     context.setLineWidth(1);
     context.strokePath();
@@ -100,7 +89,7 @@ class MenuContentView : public View {
       const bool active = menu_->isItemActive(item);
       const bool lit = active && highlighted == row.item;
       if (lit) {
-        roundedPath(context, r.insetBy(5, 0), 4);
+        context.addRoundedRect(r.insetBy(5, 0), 4);
         context.setColor(selectedMenuItemColor());
         context.fillPath();
       }

@@ -219,10 +219,13 @@ bool Driver::expect(const ScriptCommand& c) {
     scriptMark_ = platform::sim::events().count();
   } else if (what == "notice" || what == "alert" || what == "notification") {
     std::size_t& mark = what == "notice" ? noticeMark_ : what == "alert" ? alertMark_ : notificationMark_;
-    auto texts = textsSince(what, mark);
+    // System notifications are recorded as "notify TITLE: TEXT".
+    auto texts = textsSince(what == "notification" ? "notify" : what, mark);
     expected = what + " \"" + w[2] + "\"";
     found = listOf(texts);
-    ok = std::find(texts.begin(), texts.end(), w[2]) != texts.end();
+    ok = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+      return what == "notification" ? t.find(w[2]) != std::string::npos : t == w[2];
+    });
     mark = platform::sim::events().count();
   }
   if (!ok) {

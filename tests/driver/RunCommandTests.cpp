@@ -102,3 +102,35 @@ TEST(DesktopScript, ParsesQuotedWordsAndRejectsBadLines) {
         << result.error().description;
   }
 }
+
+TEST_F(RunCommandTest, PanelLinesAndNotificationExpectations) {
+  // A returning user's home: no first-launch alert.
+  std::string runHome = home + "/run-home";
+  fs::create_directories(runHome + "/Library/Preferences");
+  {
+    std::ofstream settings(runHome + "/Library/Preferences/com.velmora.quorvant.settings");
+    settings << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>HasPerformedOneTimeStartUp</key><true/>
+<key>ActivatesOnCommandTab</key><true/><key>ActivatesOnOptionTab</key><true/></dict></plist>)";
+  }
+  {
+    std::ofstream defaults(runHome + "/Library/Preferences/com.velmora.quorvant.plist");
+    defaults << R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict><key>1.0</key><string>Welcomed</string>
+<key>kInitialApplicationLaunchVersionTwoKey</key><date>2026-01-01T00:00:00Z</date></dict></plist>)";
+  }
+  auto outcome = play(
+      "wait 2.5\n"
+      "key down option\n"
+      "tap tab\n"
+      "wait 0.5\n"
+      "expect panel visible\n"
+      "key up option\n"
+      "wait 0.5\n"
+      "expect panel hidden\n"
+      "expect notification \"nothing was sent\"\n");
+  EXPECT_EQ(outcome.status, 1) << outcome.output;
+  EXPECT_NE(outcome.output.find("panel shown optiontab"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("panel hidden"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find(":9: expectation failed"), std::string::npos) << outcome.output;
+}

@@ -162,7 +162,7 @@ class AlertContentView : public View {
 }  // namespace
 
 std::shared_ptr<Alert> Alert::make() {
-  return std::shared_ptr<Alert>(new Alert());
+  return std::make_shared<Alert>(Key());
 }
 
 std::shared_ptr<Alert> Alert::alertWithMessageText(const std::string& message,

@@ -31,6 +31,13 @@ enum class AlertStyle { Warning = 0, Informational = 1, Critical = 2 };
 
 class Alert : public std::enable_shared_from_this<Alert> {
  public:
+  // Only the class's own makers can name the key: every instance is owned by a shared_ptr.
+  class Key {
+    friend class Alert;
+    explicit Key() = default;
+  };
+  explicit Alert(Key) {}
+
   static std::shared_ptr<Alert> make();
   // The standard alert with a default, an alternate and an other button
   // (an empty title leaves that button out; an empty default title gives
@@ -76,7 +83,6 @@ class Alert : public std::enable_shared_from_this<Alert> {
 
  private:
   friend class sim::SimAlerts;  // the desktop's user answers alerts
-  Alert() = default;
   long codeForButtonAtIndex(std::size_t index) const;
   void layout();
 

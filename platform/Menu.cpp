@@ -24,7 +24,7 @@ Color selectedMenuItemColor() {
 
 std::shared_ptr<MenuItem> MenuItem::make(const std::string& title, Action action,
                                          const std::string& keyEquivalent) {
-  std::shared_ptr<MenuItem> item(new MenuItem());
+  auto item = std::make_shared<MenuItem>(Key());
   item->title_ = title;
   item->action_ = std::move(action);
   item->keyEquivalent_ = keyEquivalent;
@@ -32,7 +32,7 @@ std::shared_ptr<MenuItem> MenuItem::make(const std::string& title, Action action
 }
 
 std::shared_ptr<MenuItem> MenuItem::separatorItem() {
-  std::shared_ptr<MenuItem> item(new MenuItem());
+  auto item = std::make_shared<MenuItem>(Key());
   item->separator_ = true;
   item->enabled_ = false;
   return item;
@@ -114,7 +114,7 @@ std::shared_ptr<MenuItem> MenuItem::enclosingMenuItem(const View& view) {
 // ---------------------------------------------------------------- Menu
 
 std::shared_ptr<Menu> Menu::make(const std::string& title) {
-  std::shared_ptr<Menu> menu(new Menu());
+  auto menu = std::make_shared<Menu>(Key());
   menu->title_ = title;
   return menu;
 }

@@ -63,6 +63,13 @@ class MenuTrackingView {
 
 class MenuItem : public std::enable_shared_from_this<MenuItem> {
  public:
+  // Only the class's own makers can name the key: every instance is owned by a shared_ptr.
+  class Key {
+    friend class MenuItem;
+    explicit Key() = default;
+  };
+  explicit MenuItem(Key) {}
+
   using Action = std::function<void(const std::shared_ptr<MenuItem>& sender)>;
 
   static std::shared_ptr<MenuItem> make(const std::string& title, Action action = nullptr,
@@ -113,7 +120,6 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
 
  private:
   friend class Menu;
-  MenuItem() = default;
   void changed();
 
   std::string title_;
@@ -134,6 +140,13 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
 
 class Menu : public std::enable_shared_from_this<Menu> {
  public:
+  // Only the class's own makers can name the key: every instance is owned by a shared_ptr.
+  class Key {
+    friend class Menu;
+    explicit Key() = default;
+  };
+  explicit Menu(Key) {}
+
   static std::shared_ptr<Menu> make(const std::string& title = "");
   ~Menu();
   Menu(const Menu&) = delete;
@@ -189,7 +202,6 @@ class Menu : public std::enable_shared_from_this<Menu> {
  private:
   friend class MenuItem;
   friend class sim::SimMenus;  // the desktop's menu tracking
-  Menu() = default;
   void adopt(const std::shared_ptr<MenuItem>& item);
   void release(const std::shared_ptr<MenuItem>& item);
   void changed();

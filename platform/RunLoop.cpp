@@ -137,13 +137,13 @@ struct RunLoop::Impl {
 
 // ---------------------------------------------------------------- timers
 
-RunLoopTimer::RunLoopTimer(double interval, bool repeats, Action action)
+RunLoopTimer::RunLoopTimer(Key, double interval, bool repeats, Action action)
     : interval_(interval), repeats_(repeats && interval > 0), action_(std::move(action)) {
   fireTime_ = clock().now() + std::max(0.0, interval);
 }
 
 std::shared_ptr<RunLoopTimer> RunLoopTimer::make(double interval, bool repeats, Action action) {
-  return std::shared_ptr<RunLoopTimer>(new RunLoopTimer(interval, repeats, std::move(action)));
+  return std::make_shared<RunLoopTimer>(Key(), interval, repeats, std::move(action));
 }
 
 double RunLoopTimer::fireTime() const { return fireTime_; }

@@ -39,9 +39,15 @@ class RunLoopTimer : public std::enable_shared_from_this<RunLoopTimer> {
   // action holds). Safe to call from inside the action, and more than once.
   void invalidate();
 
+  // Only `make` can name the key, so every timer is owned by a shared_ptr.
+  class Key {
+    friend class RunLoopTimer;
+    explicit Key() = default;
+  };
+  RunLoopTimer(Key, double interval, bool repeats, Action action);
+
  private:
   friend class RunLoop;
-  RunLoopTimer(double interval, bool repeats, Action action);
   double interval_;
   bool repeats_;
   Action action_;

@@ -32,7 +32,7 @@ const platform::RunLoopMode kEventOnlyRunLoopMode = "EventOnlyMode";
 }  // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::create() {
-  std::shared_ptr<AppDelegate> delegate(new AppDelegate());
+  auto delegate = std::make_shared<AppDelegate>(Key());
   // The panel window of the main interface file.
   delegate->window_ = BorderlessWindow::make(platform::Rect(0, 0, 1440, 900));
   return delegate;

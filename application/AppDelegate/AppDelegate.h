@@ -67,6 +67,13 @@ class AppDelegate : public SettingsDelegate,
                     public Coalescense,
                     public std::enable_shared_from_this<AppDelegate> {
  public:
+  // Only the class's own makers can name the key: every instance is owned by a shared_ptr.
+  class Key {
+    friend class AppDelegate;
+    explicit Key() = default;
+  };
+  explicit AppDelegate(Key) {}
+
   // The delegate with its panel window (the interface file's outlet).
   static std::shared_ptr<AppDelegate> create();
   ~AppDelegate() override;
@@ -308,7 +315,6 @@ class AppDelegate : public SettingsDelegate,
   std::shared_ptr<platform::Alert> fullyFunctionalAlert_;
   std::shared_ptr<platform::Alert> lossInFunctionalityAlert_;
 
-  AppDelegate() = default;
 
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<platform::View> contentView_;

@@ -12,7 +12,7 @@ std::shared_ptr<Quorvant> quorvant;
 
 std::shared_ptr<Quorvant> Quorvant::quorvantWithAppDelegate(
     const std::shared_ptr<AppDelegate>& appDelegate) {
-  std::shared_ptr<Quorvant> controller(new Quorvant());
+  auto controller = std::make_shared<Quorvant>(Key());
   controller->initWithAppDelegate(appDelegate);
   return controller;
 }

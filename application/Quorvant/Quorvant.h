@@ -70,6 +70,13 @@ class EventListener {
 class Quorvant : public platform::UserNotificationCenterDelegate,
                  public std::enable_shared_from_this<Quorvant> {
  public:
+  // Only the class's own makers can name the key: every instance is owned by a shared_ptr.
+  class Key {
+    friend class Quorvant;
+    explicit Key() = default;
+  };
+  explicit Quorvant(Key) {}
+
   // Creation: sets the global `quorvant` before any manager is made.
   static std::shared_ptr<Quorvant> quorvantWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelegate);
   ~Quorvant();
@@ -199,7 +206,6 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   std::string changeNameOfObject(const std::string& object, const std::string& from);
 
  private:
-  Quorvant() = default;
   void initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelegate);
   std::shared_ptr<HostView> hostView() const;
 

@@ -18,15 +18,6 @@ struct NamedImage {
   Bundle::ImageDrawing drawing;
 };
 
-void roundedRect(GraphicsContext& gc, Rect r, double radius) {
-  gc.beginPath();
-  gc.moveTo({r.minX() + radius, r.minY()});
-  gc.arc({r.maxX() - radius, r.minY() + radius}, radius, -M_PI / 2, 0);
-  gc.arc({r.maxX() - radius, r.maxY() - radius}, radius, 0, M_PI / 2);
-  gc.arc({r.minX() + radius, r.maxY() - radius}, radius, M_PI / 2, M_PI);
-  gc.arc({r.minX() + radius, r.minY() + radius}, radius, M_PI, 3 * M_PI / 2);
-  gc.closePath();
-}
 
 void centredText(GraphicsContext& gc, const std::string& text, Rect box, const Font& font,
                  Color color) {
@@ -39,16 +30,16 @@ void centredText(GraphicsContext& gc, const std::string& text, Rect box, const F
 void drawLogo(GraphicsContext& gc, Size s) {
   const double u = s.width / 64;
   gc.setColor(Color{0.10, 0.20, 0.42, 1});
-  roundedRect(gc, Rect(2 * u, 2 * u, 60 * u, 60 * u), 13 * u);
+  gc.addRoundedRect(Rect(2 * u, 2 * u, 60 * u, 60 * u), 13 * u);
   gc.fillPath();
   const Color rows[] = {{0.40, 0.74, 1.00, 1}, {0.53, 0.86, 0.78, 1}, {1.00, 0.78, 0.40, 1}};
   for (int row = 0; row < 3; ++row) {
     gc.setColor(Color{1, 1, 1, 0.12});
-    roundedRect(gc, Rect(9 * u, (11 + row * 15) * u, 46 * u, 12 * u), 3 * u);
+    gc.addRoundedRect(Rect(9 * u, (11 + row * 15) * u, 46 * u, 12 * u), 3 * u);
     gc.fillPath();
     for (int tile = 0; tile < 4 - row; ++tile) {
       gc.setColor(rows[row]);
-      roundedRect(gc, Rect((11 + tile * 11) * u, (13 + row * 15) * u, 8 * u, 8 * u), 2 * u);
+      gc.addRoundedRect(Rect((11 + tile * 11) * u, (13 + row * 15) * u, 8 * u, 8 * u), 2 * u);
       gc.fillPath();
     }
   }
@@ -57,7 +48,7 @@ void drawLogo(GraphicsContext& gc, Size s) {
 // A tab row with its controls, as the introduction explains them.
 void drawIntroduction(GraphicsContext& gc, Size s) {
   gc.setColor(Color{0.15, 0.15, 0.17, 0.92});
-  roundedRect(gc, Rect(0, 0, s.width, s.height), 12);
+  gc.addRoundedRect(Rect(0, 0, s.width, s.height), 12);
   gc.fillPath();
   const Color tiles[] = {{0.29, 0.56, 0.89, 1},
                          {0.35, 0.78, 0.48, 1},
@@ -66,13 +57,13 @@ void drawIntroduction(GraphicsContext& gc, Size s) {
                          {0.60, 0.45, 0.85, 1}};
   for (int i = 0; i < 5; ++i) {
     gc.setColor(tiles[i]);
-    roundedRect(gc, Rect(84 + i * 56, 22, 44, 44), 9);
+    gc.addRoundedRect(Rect(84 + i * 56, 22, 44, 44), 9);
     gc.fillPath();
   }
   // Selection ring on the second item.
   gc.setColor(Color{1, 1, 1, 0.9});
   gc.setLineWidth(2);
-  roundedRect(gc, Rect(136, 18, 52, 52), 11);
+  gc.addRoundedRect(Rect(136, 18, 52, 52), 11);
   gc.strokePath();
   // Row controls on the left: move, provider, close.
   Font font = Font::boldSystemFontOfSize(15);
@@ -94,12 +85,12 @@ void drawMissingWindow(GraphicsContext& gc, Size s) {
   const double u = s.width / 128;
   Rect frame(10 * u, 20 * u, 108 * u, 88 * u);
   gc.setColor(Color{0.92, 0.92, 0.93, 1});
-  roundedRect(gc, frame, 6 * u);
+  gc.addRoundedRect(frame, 6 * u);
   gc.fillPath();
   gc.setColor(Color{0.78, 0.78, 0.80, 1});
   gc.fillRect(Rect(frame.minX(), frame.minY() + 5 * u, frame.width(), 11 * u));
   gc.setColor(Color{0.78, 0.78, 0.80, 1});
-  roundedRect(gc, Rect(frame.minX(), frame.minY(), frame.width(), 16 * u), 6 * u);
+  gc.addRoundedRect(Rect(frame.minX(), frame.minY(), frame.width(), 16 * u), 6 * u);
   gc.fillPath();
   const Color lights[] = {{0.99, 0.37, 0.34, 1}, {1.0, 0.74, 0.18, 1}, {0.16, 0.79, 0.25, 1}};
   for (int i = 0; i < 3; ++i) {
@@ -110,7 +101,7 @@ void drawMissingWindow(GraphicsContext& gc, Size s) {
   }
   gc.setColor(Color{0.55, 0.55, 0.58, 1});
   gc.setLineWidth(2 * u);
-  roundedRect(gc, frame, 6 * u);
+  gc.addRoundedRect(frame, 6 * u);
   gc.strokePath();
   centredText(gc, "?",
               Rect(frame.minX(), frame.minY() + 16 * u, frame.width(), frame.height() - 16 * u),
@@ -122,24 +113,21 @@ void drawUnknownFile(GraphicsContext& gc, Size s) {
   const double u = s.width / 128;
   const double fold = 26 * u;
   Rect page(22 * u, 8 * u, 84 * u, 112 * u);
+  auto outline = [&] {
+    gc.beginPath();
+    gc.moveTo({page.minX(), page.minY()});
+    gc.lineTo({page.maxX() - fold, page.minY()});
+    gc.lineTo({page.maxX(), page.minY() + fold});
+    gc.lineTo({page.maxX(), page.maxY()});
+    gc.lineTo({page.minX(), page.maxY()});
+    gc.closePath();
+  };
   gc.setColor(Color{0.97, 0.97, 0.97, 1});
-  gc.beginPath();
-  gc.moveTo({page.minX(), page.minY()});
-  gc.lineTo({page.maxX() - fold, page.minY()});
-  gc.lineTo({page.maxX(), page.minY() + fold});
-  gc.lineTo({page.maxX(), page.maxY()});
-  gc.lineTo({page.minX(), page.maxY()});
-  gc.closePath();
+  outline();
   gc.fillPath();
   gc.setColor(Color{0.6, 0.6, 0.63, 1});
   gc.setLineWidth(2 * u);
-  gc.beginPath();
-  gc.moveTo({page.minX(), page.minY()});
-  gc.lineTo({page.maxX() - fold, page.minY()});
-  gc.lineTo({page.maxX(), page.minY() + fold});
-  gc.lineTo({page.maxX(), page.maxY()});
-  gc.lineTo({page.minX(), page.maxY()});
-  gc.closePath();
+  outline();
   gc.strokePath();
   gc.beginPath();
   gc.moveTo({page.maxX() - fold, page.minY()});

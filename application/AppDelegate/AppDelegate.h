@@ -271,6 +271,7 @@ class AppDelegate : public SettingsDelegate,
 
  private:
   // [input: private]
+  void scheduleHotKeyActivation(int hotKeyID, int activationMethod);
   friend platform::OSStatus HotKeyEventHandler(const platform::HotKeyEvent& event);
   void hideFrontmostApplication();
   void registerHotKey(platform::EventHotKeyRef& ref, std::uint32_t keyCode,

@@ -131,20 +131,17 @@ void AppDelegate::removeSecondaryHotKeys() {
 void AppDelegate::processCommandTabWithHotKeyID(int hotKeyID) {
   auto settings = quorvant ? quorvant->settings() : nullptr;
   if (!settings || !settings->applicationActivatesOnCommandTab()) return;
-  auto activation = HotKeyActivation::hotKeyActivationWithID(hotKeyID, kActivationMethodCommandTab);
-  std::weak_ptr<AppDelegate> weak = weak_from_this();
-  platform::RunLoop::main().performAfterDelay(
-      this, kProcessHotKeyActivation,
-      [weak, activation] {
-        if (auto delegate = weak.lock()) delegate->processHotKeyActivation(activation);
-      },
-      0);
+  scheduleHotKeyActivation(hotKeyID, kActivationMethodCommandTab);
 }
 
 void AppDelegate::processOptionTabWithHotKeyID(int hotKeyID) {
   auto settings = quorvant ? quorvant->settings() : nullptr;
   if (!settings || !settings->applicationActivatesOnOptionTab()) return;
-  auto activation = HotKeyActivation::hotKeyActivationWithID(hotKeyID, kActivationMethodOptionTab);
+  scheduleHotKeyActivation(hotKeyID, kActivationMethodOptionTab);
+}
+
+void AppDelegate::scheduleHotKeyActivation(int hotKeyID, int activationMethod) {
+  auto activation = HotKeyActivation::hotKeyActivationWithID(hotKeyID, activationMethod);
   std::weak_ptr<AppDelegate> weak = weak_from_this();
   platform::RunLoop::main().performAfterDelay(
       this, kProcessHotKeyActivation,

@@ -13,25 +13,22 @@
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
-#include "support/TestEnvironment.h"
+#include "support/SimDesktopTest.h"
 
-class AppTest : public QuorvantTest {
+class AppTest : public SimDesktopTest {
  protected:
   void SetUp() override {
-    QuorvantTest::SetUp();
+    SimDesktopTest::SetUp();
     platform::sim::workspace().reset();
     platform::sim::SimWindowServer::shared().reset();
-    platform::sim::SimScreens::shared().reset();
-    platform::sim::SimScreens::shared().setScreens({platform::Rect(0, 0, 1440, 900)});
     platform::sim::SimScreens::shared().setDock(platform::sim::DockSide::Bottom, 70, 0);
-    platform::sim::SimInput::shared().reset();
     platform::sim::events().clear();
   }
   void TearDown() override {
     if (delegate) delegate->applicationWillTerminate();
     delegate.reset();
     quorvant.reset();
-    QuorvantTest::TearDown();
+    SimDesktopTest::TearDown();
   }
   void launch() {
     if (!freshInstall) markInstalledAndWelcomed();

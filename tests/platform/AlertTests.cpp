@@ -12,21 +12,16 @@
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
-#include "support/TestEnvironment.h"
+#include "support/SimDesktopTest.h"
 
 using namespace platform;
 
 namespace {
 
-class AlertTest : public QuorvantTest {
+class AlertTest : public SimDesktopTest {
  protected:
   void SetUp() override {
-    QuorvantTest::SetUp();
-    sim::SimScreens::shared().reset();
-    sim::SimScreens::shared().setScreens({Rect(0, 0, 1440, 900)});
-    sim::SimWindowServer::shared().reset();
-    sim::SimInput::shared().reset();
-    sim::events().clear();
+    SimDesktopTest::SetUp();
   }
   static std::shared_ptr<Alert> threeButtons() {
     auto alert = Alert::make();
@@ -37,22 +32,6 @@ class AlertTest : public QuorvantTest {
     alert->addButtonWithTitle("Keep Both");
     return alert;
   }
-  // Plays the acts one per idle turn of the modal loop, as the script player does.
-  void play(std::vector<std::function<void()>> acts) {
-    acts_ = std::move(acts);
-    RunLoop::main().setIdleHandler([this](double) {
-      if (acts_.empty()) return false;
-      auto act = acts_.front();
-      acts_.erase(acts_.begin());
-      act();
-      return true;
-    });
-  }
-  static void key(std::uint16_t code) {
-    sim::SimInput::shared().postKey(code, true);
-    sim::SimInput::shared().postKey(code, false);
-  }
-  std::vector<std::function<void()>> acts_;
 };
 
 TEST_F(AlertTest, AQueuedAnswerPressesTheButtonItNames) {

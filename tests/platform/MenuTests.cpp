@@ -9,7 +9,7 @@
 #include "platform/sim/SimMenus.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
-#include "support/TestEnvironment.h"
+#include "support/SimDesktopTest.h"
 
 using namespace platform;
 
@@ -30,15 +30,10 @@ struct ClickableView : View, MenuTrackingView {
   void menuMouseUp(Point, bool) override { ++ups; }
 };
 
-class MenuTest : public QuorvantTest {
+class MenuTest : public SimDesktopTest {
  protected:
   void SetUp() override {
-    QuorvantTest::SetUp();
-    sim::SimScreens::shared().reset();
-    sim::SimScreens::shared().setScreens({Rect(0, 0, 1440, 900)});
-    sim::SimWindowServer::shared().reset();
-    sim::SimInput::shared().reset();
-    sim::events().clear();
+    SimDesktopTest::SetUp();
     menu = Menu::make("Row");
     delegate = std::make_shared<RecordingDelegate>();
     menu->setDelegate(delegate);
@@ -54,27 +49,10 @@ class MenuTest : public QuorvantTest {
     EXPECT_TRUE(frame.has_value());
     return frame ? Point{frame->midX(), frame->midY()} : Point{};
   }
-  // Plays the acts one per idle turn of the tracking loop, as the script
-  // player does.
-  void play(std::vector<std::function<void()>> acts) {
-    acts_ = std::move(acts);
-    RunLoop::main().setIdleHandler([this](double) {
-      if (acts_.empty()) return false;
-      auto act = acts_.front();
-      acts_.erase(acts_.begin());
-      act();
-      return true;
-    });
-  }
-  static void key(std::uint16_t code) {
-    sim::SimInput::shared().postKey(code, true);
-    sim::SimInput::shared().postKey(code, false);
-  }
   bool popUp() { return menu->popUpMenuPositioningItem(nullptr, {300, 700}, nullptr); }
 
   std::shared_ptr<Menu> menu;
   std::shared_ptr<RecordingDelegate> delegate;
-  std::vector<std::function<void()>> acts_;
 };
 
 TEST_F(MenuTest, AClickOnARowChoosesItAndTheActionRunsAfterTheClose) {

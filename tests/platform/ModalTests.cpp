@@ -8,21 +8,16 @@
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
-#include "support/TestEnvironment.h"
+#include "support/SimDesktopTest.h"
 
 using namespace platform;
 
 namespace {
 
-class ModalTest : public QuorvantTest {
+class ModalTest : public SimDesktopTest {
  protected:
   void SetUp() override {
-    QuorvantTest::SetUp();
-    sim::SimScreens::shared().reset();
-    sim::SimScreens::shared().setScreens({Rect(0, 0, 1440, 900)});
-    sim::SimWindowServer::shared().reset();
-    sim::SimInput::shared().reset();
-    sim::events().clear();
+    SimDesktopTest::SetUp();
     window = Window::make(Rect(500, 400, 300, 200), kTitledWindowMask);
   }
   // A one-shot timer in the given mode.

@@ -62,18 +62,6 @@ class InteractionTest : public AppTest {
     more->setTarget(target);
     menu->addItem(more);
   }
-  // Plays the acts one per idle turn of the menu's tracking loop, as the
-  // script player does; `wait` lets time pass there.
-  void play(std::vector<std::function<void()>> acts) {
-    acts_ = std::move(acts);
-    RunLoop::main().setIdleHandler([this](double) {
-      if (acts_.empty()) return false;
-      auto act = acts_.front();
-      acts_.erase(acts_.begin());
-      act();
-      return true;
-    });
-  }
   static std::function<void()> wait(double seconds) {
     return [seconds] { RunLoop::main().advanceBy(seconds); };
   }
@@ -96,7 +84,6 @@ class InteractionTest : public AppTest {
   std::shared_ptr<MenuItem> header, more;
   std::shared_ptr<MoreTarget> target = std::make_shared<MoreTarget>();
   std::shared_ptr<RowDelegate> rowDelegate = std::make_shared<RowDelegate>();
-  std::vector<std::function<void()>> acts_;
 };
 
 TEST_F(InteractionTest, NestedAlertsChangeTheLevelAtTheFirstBeginAndTheLastEndOnly) {

@@ -116,8 +116,9 @@ void AppDelegate::presentWindowWithApplicationActivationMethod(int method) {
     auto screens = platform::Screen::screens();
     if (which == 1) {
       auto main = platform::Screen::mainScreen();
+      // Screens are handed out afresh on each call: match by display.
       for (std::size_t i = 0; i < screens.size(); ++i)
-        if (screens[i] == main) index = static_cast<long>(i);
+        if (main && screens[i]->displayID() == main->displayID()) index = static_cast<long>(i);
     } else if (which == 2) {
       platform::Point pointer = platform::mouseLocation();
       for (std::size_t i = 0; i < screens.size() && i < 5; ++i) {

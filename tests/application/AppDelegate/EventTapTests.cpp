@@ -185,6 +185,19 @@ TEST_F(InputTest, ScrollingOverThePanelGoesToTheHostView) {
   delegate->endUserInteraction();
 }
 
+TEST_F(InputTest, OnlyALeftMouseUpOnThePanelReachesTheHostView) {
+  launchAndAllow();
+  delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+  // With the tap off the clicks on the panel reach the application itself.
+  sim::SimEventPipeline::shared().disableTapsByTimeout();
+  clickAt(700, 500);
+  EXPECT_EQ(delegate->hostView()->mouseUpEventCount(), 1);
+  sim::SimInput::shared().postClick(globalPointFromDisplay(Point{700, 500}), true);
+  advance(0);
+  EXPECT_EQ(delegate->hostView()->mouseUpEventCount(), 1);
+  EXPECT_EQ(delegate->state(), 1);
+}
+
 TEST_F(InputTest, UtilityTimerRepairsATimedOutTapWithinHalfASecond) {
   launchAndAllow();
   auto tap = delegate->eventTap();

@@ -96,9 +96,15 @@ TEST_F(InputTest, SecondaryHotKeysLastFromTheActivationToTheDismissal) {
 }
 
 TEST_F(InputTest, NavigationHotKeysServeWhenTheTapCannot) {
+  installApplication("com.apple.TextEdit", "TextEdit");
+  installApplication("com.apple.Safari", "Safari");
   launchAndAllow();
+  ASSERT_TRUE(sim::workspace().launch("com.apple.Safari"));
   sim::workspace().setAccessibilityTrusted(false);
   advance(0.5);
+  // After the alert about the lost access, TextEdit is in front.
+  ASSERT_TRUE(sim::workspace().launch("com.apple.TextEdit"));
+  advance(0);
   down(kVK_Option);
   press(kVK_Tab);
   ASSERT_EQ(delegate->state(), 1);
@@ -109,10 +115,17 @@ TEST_F(InputTest, NavigationHotKeysServeWhenTheTapCannot) {
   EXPECT_EQ(actions(), (std::vector<int>{kActionSelectNextItem, kActionSelectNextTabRow,
                                          kActionSelectPreviousTabRow, kActionSelectPreviousItem,
                                          kActionPreviewItem}));
-  // Option-Escape dismisses without invoking and brings the previous application back.
+  // Option-Escape dismisses without invoking and brings the previous
+  // application back, though another one came forward meanwhile.
+  ASSERT_TRUE(sim::workspace().activate("com.apple.Safari"));
+  advance(0);
   press(kVK_Escape);
   EXPECT_EQ(delegate->state(), 0);
   EXPECT_EQ(actions().size(), 5u);
+  advance(0.2);
+  EXPECT_EQ(Workspace::shared().frontmostApplication()->bundleIdentifier(), "com.apple.Safari");
+  advance(0.1);
+  EXPECT_EQ(Workspace::shared().frontmostApplication()->bundleIdentifier(), "com.apple.TextEdit");
 }
 
 TEST_F(InputTest, ATakenHotKeyIsNotOursButTheRestStillWork) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "application/AppDelegate/InputFixture.h"
+#include "platform/Workspace.h"
 
 using namespace platform;
 
@@ -69,15 +70,26 @@ TEST_F(InputTest, KeyCodesMapToActions) {
 }
 
 TEST_F(InputTest, EscapeDismissesWithoutInvokingOrReactivating) {
+  installApplication("com.apple.TextEdit", "TextEdit");
+  installApplication("com.apple.Safari", "Safari");
   launchAndAllow();
+  ASSERT_TRUE(sim::workspace().launch("com.apple.Safari"));
+  ASSERT_TRUE(sim::workspace().launch("com.apple.TextEdit"));
+  advance(0);
   down(kVK_Command);
   press(kVK_Tab);
   ASSERT_EQ(delegate->allowableDismissalMethods(), 33);
+  // Another application comes forward while the panel is up: a return to
+  // the previous one would put TextEdit back in front.
+  ASSERT_TRUE(sim::workspace().activate("com.apple.Safari"));
+  advance(0);
   const auto before = actions().size();
   press(kVK_Escape);
   EXPECT_EQ(delegate->state(), 0);
   EXPECT_EQ(actions().size(), before);
   EXPECT_FALSE(delegate->window()->isVisible());
+  advance(0.3);
+  EXPECT_EQ(Workspace::shared().frontmostApplication()->bundleIdentifier(), "com.apple.Safari");
 }
 
 TEST_F(InputTest, OtherKeysGoToHandlersThenTheHostViewAndDialogsKeepTheirKeys) {

@@ -129,6 +129,66 @@ TEST_F(AppTest, CommandTabContentStaysHiddenForThreeTenthsOfASecond) {
   EXPECT_EQ(delegate->window()->backgroundBlurRadius(), 12);
 }
 
+TEST_F(AppTest, WindowLevelIsFloatingAfterADoubleTapOrWhileAButtonIsHeld) {
+  struct Case {
+    int method;
+    unsigned buttons;
+    int level;
+  } cases[] = {
+      {kActivationMethodCommandDoubleTap, 0, kFloatingWindowLevel},
+      {kActivationMethodCommandTab, 0, kScreenSaverWindowLevel},
+      {kActivationMethodMouseCorner, 0, kScreenSaverWindowLevel},
+      {kActivationMethodPresent, 0, kScreenSaverWindowLevel},
+      {kActivationMethodPresent, 1, kFloatingWindowLevel},  // called up during a drag
+  };
+  launch();
+  advance(3);
+  for (const auto& c : cases) {
+    SimScreens::shared().setPressedMouseButtons(c.buttons);
+    delegate->activateApplicationWithActivationMethod(c.method);
+    ASSERT_EQ(delegate->state(), 1);
+    EXPECT_EQ(delegate->window()->level(), c.level) << "method " << c.method << " buttons " << c.buttons;
+    delegate->dismissApplicationWithInvocation(false, false);
+    SimScreens::shared().setPressedMouseButtons(0);
+  }
+}
+
+TEST_F(AppTest, KeyboardActivationScreenPicksThePanelsScreen) {
+  const Rect primary(0, 0, 1440, 900), right(1440, 0, 1280, 800);
+  SimScreens::shared().setScreens({primary, right});
+  SimScreens::shared().setDock(DockSide::None, 0, 0);
+  struct Case {
+    const char* name;
+    long setting;
+    Point pointer;
+    int mainScreen;
+    int method;
+    Rect frame;
+  } cases[] = {
+      {"the primary screen by default", 0, {2000, 400}, 1, kActivationMethodPresent, primary},
+      {"the main screen", 1, {700, 400}, 1, kActivationMethodPresent, right},
+      {"the pointer's screen", 2, {2000, 400}, 0, kActivationMethodPresent, right},
+      {"the pointer's screen after a double tap", 2, {2000, 400}, 0,
+       kActivationMethodCommandDoubleTap, right},
+      {"no screen under the pointer", 2, {5000, 400}, 1, kActivationMethodPresent, primary},
+      {"a corner's own screen whatever the setting", 2, {700, 400}, 0,
+       kActivationMethodMouseCorner, right},
+  };
+  launch();
+  advance(3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    quorvant->settings()->setKeyboardActivationScreen(c.setting);
+    SimScreens::shared().setMainScreenIndex(c.mainScreen);
+    SimScreens::shared().setMouseLocation(c.pointer);
+    delegate->setActivationScreenIndex(1);  // as if the right screen's corner were hit
+    delegate->activateApplicationWithActivationMethod(c.method);
+    ASSERT_EQ(delegate->state(), 1);
+    EXPECT_EQ(delegate->window()->frame(), c.frame);
+    delegate->dismissApplicationWithInvocation(false, false);
+  }
+}
+
 TEST_F(AppTest, EnvironmentCarriesTheFrontProcess) {
   launch();
   advance(3);

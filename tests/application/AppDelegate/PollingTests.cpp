@@ -209,6 +209,33 @@ TEST_F(PollingTest, PointerMovedFarKeepsTheCommandTabPanelUp) {
   EXPECT_EQ(frontAfterAWhile(), kTextEdit);
 }
 
+TEST_F(PollingTest, PointerMovedFarWithItsSettingOffLeavesTheReleaseToInvoke) {
+  struct Case {
+    std::uint16_t modifier;
+    void (Settings::*keep)(bool);
+    int mask;
+  };
+  launchWithFrontApplication();
+  for (const Case& c :
+       {Case{kVK_Command, &Settings::setKeepQuorvantActiveWhenMouseMovedWithCommandTabActivation, 33},
+        Case{kVK_Option, &Settings::setKeepQuorvantActiveWhenMouseMovedWithOptionTabActivation, 17}}) {
+    SCOPED_TRACE(c.modifier);
+    (settings().*c.keep)(false);
+    down(c.modifier);
+    press(kVK_Tab);
+    advance(0.5);
+    platform::Point start = platform::mouseLocation();
+    moveTo(start.x + 40, start.y);
+    advance(0.1);
+    EXPECT_EQ(delegate->allowableDismissalMethods(), c.mask);
+    up(c.modifier);
+    advance(0.25);
+    EXPECT_EQ(delegate->state(), 0);
+    EXPECT_EQ(actions().back(), kActionInvokeItem);
+    (settings().*c.keep)(true);
+  }
+}
+
 TEST_F(PollingTest, CornerActivationEndsWhenThePointerLeavesAndComesBack) {
   launchWithFrontApplication();
   useTopLeftCorner();

@@ -95,17 +95,24 @@ TEST_F(AppTest, SettingsChangedNotificationFromAnotherProcessReloads) {
 }
 
 TEST_F(AppTest, PreviewHintCountsThreeHundredSecondsFromTheLastPreview) {
+  const std::string hint = "Press ESC to exit Preview";
   launch();
   advance(3);
-  delegate->previewQuorvantSettings();
+  sim::events().clear();
+  double before = now();
+  delegate->previewQuorvantSettings();  // the first since launch: hint, then the panel
+  EXPECT_NEAR(now() - before, 1.5, 1e-9);
+  EXPECT_EQ(sim::events().textsOfKind("notice"), std::vector<std::string>{hint});
   EXPECT_EQ(delegate->state(), 1);
   EXPECT_EQ(delegate->activationMethod(), kActivationMethodCommandDoubleTap);
-  double afterFirst = now();
   delegate->dismissApplicationWithInvocation(false, false);
   advance(200);
-  double before = now();
+  sim::events().clear();
+  before = now();
   delegate->previewQuorvantSettings();  // 200 s later: no hint, at once
   EXPECT_DOUBLE_EQ(now(), before);
+  EXPECT_TRUE(sim::events().textsOfKind("notice").empty());
+  EXPECT_EQ(delegate->state(), 1);
   delegate->dismissApplicationWithInvocation(false, false);
   advance(250);  // 250 s after the second preview, 450 s after the first
   before = now();
@@ -113,8 +120,35 @@ TEST_F(AppTest, PreviewHintCountsThreeHundredSecondsFromTheLastPreview) {
   EXPECT_DOUBLE_EQ(now(), before);
   delegate->dismissApplicationWithInvocation(false, false);
   advance(301);
+  sim::events().clear();
   before = now();
   delegate->previewQuorvantSettings();
   EXPECT_NEAR(now() - before, 1.5, 1e-9) << "the hint waits 1.5 s before the panel";
-  (void)afterFirst;
+  EXPECT_EQ(sim::events().textsOfKind("notice"), std::vector<std::string>{hint});
+}
+
+TEST_F(AppTest, DisplayReconfigurationRereadsTheScreensAndTellsTheListeners) {
+  struct Listener : EventListener {
+    int calls = 0;
+    void displayConfigurationChanged() override { ++calls; }
+  };
+  launch();
+  auto listener = std::make_shared<Listener>();
+  quorvant->addEventListener(listener);
+  // A second screen is plugged in, then the primary one moves to second place.
+  const Rect second(1440, 0, 1280, 800);
+  sim::SimScreens::shared().setScreens({Rect(0, 0, 1440, 900), second});
+  advance(0);
+  EXPECT_EQ(delegate->screenFrame(1), second);
+  EXPECT_EQ(listener->calls, 2) << "told before and after the change";
+  sim::SimScreens::shared().setScreens({Rect(-1280, 0, 1280, 800), Rect(0, 0, 1440, 900)});
+  advance(0);
+  EXPECT_EQ(delegate->screenFrame(0), Rect(-1280, 0, 1280, 800));
+  EXPECT_EQ(delegate->primaryScreenFrameIndex(), 1);
+  EXPECT_EQ(listener->calls, 4);
+
+  delegate->applicationWillTerminate();
+  sim::SimScreens::shared().setScreens({Rect(0, 0, 1440, 900)});
+  advance(0);
+  EXPECT_EQ(listener->calls, 4) << "no callbacks after termination";
 }

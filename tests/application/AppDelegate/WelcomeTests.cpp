@@ -289,6 +289,35 @@ TEST_F(WelcomeTest, TheLossAlertClosesWhenAccessComesBack) {
   EXPECT_FALSE(RunLoop::main().isTerminating()) << "no relaunch before 10.9";
 }
 
+TEST_F(WelcomeTest, TheIntroductionTipsFollowTheFirstActivationOfAFirstLaunchOnly) {
+  answerAlerts({"OK"});
+  launch();
+  advance(3);
+  ASSERT_TRUE(delegate->showUserTipsPending());
+  shown.clear();
+  answerAlerts({"OK"}, 0.1);
+  delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+  ASSERT_EQ(delegate->state(), 1);
+  advance(0.4);
+  EXPECT_TRUE(messages().empty()) << "the tips wait half a second after the activation";
+  advance(0.3);
+  EXPECT_EQ(messages(), std::vector<std::string>{"Quorvant Introduction"});
+  EXPECT_FALSE(delegate->showUserTipsPending());
+
+  // Later activations, and those of later launches, show no tips.
+  delegate->dismissApplicationWithInvocation(false, false);
+  sim::events().clear();
+  delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+  advance(1);
+  relaunch();
+  advance(3);
+  EXPECT_FALSE(delegate->showUserTipsPending());
+  delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+  ASSERT_EQ(delegate->state(), 1);
+  advance(1);
+  EXPECT_TRUE(sim::events().textsOfKind("alert").empty());
+}
+
 TEST_F(WelcomeTest, TheIntroductionTipsShowOnceAndCanOpenTheGuide) {
   answerAlerts({"OK"});
   launch();

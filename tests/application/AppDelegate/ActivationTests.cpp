@@ -1,0 +1,29 @@
+#include <gtest/gtest.h>
+
+#include "application/AppDelegate/InputFixture.h"
+
+using namespace platform;
+
+namespace {
+
+TEST_F(InputTest, DismissQuorvantActsAHundredthOfASecondLaterAndOnce) {
+  launchAndAllow();
+  std::vector<bool> shown;
+  delegate->setPanelObserver([&](bool visible, int) { shown.push_back(visible); });
+  delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+  ASSERT_EQ(shown, std::vector<bool>{true});
+  // The row that closes the panel and the item it invokes both ask.
+  quorvant->dismissQuorvant();
+  quorvant->dismissQuorvant();
+  EXPECT_EQ(delegate->state(), 1);
+  advance(0.005);
+  EXPECT_EQ(delegate->state(), 1) << "not before a hundredth of a second";
+  EXPECT_TRUE(delegate->window()->isVisible());
+  advance(0.005);
+  EXPECT_EQ(delegate->state(), 0);
+  EXPECT_FALSE(delegate->window()->isVisible());
+  EXPECT_EQ(shown, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(actions().empty()) << "nothing invoked";
+}
+
+}  // namespace

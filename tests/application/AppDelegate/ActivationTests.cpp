@@ -26,4 +26,23 @@ TEST_F(InputTest, DismissQuorvantActsAHundredthOfASecondLaterAndOnce) {
   EXPECT_TRUE(actions().empty()) << "nothing invoked";
 }
 
+TEST_F(InputTest, ALateSecondDismissalLeavesTheCornersAlone) {
+  launchAndAllow();
+  settings().setApplicationActivatesViaTopLeftCorner(true);
+  moveTo(0.5, 899.5);
+  advance(0.25);
+  ASSERT_EQ(delegate->state(), 1);
+  press(kVK_Escape);
+  ASSERT_EQ(delegate->state(), 0);
+  moveTo(10, 890);
+  advance(0.25);
+  ASSERT_TRUE(delegate->deactivationCornerHasBeenExited());
+  // The row's own request to close comes after the panel has gone.
+  delegate->dismissApplicationWithInvocation(false, false);
+  EXPECT_TRUE(delegate->deactivationCornerHasBeenExited());
+  moveTo(0.5, 899.5);
+  advance(0.25);
+  EXPECT_EQ(delegate->state(), 1) << "the corner works again at once";
+}
+
 }  // namespace

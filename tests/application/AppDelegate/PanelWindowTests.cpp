@@ -189,6 +189,23 @@ TEST_F(AppTest, KeyboardActivationScreenPicksThePanelsScreen) {
   }
 }
 
+TEST_F(AppTest, TheBackdropColourComesWithTheContentAndGoesWithThePanel) {
+  launch();
+  advance(3);
+  quorvant->settings()->setBackdropColorWithRed(0.2, 0.3, 0.4);
+  quorvant->settings()->setBackdropColorAlpha(0.5);
+  const Color backdrop = quorvant->settings()->backdropColor();
+  ASSERT_NE(backdrop, Color::clear());
+  // Command stays held, as after Command-Tab: its release would end the panel.
+  platform::sim::SimInput::shared().postKey(kVK_Command, true);
+  delegate->activateApplicationWithActivationMethod(kActivationMethodCommandTab);
+  EXPECT_EQ(delegate->window()->backgroundColor(), Color::clear());
+  advance(0.3);
+  EXPECT_EQ(delegate->window()->backgroundColor(), backdrop);
+  delegate->dismissApplicationWithInvocation(false, false);
+  EXPECT_EQ(delegate->window()->backgroundColor(), Color::clear());
+}
+
 TEST_F(AppTest, EnvironmentCarriesTheFrontProcess) {
   launch();
   advance(3);

@@ -270,6 +270,61 @@ TEST_F(PollingTest, CornerActivationEndsWhenThePointerLeavesAndComesBack) {
   moveTo(0.5, 899.5);
   advance(0.25);
   EXPECT_EQ(delegate->state(), 1);
+
+  // Escape with the pointer still in the corner: the panel stays away.
+  press(kVK_Escape);
+  ASSERT_EQ(delegate->state(), 0);
+  advance(1.0);
+  EXPECT_EQ(delegate->state(), 0);
+}
+
+TEST_F(PollingTest, EachCornerSettingArmsOnlyItsOwnCorner) {
+  launchWithFrontApplication();
+  const Point corners[4] = {{0.5, 899.5}, {1439.5, 899.5}, {0.5, 0.5}, {1439.5, 0.5}};
+  void (Settings::*const setters[4])(bool) = {
+      &Settings::setApplicationActivatesViaTopLeftCorner,
+      &Settings::setApplicationActivatesViaTopRightCorner,
+      &Settings::setApplicationActivatesViaBottomLeftCorner,
+      &Settings::setApplicationActivatesViaBottomRightCorner};
+  for (int on = 0; on < 4; ++on) {
+    for (int s = 0; s < 4; ++s) (settings().*setters[s])(s == on);
+    for (int at = 0; at < 4; ++at) {
+      SCOPED_TRACE(testing::Message() << "corner " << on + 1 << " armed, pointer in " << at + 1);
+      moveTo(700, 450);
+      advance(0.25);
+      moveTo(corners[at].x, corners[at].y);
+      advance(0.25);
+      EXPECT_EQ(delegate->state(), at == on ? 1 : 0);
+      if (delegate->state() != 1) continue;
+      EXPECT_EQ(delegate->activationCorner(), on + 1);
+      delegate->dismissApplicationWithInvocation(false, false);
+    }
+  }
+}
+
+TEST_F(PollingTest, ANewActivationCancelsThePendingReturnToThePreviousApplication) {
+  launchWithFrontApplication();
+  delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+  delegate->dismissApplicationWithInvocation(false, true);
+  advance(0.1);
+  delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+  ASSERT_EQ(delegate->state(), 1);
+  anotherApplicationComesForward();
+  EXPECT_EQ(frontAfterAWhile(), kSafari);
+}
+
+TEST_F(PollingTest, AnActivationForgetsAHalfDoneDoubleTap) {
+  launchWithFrontApplication();
+  settings().setApplicationActivatesOnCommandKeyDoubleTap(true);
+  tapCommand();
+  advance(0.05);
+  ASSERT_EQ(delegate->activationKeyTapCount(), 1);
+  delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+  EXPECT_EQ(delegate->activationKeyTapCount(), 0);
+  delegate->dismissApplicationWithInvocation(false, false);
+  tapCommand();
+  advance(0.05);
+  EXPECT_EQ(delegate->state(), 0) << "one tap after the activation is no double tap";
 }
 
 TEST_F(PollingTest, CornersOfASecondScreenFollowTheMouseActivationMode) {

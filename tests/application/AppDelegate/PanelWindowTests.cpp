@@ -147,7 +147,8 @@ TEST_F(AppTest, WindowLevelIsFloatingAfterADoubleTapOrWhileAButtonIsHeld) {
     SimScreens::shared().setPressedMouseButtons(c.buttons);
     delegate->activateApplicationWithActivationMethod(c.method);
     ASSERT_EQ(delegate->state(), 1);
-    EXPECT_EQ(delegate->window()->level(), c.level) << "method " << c.method << " buttons " << c.buttons;
+    EXPECT_EQ(delegate->window()->level(), c.level)
+        << "method " << c.method << " buttons " << c.buttons;
     delegate->dismissApplicationWithInvocation(false, false);
     SimScreens::shared().setPressedMouseButtons(0);
   }
@@ -168,11 +169,9 @@ TEST_F(AppTest, KeyboardActivationScreenPicksThePanelsScreen) {
       {"the primary screen by default", 0, {2000, 400}, 1, kActivationMethodPresent, primary},
       {"the main screen", 1, {700, 400}, 1, kActivationMethodPresent, right},
       {"the pointer's screen", 2, {2000, 400}, 0, kActivationMethodPresent, right},
-      {"the pointer's screen after a double tap", 2, {2000, 400}, 0,
-       kActivationMethodCommandDoubleTap, right},
+      {"after a double tap", 2, {2000, 400}, 0, kActivationMethodCommandDoubleTap, right},
       {"no screen under the pointer", 2, {5000, 400}, 1, kActivationMethodPresent, primary},
-      {"a corner's own screen whatever the setting", 2, {700, 400}, 0,
-       kActivationMethodMouseCorner, right},
+      {"a corner's own screen", 2, {700, 400}, 0, kActivationMethodMouseCorner, right},
   };
   launch();
   advance(3);

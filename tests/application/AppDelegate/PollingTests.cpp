@@ -217,8 +217,10 @@ TEST_F(PollingTest, PointerMovedFarWithItsSettingOffLeavesTheReleaseToInvoke) {
   };
   launchWithFrontApplication();
   for (const Case& c :
-       {Case{kVK_Command, &Settings::setKeepQuorvantActiveWhenMouseMovedWithCommandTabActivation, 33},
-        Case{kVK_Option, &Settings::setKeepQuorvantActiveWhenMouseMovedWithOptionTabActivation, 17}}) {
+       {Case{kVK_Command, &Settings::setKeepQuorvantActiveWhenMouseMovedWithCommandTabActivation,
+             33},
+        Case{kVK_Option, &Settings::setKeepQuorvantActiveWhenMouseMovedWithOptionTabActivation,
+             17}}) {
     SCOPED_TRACE(c.modifier);
     (settings().*c.keep)(false);
     down(c.modifier);

@@ -22,6 +22,7 @@
 #include "platform/UserNotificationCenter.h"
 
 namespace platform {
+class RunningApplication;
 class Window;
 }
 class AppDelegate;
@@ -29,6 +30,7 @@ class DockManager;
 class EventMonitorProtocol;
 class FileLogger;
 class HostView;
+class ImageManager;
 class Item;
 class Settings;
 class TabRow;
@@ -60,6 +62,11 @@ class QuorvantLogBlock {
   std::function<void(const std::string&)> write_;
 };
 
+// The maximum-size form of the window snapshot.
+struct WindowImageMaximumSize {
+  platform::Size size;
+};
+
 // Receivers of the display configuration event.
 class EventListener {
  public:
@@ -84,6 +91,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   // --- accessors
   std::shared_ptr<AppDelegate> appDelegate() const { return appDelegate_; }
   std::shared_ptr<DockManager> dockManager() const { return dockManager_; }
+  std::shared_ptr<ImageManager> imageManager() const { return imageManager_; }
   std::shared_ptr<Settings> settings() const { return settings_; }
   std::shared_ptr<FileLogger> fileLogger() const;
   WeakArray<Item>& registeredItems() { return registeredItems_; }
@@ -205,6 +213,18 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   // The new name, never empty; the current one when the user cancels.
   std::string changeNameOfObject(const std::string& object, const std::string& from);
 
+  // --- window snapshots (QuorvantWindowImages.cpp); any thread
+  // An image of exactly `size`: the window fitted and centred with the icon
+  // shadow, or a fitted copy of the default image.
+  static std::shared_ptr<platform::Image> generateWindowImageWithID(
+      std::uint32_t windowID, const std::shared_ptr<platform::RunningApplication>& owningApplication,
+      platform::Size size, double margin, const std::shared_ptr<platform::Image>& defaultImage);
+  // The window fitted within `maximumSize`, or a fitted copy of the default.
+  static std::shared_ptr<platform::Image> generateWindowImageWithID(
+      std::uint32_t windowID, const std::shared_ptr<platform::RunningApplication>& owningApplication,
+      WindowImageMaximumSize maximumSize, double margin,
+      const std::shared_ptr<platform::Image>& defaultImage);
+
  private:
   void initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelegate);
   std::shared_ptr<HostView> hostView() const;
@@ -214,6 +234,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   WeakArray<EventListener> eventListeners_;
   bool debugFlag_ = false;
   std::shared_ptr<DockManager> dockManager_;
+  std::shared_ptr<ImageManager> imageManager_;
   std::shared_ptr<Settings> settings_;
   std::shared_ptr<FileLogger> fileLogger_;
 

@@ -164,6 +164,63 @@ void drawAccessibilityButton(GraphicsContext& gc, Size s) {
   gc.strokePath();
 }
 
+// Badges: a coloured disc with a white mark; "BadgeZNone" is a struck-out ring.
+void drawBadge(GraphicsContext& gc, Size size, Color color, int mark) {
+  const double r = std::min(size.width, size.height) / 2;
+  gc.setColor(color);
+  gc.beginPath();
+  gc.arc({size.width / 2, size.height / 2}, r * 0.9, 0, 2 * M_PI);
+  gc.fillPath();
+  gc.setColor(Color::white());
+  gc.setLineWidth(r * 0.18);
+  gc.beginPath();
+  gc.arc({size.width / 2, size.height / 2}, r * 0.35 * (1 + mark % 3) / 2, 0, 2 * M_PI);
+  gc.strokePath();
+}
+
+void drawNoBadge(GraphicsContext& gc, Size size) {
+  const double r = std::min(size.width, size.height) / 2;
+  gc.setColor(Color{0.6, 0.6, 0.6, 1});
+  gc.setLineWidth(r * 0.12);
+  gc.beginPath();
+  gc.arc({size.width / 2, size.height / 2}, r * 0.8, 0, 2 * M_PI);
+  gc.strokePath();
+  gc.beginPath();
+  gc.moveTo({size.width * 0.25, size.height * 0.75});
+  gc.lineTo({size.width * 0.75, size.height * 0.25});
+  gc.strokePath();
+}
+
+// A plus in a circle: the add button of custom rows.
+void drawAddItemButton(GraphicsContext& gc, Size size) {
+  const double r = std::min(size.width, size.height) / 2;
+  gc.setColor(Color{0.55, 0.55, 0.58, 1});
+  gc.setLineWidth(r * 0.12);
+  gc.beginPath();
+  gc.arc({size.width / 2, size.height / 2}, r * 0.85, 0, 2 * M_PI);
+  gc.strokePath();
+  gc.beginPath();
+  gc.moveTo({size.width / 2, size.height * 0.28});
+  gc.lineTo({size.width / 2, size.height * 0.72});
+  gc.moveTo({size.width * 0.28, size.height / 2});
+  gc.lineTo({size.width * 0.72, size.height / 2});
+  gc.strokePath();
+}
+
+// A magnifier over a folder tab: reveal in the file viewer.
+void drawOpenInFinder(GraphicsContext& gc, Size size) {
+  const double u = std::min(size.width, size.height) / 32;
+  gc.setColor(Color{0.36, 0.62, 0.88, 1});
+  gc.fillRect(Rect(3 * u, 9 * u, 20 * u, 15 * u));
+  gc.setColor(Color{0.2, 0.2, 0.22, 1});
+  gc.setLineWidth(2.5 * u);
+  gc.beginPath();
+  gc.arc({19 * u, 15 * u}, 6 * u, 0, 2 * M_PI);
+  gc.moveTo({23.5 * u, 19.5 * u});
+  gc.lineTo({29 * u, 25 * u});
+  gc.strokePath();
+}
+
 std::mutex& registryMutex() {
   static std::mutex m;
   return m;
@@ -178,6 +235,24 @@ std::map<std::string, NamedImage>& registry() {
     m["MissingWindow"] = {Size{128, 128}, drawMissingWindow};
     m["UnknownFile"] = {Size{128, 128}, drawUnknownFile};
     m["AccessibilityButton"] = {Size{32, 32}, drawAccessibilityButton};
+    m["AddItemButton"] = {Size{32, 32}, drawAddItemButton};
+    m["openinfinder"] = {Size{32, 32}, drawOpenInFinder};
+    m["BadgeZNone"] = {Size{64, 64}, drawNoBadge};
+    m["BadgeZNone.png"] = {Size{64, 64}, drawNoBadge};
+    const std::pair<const char*, Color> badges[] = {
+        {"BadgeBlue.png", {0.2, 0.45, 0.9, 1}},    {"BadgeGreen.png", {0.2, 0.7, 0.3, 1}},
+        {"BadgeGrey.png", {0.5, 0.5, 0.52, 1}},    {"BadgeOrange.png", {0.95, 0.55, 0.1, 1}},
+        {"BadgePink.png", {0.95, 0.4, 0.65, 1}},   {"BadgePurple.png", {0.55, 0.3, 0.8, 1}},
+        {"BadgeRed.png", {0.9, 0.2, 0.2, 1}},      {"BadgeTeal.png", {0.1, 0.6, 0.6, 1}},
+        {"BadgeYellow.png", {0.95, 0.8, 0.1, 1}},  {"BadgeBrown.png", {0.55, 0.35, 0.2, 1}},
+        {"BadgeBlack.png", {0.15, 0.15, 0.15, 1}},
+    };
+    int mark = 0;
+    for (const auto& [badge, color] : badges) {
+      Color c = color;
+      int m2 = mark++;
+      m[badge] = {Size{64, 64}, [c, m2](GraphicsContext& gc, Size size) { drawBadge(gc, size, c, m2); }};
+    }
     return m;
   }();
   return images;

@@ -1,6 +1,7 @@
 #include "Quorvant/Quorvant.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "DecorationManager/DecorationManager.h"
 #include "DockManager/DockManager.h"
 #include "HostView/HostView.h"
 #include "common/Settings.h"
@@ -26,6 +27,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   dockManager_ = DockManager::dockManager();
   settings_ = Settings::sharedSettings();
   registeredItems_ = WeakArray<Item>::arrayWithWeakReferences();
+  decorationManager_ = std::make_shared<DecorationManager>();
   eventListeners_ = WeakArray<EventListener>::arrayWithWeakReferences();
   fileLogger_ = nullptr;
   platform::UserNotificationCenter::defaultCenter().setDelegate(shared_from_this());

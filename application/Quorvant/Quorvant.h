@@ -22,13 +22,16 @@
 #include "platform/UserNotificationCenter.h"
 
 namespace platform {
+class RunningApplication;
 class Window;
 }
 class AppDelegate;
+class DecorationManager;
 class DockManager;
 class EventMonitorProtocol;
 class FileLogger;
 class HostView;
+class ImageManager;
 class Item;
 class Settings;
 class TabRow;
@@ -60,6 +63,11 @@ class QuorvantLogBlock {
   std::function<void(const std::string&)> write_;
 };
 
+// The maximum-size form of the window snapshot.
+struct WindowImageMaximumSize {
+  platform::Size size;
+};
+
 // Receivers of the display configuration event.
 class EventListener {
  public:
@@ -84,6 +92,8 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   // --- accessors
   std::shared_ptr<AppDelegate> appDelegate() const { return appDelegate_; }
   std::shared_ptr<DockManager> dockManager() const { return dockManager_; }
+  std::shared_ptr<ImageManager> imageManager() const { return imageManager_; }
+  std::shared_ptr<DecorationManager> decorationManager() const { return decorationManager_; }
   std::shared_ptr<Settings> settings() const { return settings_; }
   std::shared_ptr<FileLogger> fileLogger() const;
   WeakArray<Item>& registeredItems() { return registeredItems_; }
@@ -205,6 +215,35 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   // The new name, never empty; the current one when the user cancels.
   std::string changeNameOfObject(const std::string& object, const std::string& from);
 
+  // --- item registry and file system item factory (QuorvantItems.cpp)
+  void registerItem(const std::shared_ptr<Item>& item);
+  // By owner, so an item in teardown (which can no longer lock itself) leaves
+  // too; entries of items already gone are dropped on the way.
+  void unregisterItem(const std::weak_ptr<Item>& item);
+  std::shared_ptr<Item> registeredItemWithUniqueID(const std::string& uniqueID) const;
+  void invokeItemWithUniqueID(const std::string& uniqueID);
+  std::vector<std::shared_ptr<Item>> registeredItemsOfType(int type) const;
+  int itemTypeForFileSystemObjectAtPath(const std::optional<std::string>& path) const;
+  std::shared_ptr<Item> createFileSystemItemWithFrame(platform::Rect frame,
+                                                      const std::optional<std::string>& name,
+                                                      const std::optional<std::string>& atPath);
+  std::string generateUUID() const;
+  void itemDecorationChanged(const std::shared_ptr<Item>& item);
+  // The Dock's badges changed: application items rebuild their icons.
+  void dockStatusLabelsHaveChanged();
+
+  // --- window snapshots (QuorvantWindowImages.cpp); any thread
+  // An image of exactly `size`: the window fitted and centred with the icon
+  // shadow, or a fitted copy of the default image.
+  static std::shared_ptr<platform::Image> generateWindowImageWithID(
+      std::uint32_t windowID, const std::shared_ptr<platform::RunningApplication>& owningApplication,
+      platform::Size size, double margin, const std::shared_ptr<platform::Image>& defaultImage);
+  // The window fitted within `maximumSize`, or a fitted copy of the default.
+  static std::shared_ptr<platform::Image> generateWindowImageWithID(
+      std::uint32_t windowID, const std::shared_ptr<platform::RunningApplication>& owningApplication,
+      WindowImageMaximumSize maximumSize, double margin,
+      const std::shared_ptr<platform::Image>& defaultImage);
+
  private:
   void initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelegate);
   std::shared_ptr<HostView> hostView() const;
@@ -214,6 +253,8 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   WeakArray<EventListener> eventListeners_;
   bool debugFlag_ = false;
   std::shared_ptr<DockManager> dockManager_;
+  std::shared_ptr<DecorationManager> decorationManager_;
+  std::shared_ptr<ImageManager> imageManager_;
   std::shared_ptr<Settings> settings_;
   std::shared_ptr<FileLogger> fileLogger_;
 

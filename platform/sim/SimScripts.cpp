@@ -269,7 +269,8 @@ struct Expr {
     Record,
     Concat,
     AsciiCharacter,
-    Pane
+    Pane,
+    PosixFile  // `POSIX file TEXT [as alias]`; boolean: as alias
   };
   K k = K::Text;
   std::string text;     // text value, variable name (lower case)
@@ -302,6 +303,7 @@ struct Stmt {
     EmptyTrash,
     RevealAnchor,
     DisplayAlert,
+    OpenInformationWindow,
     Unknown
   };
   K k = K::Expression;
@@ -544,6 +546,11 @@ class Parser {
         take();
         if (expectWord("warns") && expectWord("before")) expectWord("emptying");
       }
+    } else if (isWord("open") && isWord("information", 1) && isWord("window", 2) &&
+               isWord("of", 3)) {
+      for (int i = 0; i < 4; ++i) take();
+      s.k = Stmt::K::OpenInformationWindow;
+      s.values.push_back(expression());
     } else if (isWord("reveal") && isWord("anchor", 1)) {
       take();
       take();
@@ -647,6 +654,16 @@ class Parser {
           take();
           e.k = Expr::K::AsciiCharacter;
           e.items.push_back(primary());
+        } else if (isWord("posix") && isWord("file", 1)) {
+          take();
+          take();
+          e.k = Expr::K::PosixFile;
+          e.items.push_back(primary());
+          if (isWord("as") && isWord("alias", 1)) {
+            take();
+            take();
+            e.boolean = true;
+          }
         } else if (isWord("pane")) {
           take();
           if (isWord("id")) take();
@@ -763,6 +780,7 @@ struct RunError {
 struct Value {
   AppleEventDescriptor d;
   std::optional<std::string> paneId;  // a System Preferences pane
+  std::optional<std::string> filePath;  // a file object (`POSIX file`)
 };
 
 struct Context {
@@ -1010,6 +1028,18 @@ class Runner {
       }
       case Stmt::K::DisplayAlert:
         return displayAlert(s, ctx);
+      case Stmt::K::OpenInformationWindow: {
+        if (ctx.k != Context::K::Application || ctx.bundleIdentifier != kFinderIdentifier)
+          return notUnderstood("open information window", ctx, s);
+        auto v = eval(s.values.front(), ctx);
+        if (!v) return std::nullopt;
+        if (!v->filePath)
+          return fail(kAppleScriptCannotGetError, "Can't get information window of the value.",
+                      ctx, s.offset, s.length);
+        if (!ensureRunning(ctx, s)) return std::nullopt;
+        sim::events().record("info", *v->filePath);
+        return std::nullopt;
+      }
     }
     return std::nullopt;
   }
@@ -1225,6 +1255,22 @@ class Runner {
                       e.offset, e.length);
         v.d = AppleEventDescriptor::reference("pane id \"" + *text + "\"");
         v.paneId = *text;
+        return v;
+      }
+      case Expr::K::PosixFile: {
+        auto path = eval(e.items.front(), ctx);
+        if (!path) return std::nullopt;
+        auto text = path->d.stringValue();
+        if (!text)
+          return fail(kAppleScriptCannotCoerceError, "Can't make the value into a file.", ctx,
+                      e.offset, e.length);
+        // An alias must name something that exists.
+        std::error_code missing;
+        if (e.boolean && !std::filesystem::exists(*text, missing) &&
+            !sim::workspace().installedApplicationAtPath(*text))
+          return fail(-43, "File " + *text + " wasn't found.", ctx, e.offset, e.length);
+        v.d = AppleEventDescriptor::reference("file \"" + *text + "\"");
+        v.filePath = *text;
         return v;
       }
     }

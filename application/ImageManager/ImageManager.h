@@ -1,0 +1,204 @@
+#pragma once
+// The one source of icons for paths and web addresses, and the image
+// operations the application shares (decorations, shadows, fitting,
+// mirroring, menu icons, PNG saving).
+//
+// Images handed out are never changed afterwards: every operation that
+// resizes or draws answers a new image, so the cache can share one image
+// with every holder and background work can read it at the same time.
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+#include "platform/Clock.h"
+#include "platform/Color.h"
+#include "platform/Geometry.h"
+#include "platform/Image.h"
+
+namespace platform {
+class GraphicsContext;
+}
+class Timer;
+
+// Told of a better image for a key (a path or an address); main thread only.
+using IconUpdateBlock =
+    std::function<void(const std::shared_ptr<platform::Image>& image, const std::string& key)>;
+
+// One cache entry.
+struct Icon {
+  std::shared_ptr<platform::Image> image;
+  platform::Date lastAccessedDate;
+};
+
+// Preview kinds of a queued request.
+enum IconQueueEntryType : int {
+  kIconQueueEntryImage = 0,
+  kIconQueueEntryPDF = 1,
+  kIconQueueEntryVideo = 2,
+};
+
+// One queued preview request.
+struct IconQueueEntry {
+  std::string path;
+  int type = kIconQueueEntryImage;
+  IconUpdateBlock updateBlock;
+};
+
+// The renderer of web page images. Until one is set, page image requests
+// are scheduled and spaced but nobody answers them.
+class WebPageSnapshot {
+ public:
+  using CompletionBlock = std::function<void(const std::shared_ptr<platform::Image>& image)>;
+  virtual ~WebPageSnapshot() = default;
+  virtual void takeSnapshotOfWebPageAtURL(const std::string& url, platform::Size size,
+                                          CompletionBlock completionBlock) = 0;
+};
+
+class ImageManager : public std::enable_shared_from_this<ImageManager> {
+  struct Key {};
+
+ public:
+  inline static constexpr std::size_t kIconCacheCapacity = 512;
+  inline static constexpr double kIconCacheFlushInterval = 1800;
+  inline static constexpr double kIconStaleAge = 86400;
+  inline static constexpr double kQueueProcessingInterval = 0.1;
+  inline static constexpr double kWebPageRequestSpacing = 3;
+  inline static constexpr double kWebPageFirstRequestDelay = 0.1;
+
+  // Creates the flush timer; the queue timer starts with the first request.
+  static std::shared_ptr<ImageManager> imageManager();
+  explicit ImageManager(Key) {}
+  ~ImageManager();
+  ImageManager(const ImageManager&) = delete;
+  ImageManager& operator=(const ImageManager&) = delete;
+
+  // --- the icon cache
+  // Stores the image under the key (not when the key is empty or the cache
+  // is full) and answers the entry, stored or not; null without an image.
+  std::shared_ptr<Icon> cacheImageAsIcon(const std::shared_ptr<platform::Image>& image,
+                                         const std::string& forKey);
+  std::shared_ptr<platform::Image> iconForFile(const std::string& path);
+  std::shared_ptr<platform::Image> iconForFile(const std::string& path,
+                                               const IconUpdateBlock& updateBlock);
+  std::shared_ptr<platform::Image> iconForMissingFile();
+  std::shared_ptr<platform::Image> iconForWebPage(const std::string& address,
+                                                  const IconUpdateBlock& updateBlock);
+  void flushStaleIcons();
+  void freeIconForFile(const std::string& path);
+  void freeIconForWebPage(const std::string& address);
+  void loadTrashImages();
+  std::shared_ptr<platform::Image> imageForTrashFolderAtPath(const std::string& path);
+
+  const std::unordered_map<std::string, std::shared_ptr<Icon>>& iconCache() const {
+    return iconCache_;
+  }
+  // The time the latest page image request was scheduled for; process-wide.
+  static std::optional<platform::Date> dateOfLastSnapshot();
+
+  // Host names of the product's own web site, whose pages get built-in images.
+  static const std::string& siteHostName();
+  static const std::string& alternateSiteHostName();
+
+  std::shared_ptr<WebPageSnapshot> webPageSnapshot() const { return webPageSnapshot_; }
+  void setWebPageSnapshot(const std::shared_ptr<WebPageSnapshot>& client) {
+    webPageSnapshot_ = client;
+  }
+
+  // --- the preview queue
+  void setupProcessingTimer();
+  const std::deque<std::shared_ptr<IconQueueEntry>>& imageIconQueue() const {
+    return imageIconQueue_;
+  }
+  const std::shared_ptr<Timer>& queueProcessingTimer() const { return queueProcessingTimer_; }
+
+  // The preview jobs; any thread. Each delivers through the main queue.
+  static void prepareIconForImageFileInBackground(const std::weak_ptr<ImageManager>& manager,
+                                                  const std::shared_ptr<IconQueueEntry>& entry);
+  static void prepareIconForPDFFileInBackground(const std::weak_ptr<ImageManager>& manager,
+                                                const std::shared_ptr<IconQueueEntry>& entry);
+  static void prepareIconForVideoFileInBackground(const std::weak_ptr<ImageManager>& manager,
+                                                  const std::shared_ptr<IconQueueEntry>& entry);
+  // The 64 x 64 preview of a picture; null for an empty picture or a failure.
+  static std::shared_ptr<platform::Image> previewOfImage(const platform::Image& image);
+  static std::shared_ptr<platform::Image> generatePreviewImageOfPDFFile(const std::string& path);
+  static std::shared_ptr<platform::Image> iconFromContentsOfFileAtPath(const std::string& path);
+  // The picture on a white 128 x 128 card with a soft shadow.
+  static std::shared_ptr<platform::Image> iconizeImage(
+      const std::shared_ptr<platform::Image>& image);
+
+  // --- image utilities (any thread, except where noted)
+  // Main thread. Answers `image` itself when there is nothing to draw;
+  // decorating the same image the same way again answers the same result.
+  std::shared_ptr<platform::Image> decoratedImageOfImage(
+      const std::shared_ptr<platform::Image>& image, platform::Size withSize,
+      const std::optional<platform::Color>& withTint,
+      const std::shared_ptr<platform::Image>& badge, const std::optional<std::string>& label,
+      int labelStyle, const std::optional<std::string>& statusLabel);
+  // Whatever is drawn next casts the icon shadow, until the state is restored.
+  static void setIconShadow(platform::GraphicsContext& context);
+  static std::shared_ptr<platform::Image> compositedImageOfImage(
+      const std::shared_ptr<platform::Image>& image,
+      const std::shared_ptr<platform::Image>& beneathImage, platform::Point atLocation);
+  // Mode 0 only reduces, mode 1 also enlarges; answers a new image (the
+  // given one when nothing changes).
+  static std::shared_ptr<platform::Image> scaleImage(const std::shared_ptr<platform::Image>& image,
+                                                     platform::Size toMaximimumSize,
+                                                     int upScalingMode);
+  // The fitted size scaleImage gives.
+  static platform::Size scaledSize(platform::Size size, platform::Size toMaximimumSize,
+                                   int upScalingMode);
+  static std::shared_ptr<platform::Image> flippedImage(
+      const std::shared_ptr<platform::Image>& image, bool vertically, bool horizontally);
+  // Main thread; at most 16 x 16.
+  std::shared_ptr<platform::Image> menuImageForFileSystemItemAtPath(const std::string& path);
+  // PNG, written atomically; false when nothing was written.
+  static bool saveImage(const std::shared_ptr<platform::Image>& image,
+                        const std::string& toDiskWithPath);
+
+ private:
+  void init();
+  void processQueue();
+  void deliver(const std::shared_ptr<IconQueueEntry>& entry,
+               const std::shared_ptr<platform::Image>& preview);
+  static void deliverInForeground(const std::weak_ptr<ImageManager>& manager,
+                                  const std::shared_ptr<IconQueueEntry>& entry,
+                                  const std::shared_ptr<platform::Image>& preview);
+  std::shared_ptr<platform::Image> workspaceIconForPath(const std::string& path) const;
+  std::shared_ptr<platform::Image> builtInImageForAddress(const std::string& address) const;
+  void requestWebPageImage(const std::string& address, const IconUpdateBlock& updateBlock);
+
+  // Decorated images, remembered per source image and decorations.
+  struct DecorationKey {
+    const platform::Image* source;
+    double width, height;
+    bool hasTint;
+    double tint[4];
+    const platform::Image* badge;
+    std::string label;
+    int labelStyle;
+    bool hasStatusLabel;
+    std::string statusLabel;
+    bool operator<(const DecorationKey& other) const;
+  };
+  struct Decorated {
+    std::weak_ptr<platform::Image> source;
+    std::weak_ptr<platform::Image> badge;
+    std::shared_ptr<platform::Image> result;
+  };
+  std::map<DecorationKey, Decorated> decoratedImages_;
+
+  std::shared_ptr<platform::Image> trashEmptyImage_;
+  std::shared_ptr<platform::Image> trashFullImage_;
+  std::unordered_map<std::string, std::shared_ptr<Icon>> iconCache_;
+  std::deque<std::shared_ptr<IconQueueEntry>> imageIconQueue_;
+  std::shared_ptr<Timer> queueProcessingTimer_;
+  std::shared_ptr<Timer> periodicCacheFlushTimer_;
+  std::shared_ptr<WebPageSnapshot> webPageSnapshot_;
+  bool stopPending_ = false;
+};

@@ -1,0 +1,34 @@
+#include "Item/FileItem.h"
+
+#include <filesystem>
+
+#include "Quorvant/Quorvant.h"
+#include "common/Settings.h"
+
+std::shared_ptr<FileItem> FileItem::itemWithFrame(platform::Rect frame,
+                                        const std::optional<std::string>& name,
+                                        const std::string& path) {
+  return makeWithFrame<FileItem>(frame, name, path);
+}
+
+std::shared_ptr<FileItem> FileItem::itemWithFrame(platform::Rect frame,
+                                        const platform::PlistDictionary& savedState) {
+  return makeWithState<FileItem>(frame, savedState);
+}
+
+const ItemClass& FileItem::itemClass() {
+  static const ItemClass record{"FileItem", [](platform::Rect frame,
+                                            const platform::PlistDictionary& state) {
+                                  return std::shared_ptr<Item>(itemWithFrame(frame, state));
+                                }};
+  return record;
+}
+
+bool FileItem::mayUseInherentLabel() const {
+  return quorvant && quorvant->settings() && quorvant->settings()->overlayFileNames();
+}
+
+std::optional<std::string> FileItem::inherentLabel() const {
+  if (!name()) return std::nullopt;
+  return std::filesystem::path(*name()).stem().string();
+}

@@ -1,0 +1,332 @@
+#include "Item/FileSystemItem.h"
+
+#include <filesystem>
+
+#include "Item/ItemImagery.h"
+#include "Quorvant/Quorvant.h"
+#include "common/Settings.h"
+#include "platform/AppleScriptRunner.h"
+#include "platform/Bundle.h"
+#include "platform/Dispatch.h"
+#include "platform/KeyCodes.h"
+#include "platform/Keyboard.h"
+#include "platform/LaunchServices.h"
+#include "platform/Workspace.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<FileSystemItemNeighbours>& neighboursSlot() {
+  static std::shared_ptr<FileSystemItemNeighbours> slot =
+      std::make_shared<FileSystemItemNeighbours>();
+  return slot;
+}
+
+bool s_optionKeyMenuItemAlterationInProgress = false;
+
+const std::string kFinderBundleIdentifier = "com.apple.finder";
+
+std::string displayName(const std::string& path) {
+  return Quorvant::fileNameFromFullPath(path, false);
+}
+
+std::shared_ptr<platform::MenuItem> entry(const std::string& title,
+                                          std::function<void(FileSystemItem&)> action,
+                                          const std::weak_ptr<Item>& target) {
+  auto item = platform::MenuItem::make(
+      title, [target, action](const std::shared_ptr<platform::MenuItem>&) {
+        if (auto self = std::dynamic_pointer_cast<FileSystemItem>(target.lock())) action(*self);
+      });
+  item->setTarget(target);
+  item->setEnabled(true);
+  return item;
+}
+
+Settings* settings() { return quorvant ? quorvant->settings().get() : nullptr; }
+
+}  // namespace
+
+void FileSystemItemNeighbours::tagMenuForFileSystemItem(
+    FileSystemItem&, std::function<void(std::shared_ptr<platform::Menu>)> completion) {
+  auto menu = platform::Menu::make();
+  menu->setAutoenablesItems(false);
+  auto unavailable = platform::MenuItem::make("Tags Unavailable");
+  unavailable->setEnabled(false);
+  menu->addItem(unavailable);
+  if (completion) completion(menu);
+}
+
+void FileSystemItem::setNeighbours(std::shared_ptr<FileSystemItemNeighbours> neighbours) {
+  neighboursSlot() = neighbours ? std::move(neighbours) : std::make_shared<FileSystemItemNeighbours>();
+}
+
+FileSystemItemNeighbours& FileSystemItem::neighbours() { return *neighboursSlot(); }
+
+bool FileSystemItem::optionKeyMenuItemAlterationInProgress() {
+  return s_optionKeyMenuItemAlterationInProgress;
+}
+
+// ---------------------------------------------------------------- initializers
+
+bool FileSystemItem::initWithFrame(platform::Rect frame, const std::string& path) {
+  return initWithFrame(frame, std::optional<std::string>(displayName(path)), path);
+}
+
+bool FileSystemItem::initWithFrame(platform::Rect frame, const std::optional<std::string>& name,
+                                   const std::string& path) {
+  if (!initWithFrame(frame, ItemImagery::iconForFile(path), name,
+                     std::optional<std::string>(path)))
+    return false;
+  updateIcon();
+  return true;
+}
+
+bool FileSystemItem::initWithFrame(platform::Rect frame,
+                                   const std::shared_ptr<platform::Image>& image,
+                                   const std::optional<std::string>& name,
+                                   const std::optional<std::string>& path) {
+  if (!Item::initWithFrame(frame, image, name)) return false;
+  setPath(path && !path->empty() ? path : std::nullopt);
+  return true;
+}
+
+bool FileSystemItem::initWithFrame(platform::Rect frame,
+                                   const platform::PlistDictionary& savedState) {
+  if (!Item::initWithFrame(frame, savedState)) return false;
+  std::optional<std::string> path;
+  if (const platform::PlistValue* value = platform::find(savedState, kFileSystemItemPathKey))
+    if (value->string() && !value->string()->empty()) path = *value->string();
+  setPath(path);
+  setImage(path ? ItemImagery::iconForFile(*path) : nullptr);
+  updateIcon();
+  return true;
+}
+
+// ---------------------------------------------------------------- basics
+
+std::optional<std::string> FileSystemItem::url() {
+  if (!url_ && path_) url_ = "file://" + *path_;
+  return url_;
+}
+
+bool FileSystemItem::exists() const {
+  return path_ && platform::copyItemInfoForPath(*path_).has_value();
+}
+
+std::shared_ptr<platform::Image> FileSystemItem::getBaseIconImage() {
+  return path_ ? ItemImagery::iconForFile(*path_) : nullptr;
+}
+
+platform::PlistDictionary FileSystemItem::state() const {
+  platform::PlistDictionary state = Item::state();
+  if (path_) state[kFileSystemItemPathKey] = *path_;
+  return state;
+}
+
+void FileSystemItem::invoke() {
+  if (!path_) return;
+  validateIcon();
+  platform::Workspace::shared().openFile(*path_);
+}
+
+bool FileSystemItem::represenedFileSystemItemExists() {
+  bool found = exists();
+  if (!found) validateIcon();
+  return found;
+}
+
+void FileSystemItem::updateIcon() {
+  if (!path_) return;
+  auto self = std::static_pointer_cast<FileSystemItem>(shared_from_this());
+  platform::dispatchMainAsync(
+      [self] {
+        std::weak_ptr<FileSystemItem> weak = self;
+        if (!self->path_) return;
+        ItemImagery::iconForFile(*self->path_,
+                                 [weak](const std::shared_ptr<platform::Image>& image,
+                                        const std::string&) {
+                                   if (auto item = weak.lock()) item->setImage(image);
+                                 });
+      },
+      0.1);
+}
+
+void FileSystemItem::validateIcon() {
+  if (!path_ || exists()) return;
+  ItemImagery::freeIconForFile(*path_);
+  setImage(ItemImagery::iconForFile(*path_));
+}
+
+bool FileSystemItem::isInDropboxFolder() {
+  auto folder = neighbours().dropboxFolderPath();
+  return folder && path_ && fs::path(*path_).parent_path() == fs::path(*folder);
+}
+
+bool FileSystemItem::isDropboxFolder() {
+  auto folder = neighbours().dropboxFolderPath();
+  return folder && path_ && *path_ == *folder;
+}
+
+bool FileSystemItem::representsApplication() const {
+  return path_ && fs::path(*path_).extension() == ".app";
+}
+
+bool FileSystemItem::representsFolder() const {
+  std::error_code ec;
+  return path_ && fs::is_directory(*path_, ec) &&
+         !platform::Workspace::shared().isFilePackageAtPath(*path_) && !representsApplication();
+}
+
+// ---------------------------------------------------------------- menu actions
+
+void FileSystemItem::revealItemInFinder() {
+  if (path_) platform::Workspace::shared().selectFile(*path_, "");
+  if (quorvant) quorvant->dismissQuorvant();
+}
+
+std::string FileSystemItem::getInfoScriptForPath(const std::string& path) {
+  std::string script;
+  script += "tell application \"Finder\"\r";
+  script += "    set macpath to POSIX file \"<path>\" as alias\r";
+  script += "    open information window of macpath\r";
+  script += "\tactivate\r";
+  script += "end tell\r";
+  std::string body;
+  for (char c : path) {
+    if (c == '\\' || c == '"') body += '\\';
+    body += c;
+  }
+  const std::string marker = "<path>";
+  for (std::size_t at = script.find(marker); at != std::string::npos;
+       at = script.find(marker, at + body.size()))
+    script.replace(at, marker.size(), body);
+  return script;
+}
+
+void FileSystemItem::getInfoInFinder() {
+  if (quorvant) quorvant->dismissQuorvant();
+  if (!path_) return;
+  std::string path = *path_;
+  platform::dispatchMainAsync(
+      [path] {
+        platform::AppleScriptRunner runner(getInfoScriptForPath(path));
+        runner.execute();  // a vanished path fails silently; the panel is gone already
+      },
+      0.1);
+}
+
+void FileSystemItem::addToDock() {
+  if (s_optionKeyMenuItemAlterationInProgress)
+    neighbours().addItemToDockSection(*this, type() == kItemTypeApplication ? 0 : 1);
+  else
+    neighbours().addItemToDock(*this);
+  neighbours().itemsHaveChanged(*this);
+}
+
+void FileSystemItem::removeFromDock() {
+  neighbours().removeItemFromDock(*this);
+  neighbours().itemsHaveChanged(*this);
+}
+
+void FileSystemItem::moveToDropbox() {
+  if (auto folder = neighbours().dropboxFolderPath()) neighbours().moveItemToFolder(*this, *folder);
+}
+
+void FileSystemItem::moveToTrash() { neighbours().trashItem(*this); }
+
+void FileSystemItem::noteNewLocationAtPath(const std::string& path) {
+  path_ = path;
+  url_.reset();
+}
+
+void FileSystemItem::representFileSystemObjectAtPath(const std::string& path) {
+  url_.reset();
+  setPath(path.empty() ? std::nullopt : std::optional<std::string>(path));
+  setName(displayName(path));
+  ItemImagery::freeIconForFile(path);
+  setImage(ItemImagery::iconForFile(path));
+  if (quorvant) quorvant->saveState();
+}
+
+// ---------------------------------------------------------------- configure menu
+
+std::vector<std::shared_ptr<platform::MenuItem>> FileSystemItem::configureMenuItems() {
+  if (type() == kItemTypeApplication && path_) {
+    auto bundle = platform::Bundle::bundleWithPath(*path_);
+    if (bundle && bundle->bundleIdentifier() == kFinderBundleIdentifier)
+      return Item::configureMenuItems();
+  }
+  std::weak_ptr<Item> self = weak_from_this();
+  std::vector<std::shared_ptr<platform::MenuItem>> entries;
+  entries.push_back(entry("Show in Finder...", &FileSystemItem::revealItemInFinder, self));
+  entries.push_back(entry("Get Info in Finder...", &FileSystemItem::getInfoInFinder, self));
+  entries.push_back(platform::MenuItem::separatorItem());
+  const std::size_t decorationSlot = entries.size();
+
+  bool mavericks = !quorvant || quorvant->isMavericksOrLater();
+  auto tags = entry(mavericks ? "Finder Tags" : "Finder Label", [](FileSystemItem&) {}, self);
+  tags->setTag(kFinderTagsMenuItemTag);
+  std::weak_ptr<platform::MenuItem> weakTags = tags;
+  neighbours().tagMenuForFileSystemItem(*this, [weakTags](std::shared_ptr<platform::Menu> menu) {
+    if (auto tagEntry = weakTags.lock()) tagEntry->setSubmenu(menu);
+  });
+  entries.push_back(tags);
+
+  Settings* current = settings();
+  if (current && current->includeDockConfigureMenuOptions()) {
+    if (auto inDock = neighbours().isItemInDock(*this)) {
+      if (*inDock) {
+        entries.push_back(entry("Remove From Dock", &FileSystemItem::removeFromDock, self));
+      } else {
+        auto add = entry("Add to Dock", &FileSystemItem::addToDock, self);
+        add->setTag(kAddToDockTag);
+        entries.push_back(add);
+      }
+    }
+  }
+  if (current && current->includeDropBoxConfigureMenuOptions() &&
+      (type() == kItemTypeFile || type() == kItemTypeFolder) &&
+      neighbours().dropboxFolderPath() && !isInDropboxFolder() && !isDropboxFolder())
+    entries.push_back(entry("Move to Dropbox", &FileSystemItem::moveToDropbox, self));
+
+  auto base = Item::configureMenuItems();
+  if (!base.empty()) {
+    entries.push_back(platform::MenuItem::separatorItem());
+    entries.insert(entries.end(), base.begin(), base.end());
+  }
+  if (trashable()) {
+    if (base.empty()) entries.push_back(platform::MenuItem::separatorItem());
+    entries.push_back(entry("Move to Trash...", &FileSystemItem::moveToTrash, self));
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i]->tag() != kDecorateMenuItemTag) continue;
+    auto decorate = entries[i];
+    entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(i));
+    entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(decorationSlot), decorate);
+    break;
+  }
+  return entries;
+}
+
+void FileSystemItem::menuTrackingWillBegin(const std::shared_ptr<platform::Menu>& menu) {
+  s_optionKeyMenuItemAlterationInProgress = false;
+  Item::menuTrackingWillBegin(menu);
+}
+
+void FileSystemItem::menuTrackingIsContinuing(const std::shared_ptr<platform::Menu>& menu) {
+  Item::menuTrackingIsContinuing(menu);
+  Settings* current = settings();
+  if (!menu || !current || !current->includeDockConfigureMenuOptions()) return;
+  auto dockEntry = menu->itemWithTag(kAddToDockTag);
+  if (!dockEntry) return;
+  bool optionDown = platform::isKeyDown(platform::kVK_Option);
+  if (optionDown && !s_optionKeyMenuItemAlterationInProgress) {
+    s_optionKeyMenuItemAlterationInProgress = true;
+    dockEntry->setTitle(type() == kItemTypeApplication ? "Add to Dock Applications"
+                                                       : "Add to Dock Files");
+  } else if (!optionDown && s_optionKeyMenuItemAlterationInProgress) {
+    s_optionKeyMenuItemAlterationInProgress = false;
+    dockEntry->setTitle("Add to Dock");
+  }
+}

@@ -1,0 +1,184 @@
+#include "Item/Item.h"
+
+#include "DecorationManager/DecorationManager.h"
+#include "Item/ItemImagery.h"
+#include "Item/ItemView.h"
+#include "Quorvant/Quorvant.h"
+#include "platform/Dispatch.h"
+#include "platform/Log.h"
+#include "platform/UUID.h"
+
+namespace {
+
+std::string newUUID() { return quorvant ? quorvant->generateUUID() : platform::generateUUIDString(); }
+
+std::optional<std::string> stringValue(const platform::PlistDictionary& state,
+                                       const std::string& key) {
+  const platform::PlistValue* value = platform::find(state, key);
+  if (!value || !value->string()) return std::nullopt;
+  return *value->string();
+}
+
+}  // namespace
+
+bool isUsableUniqueID(const std::string& uniqueID) {
+  return !uniqueID.empty() && uniqueID.size() <= 255 && uniqueID != "." && uniqueID != ".." &&
+         uniqueID.find('/') == std::string::npos && uniqueID.find('\0') == std::string::npos;
+}
+
+const ItemClass& Item::itemClass() {
+  static const ItemClass record{"Item", [](platform::Rect frame,
+                                           const platform::PlistDictionary& state) {
+                                  return Item::itemWithFrame(frame, state);
+                                }};
+  return record;
+}
+
+std::shared_ptr<Item> Item::itemWithView(const std::shared_ptr<platform::View>& view,
+                                         const std::optional<std::string>& name) {
+  return make<Item>([&](Item& item) { return item.initWithView(view, name); });
+}
+
+std::shared_ptr<Item> Item::itemWithFrame(platform::Rect frame,
+                                          const std::shared_ptr<platform::Image>& image,
+                                          const std::optional<std::string>& name) {
+  return make<Item>([&](Item& item) { return item.initWithFrame(frame, image, name); });
+}
+
+std::shared_ptr<Item> Item::itemWithFrame(platform::Rect frame,
+                                          const platform::PlistDictionary& savedState) {
+  return make<Item>([&](Item& item) { return item.initWithFrame(frame, savedState); });
+}
+
+Item::~Item() {
+  if (auto view = itemView_.lock()) view->unregisterDraggedTypes();
+  if (!registered_ || !quorvant) return;
+  // The registry belongs to the main thread; an item let go elsewhere leaves it there.
+  std::weak_ptr<Item> self = weak_from_this();
+  if (platform::isMainThread()) {
+    quorvant->unregisterItem(self);
+  } else {
+    platform::dispatchMainAsync([self] {
+      if (quorvant) quorvant->unregisterItem(self);
+    });
+  }
+}
+
+bool Item::initWithView(const std::shared_ptr<platform::View>& view,
+                        const std::optional<std::string>& name,
+                        const std::optional<std::string>& uniqueID) {
+  name_ = name;
+  uniqueID_ = uniqueID && !uniqueID->empty() ? *uniqueID : newUUID();
+  view_ = view;
+  invokable_ = true;
+  dragability_ = 0;
+  wantsIdlesDuringActivation_ = false;
+  if (auto itemView = std::dynamic_pointer_cast<ItemView>(view)) {
+    itemView_ = itemView;
+    itemView->setItem(shared_from_this());
+  }
+  if (quorvant) {
+    quorvant->registerItem(shared_from_this());
+    registered_ = true;
+  }
+  return true;
+}
+
+bool Item::initWithView(const std::shared_ptr<platform::View>& view,
+                        const std::optional<std::string>& name) {
+  return initWithView(view, name, newUUID());
+}
+
+bool Item::initWithFrame(platform::Rect frame, const std::shared_ptr<platform::Image>& image,
+                         const std::optional<std::string>& name) {
+  if (!initWithView(std::make_shared<ItemView>(frame), name)) return false;
+  setImage(image);
+  return true;
+}
+
+bool Item::initWithFrame(platform::Rect frame, const platform::PlistDictionary& savedState) {
+  auto uniqueID = stringValue(savedState, ItemUniqueIDKey);
+  if (uniqueID && !uniqueID->empty() && !isUsableUniqueID(*uniqueID)) {
+    platform::logFormat("Item identifier %@ cannot key item data; a new one replaces it",
+                        uniqueID->substr(0, 64));
+    uniqueID.reset();
+  }
+  return initWithView(std::make_shared<ItemView>(frame), stringValue(savedState, ItemNameKey),
+                      uniqueID);
+}
+
+std::shared_ptr<Item> Item::duplicate() {
+  platform::Rect frame = view_ ? view_->frame() : platform::Rect();
+  auto copy = classRecord().initWithFrameSavedState(frame, state());
+  if (copy) copy->setUniqueID(newUUID());
+  return copy;
+}
+
+platform::PlistDictionary Item::state() const {
+  platform::PlistDictionary state;
+  if (name_) state[ItemNameKey] = *name_;
+  if (!uniqueID_.empty()) state[ItemUniqueIDKey] = uniqueID_;
+  return state;
+}
+
+void Item::setViewFrame(platform::Rect frame, bool) {
+  if (view_) view_->setFrame(frame);
+}
+
+std::shared_ptr<platform::Image> Item::image() const {
+  auto view = itemView_.lock();
+  return view ? view->image() : nullptr;
+}
+
+bool Item::setImage(const std::shared_ptr<platform::Image>& image) {
+  auto view = itemView_.lock();
+  if (!view) return false;
+  std::shared_ptr<platform::Image> shown = image;
+  auto decorations = quorvant ? quorvant->decorationManager() : nullptr;
+  if (decorations && image) {
+    auto badge = decorations->badgeImageForItem(*this);
+    auto tint = decorations->tintColorForItem(*this);
+    auto label = decorations->labelForItem(*this);
+    std::optional<std::string> statusLabel;  // the Dock's badges are not read yet
+    if (badge || tint || statusLabel || (label && !label->empty()))
+      shown = ItemImagery::decoratedImage(image, platform::Size{128, 128}, tint, badge, label,
+                                          labelDecorationStyle(), statusLabel);
+  }
+  view->setImage(shown);
+  view->setImageScaling(platform::ImageScaling::ProportionallyDown);
+  return true;
+}
+
+std::optional<std::string> Item::decorationKey() const {
+  if (uniqueID_.empty()) return std::nullopt;
+  return uniqueID_;
+}
+
+std::int32_t Item::labelDecorationStyle() const {
+  return mayUseInherentLabel() && inherentLabel() ? 4 : 0;
+}
+
+std::vector<std::shared_ptr<platform::MenuItem>> Item::configureMenuItems() {
+  std::vector<std::shared_ptr<platform::MenuItem>> entries;
+  auto self = weak_from_this();
+  if (decorateable()) {
+    auto decorate = platform::MenuItem::make("Decorate");
+    decorate->setTag(kDecorateMenuItemTag);
+    decorate->setSubmenu(getDecorationMenu());
+    decorate->setTarget(self);
+    entries.push_back(decorate);
+  }
+  if (removable()) {
+    // Removal is the row's work; the entry does nothing without a row.
+    auto remove = platform::MenuItem::make("Remove from Tab Row....");
+    remove->setTarget(self);
+    entries.push_back(remove);
+  }
+  return entries;
+}
+
+std::shared_ptr<platform::Menu> Item::getDecorationMenu() {
+  auto menu = platform::Menu::make("Decorate");
+  menu->setAutoenablesItems(false);
+  return menu;
+}

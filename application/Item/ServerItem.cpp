@@ -1,0 +1,20 @@
+#include "Item/ServerItem.h"
+
+std::shared_ptr<ServerItem> ServerItem::itemWithFrame(platform::Rect frame,
+                                        const std::optional<std::string>& name,
+                                        const std::string& path) {
+  return makeWithFrame<ServerItem>(frame, name, path);
+}
+
+std::shared_ptr<ServerItem> ServerItem::itemWithFrame(platform::Rect frame,
+                                        const platform::PlistDictionary& savedState) {
+  return makeWithState<ServerItem>(frame, savedState);
+}
+
+const ItemClass& ServerItem::itemClass() {
+  static const ItemClass record{"ServerItem", [](platform::Rect frame,
+                                            const platform::PlistDictionary& state) {
+                                  return std::shared_ptr<Item>(itemWithFrame(frame, state));
+                                }};
+  return record;
+}

@@ -1,0 +1,81 @@
+// The registry of live items, the file system item factory, identifiers and
+// the reaction to a changed decoration.
+#include "Item/ApplicationItem.h"
+#include "Item/FileItem.h"
+#include "Item/FolderItem.h"
+#include "Item/Item.h"
+#include "Item/VolumeItem.h"
+#include "Quorvant/Quorvant.h"
+#include "platform/LaunchServices.h"
+#include "platform/UUID.h"
+
+void Quorvant::registerItem(const std::shared_ptr<Item>& item) {
+  if (item) registeredItems_.addObject(item);
+}
+
+void Quorvant::unregisterItem(const std::weak_ptr<Item>& item) {
+  auto sameOwner = [&](const std::weak_ptr<Item>& entry) {
+    return !entry.owner_before(item) && !item.owner_before(entry);
+  };
+  for (std::size_t i = registeredItems_.count(); i-- > 0;) {
+    const auto& entry = *(registeredItems_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (entry.expired() || sameOwner(entry)) registeredItems_.removeObjectAtIndex(i);
+  }
+}
+
+std::shared_ptr<Item> Quorvant::registeredItemWithUniqueID(const std::string& uniqueID) const {
+  for (const auto& entry : registeredItems_) {
+    auto item = entry.lock();
+    if (item && item->uniqueID() == uniqueID) return item;
+  }
+  return nullptr;
+}
+
+void Quorvant::invokeItemWithUniqueID(const std::string& uniqueID) {
+  if (auto item = registeredItemWithUniqueID(uniqueID)) item->invoke();
+}
+
+std::vector<std::shared_ptr<Item>> Quorvant::registeredItemsOfType(int type) const {
+  std::vector<std::shared_ptr<Item>> items;
+  for (const auto& item : registeredItems_.allObjects())
+    if (item->type() == type) items.push_back(item);
+  return items;
+}
+
+int Quorvant::itemTypeForFileSystemObjectAtPath(const std::optional<std::string>& path) const {
+  if (!path) return kItemTypeNone;
+  platform::LSItemInfoFlags flags = platform::copyItemInfoForPath(*path).value_or(0);
+  if (flags & platform::kLSItemInfoIsVolume) return kItemTypeVolume;
+  if (flags & platform::kLSItemInfoIsApplication) return kItemTypeApplication;
+  if (!(flags & platform::kLSItemInfoIsContainer) || (flags & platform::kLSItemInfoIsPackage))
+    return kItemTypeFile;
+  return kItemTypeFolder;
+}
+
+std::shared_ptr<Item> Quorvant::createFileSystemItemWithFrame(
+    platform::Rect frame, const std::optional<std::string>& name,
+    const std::optional<std::string>& atPath) {
+  if (!atPath) return nullptr;
+  switch (itemTypeForFileSystemObjectAtPath(atPath)) {
+    case kItemTypeFile: return FileItem::itemWithFrame(frame, name, *atPath);
+    case kItemTypeVolume: return VolumeItem::itemWithFrame(frame, name, *atPath);
+    case kItemTypeFolder: return FolderItem::itemWithFrame(frame, name, *atPath);
+    case kItemTypeApplication: return ApplicationItem::itemWithFrame(frame, name, *atPath);
+    default: return nullptr;
+  }
+}
+
+std::string Quorvant::generateUUID() const { return platform::generateUUIDString(); }
+
+void Quorvant::itemDecorationChanged(const std::shared_ptr<Item>& item) {
+  if (!item) return;
+  item->setImage(item->getBaseIconImage());
+  // The rows refresh themselves once they exist (without keeping the
+  // selection, keeping the scroll offset).
+}
+
+void Quorvant::dockStatusLabelsHaveChanged() {
+  for (const auto& item : registeredItemsOfType(kItemTypeApplication))
+    if (auto fileSystemItem = std::dynamic_pointer_cast<FileSystemItem>(item))
+      fileSystemItem->updateIcon();
+}

@@ -1,0 +1,33 @@
+// Decorations files from outside: load, set, save, reload.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "DecorationManager/DecorationManager.h"
+#include "Item/FileItem.h"
+#include "Quorvant/Quorvant.h"
+#include "platform/Paths.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static bool ready = [] {
+    ::setenv("HOME", "/tmp/decorations-fuzz-home", 1);
+    quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
+    return true;
+  }();
+  (void)ready;
+  platform::ensureDirectory(platform::preferencesDirectory());
+  const std::string path = DecorationManager::decorationsFilePath();
+  std::filesystem::remove(path + ".unreadable");
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data),
+                                              static_cast<std::streamsize>(size));
+  DecorationManager manager;
+  auto item = FileItem::itemWithFrame(platform::Rect{0, 0, 64, 64}, "x", std::string("/tmp/x"));
+  manager.badgeImageForItem(*item);
+  manager.labelForItem(*item);
+  manager.setTintName("Red", *item);
+  DecorationManager reloaded;
+  if (reloaded.decorations() != manager.decorations()) std::abort();
+  return 0;
+}

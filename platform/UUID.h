@@ -1,0 +1,10 @@
+#pragma once
+// Universally unique identifiers from libuuid.
+#include <string>
+
+namespace platform {
+
+// A random (version 4) UUID in its 36-character form, upper-case hexadecimal.
+std::string generateUUIDString();
+
+}  // namespace platform

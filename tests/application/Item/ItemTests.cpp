@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include "DecorationManager/DecorationManager.h"
+#include "Item/ApplicationItem.h"
+#include "Item/ButtonItem.h"
+#include "Item/DragAndDropPlaceholderItem.h"
+#include "Item/FileItem.h"
+#include "Item/FolderItem.h"
+#include "Item/ItemView.h"
+#include "Item/ServerItem.h"
+#include "Item/VolumeItem.h"
+#include "application/Item/ItemFixture.h"
+#include "common/Settings.h"
+#include "platform/KeyCodes.h"
+#include "platform/sim/SimEvents.h"
+
+using platform::PlistDictionary;
+using platform::PlistValue;
+
+namespace {
+
+std::vector<std::string> titles(const std::vector<std::shared_ptr<platform::MenuItem>>& entries) {
+  std::vector<std::string> out;
+  for (const auto& e : entries) out.push_back(e->isSeparatorItem() ? "-" : e->title());
+  return out;
+}
+
+}  // namespace
+
+TEST_F(ItemTest, PathsAreClassifiedByTheirKind) {
+  platform::sim::InstalledApplication app;
+  app.bundleIdentifier = "com.example.editor";
+  app.name = "Editor";
+  platform::sim::workspace().addInstalledApplication(app);
+  const std::string document = makeFolder("Report.pages");
+  const std::string folder = makeFolder("Plain");
+  const std::string file = makeFile("notes.txt");
+  struct Case {
+    std::optional<std::string> path;
+    int type;
+  } cases[] = {
+      {"/Applications/Editor.app", kItemTypeApplication},
+      {document, kItemTypeFile},
+      {folder, kItemTypeFolder},
+      {file, kItemTypeFile},
+      {"/", kItemTypeVolume},
+      {home + "/missing", kItemTypeFile},
+      {std::nullopt, kItemTypeNone},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quorvant->itemTypeForFileSystemObjectAtPath(c.path), c.type)
+        << c.path.value_or("(none)");
+    auto item = quorvant->createFileSystemItemWithFrame(kFrame, std::nullopt, c.path);
+    if (c.type == kItemTypeNone) {
+      EXPECT_EQ(item, nullptr);
+    } else {
+      ASSERT_NE(item, nullptr);
+      EXPECT_EQ(item->type(), c.type);
+    }
+  }
+  auto editor = std::dynamic_pointer_cast<ApplicationItem>(
+      quorvant->createFileSystemItemWithFrame(kFrame, "Editor", "/Applications/Editor.app"));
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->bundleIdentifier(), "com.example.editor");
+}
+
+TEST_F(ItemTest, RegistryFindsLiveItemsOnlyAndTheFirstOfAnIdentifier) {
+  PlistDictionary state{{ItemNameKey, PlistValue("a")}, {ItemUniqueIDKey, PlistValue("SAME")}};
+  auto first = FileItem::itemWithFrame(kFrame, state);
+  auto second = FolderItem::itemWithFrame(kFrame, state);
+  EXPECT_EQ(quorvant->registeredItemWithUniqueID("SAME"), first);
+  EXPECT_EQ(quorvant->registeredItemsOfType(kItemTypeFolder).size(), 1u);
+  first.reset();
+  EXPECT_EQ(quorvant->registeredItemWithUniqueID("SAME"), second);
+  second.reset();
+  EXPECT_EQ(quorvant->registeredItemWithUniqueID("SAME"), nullptr);
+  EXPECT_EQ(quorvant->registeredItems().count(), 0u);
+  quorvant->invokeItemWithUniqueID("SAME");  // nothing to invoke
+}
+
+TEST_F(ItemTest, SavedStateRoundTripsAndDuplicateGetsANewIdentifier) {
+  const std::string path = makeFile("a.txt");
+  auto item = FileItem::itemWithFrame(kFrame, "A", path);
+  PlistDictionary state = item->state();
+  EXPECT_EQ(state.size(), 3u);
+  EXPECT_EQ(*platform::find(state, kFileSystemItemPathKey)->string(), path);
+  auto copy = item->duplicate();
+  ASSERT_NE(copy, nullptr);
+  EXPECT_NE(std::dynamic_pointer_cast<FileItem>(copy), nullptr);
+  PlistDictionary copied = copy->state();
+  EXPECT_NE(copy->uniqueID(), item->uniqueID());
+  EXPECT_EQ(copy->uniqueID().size(), 36u);
+  copied.erase(ItemUniqueIDKey);
+  state.erase(ItemUniqueIDKey);
+  EXPECT_EQ(copied, state);
+
+  auto restored = itemClassNamed("FileItem")->initWithFrameSavedState(kFrame, item->state());
+  EXPECT_EQ(restored->state(), item->state());
+  EXPECT_EQ(itemClassNamed("WebPageItem"), nullptr);
+  EXPECT_EQ(itemClassNamed("VolumeItem")->name, "VolumeItem");
+  EXPECT_EQ(FolderItem::information().name(), "Folder");
+  EXPECT_EQ(ServerItem::information().itemClass(), &ServerItem::itemClass());
+}
+
+TEST_F(ItemTest, BadSavedStatesRestoreWithDefaults) {
+  struct Case {
+    PlistDictionary state;
+    bool keepsID;
+    bool hasName;
+    bool hasPath;
+  } cases[] = {
+      {{}, false, false, false},
+      {{{ItemUniqueIDKey, PlistValue("")}}, false, false, false},
+      {{{ItemUniqueIDKey, PlistValue("../../etc")}}, false, false, false},
+      {{{ItemUniqueIDKey, PlistValue("..")}}, false, false, false},
+      {{{ItemUniqueIDKey, PlistValue(std::string(256, 'a'))}}, false, false, false},
+      {{{ItemUniqueIDKey, PlistValue(12)}, {ItemNameKey, PlistValue(3.5)}}, false, false, false},
+      {{{ItemUniqueIDKey, PlistValue("OK-ID")}, {ItemNameKey, PlistValue("n")},
+        {kFileSystemItemPathKey, PlistValue("")}},
+       true, true, false},
+      {{{kFileSystemItemPathKey, PlistValue(platform::PlistArray{PlistValue("/x")})}},
+       false, false, false},
+  };
+  for (const auto& c : cases) {
+    auto item = FileItem::itemWithFrame(kFrame, c.state);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->uniqueID() == "OK-ID", c.keepsID);
+    EXPECT_TRUE(isUsableUniqueID(item->uniqueID()));
+    EXPECT_EQ(item->name().has_value(), c.hasName);
+    EXPECT_EQ(item->path().has_value(), c.hasPath);
+    EXPECT_FALSE(item->decorationKey());
+    EXPECT_FALSE(platform::find(item->state(), kFileSystemItemPathKey));
+    item->invoke();  // no path: nothing happens
+  }
+  EXPECT_TRUE(platform::sim::events().ofKind("open").empty());
+}
+
+TEST_F(ItemTest, ItemsOfOnePathShareDecorationsAndRelocationTakesTheNewPaths) {
+  const std::string a = makeFile("a.txt"), b = makeFile("b.txt");
+  auto first = FileItem::itemWithFrame(kFrame, "a", a);
+  auto second = FileItem::itemWithFrame(kFrame, "a", a);
+  auto other = FileItem::itemWithFrame(kFrame, "b", b);
+  auto decorations = quorvant->decorationManager();
+  decorations->setTintName("Red", *first);
+  decorations->setLabelForItem("Mine", *other);
+  EXPECT_TRUE(decorations->tintColorForItem(*second));
+  EXPECT_FALSE(decorations->tintColorForItem(*other));
+  second->representFileSystemObjectAtPath(b);
+  EXPECT_FALSE(decorations->tintColorForItem(*second));
+  EXPECT_EQ(decorations->labelForItem(*second), "Mine");
+  EXPECT_EQ(second->name(), "b");
+}
+
+TEST_F(ItemTest, DecoratedIconsAre128AndHandedInImagesStayUnchanged) {
+  const std::string path = makeFile("a.txt");
+  auto icon = platform::Image::make(platform::Size{32, 32});
+  auto item = FileItem::itemWithFrame(kFrame, std::nullopt, path);  // no inherent label
+  ASSERT_TRUE(item->setImage(icon));
+  EXPECT_EQ(item->image(), icon);
+  quorvant->decorationManager()->setBadgeName("BadgeRed.png", *item);
+  ASSERT_TRUE(item->setImage(icon));
+  EXPECT_EQ(item->image()->size().width, 128);
+  EXPECT_EQ(icon->size().width, 32);
+  quorvant->decorationManager()->setBadgeName(kNoBadgeName, *item);
+  quorvant->itemDecorationChanged(item);
+  ASSERT_TRUE(item->image());
+  ASSERT_TRUE(item->setImage(icon));
+  EXPECT_EQ(item->image(), icon);
+}
+
+TEST_F(ItemTest, UpdateIconSetsTheImageLaterAndNeverRevivesAGoneItem) {
+  const std::string path = makeFile("a.txt");
+  auto item = FileItem::itemWithFrame(kFrame, std::nullopt, path);
+  item->setImage(platform::Image::make(platform::Size{16, 16}));
+  quorvant->decorationManager()->setTintName("Blue", *item);
+  item->updateIcon();
+  advance(0.05);
+  EXPECT_EQ(item->image()->size().width, 16);
+  advance(0.1);
+  EXPECT_EQ(item->image()->size().width, 128);
+  item->updateIcon();
+  std::weak_ptr<Item> weak = item;
+  item.reset();
+  advance(0.2);
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(quorvant->registeredItems().allObjects().size(), 0u);
+}
+
+TEST_F(ItemTest, GetInfoOpensTheInformationWindowOfExactlyThePath) {
+  platform::sim::InstalledApplication finder;
+  finder.bundleIdentifier = "com.apple.finder";
+  finder.name = "Finder";
+  platform::sim::workspace().addInstalledApplication(finder);
+  for (const std::string name : {"plain.txt", "say \"hi\".txt", "back\\slash", "two\nlines"}) {
+    const std::string path = makeFile(name);
+    auto item = FileItem::itemWithFrame(kFrame, std::nullopt, path);
+    platform::sim::events().clear();
+    item->getInfoInFinder();
+    advance(0.2);
+    EXPECT_EQ(platform::sim::events().textsOfKind("info"), std::vector<std::string>{path}) << name;
+  }
+}
+
+namespace {
+
+class Neighbours : public FileSystemItemNeighbours {
+ public:
+  std::optional<bool> inDock;
+  std::optional<std::string> dropbox;
+  std::vector<int> sections;
+  std::optional<bool> isItemInDock(const FileSystemItem&) override { return inDock; }
+  std::optional<std::string> dropboxFolderPath() override { return dropbox; }
+  void addItemToDockSection(FileSystemItem&, int section) override { sections.push_back(section); }
+  void addItemToDock(FileSystemItem&) override { sections.push_back(-1); }
+};
+
+}  // namespace
+
+TEST_F(ItemTest, ConfigureMenusFollowSettingsNeighboursAndFlags) {
+  auto neighbours = std::make_shared<Neighbours>();
+  FileSystemItem::setNeighbours(neighbours);
+  platform::sim::InstalledApplication finder;
+  finder.bundleIdentifier = "com.apple.finder";
+  finder.name = "Finder";
+  platform::sim::workspace().addInstalledApplication(finder);
+  const std::string file = makeFile("a.txt");
+  auto settings = quorvant->settings();
+  struct Case {
+    bool dock, dropboxSetting, trashable, removable, app, inDock;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {false, false, false, false, false, false,
+       {"Show in Finder...", "Get Info in Finder...", "-", "Decorate", "Finder Tags", "-"}},
+      {true, true, true, true, false, false,
+       {"Show in Finder...", "Get Info in Finder...", "-", "Decorate", "Finder Tags", "Add to Dock",
+        "Move to Dropbox", "-", "Remove from Tab Row....", "Move to Trash..."}},
+      {true, false, true, false, false, true,
+       {"Show in Finder...", "Get Info in Finder...", "-", "Decorate", "Finder Tags",
+        "Remove From Dock", "-", "Move to Trash..."}},
+      {true, true, true, true, true, false, {"Remove from Tab Row...."}},
+  };
+  for (const auto& c : cases) {
+    settings->setIncludeDockConfigureMenuOptions(c.dock);
+    settings->setIncludeDropBoxConfigureMenuOptions(c.dropboxSetting);
+    neighbours->inDock = c.inDock;
+    neighbours->dropbox = home + "/Dropbox";
+    std::shared_ptr<FileSystemItem> item;
+    if (c.app)
+      item = ApplicationItem::itemWithFrame(kFrame, "Finder", "/Applications/Finder.app");
+    else
+      item = FileItem::itemWithFrame(kFrame, "a", file);
+    item->setTrashable(c.trashable);
+    item->setRemovable(c.removable);
+    auto entries = item->configureMenuItems();
+    EXPECT_EQ(titles(entries), c.expected);
+    for (const auto& e : entries)
+      if (e->tag() == kFinderTagsMenuItemTag) {
+        ASSERT_TRUE(e->submenu());
+        EXPECT_EQ(e->submenu()->itemAtIndex(0)->title(), "Tags Unavailable");
+        EXPECT_FALSE(e->submenu()->itemAtIndex(0)->isEnabled());
+      }
+  }
+}
+
+TEST_F(ItemTest, OptionRetitlesTheDockEntryAndPicksTheSection) {
+  auto neighbours = std::make_shared<Neighbours>();
+  neighbours->inDock = false;
+  FileSystemItem::setNeighbours(neighbours);
+  quorvant->settings()->setIncludeDockConfigureMenuOptions(true);
+  auto item = FileItem::itemWithFrame(kFrame, "a", makeFile("a.txt"));
+  auto menu = platform::Menu::make();
+  for (const auto& e : item->configureMenuItems()) menu->addItem(e);
+  auto dock = menu->itemWithTag(kAddToDockTag);
+  ASSERT_TRUE(dock);
+  item->menuTrackingWillBegin(menu);
+  platform::sim::SimInput::shared().postKey(platform::kVK_Option, true);
+  item->menuTrackingIsContinuing(menu);
+  EXPECT_EQ(dock->title(), "Add to Dock Files");
+  item->addToDock();
+  platform::sim::SimInput::shared().postKey(platform::kVK_Option, false);
+  item->menuTrackingIsContinuing(menu);
+  EXPECT_EQ(dock->title(), "Add to Dock");
+  item->addToDock();
+  EXPECT_EQ(neighbours->sections, (std::vector<int>{1, -1}));
+}
+
+TEST_F(ItemTest, ButtonsAndPlaceholder) {
+  int sent = 0;
+  auto target = std::make_shared<int>(0);
+  auto one = AddButtonItem::itemWithFrame(kFrame, "Add", target, [&](auto&) { ++sent; });
+  auto two = AddButtonItem::itemWithFrame(kFrame, "Add", target, nullptr);
+  ASSERT_TRUE(one && two);
+  EXPECT_EQ(one->button()->image(), two->button()->image());
+  EXPECT_EQ(one->type(), kItemTypeButton);
+  EXPECT_TRUE(one->button()->isHidden());
+  EXPECT_FALSE(one->setImage(platform::Image::make(platform::Size{8, 8})));
+  EXPECT_EQ(one->image(), nullptr);
+  EXPECT_TRUE(one->button()->sendAction());
+  EXPECT_EQ(sent, 1);
+  target.reset();
+  EXPECT_FALSE(one->button()->sendAction());
+
+  auto placeholder = DragAndDropPlaceholderItem::itemWithFrame(kFrame);
+  EXPECT_TRUE(placeholder->setImage(platform::Image::make(platform::Size{8, 8})));
+  EXPECT_EQ(placeholder->image(), nullptr);
+  EXPECT_FALSE(placeholder->invokable());
+  EXPECT_EQ(placeholder->name(), "DragAndDropPlaceholderItem");
+  EXPECT_EQ(placeholder->type(), kItemTypeDragAndDropPlaceholder);
+}

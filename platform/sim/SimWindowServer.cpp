@@ -199,11 +199,23 @@ void SimWindowServer::orderOwnWindowFront(const std::shared_ptr<Window>& window)
 }
 
 void SimWindowServer::orderOwnWindowOut(long windowNumber) {
-  std::lock_guard lock(mutex_);
-  if (Entry* entry = find(windowNumber)) entry->visible = false;
+  std::string kind, title;
+  {
+    std::lock_guard lock(mutex_);
+    Entry* entry = find(windowNumber);
+    if (!entry) return;
+    if (entry->visible && !entry->info.title.empty()) {
+      kind = entry->info.level == kScreenSaverWindowLevel ? "notice" : "window";
+      title = entry->info.title;
+    }
+    entry->visible = false;
+  }
+  // What appeared as a titled window is seen to go away as well.
+  if (!kind.empty()) events().record(kind + " closed", title, SimEvents::quote(title));
 }
 
 void SimWindowServer::forgetOwnWindow(long windowNumber) {
+  orderOwnWindowOut(windowNumber);
   std::lock_guard lock(mutex_);
   std::erase_if(entries_,
                 [&](const Entry& e) { return e.own && e.info.windowNumber == windowNumber; });

@@ -306,7 +306,9 @@ TEST_F(InputScriptTest, TrustGrantedLaterInstallsTheTapAtTheNextTick) {
                           "key up command\n"
                           "expect activation none\n"
                           "grant accessibility\n"
-                          "wait 0.5\n",
+                          "wait 0.5\n"
+                          "expect alert \"Quorvant Fully Functional\"\n"
+                          "answer \"OK\"\n",
                       desktop);
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_NE(outcome.output.find("Re-installing event taps after Accessibilty Enabled"),

@@ -27,9 +27,12 @@ std::string checkNumbers(const ScriptCommand& c, std::size_t first, std::size_t 
 
 double number(const std::string& text) { return parseScriptNumber(text).value_or(0); }
 
+// A script point names a whole point of the screen, and the pointer sits in
+// its middle: so (0, 0) is in the top-left corner and (width - 1, height - 1)
+// in the bottom-right one, each within one point of the screen's edges.
 platform::Point scriptPoint(const ScriptCommand& c) {
   return platform::sim::SimScreens::shared().globalPointFromTopLeft(
-      {number(c.words[1]), number(c.words[2])});
+      {number(c.words[1]) + 0.5, number(c.words[2]) + 0.5});
 }
 
 }  // namespace

@@ -544,16 +544,22 @@ void drawDock(cairo_t* cr, const Rect& r, DockSide side, const DesktopAppearance
     cairo_set_source(cr, fill);
     cairo_fill(cr);
     cairo_pattern_destroy(fill);
-    if (!t.label.empty()) {
+    std::string letters = t.initials;
+    if (letters.empty() && !t.label.empty()) {
       // The label's first character (whole UTF-8 sequence).
       size_t n = 1;
       while (n < t.label.size() && (static_cast<unsigned char>(t.label[n]) & 0xC0) == 0x80) ++n;
-      const Font font = Font::boldSystemFontOfSize(tile * 0.5);
-      const std::string letter = t.label.substr(0, n);
-      const Size size = measureText(letter, font);
-      context.drawText(letter,
+      letters = t.label.substr(0, n);
+    }
+    if (!letters.empty()) {
+      const Font font = Font::boldSystemFontOfSize(tile * (letters.size() > 1 ? 0.36 : 0.5));
+      const Size size = measureText(letters, font);
+      // Dark letters on light tiles, white on the rest.
+      const double luminance = 0.2126 * t.color.red + 0.7152 * t.color.green + 0.0722 * t.color.blue;
+      const Color ink = luminance > 0.6 ? Color{0.15, 0.15, 0.17, 1} : Color::white();
+      context.drawText(letters,
                        Rect(box.minX(), box.midY() - size.height / 2, box.width(), size.height),
-                       font, Color::white(), kTextAlignmentCenter);
+                       font, ink, kTextAlignmentCenter);
     }
     if (t.running) {
       Point dot = side == DockSide::Bottom ? Point{box.midX(), shelf.maxY() - 3}

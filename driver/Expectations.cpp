@@ -142,7 +142,9 @@ void addExpectations(CommandTable& table) {
   table.add(ExpectEntry{
       "front", "ID", "that application is in front (its name is in the menu bar)", checkOneWord,
       [](Driver&, const ScriptCommand& c) {
-        auto front = platform::Workspace::shared().frontmostApplication();
+        // What the user sees in front is the menu bar's owner: an application
+        // without a menu bar of its own (this one) leaves it to the one before.
+        auto front = platform::Workspace::shared().menuBarOwningApplication();
         return ExpectOutcome{front && front->bundleIdentifier() == c.words[2],
                              "front " + c.words[2],
                              "front " + (front ? front->bundleIdentifier() : std::string("nothing"))};

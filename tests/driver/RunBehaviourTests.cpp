@@ -60,6 +60,8 @@ class RunBehaviourTest : public QuorvantTest {
 
 const std::string kAnswerTheFirstAlert =
     "expect alert \"Quorvant Installed\"\n"
+    // The alert's program has no menu bar: the menu bar, and so the front, stays Safari's.
+    "expect front com.apple.Safari\n"
     "answer \"OK\"\n"
     "wait 0.1\n"
     "expect notice \"Quorvant 1.0 is Running\"\n";
@@ -179,7 +181,7 @@ TEST_F(RunBehaviourTest, BadInputIsOneClearLineAndExitCodeTwo) {
 TEST_F(RunBehaviourTest, APostThatCannotBeSentEndsTheRunWithOne) {
   auto outcome = quorvant("", kAnswerTheFirstAlert + "post \"" + std::string(70000, 'n') + "\"\n");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_TRUE(has(outcome, "test.script:5: cannot post")) << outcome.output.substr(0, 2000);
+  EXPECT_TRUE(has(outcome, "test.script:6: cannot post")) << outcome.output.substr(0, 2000);
 }
 
 TEST_F(RunBehaviourTest, TheTemporaryHomeGoesUnlessKeptAndTheDesktopIsFoundFromAnywhere) {

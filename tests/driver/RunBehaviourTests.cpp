@@ -69,7 +69,12 @@ const std::string kAnswerTheFirstAlert =
 TEST_F(RunBehaviourTest, AnAlertIsAnsweredTheSameWayWithAndWithoutTheRealClock) {
   for (const std::string mode : {"", "--realtime"}) {
     SCOPED_TRACE(mode);
-    auto outcome = quorvant(mode, kAnswerTheFirstAlert);
+    // Nothing here hangs on how long real time takes to pass.
+    auto outcome = quorvant(mode,
+                            "expect alert \"Quorvant Installed\"\n"
+                            "expect front com.apple.Safari\n"
+                            "answer \"OK\"\n"
+                            "wait 0.05\n");
     EXPECT_EQ(outcome.status, 0) << outcome.output;
     EXPECT_TRUE(has(outcome, "alert closed \"Quorvant Installed\" \"OK\"")) << outcome.output;
   }

@@ -1,8 +1,10 @@
 #pragma once
 // Plays a desktop script against the application on the simulated desktop:
 // each command is a user's or another program's act, `wait` lets time pass
-// (everything due runs), `expect` checks what the desktop saw.
+// (everything due runs), `expect` checks what the desktop saw. The commands
+// themselves live in the command table (driver/CommandTable.h).
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -24,23 +26,43 @@ class Driver {
  public:
   Driver(std::shared_ptr<AppDelegate> delegate, DriverOptions options, std::ostream& out,
          std::ostream& err);
+  ~Driver();
 
-  // Runs every command; returns 0 when all expectations held, 1 on the first
-  // that failed (after printing it). While the application runs a nested
-  // loop (a menu, a modal alert), the next commands are played from inside it.
+  // Runs every command; returns 0 when the script ended, every expectation
+  // held and no error event was recorded, else 1 (after printing why). While
+  // the application runs a nested loop (a menu, a modal alert), the next
+  // commands are played from inside it.
   int run(const std::vector<ScriptCommand>& commands);
   // The same in two steps: `begin` before the application launches, so the
   // script can answer what launching shows (the first launch's alert), then
   // `finish` plays what is left.
   void begin(const std::vector<ScriptCommand>& commands);
   int finish();
-  // Runs one command; false when an expectation failed.
+  // Runs one command through the table; false when the run must end with 1.
   bool execute(const ScriptCommand& command);
 
- private:
-  bool expect(const ScriptCommand& command);
+  // Called when the run ends early from inside a nested loop (the status is
+  // the exit code); the run command tidies up there. Default: std::exit.
+  void setExitHandler(std::function<void(int)> handler);
+
+  // --- for the command table's handlers
+  AppDelegate& delegate() { return *delegate_; }
+  const DriverOptions& options() const { return options_; }
+  std::ostream& err() { return err_; }
+  // Prints "SCRIPT:LINE: message" and returns false.
+  bool fail(const ScriptCommand& command, const std::string& message);
+  // Lets time pass; everything due runs.
   void wait(double seconds);
-  void keyEvent(const std::string& name, bool down);
+  // Position in the event list up to which an `expect` form has looked.
+  std::size_t& mark(const std::string& name) { return marks_[name]; }
+
+ private:
+  // Error events since the last look; prints them and returns false if any.
+  bool noNewErrors();
+  // The script ended while a nested run waits for the user: an error.
+  bool endedInsideNestedRun();
+  void exitFromNestedRun(int status);
+  void step();
 
   std::shared_ptr<AppDelegate> delegate_;
   DriverOptions options_;
@@ -48,11 +70,11 @@ class Driver {
   std::ostream& err_;
   const std::vector<ScriptCommand>* commands_ = nullptr;
   std::size_t next_ = 0;
-  std::size_t noticeMark_ = 0;
-  std::size_t alertMark_ = 0;
-  std::size_t scriptMark_ = 0;
-  bool failed_ = false;
-  std::size_t notificationMark_ = 0;
+  std::size_t errorMark_ = 0;
+  int status_ = 0;
+  bool done_ = false;
+  std::map<std::string, std::size_t> marks_;
+  std::function<void(int)> exitHandler_;
 };
 
 }  // namespace driver

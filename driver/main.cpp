@@ -1,6 +1,8 @@
 // quorvant: runs the application on the simulated desktop, optionally
-// playing a desktop script.
-//   quorvant [--desktop FILE.json] [--script FILE] [--home DIR] [--out DIR] [--realtime]
+// playing a desktop script (docs/script.md, docs/desktop.md).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,9 +13,13 @@
 #include "AppDelegate/AppDelegate.h"
 #include "Quorvant/Quorvant.h"
 #include "QuorvantApplication/QuorvantApplication.h"
+#include "driver/CommandTable.h"
+#include "driver/DefaultDesktop.h"
 #include "driver/DesktopScript.h"
 #include "driver/Driver.h"
+#include "driver/RunSettings.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
@@ -22,30 +28,80 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
+const char* const kUsage =
+    "usage: quorvant [--desktop FILE.json] [--script FILE] [--home DIR] [--keep-home] "
+    "[--out DIR] [--realtime]\n";
+
 int usage(const std::string& message) {
-  if (!message.empty()) std::cerr << "quorvant: " << message << "\n";
-  std::cerr << "usage: quorvant [--desktop FILE.json] [--script FILE] [--home DIR] [--out DIR] "
-               "[--realtime]\n";
+  std::cerr << "quorvant: " << message << "\n" << kUsage;
   return 2;
 }
 
-std::string defaultDesktopFile(const char* argv0) {
-  // Next to the sources when run from the build tree, else the current folder.
-  namespace fs = std::filesystem;
-  for (fs::path dir = fs::absolute(fs::path(argv0)).parent_path(); !dir.empty();
-       dir = dir.parent_path()) {
+int help() {
+  std::cout << kUsage
+            << "\n"
+               "  --desktop FILE.json  the simulated desktop (docs/desktop.md); default: the\n"
+               "                       desktop.json beside the program, else the built-in one\n"
+               "  --script FILE        a desktop script to play (docs/script.md)\n"
+               "  --home DIR           the home folder; default: a temporary one, removed at the end\n"
+               "  --keep-home          keep the temporary home folder (its path is printed)\n"
+               "  --out DIR            where snapshots go (default: out)\n"
+               "  --realtime           the real clock runs and `wait` waits\n"
+               "\n"
+            << driver::CommandTable::shared().helpText();
+  return 0;
+}
+
+// The temporary home of a run without --home, removed however the run ends.
+std::string& temporaryHome() {
+  static std::string path;
+  return path;
+}
+
+void removeTemporaryHome() {
+  if (temporaryHome().empty()) return;
+  std::error_code ec;
+  fs::remove_all(temporaryHome(), ec);
+  temporaryHome().clear();
+}
+
+// The default desktop: installed beside the executable, or found above it
+// in a source tree; empty means the built-in one.
+std::string defaultDesktopFile() {
+  std::error_code ec;
+  fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  if (fs::is_regular_file(self.parent_path() / "desktop.json", ec))
+    return (self.parent_path() / "desktop.json").string();
+  for (fs::path dir = self.parent_path(); !dir.empty(); dir = dir.parent_path()) {
     fs::path candidate = dir / "examples" / "desktop.json";
-    if (fs::exists(candidate)) return candidate.string();
+    if (fs::is_regular_file(candidate, ec)) return candidate.string();
     if (dir == dir.root_path()) break;
   }
-  return "examples/desktop.json";
+  return {};
+}
+
+// The script's text; a folder, a device or a pipe is refused, not read.
+platform::Result<std::string> readScript(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return platform::makeError("Script", 1, path + ":0: cannot read the script file");
+  if (!S_ISREG(st.st_mode))
+    return platform::makeError("Script", 1, path + ":0: not a regular file");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return platform::makeError("Script", 1, path + ":0: cannot read the script file");
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string desktopFile, scriptFile, home, out = "out";
-  bool realtime = false;
+  bool realtime = false, keepHome = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](std::string& into) {
@@ -63,26 +119,31 @@ int main(int argc, char** argv) {
       if (!value(out)) return usage("--out needs a folder");
     } else if (arg == "--realtime") {
       realtime = true;
+    } else if (arg == "--keep-home") {
+      keepHome = true;
     } else if (arg == "--help" || arg == "-h") {
-      usage("");
-      return 0;
+      return help();
     } else {
       return usage("unknown option " + arg);
     }
   }
-  if (desktopFile.empty()) desktopFile = defaultDesktopFile(argv[0]);
+
+  if (!realtime) platform::setClock(std::make_shared<platform::ManualClock>());
+  auto& events = platform::sim::events();
+  events.setTimeOrigin(platform::clock().now());
+  platform::setStderrLinePrefix([] {
+    return platform::sim::events().stamp(platform::clock().now());
+  });
 
   // Parse the whole script before anything starts, so a bad line costs nothing.
   std::vector<driver::ScriptCommand> commands;
   if (!scriptFile.empty()) {
-    std::ifstream in(scriptFile);
-    if (!in) {
-      std::cerr << scriptFile << ":0: cannot read the script file\n";
+    auto text = readScript(scriptFile);
+    if (!text) {
+      std::cerr << text.error().description << "\n";
       return 2;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    auto parsed = driver::parseDesktopScript(text.str(), scriptFile);
+    auto parsed = driver::parseDesktopScript(*text, scriptFile);
     if (!parsed) {
       std::cerr << parsed.error().description << "\n";
       return 2;
@@ -90,7 +151,6 @@ int main(int argc, char** argv) {
     commands = std::move(*parsed);
   }
 
-  namespace fs = std::filesystem;
   if (home.empty()) {
     std::string tmpl = (fs::temp_directory_path() / "quorvant-home-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) {
@@ -98,7 +158,12 @@ int main(int argc, char** argv) {
       return 2;
     }
     home = tmpl;
+    if (keepHome)
+      std::cerr << "quorvant: home folder " << home << "\n";
+    else
+      temporaryHome() = home;
   }
+  std::atexit(removeTemporaryHome);
   std::error_code ec;
   fs::create_directories(home, ec);
   setenv("HOME", fs::absolute(home).c_str(), 1);
@@ -109,17 +174,24 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  if (!realtime) platform::setClock(std::make_shared<platform::ManualClock>());
   platform::RunLoop::main().adoptCurrentThreadAsMain();
   platform::UserDefaults::resetStandard();
 
-  auto loaded = platform::sim::loadDesktopFile(desktopFile);
+  platform::sim::setDesktopSettingsHandler(
+      {[](const std::string& key, const platform::PlistValue& value) {
+         return driver::settingsValue(key, value);
+       },
+       [](const platform::PlistDictionary& settings) { return driver::writeSettings(settings); }});
+  if (desktopFile.empty()) desktopFile = defaultDesktopFile();
+  auto loaded = desktopFile.empty()
+                    ? platform::sim::loadDesktop(driver::builtInDesktop(), "built-in desktop.json")
+                    : platform::sim::loadDesktopFile(desktopFile);
   if (!loaded) {
     std::cerr << loaded.error().description << "\n";
     return 2;
   }
 
-  platform::sim::events().setPrinting(true);
+  events.setPrinting(true);
   // The principal class sees the events that reach the application first.
   auto application = QuorvantApplication::sharedApplication();
   auto delegate = AppDelegate::create();
@@ -136,6 +208,7 @@ int main(int argc, char** argv) {
   options.scriptName = scriptFile;
   options.realtime = realtime;
   driver::Driver player(delegate, options, std::cout, std::cerr);
+  player.setExitHandler([](int) { std::cout.flush(); });
   // The script is ready before launching, so it can answer the first launch's alert.
   player.begin(commands);
   delegate->applicationDidFinishLaunching();

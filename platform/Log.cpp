@@ -29,6 +29,7 @@ struct State {
   std::map<int, std::shared_ptr<ObserverEntry>> observers;
   int nextToken = 1;
   std::optional<LogLevel> stderrLevel;
+  std::function<std::string()> linePrefix;
   std::mutex writeMutex;
 };
 
@@ -70,8 +71,9 @@ const char* levelName(LogLevel level) {
   return "Notice";
 }
 
-void writeToStderr(LogLevel level, const std::string& message) {
-  std::string line = "Quorvant[" + std::to_string(static_cast<long>(getpid())) + "] <" +
+void writeToStderr(LogLevel level, const std::string& message,
+                   const std::function<std::string()>& prefix) {
+  std::string line = (prefix ? prefix() : std::string()) + "Quorvant[" + std::to_string(static_cast<long>(getpid())) + "] <" +
                      levelName(level) + ">: " + message + "\n";
   std::lock_guard<std::mutex> lock(state().writeMutex);
   const char* p = line.data();
@@ -91,13 +93,15 @@ void systemLog(LogLevel level, const std::string& message) {
   State& s = state();
   std::vector<std::pair<int, std::shared_ptr<ObserverEntry>>> targets;
   LogLevel threshold;
+  std::function<std::string()> prefix;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.stderrLevel) s.stderrLevel = levelFromEnvironment();
     threshold = *s.stderrLevel;
+    prefix = s.linePrefix;
     targets.assign(s.observers.begin(), s.observers.end());
   }
-  if (level >= threshold) writeToStderr(level, message);
+  if (level >= threshold) writeToStderr(level, message, prefix);
 
   // Observers run without the lock held, so they may log, add or remove.
   for (auto& [token, entry] : targets) {
@@ -142,6 +146,15 @@ void removeLogObserver(int token) {
 void setStderrLogLevel(LogLevel level) {
   std::lock_guard<std::mutex> lock(state().mutex);
   state().stderrLevel = level;
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void setStderrLinePrefix(std::function<std::string()> prefix) {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  state().linePrefix = std::move(prefix);
 }
 
 }  // namespace platform

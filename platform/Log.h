@@ -27,4 +27,8 @@ void removeLogObserver(int token);
 // still see them). Default: Notice; QUORVANT_LOG_LEVEL=debug|info|notice|error.
 void setStderrLogLevel(LogLevel level);
 
+// Text put before every line written to standard error (the run command's
+// time stamp); none by default.
+void setStderrLinePrefix(std::function<std::string()> prefix);
+
 }  // namespace platform

@@ -62,12 +62,33 @@ std::optional<Rect> SimAlerts::globalFrameOfButton(const Alert& alert, std::size
 
 std::optional<long> SimAlerts::takeQueuedAnswer(Alert& alert) {
   while (auto answer = SimInput::shared().takeAnswer()) {
-    if (auto index = buttonNamed(alert.buttons_, *answer))
+    if (auto index = buttonNamed(alert.buttons_, *answer)) {
+      recordClosed(alert, *index);
       return alert.codeForButtonAtIndex(*index);
-    events().record("error", "answer \"" + *answer + "\" names no button of the alert \"" +
-                                 alert.messageText_ + "\"");
+    }
+    std::string buttons;
+    for (const auto& title : alert.buttons_)
+      buttons += (buttons.empty() ? "" : ", ") + SimEvents::quote(title);
+    events().record("error", "answer " + SimEvents::quote(*answer) +
+                                 " names no button of the alert " +
+                                 SimEvents::quote(alert.messageText_) + " (buttons: " + buttons +
+                                 ")",
+                    "answer " + SimEvents::quote(*answer) + " names no button of the alert " +
+                        SimEvents::quote(alert.messageText_) + " (buttons: " + buttons + ")");
   }
   return std::nullopt;
+}
+
+void SimAlerts::recordClosed(const Alert& alert, std::optional<std::size_t> button) {
+  for (auto& r : running_)
+    if (r.alert.lock().get() == &alert) r.closeRecorded = true;
+  std::string printed = SimEvents::quote(alert.messageText_);
+  std::string text = "\"" + alert.messageText_ + "\"";
+  if (button && *button < alert.buttons_.size()) {
+    printed += " " + SimEvents::quote(alert.buttons_[*button]);
+    text += " \"" + alert.buttons_[*button] + "\"";
+  }
+  events().record("alert closed", text, printed);
 }
 
 void SimAlerts::press(Alert& alert, std::size_t index) {
@@ -75,6 +96,7 @@ void SimAlerts::press(Alert& alert, std::size_t index) {
   // Only the session of this alert: a dialog run above it is not ours to end.
   auto& application = Application::shared();
   if (application.modalWindow() != alert.window_) return;
+  recordClosed(alert, index);
   application.stopModalWithCode(alert.codeForButtonAtIndex(index));
 }
 
@@ -99,6 +121,8 @@ void SimAlerts::alertDidEnd(const Alert& alert) {
   for (auto it = running_.begin(); it != running_.end(); ++it) {
     auto held = it->alert.lock();
     if (held && held.get() != &alert) continue;
+    // Ended by the program itself (or aborted): closed without a button.
+    if (!it->closeRecorded) recordClosed(alert, std::nullopt);
     SimInput::shared().removeModalInputHandler(it->handlerToken);
     running_.erase(it);
     return;
@@ -151,7 +175,7 @@ bool SimAlerts::handleText(const std::weak_ptr<Alert>& weak, const std::string& 
   auto field = textFieldIn(alert->accessoryView_);
   if (!field) return false;
   field->insertText(text);
-  events().record("type", "alert field \"" + text + "\"");
+  events().recordQuoted("type", "alert field", text);
   return true;
 }
 

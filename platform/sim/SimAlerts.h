@@ -4,7 +4,8 @@
 // title), with Return (the first button) or Escape (a button titled
 // "Cancel"), or by clicking a button; typed text goes into the alert's text
 // field. An answer that names no button of the alert is recorded as an
-// "error" event and the alert stays open.
+// "error" event (listing the alert's buttons) and the alert stays open.
+// Every close is an "alert closed" event with the title and the button.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -36,11 +37,13 @@ class SimAlerts {
   struct Running {
     std::weak_ptr<Alert> alert;
     long handlerToken = 0;
+    bool closeRecorded = false;
   };
   SimAlerts() = default;
   bool handleEvent(const std::weak_ptr<Alert>& alert, const InputEvent& event);
   bool handleText(const std::weak_ptr<Alert>& alert, const std::string& text);
   void press(Alert& alert, std::size_t index);
+  void recordClosed(const Alert& alert, std::optional<std::size_t> button);
 
   std::vector<Running> running_;
 };

@@ -63,7 +63,13 @@ struct Desktop {
   std::optional<std::string> bundleVersion;
   std::vector<std::string> folders;
   std::vector<FileSpec> files;
+  PlistDictionary settings;
 };
+
+DesktopSettingsHandler& settingsHandler() {
+  static DesktopSettingsHandler handler;
+  return handler;
+}
 
 // Reads a JSON document into a Desktop, remembering where it is so errors
 // can name the key.
@@ -154,7 +160,7 @@ class Reader {
   bool read(const json& root, Desktop& d) {
     if (!object(root, "",
                 {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
-                 "bundleShortVersion", "bundleVersion", "home"}))
+                 "bundleShortVersion", "bundleVersion", "home", "settings"}))
       return false;
     if (root.contains("screens") && !readScreens(root["screens"], d)) return false;
     if (d.screens.empty()) d.screens.push_back(Rect(0, 0, 1440, 900));
@@ -190,6 +196,33 @@ class Reader {
       d.bundleVersion = text;
     }
     if (root.contains("home") && !readHome(root["home"], d)) return false;
+    if (root.contains("settings") && !readSettings(root["settings"], d)) return false;
+    return true;
+  }
+
+  bool readSettings(const json& j, Desktop& d) {
+    if (!j.is_object()) return fail("settings", "expected an object of settings");
+    const auto& handler = settingsHandler();
+    if (!handler.check) return fail("settings", "settings cannot be set here");
+    for (auto& [key, value] : j.items()) {
+      std::string where = "settings." + key;
+      PlistValue given;
+      if (value.is_boolean())
+        given = PlistValue(value.get<bool>());
+      else if (value.is_number_integer())
+        given = PlistValue(value.get<long long>());
+      else if (value.is_number()) {
+        double number = 0;
+        if (!this->number(value, where, number)) return false;
+        given = PlistValue(number);
+      } else if (value.is_string())
+        given = PlistValue(value.get<std::string>());
+      else
+        return fail(where, "expected true, false, a number or a string");
+      auto checked = handler.check(key, given);
+      if (!checked) return fail(where, checked.error().description);
+      d.settings[key] = *checked;
+    }
     return true;
   }
 
@@ -203,6 +236,10 @@ class Reader {
       if (!j[i].contains("frame")) return fail(where, "missing \"frame\"");
       Rect frame;
       if (!rect(j[i]["frame"], where + ".frame", frame)) return false;
+      if (frame.width() > kMaximumScreenSide || frame.height() > kMaximumScreenSide)
+        return fail(where + ".frame", "a screen is at most " +
+                                          std::to_string(static_cast<int>(kMaximumScreenSide)) +
+                                          " points a side");
       for (auto& other : d.screens)
         if (other.intersects(frame)) return fail(where + ".frame", "overlaps another screen");
       if (frame.minX() == 0 && frame.minY() == 0) primary = true;
@@ -539,7 +576,11 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   ws.setDockItems(d.dock.items);
   if (d.dock.hasItems)
     if (auto written = writeDockPreferences(d, source); !written) return written;
-  return seedHome(d, source);
+  if (auto seeded = seedHome(d, source); !seeded) return seeded;
+  if (!d.settings.empty() && settingsHandler().write)
+    if (auto written = settingsHandler().write(d.settings); !written)
+      return applyError(source, "cannot write the settings: " + written.error().description);
+  return {};
 }
 
 }  // namespace
@@ -553,22 +594,38 @@ void resetDesktop() {
   UserNotificationCenter::defaultCenter().setDelegate(nullptr);
 }
 
+void setDesktopSettingsHandler(DesktopSettingsHandler handler) {
+  settingsHandler() = std::move(handler);
+}
+
 Result<void> loadDesktop(const std::string& jsonText, const std::string& sourceName) {
+  // Every failure of the JSON reader is one error: a number out of range
+  // ("1e400") is as bad as a syntax error.
+  auto readerText = [](const json::exception& e) {
+    std::string what = e.what();
+    if (what.starts_with("[json.exception"))
+      if (auto close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
+    return what;
+  };
   json root;
   try {
     root = json::parse(jsonText);
   } catch (const json::parse_error& e) {
-    // nlohmann's text starts with its own tag; keep what follows it.
-    std::string what = e.what();
-    if (auto colon = what.find(": ");
-        colon != std::string::npos && what.starts_with("[json.exception"))
-      what = what.substr(what.find("] ") + 2);
     return makeError(kSimDesktopErrorDomain, kSimDesktopErrorInvalidJSON,
-                     sourceName + ": invalid JSON at byte " + std::to_string(e.byte) + ": " + what);
+                     sourceName + ": invalid JSON at byte " + std::to_string(e.byte) + ": " +
+                         readerText(e));
+  } catch (const json::exception& e) {
+    return makeError(kSimDesktopErrorDomain, kSimDesktopErrorInvalidJSON,
+                     sourceName + ": invalid JSON: " + readerText(e));
   }
   Desktop desktop;
   Reader reader(sourceName);
-  if (!reader.read(root, desktop)) return *reader.error;
+  try {
+    if (!reader.read(root, desktop)) return *reader.error;
+  } catch (const json::exception& e) {
+    return makeError(kSimDesktopErrorDomain, kSimDesktopErrorInvalidValue,
+                     sourceName + ": " + readerText(e));
+  }
   return applyDesktop(desktop, sourceName);
 }
 

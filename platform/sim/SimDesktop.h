@@ -3,9 +3,11 @@
 // screens, the Dock, installed and running applications with their windows,
 // the front application, accessibility trust, version strings and the files
 // and folders to seed in the home folder.
+#include <functional>
 #include <string>
 
 #include "platform/Error.h"
+#include "platform/PropertyList.h"
 
 namespace platform::sim {
 
@@ -18,6 +20,19 @@ inline constexpr long kSimDesktopErrorCannotApply = 4;
 // Returns the simulated desktop to its empty start: one screen, no other
 // applications or windows, an empty event list, no delivered notifications.
 void resetDesktop();
+
+// Screens larger than this on a side are refused.
+inline constexpr double kMaximumScreenSide = 16384;
+
+// The desktop file's "settings" (the user's settings for the run): whoever
+// runs the desktop types each value, returning the value to keep or an error
+// text, and writes them once the desktop is applied. Without a handler the
+// key is refused.
+struct DesktopSettingsHandler {
+  std::function<Result<PlistValue>(const std::string& key, const PlistValue& value)> check;
+  std::function<Result<void>(const PlistDictionary& settings)> write;
+};
+void setDesktopSettingsHandler(DesktopSettingsHandler handler);
 
 // Checks the whole description first; only a valid one resets the desktop
 // and is applied. Errors name the file, the key and, for bad JSON, the byte.

@@ -97,7 +97,7 @@ void SimInput::typeText(const std::string& text) {
   }
   if (auto handler = innermostHandler(); handler && handler->text && handler->text(text)) return;
   auto front = Workspace::shared().frontmostApplication();
-  events().record("type", (front ? front->bundleIdentifier() : std::string("nobody")) + " \"" + text + "\"");
+  events().recordQuoted("type", front ? front->bundleIdentifier() : std::string("nobody"), text);
 }
 
 void SimInput::queueAnswer(const std::string& button) {

@@ -199,11 +199,23 @@ void SimWindowServer::orderOwnWindowFront(const std::shared_ptr<Window>& window)
 }
 
 void SimWindowServer::orderOwnWindowOut(long windowNumber) {
-  std::lock_guard lock(mutex_);
-  if (Entry* entry = find(windowNumber)) entry->visible = false;
+  std::string kind, title;
+  {
+    std::lock_guard lock(mutex_);
+    Entry* entry = find(windowNumber);
+    if (!entry) return;
+    if (entry->visible && !entry->info.title.empty()) {
+      kind = entry->info.level == kScreenSaverWindowLevel ? "notice" : "window";
+      title = entry->info.title;
+    }
+    entry->visible = false;
+  }
+  // What appeared as a titled window is seen to go away as well.
+  if (!kind.empty()) events().record(kind + " closed", title, SimEvents::quote(title));
 }
 
 void SimWindowServer::forgetOwnWindow(long windowNumber) {
+  orderOwnWindowOut(windowNumber);
   std::lock_guard lock(mutex_);
   std::erase_if(entries_,
                 [&](const Entry& e) { return e.own && e.info.windowNumber == windowNumber; });
@@ -532,16 +544,22 @@ void drawDock(cairo_t* cr, const Rect& r, DockSide side, const DesktopAppearance
     cairo_set_source(cr, fill);
     cairo_fill(cr);
     cairo_pattern_destroy(fill);
-    if (!t.label.empty()) {
+    std::string letters = t.initials;
+    if (letters.empty() && !t.label.empty()) {
       // The label's first character (whole UTF-8 sequence).
       size_t n = 1;
       while (n < t.label.size() && (static_cast<unsigned char>(t.label[n]) & 0xC0) == 0x80) ++n;
-      const Font font = Font::boldSystemFontOfSize(tile * 0.5);
-      const std::string letter = t.label.substr(0, n);
-      const Size size = measureText(letter, font);
-      context.drawText(letter,
+      letters = t.label.substr(0, n);
+    }
+    if (!letters.empty()) {
+      const Font font = Font::boldSystemFontOfSize(tile * (letters.size() > 1 ? 0.36 : 0.5));
+      const Size size = measureText(letters, font);
+      // Dark letters on light tiles, white on the rest.
+      const double luminance = 0.2126 * t.color.red + 0.7152 * t.color.green + 0.0722 * t.color.blue;
+      const Color ink = luminance > 0.6 ? Color{0.15, 0.15, 0.17, 1} : Color::white();
+      context.drawText(letters,
                        Rect(box.minX(), box.midY() - size.height / 2, box.width(), size.height),
-                       font, Color::white(), kTextAlignmentCenter);
+                       font, ink, kTextAlignmentCenter);
     }
     if (t.running) {
       Point dot = side == DockSide::Bottom ? Point{box.midX(), shelf.maxY() - 3}

@@ -33,6 +33,7 @@ struct DockTile {
   std::string label;
   Color color{0.4, 0.5, 0.6, 1};
   bool running = false;
+  std::string initials;  // drawn on the tile; else the label's first letter
 };
 
 // What the picture shows besides the windows.

@@ -473,7 +473,10 @@ DesktopAppearance SimWorkspace::desktopAppearance() const {
     tile.label = item.label;
     if (!item.bundleIdentifier.empty()) {
       for (auto& a : installed_)
-        if (a.bundleIdentifier == item.bundleIdentifier) tile.color = a.iconColor;
+        if (a.bundleIdentifier == item.bundleIdentifier) {
+          tile.color = a.iconColor;
+          tile.initials = a.iconInitials;
+        }
       tile.running = runningWithIdentifier(item.bundleIdentifier) != nullptr;
     } else {
       tile.color = Color{0.36, 0.62, 0.88, 1};

@@ -191,25 +191,25 @@ TEST_F(InputScriptTest, SlowOrInterruptedDoubleTapsDoNotActivate) {
 TEST_F(InputScriptTest, CornerActivationEndsWhenThePointerComesBack) {
   seedHome([](Settings& s) { s.setApplicationActivatesViaTopLeftCorner(true); });
   expectPlays(kStarted +
-              "move 0.5 0.5\n"
+              "move 0 0\n"
               "wait 0.25\n"
               "expect activation corner\n"
               "expect panel visible\n"
-              "move 20 0.5\n"  // along the top edge: not away
+              "move 20 0\n"  // along the top edge: not away
               "wait 0.25\n"
-              "move 0.5 0.5\n"
+              "move 0 0\n"
               "wait 0.25\n"
               "expect activation corner\n"
               "move 10 10\n"
               "wait 0.25\n"
-              "move 0.5 0.5\n"
+              "move 0 0\n"
               "wait 0.25\n"
               "expect activation none\n"
               "wait 1\n"
               "expect activation none\n"
               "move 700 400\n"
               "wait 0.25\n"
-              "move 0.5 0.5\n"
+              "move 0 0\n"
               "wait 0.25\n"
               "expect activation corner\n"
               "tap escape\n"
@@ -232,9 +232,9 @@ TEST_F(InputScriptTest, CornersOfTheSecondScreenFollowTheMouseActivationMode) {
     });
     const std::string second = c.second ? "corner" : "none";
     const std::string primary = c.primary ? "corner" : "none";
-    expectPlays(kStarted + "move 3359.5 0.5\nwait 0.25\nexpect activation " + second +
+    expectPlays(kStarted + "move 3359 0\nwait 0.25\nexpect activation " + second +
                 "\ntap escape\nmove 2000 500\nwait 0.25\n"
-                "move 1439.5 0.5\nwait 0.25\nexpect activation " +
+                "move 1439 0\nwait 0.25\nexpect activation " +
                 primary + "\n");
   }
 }
@@ -306,7 +306,9 @@ TEST_F(InputScriptTest, TrustGrantedLaterInstallsTheTapAtTheNextTick) {
                           "key up command\n"
                           "expect activation none\n"
                           "grant accessibility\n"
-                          "wait 0.5\n",
+                          "wait 0.5\n"
+                          "expect alert \"Quorvant Fully Functional\"\n"
+                          "answer \"OK\"\n",
                       desktop);
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_NE(outcome.output.find("Re-installing event taps after Accessibilty Enabled"),

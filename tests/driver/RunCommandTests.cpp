@@ -54,7 +54,7 @@ TEST_F(RunCommandTest, PlaysAScriptAndChecksItsExpectations) {
       "expect notice \"Press Option-Tab (Keep Option Pressed)\"\n");
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_TRUE(fs::exists(home + "/out/running.png"));
-  EXPECT_NE(outcome.output.find("notice Quorvant 1.0 is Running"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("notice \"Quorvant 1.0 is Running\""), std::string::npos) << outcome.output;
 }
 
 TEST_F(RunCommandTest, FailedExpectationExitsOneWithTheLine) {

@@ -306,7 +306,9 @@ TEST_F(AppleScriptRunnerTest, TheSelfAddressedAlertIsAnsweredAsAlertsAre) {
   ASSERT_TRUE(result.result);
   EXPECT_EQ(result.result->keywordAtIndex(1), "button returned");
   EXPECT_EQ(result.result->descriptorAtIndex(1).stringValue(), "Stop");
-  EXPECT_EQ(effects(), std::vector<std::string>{"alert An item named Notes.txt already exists."});
+  EXPECT_EQ(effects(), (std::vector<std::string>{
+                           "alert An item named Notes.txt already exists.",
+                           "alert closed \"An item named Notes.txt already exists.\" \"Stop\""}));
 
   // Return presses the default: the last button unless another is named.
   sim::events().clear();

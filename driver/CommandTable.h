@@ -1,0 +1,78 @@
+#pragma once
+// The desktop script's commands and `expect` forms, as one table: each module
+// of the run command adds its entries (name, arguments, help line, check,
+// handler) in its own file, and the parser, the player and `--help` read them
+// from here.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/DesktopScript.h"
+
+namespace driver {
+
+class Driver;
+
+// What an `expect` form saw: whether it held and, for the message when it did
+// not, what was expected and what was found.
+struct ExpectOutcome {
+  bool held = false;
+  std::string expected;
+  std::string found;
+};
+
+struct CommandEntry {
+  std::string name;       // the verb
+  std::string arguments;  // shown after the verb in usage lines and --help
+  std::string help;       // one line for --help
+  // Checks the words of a parsed line; empty when well formed, else the message.
+  std::function<std::string(const ScriptCommand&)> check;
+  // Plays the line; false ends the run with exit code 1 (the handler has said why).
+  std::function<bool(Driver&, const ScriptCommand&)> run;
+};
+
+struct ExpectEntry {
+  std::string name;  // the word after `expect`
+  std::string arguments;
+  std::string help;
+  std::function<std::string(const ScriptCommand&)> check;
+  std::function<ExpectOutcome(Driver&, const ScriptCommand&)> run;
+};
+
+class CommandTable {
+ public:
+  // Every module's entries.
+  static const CommandTable& shared();
+
+  void add(CommandEntry entry);
+  void add(ExpectEntry entry);
+  const CommandEntry* command(const std::string& name) const;
+  const ExpectEntry* expectation(const std::string& name) const;
+  const std::vector<CommandEntry>& commands() const { return commands_; }
+  const std::vector<ExpectEntry>& expectations() const { return expectations_; }
+
+  // The command list for --help, one line each.
+  std::string helpText() const;
+
+ private:
+  std::vector<CommandEntry> commands_;
+  std::vector<ExpectEntry> expectations_;
+};
+
+// The modules' contributions; each lives in its module's file.
+void addInputCommands(CommandTable& table);    // InputCommands.cpp: the user
+void addDesktopCommands(CommandTable& table);  // DesktopCommands.cpp: time and the rest of the desktop
+void addExpectations(CommandTable& table);     // Expectations.cpp
+
+// --- helpers for entries
+
+// A plain decimal number ("12", "-0.5", "1e3"); infinities, NaN and
+// hexadecimal forms are refused.
+std::optional<double> parseScriptNumber(const std::string& text);
+// "usage: VERB ARGUMENTS" when the line has fewer than `min` or more than
+// `max` words after the verb (after `expect WHAT` for expectations).
+std::string checkWordCount(const ScriptCommand& c, std::size_t min, std::size_t max);
+std::string usageOf(const ScriptCommand& c);
+
+}  // namespace driver

@@ -1,0 +1,180 @@
+// The `expect` forms: what a user can see on the desktop.
+#include <algorithm>
+#include <cstdlib>
+
+#include "AppDelegate/AppDelegate.h"
+#include "HostView/HostView.h"
+#include "driver/CommandTable.h"
+#include "driver/Driver.h"
+#include "platform/Window.h"
+#include "platform/Workspace.h"
+#include "platform/sim/SimEvents.h"
+
+namespace driver {
+
+namespace {
+
+std::string activationMethodName(int method) {
+  static const char* const kNames[] = {"commanddoubletap", "commandtab", "optiontab", "corner",
+                                       "voicecontrol",     "script",     "present"};
+  std::string number = std::to_string(method);
+  return method >= 0 && method < 7 ? std::string(kNames[method]) + " (" + number + ")" : number;
+}
+
+std::vector<std::string> textsSince(const std::string& kind, std::size_t mark) {
+  std::vector<std::string> texts;
+  for (const auto& e : platform::sim::events().ofKindSince(kind, mark)) texts.push_back(e.text);
+  return texts;
+}
+
+std::string listOf(const std::vector<std::string>& texts) {
+  std::string s;
+  for (const auto& t : texts) s += (s.empty() ? "" : ", ") + platform::sim::SimEvents::quote(t);
+  return s.empty() ? std::string("nothing") : s;
+}
+
+std::string checkOneWord(const ScriptCommand& c) { return checkWordCount(c, 1, 1); }
+
+// A form that looks at events of `kind` since the last `expect NAME`.
+ExpectEntry eventForm(const std::string& name, const std::string& kind, const std::string& help,
+                      bool contains) {
+  return ExpectEntry{
+      name, "\"TEXT\"", help, checkOneWord,
+      [name, kind, contains](Driver& driver, const ScriptCommand& c) {
+        std::size_t& mark = driver.mark(name);
+        auto texts = textsSince(kind, mark);
+        mark = platform::sim::events().count();
+        const std::string& wanted = c.words[2];
+        ExpectOutcome o;
+        o.expected = (contains ? name + " containing " : name + " ") +
+                     platform::sim::SimEvents::quote(wanted);
+        o.found = listOf(texts);
+        o.held = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+          return contains ? t.find(wanted) != std::string::npos : t == wanted;
+        });
+        return o;
+      }};
+}
+
+bool isRunning(const std::string& id, bool* hidden) {
+  auto apps = platform::RunningApplication::runningApplicationsWithBundleIdentifier(id);
+  bool running = !apps.empty() && !apps.front()->isTerminated();
+  *hidden = running && apps.front()->isHidden();
+  return running;
+}
+
+}  // namespace
+
+void addExpectations(CommandTable& table) {
+  table.add(CommandEntry{
+      "expect", "WHAT ...", "an expectation (below); a failed one ends the run with 1",
+      [](const ScriptCommand& c) {
+        if (c.words.size() < 2) return std::string("usage: expect WHAT ...");
+        const ExpectEntry* e = CommandTable::shared().expectation(c.words[1]);
+        if (!e) return "unknown expectation '" + c.words[1] + "'";
+        return e->check(c);
+      },
+      [](Driver& driver, const ScriptCommand& c) {
+        ExpectOutcome o = CommandTable::shared().expectation(c.words[1])->run(driver, c);
+        if (!o.held)
+          driver.err() << driver.options().scriptName << ":" << c.line
+                       << ": expectation failed: " << c.text << "\n"
+                       << "  expected: " << o.expected << "\n"
+                       << "  found:    " << o.found << "\n";
+        return o.held;
+      }});
+
+  table.add(ExpectEntry{
+      "panel", "visible|hidden", "the panel is on screen with its content shown (or not)",
+      [](const ScriptCommand& c) {
+        if (c.words.size() != 3 || (c.words[2] != "visible" && c.words[2] != "hidden"))
+          return usageOf(c);
+        return std::string();
+      },
+      [](Driver& driver, const ScriptCommand& c) {
+        auto& delegate = driver.delegate();
+        bool visible = delegate.window()->isVisible() && delegate.contentViewIsVisible();
+        return ExpectOutcome{(c.words[2] == "visible") == visible, "panel " + c.words[2],
+                             visible ? "panel visible" : "panel hidden"};
+      }});
+  table.add(ExpectEntry{
+      "activation", "METHOD|none", "the panel is active by that method, or inactive",
+      [](const ScriptCommand& c) {
+        if (auto e = checkOneWord(c); !e.empty()) return e;
+        if (c.words[2] != "none" && !activationMethodForName(c.words[2]))
+          return "unknown activation method '" + c.words[2] +
+                 "' (0-6, commanddoubletap, commandtab, optiontab, corner, present or none)";
+        return std::string();
+      },
+      [](Driver& driver, const ScriptCommand& c) {
+        auto& delegate = driver.delegate();
+        const bool active = delegate.state() == 1;
+        const std::string& w = c.words[2];
+        return ExpectOutcome{
+            w == "none" ? !active
+                        : active && activationMethodForName(w) == delegate.activationMethod(),
+            "activation " + w,
+            active ? "activation " + activationMethodName(delegate.activationMethod())
+                   : std::string("activation none")};
+      }});
+  table.add(ExpectEntry{
+      "action", "CODE|none", "the last action the panel received (1-13), or none yet",
+      [](const ScriptCommand& c) {
+        if (auto e = checkOneWord(c); !e.empty()) return e;
+        const std::string& code = c.words[2];
+        char* end = nullptr;
+        long value = std::strtol(code.c_str(), &end, 10);
+        if (code != "none" && (code.empty() || *end != '\0' || value < 1 || value > 13))
+          return usageOf(c) + " (CODE 1 to 13)";
+        return std::string();
+      },
+      [](Driver& driver, const ScriptCommand& c) {
+        auto host = driver.delegate().hostView();
+        const auto& codes = host ? host->handledActionCodes() : std::vector<int>{};
+        std::string expected =
+            c.words[2] == "none"
+                ? std::string("action none")
+                : "action " + std::to_string(std::strtol(c.words[2].c_str(), nullptr, 10));
+        std::string found =
+            codes.empty() ? std::string("action none") : "action " + std::to_string(codes.back());
+        return ExpectOutcome{found == expected, expected, found};
+      }});
+  table.add(ExpectEntry{
+      "front", "ID", "that application is in front (its name is in the menu bar)", checkOneWord,
+      [](Driver&, const ScriptCommand& c) {
+        // What the user sees in front is the menu bar's owner: an application
+        // without a menu bar of its own (this one) leaves it to the one before.
+        auto front = platform::Workspace::shared().menuBarOwningApplication();
+        return ExpectOutcome{front && front->bundleIdentifier() == c.words[2],
+                             "front " + c.words[2],
+                             "front " + (front ? front->bundleIdentifier() : std::string("nothing"))};
+      }});
+  for (const char* what : {"running", "hidden"}) {
+    const std::string name = what;
+    table.add(ExpectEntry{name, "ID",
+                          name == "running" ? "that application runs"
+                                            : "that application runs and is hidden",
+                          checkOneWord, [name](Driver&, const ScriptCommand& c) {
+                            bool hidden = false;
+                            bool running = isRunning(c.words[2], &hidden);
+                            return ExpectOutcome{
+                                name == "running" ? running : hidden, name + " " + c.words[2],
+                                !running ? "not running"
+                                : hidden ? "running, hidden"
+                                         : "running, not hidden"};
+                          }});
+  }
+  table.add(eventForm("notice", "notice",
+                      "an on-screen notice with that text appeared since the last expect notice",
+                      false));
+  table.add(eventForm("alert", "alert",
+                      "an alert with that title appeared since the last expect alert", false));
+  // System notifications are recorded as "notify TITLE: TEXT".
+  table.add(eventForm("notification", "notify",
+                      "a system notification holding TEXT was delivered since the last one",
+                      true));
+  table.add(eventForm("script", "script",
+                      "a script whose source holds TEXT ran since the last expect script", true));
+}
+
+}  // namespace driver

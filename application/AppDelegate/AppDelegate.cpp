@@ -74,21 +74,16 @@ void AppDelegate::applicationDidFinishLaunching() {
   installPrimaryHotKeys();
 
   std::weak_ptr<AppDelegate> weak = self;
-  displayCallbackToken_ = platform::addDisplayReconfigurationCallback([weak](std::uint32_t) {
-    if (auto delegate = weak.lock()) delegate->displayConfigurationChanged();
-  });
+  displayCallbackToken_ = platform::addDisplayReconfigurationCallback(
+      weakBind(self, &AppDelegate::displayConfigurationChanged));
 
   auto& center = platform::DistributedNotificationCenter::defaultCenter();
   distributedObserverTokens_[0] = center.addObserver(
       kSettingsChangedNotification, kPreferencePaneObject,
-      [weak](const std::string&, const std::string&, const platform::PlistDictionary&) {
-        if (auto delegate = weak.lock()) delegate->settingsChangedInPreferencePane();
-      });
+      weakBind(self, &AppDelegate::settingsChangedInPreferencePane));
   distributedObserverTokens_[1] = center.addObserver(
       kPreviewQuorvantNotification, kPreferencePaneObject,
-      [weak](const std::string&, const std::string&, const platform::PlistDictionary&) {
-        if (auto delegate = weak.lock()) delegate->previewQuorvantSettings();
-      });
+      weakBind(self, &AppDelegate::previewQuorvantSettings));
 
   auto& defaults = platform::UserDefaults::standard();
   bool firstLaunch = !defaults.objectForKey(kInitialApplicationLaunchKey).has_value();
@@ -135,10 +130,8 @@ void AppDelegate::displayConfigurationChanged() {
 }
 
 void AppDelegate::installUtilityTimer() {
-  std::weak_ptr<AppDelegate> weak = weak_from_this();
-  utilityTimer_ = platform::RunLoopTimer::make(kUtilityTimerInterval, true, [weak](platform::RunLoopTimer&) {
-    if (auto delegate = weak.lock()) delegate->utilityTimer();
-  });
+  utilityTimer_ = platform::RunLoopTimer::make(kUtilityTimerInterval, true,
+                                               weakBind(this, &AppDelegate::utilityTimer));
   auto& loop = platform::RunLoop::main();
   loop.addTimer(utilityTimer_, platform::kDefaultRunLoopMode);
   loop.addTimer(utilityTimer_, platform::kRunLoopCommonModes);

@@ -138,14 +138,13 @@ void AppDelegate::presentWindowWithApplicationActivationMethod(int method) {
   (void)window_->becomeFirstResponder();
 
   auto& loop = platform::RunLoop::main();
-  loop.cancelPerformRequests(this, kReactivatePreviousApp);
+  loop.cancelPerformRequests(performToken_, kReactivatePreviousApp);
   if (hostView_) hostView_->windowWillBeDisplayed(window_, env, method);
 
   if (method == kActivationMethodCommandTab || method == kActivationMethodOptionTab) {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    loop.performAfterDelay(this, kSetContentViewAlphaValueToOne, [weak] {
-      if (auto delegate = weak.lock()) delegate->setContentViewAlphaValueToOne();
-    }, kCommandTabContentDelay);
+    loop.performAfterDelay(performToken_, kSetContentViewAlphaValueToOne,
+                           weakBind(this, &AppDelegate::setContentViewAlphaValueToOne),
+                           kCommandTabContentDelay);
   } else {
     setContentViewAlphaValueToOne();
   }
@@ -176,7 +175,7 @@ void AppDelegate::dismissWindowWithInvocation(bool invoke, bool reactivate) {
   windowIsBeingPresented_ = false;
   if (invoke && hostView_) hostView_->handleAction(QuorvantAction::actionWithCode(kActionInvokeItem));
   auto& loop = platform::RunLoop::main();
-  loop.cancelPerformRequests(this, kSetContentViewAlphaValueToOne);
+  loop.cancelPerformRequests(performToken_, kSetContentViewAlphaValueToOne);
   setWindowBackgroundColor(platform::Color::clear());
   if (hostView_) hostView_->windowWillBeDismissed(window_);
   if (contentView_) contentView_->setAlphaValue(0);
@@ -187,10 +186,8 @@ void AppDelegate::dismissWindowWithInvocation(bool invoke, bool reactivate) {
     if (panelObserver_) panelObserver_(false, applicationActivationMethod_);
   }
   if (reactivate) {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    loop.performAfterDelay(this, kReactivatePreviousApp, [weak] {
-      if (auto delegate = weak.lock()) delegate->reactivatePreviousApp();
-    }, kReactivateDelay);
+    loop.performAfterDelay(performToken_, kReactivatePreviousApp,
+                           weakBind(this, &AppDelegate::reactivatePreviousApp), kReactivateDelay);
   }
 }
 

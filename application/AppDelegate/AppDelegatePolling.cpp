@@ -24,10 +24,8 @@ void AppDelegate::installInputMonitor() {
   if (inputMonitorIsRunning() && inputMonitorFrequency_ == interval) return;
   // Never two polls at once.
   if (inputMonitor_) inputMonitor_->invalidate();
-  std::weak_ptr<AppDelegate> weak = weak_from_this();
-  inputMonitor_ = platform::RunLoopTimer::make(interval, true, [weak](platform::RunLoopTimer&) {
-    if (auto delegate = weak.lock()) delegate->monitorInput();
-  });
+  inputMonitor_ =
+      platform::RunLoopTimer::make(interval, true, weakBind(this, &AppDelegate::monitorInput));
   platform::RunLoop::main().addTimer(inputMonitor_, platform::kDefaultRunLoopMode);
   inputMonitorFrequency_ = interval;
 }

@@ -221,11 +221,5 @@ void AppDelegate::displayLossInFunctionalityAlert() {
 
 void AppDelegate::scheduleAccessibilityAlert(void (AppDelegate::*alert)(),
                                              const std::string& name) {
-  std::weak_ptr<AppDelegate> weak = weak_from_this();
-  platform::RunLoop::main().performAfterDelay(
-      this, name,
-      [weak, alert] {
-        if (auto delegate = weak.lock()) ((*delegate).*alert)();
-      },
-      0);
+  platform::RunLoop::main().performAfterDelay(performToken_, name, weakBind(this, alert), 0);
 }

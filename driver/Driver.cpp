@@ -146,7 +146,13 @@ bool Driver::execute(const ScriptCommand& c) {
   } else if (verb == "answer") {
     platform::sim::SimInput::shared().queueAnswer(w[1]);
   } else if (verb == "post") {
-    platform::DistributedNotificationCenter::defaultCenter().post(w[1], w.size() > 2 ? w[2] : "", {});
+    auto posted =
+        platform::DistributedNotificationCenter::defaultCenter().post(w[1], w.size() > 2 ? w[2] : "", {});
+    if (!posted) {
+      err_ << options_.scriptName << ":" << c.line << ": cannot post " << w[1] << ": "
+           << posted.error().description << "\n";
+      return false;
+    }
     // Delivery crosses a socket; let it arrive before the script moves on.
     platform::DistributedNotificationCenter::defaultCenter().flushForTesting();
   } else if (verb == "snapshot") {

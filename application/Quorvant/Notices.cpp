@@ -1,6 +1,5 @@
-// On-screen notices (a blurred rounded box with large white text that fades
-// away by itself) and system notifications.
-#include "Quorvant/Quorvant.h"
+#include "Quorvant/Notices.h"
+
 #include "Views/RoundedRectangleView.h"
 #include "common/Settings.h"
 #include "common/Utilities/Geometry.h"
@@ -28,7 +27,7 @@ std::shared_ptr<platform::TextField> noticeLabel(const std::string& text, platfo
 void removeNotice(const std::shared_ptr<platform::Window>& notice) { notice->orderOut(); }
 }  // namespace
 
-std::shared_ptr<platform::Window> Quorvant::createQuorvantNotification(const std::string& text) {
+std::shared_ptr<platform::Window> Notices::createQuorvantNotification(const std::string& text) {
   auto label = noticeLabel(text, platform::Color::white());
   auto shadow = noticeLabel(text, platform::Color::black());
 
@@ -63,12 +62,7 @@ std::shared_ptr<platform::Window> Quorvant::createQuorvantNotification(const std
   return window;
 }
 
-std::shared_ptr<platform::Window> Quorvant::displayQuorvantNotification(const std::string& text,
-                                                                        double duration) {
-  return displayQuorvantNotification(text, duration, 0);
-}
-
-std::shared_ptr<platform::Window> Quorvant::displayQuorvantNotification(const std::string& text,
+std::shared_ptr<platform::Window> Notices::displayQuorvantNotification(const std::string& text,
                                                                         double duration,
                                                                         double after) {
   auto notice = createQuorvantNotification(text);
@@ -80,18 +74,18 @@ std::shared_ptr<platform::Window> Quorvant::displayQuorvantNotification(const st
   return notice;
 }
 
-void Quorvant::showQuorvantNotification(const std::shared_ptr<platform::Window>& notice) {
+void Notices::showQuorvantNotification(const std::shared_ptr<platform::Window>& notice) {
   if (notice) notice->makeKeyAndOrderFront();
 }
 
-void Quorvant::dismissQuorvantNotification(const std::shared_ptr<platform::Window>& notice) {
+void Notices::dismissQuorvantNotification(const std::shared_ptr<platform::Window>& notice) {
   if (!notice) return;
   notice->makeKeyAndOrderFront();
   notice->contentView()->setAlphaValue(0);
   executeBlockOnMainThread([notice] { removeNotice(notice); }, 1.0);
 }
 
-void Quorvant::displaySystemNotificationWithTitle(const std::string& title,
+void Notices::displaySystemNotificationWithTitle(const std::string& title,
                                                   const std::string& details) {
   platform::UserNotification notification;
   notification.title = title;

@@ -102,9 +102,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
   if (firstLaunch) {
     executeBlockOnMainThread([] {
-      if (quorvant)
-        quorvant->displayQuorvantNotification("Press Option-Tab (Keep Option Pressed)",
-                                              kOptionTabHintDuration);
+      quorvant->displayQuorvantNotification("Press Option-Tab (Keep Option Pressed)",
+                                            kOptionTabHintDuration);
     }, kOptionTabHintDelay);
   }
 }
@@ -126,7 +125,7 @@ void AppDelegate::applicationWillTerminate() {
 
 void AppDelegate::displayConfigurationChanged() {
   determineScreenFrames();
-  if (quorvant) quorvant->sendDisplayConfigurationEvent();
+  quorvant->sendDisplayConfigurationEvent();
 }
 
 void AppDelegate::installUtilityTimer() {
@@ -141,7 +140,7 @@ void AppDelegate::utilityTimer() {
   const bool tapWasEnabled = eventTap_ && eventTap_->isEnabled();
   if (activationState_ == 1 && hostView_) hostView_->idle();
 
-  const bool trusted = quorvant ? quorvant->hasAccessibilityAccess() : platform::isProcessTrusted();
+  const bool trusted = quorvant->hasAccessibilityAccess();
   if (trusted && utilityAccessibilityState_ == 0) {
     // Access was just granted: now the tap can be made.
     removeEventTaps();
@@ -175,7 +174,7 @@ void AppDelegate::utilityTimer() {
 void AppDelegate::settingsChanged() {
   cancelInputMonitor();
   installInputMonitor();
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (settings && settings->applicationActivatesOnOptionTab())
     installPrimaryHotKeysForOptionTabActivationMethod();
   else
@@ -190,7 +189,7 @@ void AppDelegate::settingsChangedInPreferencePane() {
   std::weak_ptr<AppDelegate> weak = weak_from_this();
   coalesce([weak] {
     auto delegate = weak.lock();
-    if (!delegate || !quorvant) return;
+    if (!delegate) return;
     quorvant->settings()->load();
     delegate->settingsChanged();
   }, "Settings Update", RollingInterval{0.333});

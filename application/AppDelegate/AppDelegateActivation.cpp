@@ -11,7 +11,7 @@ void AppDelegate::activateApplicationWithActivationMethod(int method) {
   activationState_ = 1;
   applicationActivationMethod_ = method;
   installSecondaryHotKeysForActivationMethod(method);
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (method == kActivationMethodCommandTab && settings &&
       settings->keepQuorvantActiveUponCommandTabActivation())
     setAllowableDismissalMethodsForApplicationActivationMethod(kActivationMethodMouseCorner);

@@ -83,7 +83,7 @@ std::optional<platform::Event> AppDelegate::processTappedKeyEvent(const platform
     if (monitor && monitor->monitorKeyEvent(event, type, keyCode, flags)) monitorsSwallow = true;
 
   auto& loop = platform::RunLoop::main();
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (keyCode == platform::kVK_Tab && settings) {
     const bool keyDown = type == platform::kEventKeyDown;
     if (settings->applicationActivatesOnOptionTab() &&

@@ -93,7 +93,7 @@ void AppDelegate::removePrimaryHotKeysForOptionTabActivationMethod() {
 }
 
 void AppDelegate::installSecondaryHotKeysForActivationMethod(int method) {
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (!settings || secondHotKeysInstalled_) return;
   const bool wanted =
       (method == kActivationMethodCommandTab && settings->applicationActivatesOnCommandTab()) ||
@@ -125,13 +125,13 @@ void AppDelegate::removeSecondaryHotKeys() {
 }
 
 void AppDelegate::processCommandTabWithHotKeyID(int hotKeyID) {
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (!settings || !settings->applicationActivatesOnCommandTab()) return;
   scheduleHotKeyActivation(hotKeyID, kActivationMethodCommandTab);
 }
 
 void AppDelegate::processOptionTabWithHotKeyID(int hotKeyID) {
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (!settings || !settings->applicationActivatesOnOptionTab()) return;
   scheduleHotKeyActivation(hotKeyID, kActivationMethodOptionTab);
 }

@@ -17,7 +17,7 @@ constexpr double kTapInterval = 0.5;
 }  // namespace
 
 void AppDelegate::installInputMonitor() {
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   const double interval = settings && settings->applicationActivatesOnCommandKeyDoubleTap()
                               ? kDoubleTapPollInterval
                               : kPollInterval;
@@ -55,7 +55,7 @@ void AppDelegate::monitorInput() {
       dismissApplicationWithInvocation(false, true);
     return;
   }
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (!settings) return;
   if (settings->applicationActivatesOnCommandKeyDoubleTap() &&
       monitorKeysForCommandKeyDoubleTapActivation(keys)) {
@@ -107,7 +107,7 @@ bool AppDelegate::monitorMouseForCornerActivation() {
         locationIsAwayFromCornerOfScreenWithIndex(p, activationCorner_, activationScreenIndex_);
     return false;
   }
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (!settings) return false;
   activationCorner_ = 0;
   const bool wanted[4] = {settings->applicationActivatesViaTopLeftCorner(),

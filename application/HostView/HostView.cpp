@@ -36,7 +36,7 @@ void HostView::monitorMouse() {
     return;
   mouseReference_ = p;
   mouseThreshold_ = 1;
-  if (quorvant) quorvant->noteMouseHasMovedSignificatly();
+  quorvant->noteMouseHasMovedSignificatly();
 }
 
 void HostView::windowWasDisplayed(const std::shared_ptr<platform::Window>&) { displayed_ = true; }

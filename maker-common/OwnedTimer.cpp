@@ -5,10 +5,10 @@
 void OwnedTimer::start(double interval, bool repeats, std::function<void()> action,
                        const std::vector<platform::RunLoopMode>& modes) {
   stop();
-  timer_ = platform::RunLoopTimer::make(
-      interval, repeats, [action = std::move(action)](platform::RunLoopTimer&) {
-        if (action) action();
-      });
+  timer_ = platform::RunLoopTimer::make(interval, repeats,
+                                        [action = std::move(action)](platform::RunLoopTimer&) {
+                                          if (action) action();
+                                        });
   for (const auto& mode : modes) platform::RunLoop::main().addTimer(timer_, mode);
 }
 

@@ -8,9 +8,9 @@
 #include "platform/Accessibility.h"
 #include "platform/Alert.h"
 #include "platform/AppleScriptRunner.h"
-#include "platform/ImageView.h"
 #include "platform/Bundle.h"
 #include "platform/GraphicsContext.h"
+#include "platform/ImageView.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
@@ -149,8 +149,9 @@ std::optional<bool> AccessibilityTrust::accessibilityAccessFromInformationPasteb
 }
 
 void AccessibilityTrust::openAccessibilitySettingsWithOption(int option) {
-  executeBlockOnMainThread(weakBind(this, &AccessibilityTrust::openAccessibilitySettingsNow, option),
-                           kOpenSettingsDelay);
+  executeBlockOnMainThread(
+      weakBind(this, &AccessibilityTrust::openAccessibilitySettingsNow, option),
+      kOpenSettingsDelay);
 }
 
 void AccessibilityTrust::openAccessibilitySettingsNow(int option) {

@@ -24,7 +24,9 @@ std::shared_ptr<platform::TextField> noticeLabel(const std::string& text, platfo
   return label;
 }
 
-void removeNotice(const std::shared_ptr<platform::Window>& notice) { notice->orderOut(); }
+void removeNotice(const std::shared_ptr<platform::Window>& notice) {
+  notice->orderOut();
+}
 }  // namespace
 
 std::shared_ptr<platform::Window> Notices::createQuorvantNotification(const std::string& text) {
@@ -42,8 +44,8 @@ std::shared_ptr<platform::Window> Notices::createQuorvantNotification(const std:
   window->setBackgroundColor(platform::Color::clear());
   window->setLevel(platform::kScreenSaverWindowLevel);
   window->center();
-  window->setBackgroundBlurRadius(
-      settings_ ? static_cast<double>(settings_->backdropBlurPercent()) : 0);
+  window->setBackgroundBlurRadius(settings_ ? static_cast<double>(settings_->backdropBlurPercent())
+                                            : 0);
 
   auto contentView = window->contentView();
   auto box = std::make_shared<RoundedRectangleView>(contentView->bounds());
@@ -63,14 +65,16 @@ std::shared_ptr<platform::Window> Notices::createQuorvantNotification(const std:
 }
 
 std::shared_ptr<platform::Window> Notices::displayQuorvantNotification(const std::string& text,
-                                                                        double duration,
-                                                                        double after) {
+                                                                       double duration,
+                                                                       double after) {
   auto notice = createQuorvantNotification(text);
-  executeBlockOnMainThread([notice, duration] {
-    notice->makeKeyAndOrderFront();
-    executeBlockOnMainThread([notice] { notice->contentView()->setAlphaValue(0); }, duration);
-    executeBlockOnMainThread([notice] { removeNotice(notice); }, duration + 1);
-  }, after);
+  executeBlockOnMainThread(
+      [notice, duration] {
+        notice->makeKeyAndOrderFront();
+        executeBlockOnMainThread([notice] { notice->contentView()->setAlphaValue(0); }, duration);
+        executeBlockOnMainThread([notice] { removeNotice(notice); }, duration + 1);
+      },
+      after);
   return notice;
 }
 
@@ -86,7 +90,7 @@ void Notices::dismissQuorvantNotification(const std::shared_ptr<platform::Window
 }
 
 void Notices::displaySystemNotificationWithTitle(const std::string& title,
-                                                  const std::string& details) {
+                                                 const std::string& details) {
   platform::UserNotification notification;
   notification.title = title;
   notification.informativeText = details;

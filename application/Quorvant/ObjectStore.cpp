@@ -20,7 +20,8 @@ platform::Result<std::string> ObjectStore::savedObjectPathWithKey(const std::str
   return storePath(basePath_, key);
 }
 
-platform::Result<std::string> ObjectStore::savedDictionaryLegacyPathWithKey(const std::string& key) const {
+platform::Result<std::string> ObjectStore::savedDictionaryLegacyPathWithKey(
+    const std::string& key) const {
   auto checked = storePath(platform::preferencesDirectory(), key);
   if (!checked) return checked.error();
   return platform::expandTilde("~/Library/Preferences/com.velmora.quorvant." + key);
@@ -45,7 +46,8 @@ void ObjectStore::deleteArrayForKey(const std::string& key) {
   if (path) std::filesystem::remove(*path, ec);
 }
 
-bool ObjectStore::saveDictionary(const platform::PlistDictionary& dictionary, const std::string& forKey) {
+bool ObjectStore::saveDictionary(const platform::PlistDictionary& dictionary,
+                                 const std::string& forKey) {
   auto path = savedObjectPathWithKey(forKey);
   return path && platform::writePlistFile(*path, platform::PlistValue(dictionary)).ok();
 }

@@ -34,7 +34,7 @@ void Prompts::displayMessage(const std::string& message, const std::string& with
 }
 
 bool Prompts::getConfirmationWithTitle(const std::string& title, const std::string& message,
-                                        const std::string& actionButtonText) {
+                                       const std::string& actionButtonText) {
   beginUserInteraction();
   long answer = runStandardAlert(title, message, "Cancel", actionButtonText, "");
   endUserInteraction();
@@ -42,8 +42,8 @@ bool Prompts::getConfirmationWithTitle(const std::string& title, const std::stri
 }
 
 bool Prompts::getConfirmationWithTitle(const std::string& title, const std::string& message,
-                                        const std::string& actionButtonText,
-                                        const std::string& cancelButtonText) {
+                                       const std::string& actionButtonText,
+                                       const std::string& cancelButtonText) {
   beginUserInteraction();
   long answer = runStandardAlert(title, message, actionButtonText, cancelButtonText, "");
   endUserInteraction();
@@ -51,9 +51,9 @@ bool Prompts::getConfirmationWithTitle(const std::string& title, const std::stri
 }
 
 long Prompts::getOptionWithTitle(const std::string& title, const std::string& message,
-                                  const std::string& firstOptionText,
-                                  const std::string& secondOptionText,
-                                  const std::string& cancelButtonText) {
+                                 const std::string& firstOptionText,
+                                 const std::string& secondOptionText,
+                                 const std::string& cancelButtonText) {
   beginUserInteraction();
   long answer =
       runStandardAlert(title, message, firstOptionText, cancelButtonText, secondOptionText);

@@ -70,7 +70,9 @@ void Quorvant::dismissQuorvant() {
   if (appDelegate_) appDelegate_->dismissQuorvant();
 }
 
-int Quorvant::quorvantActivationState() const { return appDelegate_ ? appDelegate_->state() : 0; }
+int Quorvant::quorvantActivationState() const {
+  return appDelegate_ ? appDelegate_->state() : 0;
+}
 
 void Quorvant::presentQuorvant() {
   platform::assertMainThread("Quorvant::presentQuorvant");
@@ -97,7 +99,8 @@ void Quorvant::removeMouseEventMonitor(const std::shared_ptr<EventMonitorProtoco
   if (appDelegate_) appDelegate_->removeMouseEventMonitor(monitor);
 }
 
-bool Quorvant::locationIsInAnyCorner(platform::Point location, int corner, long& screenIndex) const {
+bool Quorvant::locationIsInAnyCorner(platform::Point location, int corner,
+                                     long& screenIndex) const {
   return appDelegate_ && appDelegate_->locationIsInAnyCorner(location, corner, screenIndex);
 }
 
@@ -179,7 +182,9 @@ std::optional<platform::PlistArray> Quorvant::loadArrayForKey(const std::string&
   return parts_->store->loadArrayForKey(key);
 }
 
-void Quorvant::deleteArrayForKey(const std::string& key) { parts_->store->deleteArrayForKey(key); }
+void Quorvant::deleteArrayForKey(const std::string& key) {
+  parts_->store->deleteArrayForKey(key);
+}
 
 bool Quorvant::saveDictionary(const platform::PlistDictionary& dictionary,
                               const std::string& forKey) {
@@ -205,15 +210,21 @@ platform::Result<std::string> Quorvant::savedDictionaryLegacyPathWithKey(
 
 // ---------------------------------------------------------------- system services
 
-std::string Quorvant::versionString() const { return parts_->system->versionString(); }
+std::string Quorvant::versionString() const {
+  return parts_->system->versionString();
+}
 
 std::shared_ptr<platform::Image> Quorvant::imageNamed(const std::string& name) const {
   return parts_->system->imageNamed(name);
 }
 
-void Quorvant::hideAllBackgroundApplications() { parts_->system->hideAllBackgroundApplications(); }
+void Quorvant::hideAllBackgroundApplications() {
+  parts_->system->hideAllBackgroundApplications();
+}
 
-bool Quorvant::isSystemTrashEmpty() { return parts_->system->isSystemTrashEmpty(); }
+bool Quorvant::isSystemTrashEmpty() {
+  return parts_->system->isSystemTrashEmpty();
+}
 
 bool Quorvant::isDirectoryAtPathEmpty(const std::string& path) const {
   return parts_->system->isDirectoryAtPathEmpty(path);
@@ -237,10 +248,18 @@ void Quorvant::systemVersion(std::int16_t* major, std::int16_t* minor,
   parts_->system->systemVersion(major, minor, revision);
 }
 
-bool Quorvant::isMountainLionOrEarlier() const { return parts_->system->isMountainLionOrEarlier(); }
-bool Quorvant::isMavericksOrLater() const { return parts_->system->isMavericksOrLater(); }
-bool Quorvant::isYosemiteOrLater() const { return parts_->system->isYosemiteOrLater(); }
-bool Quorvant::isElCapitanOrLater() const { return parts_->system->isElCapitanOrLater(); }
+bool Quorvant::isMountainLionOrEarlier() const {
+  return parts_->system->isMountainLionOrEarlier();
+}
+bool Quorvant::isMavericksOrLater() const {
+  return parts_->system->isMavericksOrLater();
+}
+bool Quorvant::isYosemiteOrLater() const {
+  return parts_->system->isYosemiteOrLater();
+}
+bool Quorvant::isElCapitanOrLater() const {
+  return parts_->system->isElCapitanOrLater();
+}
 
 std::string Quorvant::fileNameFromFullPath(const std::string& path, bool withPathExtension) {
   return SystemServices::fileNameFromFullPath(path, withPathExtension);
@@ -250,8 +269,12 @@ std::string Quorvant::stringFromCGRect(const platform::Rect& rect) {
   return SystemServices::stringFromCGRect(rect);
 }
 
-void Quorvant::logRect(const platform::Rect& rect) const { parts_->system->logRect(rect); }
-void Quorvant::logPoint(const platform::Point& point) const { parts_->system->logPoint(point); }
+void Quorvant::logRect(const platform::Rect& rect) const {
+  parts_->system->logRect(rect);
+}
+void Quorvant::logPoint(const platform::Point& point) const {
+  parts_->system->logPoint(point);
+}
 
 // ---------------------------------------------------------------- notices
 
@@ -287,7 +310,9 @@ void Quorvant::displaySystemNotificationWithTitle(const std::string& title,
 
 // ---------------------------------------------------------------- accessibility trust
 
-bool Quorvant::hasAccessibilityAccess() { return parts_->accessibility->hasAccessibilityAccess(); }
+bool Quorvant::hasAccessibilityAccess() {
+  return parts_->accessibility->hasAccessibilityAccess();
+}
 
 void Quorvant::openAccessibilitySettingsWithOption(int option) {
   parts_->accessibility->openAccessibilitySettingsWithOption(option);
@@ -311,16 +336,30 @@ std::optional<bool> Quorvant::accessibilityAccessFromInformationPasteboard() {
 
 // ---------------------------------------------------------------- log capture
 
-std::shared_ptr<FileLogger> Quorvant::fileLogger() const { return parts_->logCapture->fileLogger(); }
-void Quorvant::beginCapturingLogging() { parts_->logCapture->beginCapturingLogging(); }
-void Quorvant::endCapturingLogging() { parts_->logCapture->endCapturingLogging(); }
-bool Quorvant::isCapturingLogging() const { return parts_->logCapture->isCapturingLogging(); }
-QuorvantLogBlock Quorvant::log() { return parts_->logCapture->log(); }
+std::shared_ptr<FileLogger> Quorvant::fileLogger() const {
+  return parts_->logCapture->fileLogger();
+}
+void Quorvant::beginCapturingLogging() {
+  parts_->logCapture->beginCapturingLogging();
+}
+void Quorvant::endCapturingLogging() {
+  parts_->logCapture->endCapturingLogging();
+}
+bool Quorvant::isCapturingLogging() const {
+  return parts_->logCapture->isCapturingLogging();
+}
+QuorvantLogBlock Quorvant::log() {
+  return parts_->logCapture->log();
+}
 
 // ---------------------------------------------------------------- modal questions
 
-void Quorvant::beginUserInteraction() { parts_->prompts->beginUserInteraction(); }
-void Quorvant::endUserInteraction() { parts_->prompts->endUserInteraction(); }
+void Quorvant::beginUserInteraction() {
+  parts_->prompts->beginUserInteraction();
+}
+void Quorvant::endUserInteraction() {
+  parts_->prompts->endUserInteraction();
+}
 
 void Quorvant::displayMessage(const std::string& message, const std::string& withTitle) {
   platform::assertMainThread("Quorvant::displayMessage");

@@ -56,7 +56,8 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
 
   // Creation: sets the global `quorvant` before any manager is made. It stays
   // set until the application quits, so callers need not test it.
-  static std::shared_ptr<Quorvant> quorvantWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelegate);
+  static std::shared_ptr<Quorvant> quorvantWithAppDelegate(
+      const std::shared_ptr<AppDelegate>& appDelegate);
   ~Quorvant();
 
   // --- accessors

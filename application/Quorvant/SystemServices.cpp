@@ -30,7 +30,9 @@ void SystemServices::hideAllBackgroundApplications() {
   }
 }
 
-bool SystemServices::isSystemTrashEmpty() { return isDirectoryAtPathEmpty(platform::trashDirectory()); }
+bool SystemServices::isSystemTrashEmpty() {
+  return isDirectoryAtPathEmpty(platform::trashDirectory());
+}
 
 bool SystemServices::isDirectoryAtPathEmpty(const std::string& path) const {
   std::error_code ec;
@@ -45,19 +47,30 @@ bool SystemServices::isDirectoryAtPathEmpty(const std::string& path) const {
 
 std::optional<std::string> SystemServices::filePathForSystemFolderWithID(unsigned kind) const {
   switch (kind) {
-    case kDocumentDirectory: return platform::documentsDirectory();
-    case kDesktopDirectory: return platform::desktopDirectory();
-    case kDownloadsDirectory: return platform::downloadsDirectory();
-    case kMoviesDirectory: return platform::moviesDirectory();
-    case kMusicDirectory: return platform::musicDirectory();
-    case kPicturesDirectory: return platform::picturesDirectory();
-    case kSharedPublicDirectory: return platform::homeDirectory() + "/Public";
-    case kLibraryDirectory: return platform::libraryDirectory();
-    case kApplicationSupportDirectory: return platform::applicationSupportDirectory();
+    case kDocumentDirectory:
+      return platform::documentsDirectory();
+    case kDesktopDirectory:
+      return platform::desktopDirectory();
+    case kDownloadsDirectory:
+      return platform::downloadsDirectory();
+    case kMoviesDirectory:
+      return platform::moviesDirectory();
+    case kMusicDirectory:
+      return platform::musicDirectory();
+    case kPicturesDirectory:
+      return platform::picturesDirectory();
+    case kSharedPublicDirectory:
+      return platform::homeDirectory() + "/Public";
+    case kLibraryDirectory:
+      return platform::libraryDirectory();
+    case kApplicationSupportDirectory:
+      return platform::applicationSupportDirectory();
     // Every application folder kind resolves to the main Applications folder.
     case kApplicationDirectory:
-    case kAllApplicationsDirectory: return std::string("/Applications");
-    default: return std::nullopt;
+    case kAllApplicationsDirectory:
+      return std::string("/Applications");
+    default:
+      return std::nullopt;
   }
 }
 
@@ -77,7 +90,7 @@ std::vector<std::string> SystemServices::contentsForSystemFolderWithID(unsigned 
 }
 
 void SystemServices::systemVersionFromString(const std::string& text, std::int16_t* major,
-                                       std::int16_t* minor, std::int16_t* revision) {
+                                             std::int16_t* minor, std::int16_t* revision) {
   std::istringstream words(text);
   std::string word;
   while (words >> word) {
@@ -95,7 +108,8 @@ void SystemServices::systemVersionFromString(const std::string& text, std::int16
   if (revision) *revision = 0;
 }
 
-void SystemServices::systemVersion(std::int16_t* major, std::int16_t* minor, std::int16_t* revision) const {
+void SystemServices::systemVersion(std::int16_t* major, std::int16_t* minor,
+                                   std::int16_t* revision) const {
   systemVersionFromString(platform::operatingSystemVersionString(), major, minor, revision);
 }
 
@@ -115,7 +129,9 @@ bool SystemServices::isMountainLionOrEarlier() const {
   return versionCache_[0] == 1;
 }
 
-bool SystemServices::isMavericksOrLater() const { return !isMountainLionOrEarlier(); }
+bool SystemServices::isMavericksOrLater() const {
+  return !isMountainLionOrEarlier();
+}
 
 bool SystemServices::isYosemiteOrLater() const {
   if (versionCache_[1] < 0) {

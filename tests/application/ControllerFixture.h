@@ -2,9 +2,9 @@
 // The process-wide controller is set from launch until quit and callers never
 // test it for null, so tests make and end it only through these two calls:
 // no test leaves a controller behind for the next one, nor resets it by hand.
-#include <memory>
-
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include "AppDelegate/AppDelegate.h"
 #include "Quorvant/Quorvant.h"

@@ -21,7 +21,9 @@ struct Owner : std::enable_shared_from_this<Owner> {
     return true;
   }
   // A callback of the timer kind: the method wants only what it was bound with.
-  std::function<void(platform::RunLoopTimer&)> fromInside() { return weakBind(this, &Owner::plain); }
+  std::function<void(platform::RunLoopTimer&)> fromInside() {
+    return weakBind(this, &Owner::plain);
+  }
 };
 
 // enable_shared_from_this on a base, as the views have it.
@@ -110,16 +112,20 @@ TEST_F(LifetimeTest, PerformRequestsGoWithTheirTokenEvenWhenItsAddressIsReused) 
   alignas(platform::PerformToken) unsigned char storage[sizeof(platform::PerformToken)];
   auto* first = ::new (storage) platform::PerformToken();
   const auto firstID = first->id();
-  loop.performAfterDelay(*first, "p", [&] { ran.push_back("first p"); }, 1);
-  loop.performAfterDelay(*first, "q", [&] { ran.push_back("first q"); }, 1);
+  loop.performAfterDelay(
+      *first, "p", [&] { ran.push_back("first p"); }, 1);
+  loop.performAfterDelay(
+      *first, "q", [&] { ran.push_back("first q"); }, 1);
   loop.cancelPerformRequests(*first, "q");
   first->~PerformToken();
 
   auto* second = ::new (storage) platform::PerformToken();
   EXPECT_NE(second->id(), firstID);
   platform::PerformToken third;
-  loop.performAfterDelay(*second, "p", [&] { ran.push_back("second p"); }, 1);
-  loop.performAfterDelay(third, "p", [&] { ran.push_back("third p"); }, 1);
+  loop.performAfterDelay(
+      *second, "p", [&] { ran.push_back("second p"); }, 1);
+  loop.performAfterDelay(
+      third, "p", [&] { ran.push_back("third p"); }, 1);
   loop.cancelPerformRequests(third);
   advance(2);
   second->~PerformToken();

@@ -3,6 +3,7 @@
 // bound...) makes a callable that calls owner->method(bound..., args...) while
 // the owner lives and does nothing once it has gone. Arguments the method does
 // not take (a timer, an event) are dropped, and so is any result.
+#include <cassert>
 #include <functional>
 #include <memory>
 #include <type_traits>
@@ -15,6 +16,8 @@ namespace weak_bind_detail {
 template <class T>
 std::weak_ptr<T> weakOf(T* object) {
   auto base = object->weak_from_this().lock();
+  // Not yet owned (a constructor): the callback could never run.
+  assert(base && "weakBind(this, ...) before this is owned by a shared_ptr");
   if (!base) return {};
   return std::shared_ptr<T>(base, object);
 }

@@ -203,6 +203,6 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   std::unique_ptr<Parts> parts_;
 };
 
-// The process-wide controller; set in creation step 2, before any manager, and
+// The process-wide controller; set while it is made, before any manager, and
 // kept until the application quits.
 extern std::shared_ptr<Quorvant> quorvant;

@@ -233,8 +233,11 @@ void Settings::save() {
 
   const std::string path = pathToSettingsFile();
   // A fresh home has no Preferences folder yet; the write would fail without it.
-  platform::ensureDirectory(std::filesystem::path(path).parent_path().string());
-  platform::writePlistFile(path, platform::PlistValue(std::move(d)));
+  auto saved = platform::ensureDirectory(std::filesystem::path(path).parent_path().string());
+  if (saved) saved = platform::writePlistFile(path, platform::PlistValue(std::move(d)));
+  if (!saved)
+    platform::systemLog(platform::LogLevel::Error,
+                        platform::format("Cannot save settings: %@", saved.error().description));
 }
 
 // ----------------------------------------------------------------- setters

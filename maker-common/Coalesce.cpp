@@ -1,5 +1,7 @@
 #include "maker-common/Coalesce.h"
 
+#include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -12,6 +14,7 @@ namespace {
 
 // The process-wide table of pending calls; one lock guards every access.
 std::mutex gTableMutex;
+std::atomic<std::uint64_t> gNextCoalesceToken{1};
 std::map<std::string, std::shared_ptr<CoalesceDetails>>& table() {
   static std::map<std::string, std::shared_ptr<CoalesceDetails>> pending;
   return pending;
@@ -45,6 +48,10 @@ void absorbRequest(const std::shared_ptr<CoalesceDetails>& entry, platform::Bloc
 }
 
 }  // namespace
+
+Coalescense::Coalescense() : coalesceToken_(gNextCoalesceToken.fetch_add(1)) {}
+
+Coalescense::Coalescense(const Coalescense&) : Coalescense() {}
 
 void Coalescense::coalesce(platform::Block block, const std::string& withKey,
                            StaticInterval withStaticInterval) const {
@@ -111,9 +118,9 @@ void Coalescense::cancelCoalesceWithKey(const std::string& key) const {
 }
 
 std::string Coalescense::objectSpecificKey(const std::string& key) const {
-  // The address of the whole receiving object, whatever base this is.
-  const void* receiver = dynamic_cast<const void*>(this);
-  return platform::format("%@+%p", key, receiver);
+  char number[24];
+  std::snprintf(number, sizeof number, "+0x%llx", static_cast<unsigned long long>(coalesceToken_));
+  return key + number;
 }
 
 std::shared_ptr<platform::RunLoopTimer> Coalescense::timerForDetails(

@@ -21,7 +21,9 @@ FileLogger::FileLogger(const std::string& path, int mode) : path_(path) {
     if (created >= 0) ::close(created);
   }
   file_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-  if (file_ >= 0 && mode == kFileLoggerModeAppend) ::lseek(file_, 0, SEEK_END);
+  // Every mode but recreate appends: writing from the start would leave the
+  // old file's tail behind the new lines.
+  if (file_ >= 0 && mode != kFileLoggerModeRecreate) ::lseek(file_, 0, SEEK_END);
 }
 
 FileLogger::~FileLogger() {

@@ -11,7 +11,7 @@ class FileLogger {
  public:
   static std::shared_ptr<FileLogger> fileLoggerWithFilePath(const std::string& path, int mode);
 
-  // Mode 1 starts the file empty; mode 0 appends to what it holds.
+  // Mode 1 starts the file empty; any other mode appends to what it holds.
   FileLogger(const std::string& path, int mode);
   ~FileLogger();
   FileLogger(const FileLogger&) = delete;

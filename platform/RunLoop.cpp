@@ -1,12 +1,14 @@
 #include "platform/RunLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <limits>
 #include <new>
 
 #include "platform/Clock.h"
+#include "platform/ThreadCheck.h"
 
 namespace platform {
 
@@ -22,7 +24,7 @@ struct Block {
 struct Perform {
   double due;
   unsigned long long seq;
-  const void* target;
+  std::uint64_t target;
   std::string selector;
   std::function<void()> fn;
   std::set<RunLoopMode> modes;
@@ -250,21 +252,33 @@ void RunLoop::enqueue(std::function<void()> block, double delay) {
   impl_->wake.notify_all();
 }
 
-void RunLoop::performAfterDelay(const void* target, const std::string& selector,
+namespace {
+std::atomic<std::uint64_t> gNextPerformToken{1};
+}  // namespace
+
+PerformToken::PerformToken() : id_(gNextPerformToken.fetch_add(1)) {}
+
+PerformToken::~PerformToken() {
+  // The run loop outlives every owner (it is never destroyed).
+  RunLoop::main().cancelPerformRequests(*this);
+}
+
+void RunLoop::performAfterDelay(const PerformToken& target, const std::string& selector,
                                 std::function<void()> block, double delay,
                                 const std::vector<RunLoopMode>& modes) {
+  assertMainThread("RunLoop::performAfterDelay");
   if (!block) return;
   std::lock_guard lock(impl_->mutex);
-  impl_->performs.insert({clock().now() + std::max(0.0, delay), impl_->nextSeq++, target, selector,
+  impl_->performs.insert({clock().now() + std::max(0.0, delay), impl_->nextSeq++, target.id(), selector,
                           std::move(block), std::set<RunLoopMode>(modes.begin(), modes.end())});
   impl_->wake.notify_all();
 }
 
-void RunLoop::cancelPerformRequests(const void* target, const std::string& selector) {
+void RunLoop::cancelPerformRequests(const PerformToken& target, const std::string& selector) {
   std::vector<std::function<void()>> dropped;
   std::lock_guard lock(impl_->mutex);
   for (auto it = impl_->performs.begin(); it != impl_->performs.end();) {
-    if (it->target == target && (selector.empty() || it->selector == selector)) {
+    if (it->target == target.id() && (selector.empty() || it->selector == selector)) {
       dropped.push_back(std::move(const_cast<Perform&>(*it).fn));
       it = impl_->performs.erase(it);
     } else {
@@ -381,6 +395,7 @@ bool RunLoop::Impl::runOneDue(const RunLoopMode& mode, double now) {
 }
 
 int RunLoop::runDueItems() {
+  assertMainThread("RunLoop::runDueItems");
   RunLoopMode mode = currentMode();
   int count = 0;
   while (impl_->runOneDue(mode, clock().now())) ++count;
@@ -388,6 +403,7 @@ int RunLoop::runDueItems() {
 }
 
 bool RunLoop::runUntil(double untilTime, const RunLoopMode& mode) {
+  assertMainThread("RunLoop::runUntil");
   {
     std::lock_guard lock(impl_->mutex);
     impl_->frames.push_back({mode, false});
@@ -438,6 +454,7 @@ void RunLoop::stop() {
 }
 
 void RunLoop::run() {
+  assertMainThread("RunLoop::run");
   while (!isTerminating()) runUntil(kInfinity, kDefaultRunLoopMode);
 }
 
@@ -453,6 +470,7 @@ bool RunLoop::isTerminating() const {
 }
 
 void RunLoop::advanceBy(double seconds) {
+  assertMainThread("RunLoop::advanceBy");
   double until = clock().now() + std::max(0.0, seconds);
   RunLoopMode mode = currentMode();
   ManualClock* manual = manualClock();

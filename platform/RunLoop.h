@@ -3,6 +3,7 @@
 // perform-after-delay requests and input sources, run in the order in which
 // they fall due. Nested runs ("run until a date in a mode") serve modal
 // sessions and menu tracking.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,22 @@ inline const RunLoopMode kEventTrackingRunLoopMode = "EventTrackingRunLoopMode";
 inline const RunLoopMode kRunLoopCommonModes = "RunLoopCommonModes";
 
 class RunLoop;
+
+// Names one owner's pending perform requests. Every token gets a number never
+// used before, so a later owner that happens to reuse a freed owner's address
+// cannot cancel, or be cancelled with, the old requests. The token drops its
+// pending requests when it goes; keep it as a member of the owner.
+class PerformToken {
+ public:
+  PerformToken();
+  ~PerformToken();
+  PerformToken(const PerformToken&) = delete;
+  PerformToken& operator=(const PerformToken&) = delete;
+  std::uint64_t id() const { return id_; }
+
+ private:
+  std::uint64_t id_;
+};
 
 class RunLoopTimer : public std::enable_shared_from_this<RunLoopTimer> {
  public:
@@ -90,13 +107,13 @@ class RunLoop {
   void enqueue(std::function<void()> block, double delay = 0);
 
   // Perform requests: run only in the given modes (default mode unless told),
-  // cancellable by target and selector name. Main thread only.
-  void performAfterDelay(const void* target, const std::string& selector,
+  // cancellable by the owner's token and selector name. Main thread only.
+  void performAfterDelay(const PerformToken& target, const std::string& selector,
                          std::function<void()> block, double delay,
                          const std::vector<RunLoopMode>& modes = {kDefaultRunLoopMode});
-  // Drops pending perform requests of the target: those with the selector
+  // Drops pending perform requests of the token: those with the selector
   // name, or all of them when the name is empty.
-  void cancelPerformRequests(const void* target, const std::string& selector = {});
+  void cancelPerformRequests(const PerformToken& target, const std::string& selector = {});
 
   void addSource(const std::shared_ptr<RunLoopSource>& source, const RunLoopMode& mode);
   void removeSource(const std::shared_ptr<RunLoopSource>& source, const RunLoopMode& mode);

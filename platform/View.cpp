@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Window.h"
+#include "platform/ThreadCheck.h"
 
 namespace platform {
 
@@ -11,6 +12,7 @@ View::View(Rect frame) : frame_(frame) {}
 View::~View() = default;
 
 void View::setFrame(Rect frame) {
+  assertMainThread("View::setFrame");
   frame_ = frame;
   setNeedsDisplay();
 }
@@ -29,6 +31,7 @@ void View::setBoundsOrigin(Point origin) {
 }
 
 void View::addSubview(const std::shared_ptr<View>& view) {
+  assertMainThread("View::addSubview");
   if (!view || view.get() == this || isDescendantOf(*view)) return;
   auto keep = view;  // removeFromSuperview may drop the last other reference
   keep->removeFromSuperview();
@@ -39,6 +42,7 @@ void View::addSubview(const std::shared_ptr<View>& view) {
 }
 
 void View::removeFromSuperview() {
+  assertMainThread("View::removeFromSuperview");
   auto parent = superview_.lock();
   if (!parent) return;
   auto keep = shared_from_this();
@@ -158,6 +162,7 @@ std::shared_ptr<View> View::hitTest(Point p) {
 }
 
 void View::renderTree(GraphicsContext& context) {
+  assertMainThread("View::renderTree");
   if (hidden_ || alphaValue_ <= 0 || frame_.isEmpty()) return;
   context.save();
   context.translate(frame_.minX(), frame_.minY());

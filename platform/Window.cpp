@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/Screen.h"
+#include "platform/ThreadCheck.h"
 #include "platform/sim/SimWindowServer.h"
 
 namespace platform {
@@ -33,6 +34,7 @@ void Window::publish() const {
 }
 
 void Window::setFrame(Rect frame, bool) {
+  assertMainThread("Window::setFrame");
   frame_ = frame;
   if (contentView_) contentView_->setFrame(Rect(Point{}, frame.size));
   publish();
@@ -117,14 +119,17 @@ bool Window::isKeyWindow() const {
 }
 
 void Window::orderFront() {
+  assertMainThread("Window::orderFront");
   server().orderOwnWindowFront(shared_from_this());
 }
 
 void Window::orderFrontRegardless() {
+  assertMainThread("Window::orderFrontRegardless");
   orderFront();
 }
 
 void Window::orderOut() {
+  assertMainThread("Window::orderOut");
   server().orderOwnWindowOut(windowNumber_);
   if (isKeyWindow()) server().setKeyWindowNumber(0);
 }
@@ -134,11 +139,13 @@ void Window::makeKeyWindow() {
 }
 
 void Window::makeKeyAndOrderFront() {
+  assertMainThread("Window::makeKeyAndOrderFront");
   orderFront();
   makeKeyWindow();
 }
 
 void Window::close() {
+  assertMainThread("Window::close");
   orderOut();
 }
 

@@ -74,21 +74,16 @@ void AppDelegate::applicationDidFinishLaunching() {
   installPrimaryHotKeys();
 
   std::weak_ptr<AppDelegate> weak = self;
-  displayCallbackToken_ = platform::addDisplayReconfigurationCallback([weak](std::uint32_t) {
-    if (auto delegate = weak.lock()) delegate->displayConfigurationChanged();
-  });
+  displayCallbackToken_ = platform::addDisplayReconfigurationCallback(
+      weakBind(self, &AppDelegate::displayConfigurationChanged));
 
   auto& center = platform::DistributedNotificationCenter::defaultCenter();
   distributedObserverTokens_[0] = center.addObserver(
       kSettingsChangedNotification, kPreferencePaneObject,
-      [weak](const std::string&, const std::string&, const platform::PlistDictionary&) {
-        if (auto delegate = weak.lock()) delegate->settingsChangedInPreferencePane();
-      });
+      weakBind(self, &AppDelegate::settingsChangedInPreferencePane));
   distributedObserverTokens_[1] = center.addObserver(
       kPreviewQuorvantNotification, kPreferencePaneObject,
-      [weak](const std::string&, const std::string&, const platform::PlistDictionary&) {
-        if (auto delegate = weak.lock()) delegate->previewQuorvantSettings();
-      });
+      weakBind(self, &AppDelegate::previewQuorvantSettings));
 
   auto& defaults = platform::UserDefaults::standard();
   bool firstLaunch = !defaults.objectForKey(kInitialApplicationLaunchKey).has_value();
@@ -107,9 +102,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 
   if (firstLaunch) {
     executeBlockOnMainThread([] {
-      if (quorvant)
-        quorvant->displayQuorvantNotification("Press Option-Tab (Keep Option Pressed)",
-                                              kOptionTabHintDuration);
+      quorvant->displayQuorvantNotification("Press Option-Tab (Keep Option Pressed)",
+                                            kOptionTabHintDuration);
     }, kOptionTabHintDelay);
   }
 }
@@ -131,14 +125,12 @@ void AppDelegate::applicationWillTerminate() {
 
 void AppDelegate::displayConfigurationChanged() {
   determineScreenFrames();
-  if (quorvant) quorvant->sendDisplayConfigurationEvent();
+  quorvant->sendDisplayConfigurationEvent();
 }
 
 void AppDelegate::installUtilityTimer() {
-  std::weak_ptr<AppDelegate> weak = weak_from_this();
-  utilityTimer_ = platform::RunLoopTimer::make(kUtilityTimerInterval, true, [weak](platform::RunLoopTimer&) {
-    if (auto delegate = weak.lock()) delegate->utilityTimer();
-  });
+  utilityTimer_ = platform::RunLoopTimer::make(kUtilityTimerInterval, true,
+                                               weakBind(this, &AppDelegate::utilityTimer));
   auto& loop = platform::RunLoop::main();
   loop.addTimer(utilityTimer_, platform::kDefaultRunLoopMode);
   loop.addTimer(utilityTimer_, platform::kRunLoopCommonModes);
@@ -148,7 +140,7 @@ void AppDelegate::utilityTimer() {
   const bool tapWasEnabled = eventTap_ && eventTap_->isEnabled();
   if (activationState_ == 1 && hostView_) hostView_->idle();
 
-  const bool trusted = quorvant ? quorvant->hasAccessibilityAccess() : platform::isProcessTrusted();
+  const bool trusted = quorvant->hasAccessibilityAccess();
   if (trusted && utilityAccessibilityState_ == 0) {
     // Access was just granted: now the tap can be made.
     removeEventTaps();
@@ -182,7 +174,7 @@ void AppDelegate::utilityTimer() {
 void AppDelegate::settingsChanged() {
   cancelInputMonitor();
   installInputMonitor();
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (settings && settings->applicationActivatesOnOptionTab())
     installPrimaryHotKeysForOptionTabActivationMethod();
   else
@@ -197,7 +189,7 @@ void AppDelegate::settingsChangedInPreferencePane() {
   std::weak_ptr<AppDelegate> weak = weak_from_this();
   coalesce([weak] {
     auto delegate = weak.lock();
-    if (!delegate || !quorvant) return;
+    if (!delegate) return;
     quorvant->settings()->load();
     delegate->settingsChanged();
   }, "Settings Update", RollingInterval{0.333});

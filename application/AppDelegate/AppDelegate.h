@@ -12,6 +12,7 @@
 #include "common/SettingsDelegate.h"
 #include "maker-common/Coalesce.h"
 #include "maker-common/WeakArray.h"
+#include "maker-common/WeakBind.h"
 #include "AppDelegate/EventMonitorProtocol.h"
 #include "AppDelegate/MoreMenuItemDelegate.h"
 #include "platform/Menu.h"
@@ -183,11 +184,7 @@ class AppDelegate : public SettingsDelegate,
   template <class T>
   void installKeyCodeHandler(long keyCode, const std::shared_ptr<T>& target,
                              void (T::*action)(const platform::PlistDictionary&)) {
-    std::weak_ptr<T> weak = target;
-    installKeyCodeHandler(keyCode, std::weak_ptr<void>(target),
-                          [weak, action](const platform::PlistDictionary& userInfo) {
-                            if (auto t = weak.lock()) ((*t).*action)(userInfo);
-                          });
+    installKeyCodeHandler(keyCode, std::weak_ptr<void>(target), weakBind(target, action));
   }
   void removeKeyCodeHandler(long keyCode, const std::shared_ptr<void>& target);
   bool primaryHotKeysInstalled() const { return primaryHotKeysInstalled_; }
@@ -321,6 +318,8 @@ class AppDelegate : public SettingsDelegate,
   std::shared_ptr<platform::View> contentView_;
   std::shared_ptr<HostView> hostView_;
   std::shared_ptr<platform::RunLoopTimer> utilityTimer_;
+  // Names this delegate's perform requests; they go with it.
+  platform::PerformToken performToken_;
   PanelObserver panelObserver_;
   bool panelShown_ = false;
   bool diagnosticsEnabled_ = false;

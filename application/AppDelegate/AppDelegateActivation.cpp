@@ -11,7 +11,7 @@ void AppDelegate::activateApplicationWithActivationMethod(int method) {
   activationState_ = 1;
   applicationActivationMethod_ = method;
   installSecondaryHotKeysForActivationMethod(method);
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (method == kActivationMethodCommandTab && settings &&
       settings->keepQuorvantActiveUponCommandTabActivation())
     setAllowableDismissalMethodsForApplicationActivationMethod(kActivationMethodMouseCorner);
@@ -23,10 +23,7 @@ void AppDelegate::activateApplicationWithActivationMethod(int method) {
   presentWindowWithApplicationActivationMethod(method);
   resetCommandKeyDoubleTapActivation();
   if (showUserTipsPending()) {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    executeBlockOnMainThread([weak] {
-      if (auto delegate = weak.lock()) delegate->showUserTips();
-    }, 0.5);
+    executeBlockOnMainThread(weakBind(this, &AppDelegate::showUserTips), 0.5);
   }
 }
 
@@ -39,10 +36,8 @@ void AppDelegate::dismissApplicationWithInvocation(bool invoke, bool reactivateP
 }
 
 void AppDelegate::dismissQuorvant() {
-  std::weak_ptr<AppDelegate> weak = weak_from_this();
-  executeBlockOnMainThread([weak] {
-    if (auto delegate = weak.lock()) delegate->dismissApplicationWithInvocation(false, false);
-  }, 0.01);
+  executeBlockOnMainThread(
+      weakBind(this, &AppDelegate::dismissApplicationWithInvocation, false, false), 0.01);
 }
 
 void AppDelegate::dismissDueToMouseDownInOtherApplication() {

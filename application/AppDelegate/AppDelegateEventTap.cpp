@@ -83,8 +83,7 @@ std::optional<platform::Event> AppDelegate::processTappedKeyEvent(const platform
     if (monitor && monitor->monitorKeyEvent(event, type, keyCode, flags)) monitorsSwallow = true;
 
   auto& loop = platform::RunLoop::main();
-  std::weak_ptr<AppDelegate> weak = weak_from_this();
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (keyCode == platform::kVK_Tab && settings) {
     const bool keyDown = type == platform::kEventKeyDown;
     if (settings->applicationActivatesOnOptionTab() &&
@@ -92,12 +91,8 @@ std::optional<platform::Event> AppDelegate::processTappedKeyEvent(const platform
         !(flags & kCGEventFlagsMaskNonAlternateShift)) {
       if (keyDown)
         loop.performAfterDelay(
-            this, kProcessOptionTab,
-            [weak] {
-              if (auto delegate = weak.lock())
-                delegate->processOptionTabWithHotKeyID(kShiftTabHotKeyID);
-            },
-            0);
+            performToken_, kProcessOptionTab,
+            weakBind(this, &AppDelegate::processOptionTabWithHotKeyID, kShiftTabHotKeyID), 0);
       return std::nullopt;
     }
     if (settings->applicationActivatesOnCommandTab() && (flags & platform::kModifierCommand)) {
@@ -109,11 +104,8 @@ std::optional<platform::Event> AppDelegate::processTappedKeyEvent(const platform
       if (hotKeyID) {
         if (keyDown)
           loop.performAfterDelay(
-              this, kProcessCommandTab,
-              [weak, hotKeyID] {
-                if (auto delegate = weak.lock()) delegate->processCommandTabWithHotKeyID(hotKeyID);
-              },
-              0);
+              performToken_, kProcessCommandTab,
+              weakBind(this, &AppDelegate::processCommandTabWithHotKeyID, hotKeyID), 0);
         return std::nullopt;
       }
     }
@@ -124,12 +116,8 @@ std::optional<platform::Event> AppDelegate::processTappedKeyEvent(const platform
     // handling gets a plain key event (codes and flags, no characters).
     auto keyEvent = platform::Event::keyEvent(platform::kEventKeyDown, platform::Point{}, flags, 0,
                                               0, "", "", false, keyCode);
-    loop.performAfterDelay(
-        this, kKeyDown,
-        [weak, keyEvent] {
-          if (auto delegate = weak.lock()) (void)delegate->keyDown(keyEvent);
-        },
-        0);
+    loop.performAfterDelay(performToken_, kKeyDown, weakBind(this, &AppDelegate::keyDown, keyEvent),
+                           0);
     return std::nullopt;
   }
   if (monitorsSwallow) return std::nullopt;
@@ -145,14 +133,10 @@ std::optional<platform::Event> AppDelegate::processTappedMouseDownEvent(
     return event;
 
   auto& loop = platform::RunLoop::main();
-  std::weak_ptr<AppDelegate> weak = weak_from_this();
   auto dismissAfter = [&](double delay) {
-    loop.performAfterDelay(
-        this, kDismissDueToMouseDown,
-        [weak] {
-          if (auto delegate = weak.lock()) delegate->dismissDueToMouseDownInOtherApplication();
-        },
-        delay);
+    loop.performAfterDelay(performToken_, kDismissDueToMouseDown,
+                           weakBind(this, &AppDelegate::dismissDueToMouseDownInOtherApplication),
+                           delay);
   };
   const platform::Point p = event.location;
   if (activationScreen().contains(p) && p.y >= 0 && p.y <= kMenuBarBottom) {
@@ -176,7 +160,7 @@ std::optional<platform::Event> AppDelegate::processTappedScrollWheelEvent(
 }
 
 void AppDelegate::monitorMouseDown(const platform::Event&) {
-  platform::RunLoop::main().cancelPerformRequests(this, kDismissDueToMouseDown);
+  platform::RunLoop::main().cancelPerformRequests(performToken_, kDismissDueToMouseDown);
 }
 
 void AppDelegate::monitorMouseUp(const platform::Event& event) {

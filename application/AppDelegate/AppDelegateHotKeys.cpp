@@ -40,14 +40,10 @@ platform::OSStatus HotKeyEventHandler(const platform::HotKeyEvent& event) {
     delegate->hideFrontmostApplication();
     return platform::noErr;
   }
-  std::weak_ptr<AppDelegate> weak = delegate;
   const int number = static_cast<int>(id.id);
   platform::RunLoop::main().performAfterDelay(
-      delegate.get(), kProcessOptionTab,
-      [weak, number] {
-        if (auto d = weak.lock()) d->processOptionTabWithHotKeyID(number);
-      },
-      0);
+      delegate->performToken_, kProcessOptionTab,
+      weakBind(delegate, &AppDelegate::processOptionTabWithHotKeyID, number), 0);
   return platform::noErr;
 }
 
@@ -97,7 +93,7 @@ void AppDelegate::removePrimaryHotKeysForOptionTabActivationMethod() {
 }
 
 void AppDelegate::installSecondaryHotKeysForActivationMethod(int method) {
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (!settings || secondHotKeysInstalled_) return;
   const bool wanted =
       (method == kActivationMethodCommandTab && settings->applicationActivatesOnCommandTab()) ||
@@ -129,26 +125,22 @@ void AppDelegate::removeSecondaryHotKeys() {
 }
 
 void AppDelegate::processCommandTabWithHotKeyID(int hotKeyID) {
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (!settings || !settings->applicationActivatesOnCommandTab()) return;
   scheduleHotKeyActivation(hotKeyID, kActivationMethodCommandTab);
 }
 
 void AppDelegate::processOptionTabWithHotKeyID(int hotKeyID) {
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (!settings || !settings->applicationActivatesOnOptionTab()) return;
   scheduleHotKeyActivation(hotKeyID, kActivationMethodOptionTab);
 }
 
 void AppDelegate::scheduleHotKeyActivation(int hotKeyID, int activationMethod) {
   auto activation = HotKeyActivation::hotKeyActivationWithID(hotKeyID, activationMethod);
-  std::weak_ptr<AppDelegate> weak = weak_from_this();
   platform::RunLoop::main().performAfterDelay(
-      this, kProcessHotKeyActivation,
-      [weak, activation] {
-        if (auto delegate = weak.lock()) delegate->processHotKeyActivation(activation);
-      },
-      0);
+      performToken_, kProcessHotKeyActivation,
+      weakBind(this, &AppDelegate::processHotKeyActivation, activation), 0);
 }
 
 void AppDelegate::processHotKeyActivation(const std::shared_ptr<HotKeyActivation>& activation) {

@@ -140,10 +140,7 @@ void AppDelegate::popUpMenu(const std::shared_ptr<platform::Menu>& menu,
       moreItemDelegate_ = std::dynamic_pointer_cast<MoreMenuItemDelegate>(item->target().lock());
       item->setView(view);
       item->setTarget(interactionMenuDelegate_);
-      std::weak_ptr<AppDelegate> weak = weak_from_this();
-      item->setAction([weak](const std::shared_ptr<platform::MenuItem>& sender) {
-        if (auto self = weak.lock()) self->moreMenuItemSelected(sender);
-      });
+      item->setAction(weakBind(this, &AppDelegate::moreMenuItemSelected));
     }
   }
 
@@ -162,12 +159,8 @@ void AppDelegate::menuWillHighlightItem(platform::Menu& menu,
     if (!moreItemTextViewHilited_) {
       // Resting on the entry opens the rest of the menu in place; moving off
       // earlier clears the mark, which the delayed step checks.
-      std::weak_ptr<AppDelegate> weak = weak_from_this();
-      executeBlockOnMainThread(
-          [weak] {
-            if (auto self = weak.lock()) self->moreMenuItemWasHighlited();
-          },
-          kMoreItemRestDelay);
+      executeBlockOnMainThread(weakBind(this, &AppDelegate::moreMenuItemWasHighlited),
+                               kMoreItemRestDelay);
       if (moreItemTextView_) moreItemTextView_->setTextColor(platform::Color::white());
       moreItemTextViewHilited_ = true;
     }

@@ -76,9 +76,7 @@ bool AppDelegate::keyDown(const platform::Event& event) {
 }
 
 void AppDelegate::installGlobalKeyEventMonitor() {
-  std::weak_ptr<AppDelegate> weak = weak_from_this();
   keyEventMonitor_ = platform::addGlobalMonitorForEventsMatchingMask(
-      platform::eventMaskBit(platform::kEventKeyDown), [weak](const platform::Event&) {
-        if (auto delegate = weak.lock()) delegate->resetCommandKeyDoubleTapActivation();
-      });
+      platform::eventMaskBit(platform::kEventKeyDown),
+      weakBind(this, &AppDelegate::resetCommandKeyDoubleTapActivation));
 }

@@ -42,7 +42,7 @@ platform::Rect AppDelegate::hostViewMaximumFrame() const {
   platform::Rect b = contentView_ ? contentView_->bounds() : platform::Rect();
   platform::Rect frame(b.minX() + 20, b.minY() + 20, b.width() - 40, b.height() - 60);
   double percent = 66;
-  if (quorvant && quorvant->settings())
+  if (quorvant->settings())
     percent = static_cast<double>(quorvant->settings()->maxHostViewWidthPercent());
   double maximumWidth = (b.width() - 40) * percent / 100.0;
   double d = frame.width() - maximumWidth;
@@ -73,7 +73,7 @@ void AppDelegate::adjustWindowSizeForScreenAtIndex(long index) {
   platform::Rect s = (index > 4 || index < 0) ? primaryScreenFrame_ : screenFrames_[index];
   std::int32_t side = 0;
   platform::Rect dock;
-  if (quorvant && quorvant->dockManager()) dock = quorvant->dockManager()->dockFrameAndOrientation(&side);
+  if (quorvant->dockManager()) dock = quorvant->dockManager()->dockFrameAndOrientation(&side);
   platform::Rect frame = s;
   if (side == 1)
     frame = platform::Rect(dock.width(), 0, s.width() - dock.width(), s.height());
@@ -112,7 +112,7 @@ void AppDelegate::presentWindowWithApplicationActivationMethod(int method) {
   if (method == kActivationMethodMouseCorner) {
     index = activationScreenIndex_;
   } else {
-    int which = quorvant ? quorvant->settings()->keyboardActivationScreen() : 0;
+    int which = quorvant->settings()->keyboardActivationScreen();
     auto screens = platform::Screen::screens();
     if (which == 1) {
       auto main = platform::Screen::mainScreen();
@@ -139,14 +139,13 @@ void AppDelegate::presentWindowWithApplicationActivationMethod(int method) {
   (void)window_->becomeFirstResponder();
 
   auto& loop = platform::RunLoop::main();
-  loop.cancelPerformRequests(this, kReactivatePreviousApp);
+  loop.cancelPerformRequests(performToken_, kReactivatePreviousApp);
   if (hostView_) hostView_->windowWillBeDisplayed(window_, env, method);
 
   if (method == kActivationMethodCommandTab || method == kActivationMethodOptionTab) {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    loop.performAfterDelay(this, kSetContentViewAlphaValueToOne, [weak] {
-      if (auto delegate = weak.lock()) delegate->setContentViewAlphaValueToOne();
-    }, kCommandTabContentDelay);
+    loop.performAfterDelay(performToken_, kSetContentViewAlphaValueToOne,
+                           weakBind(this, &AppDelegate::setContentViewAlphaValueToOne),
+                           kCommandTabContentDelay);
   } else {
     setContentViewAlphaValueToOne();
   }
@@ -154,7 +153,7 @@ void AppDelegate::presentWindowWithApplicationActivationMethod(int method) {
 }
 
 void AppDelegate::setContentViewAlphaValueToOne() {
-  if (quorvant && quorvant->settings()) setWindowBackgroundColor(quorvant->settings()->backdropColor());
+  if (quorvant->settings()) setWindowBackgroundColor(quorvant->settings()->backdropColor());
   if (contentView_) contentView_->setAlphaValue(1.0);
   if (!panelShown_) {
     panelShown_ = true;
@@ -164,7 +163,7 @@ void AppDelegate::setContentViewAlphaValueToOne() {
 
 void AppDelegate::setWindowBackgroundColor(const platform::Color& color) {
   window_->setBackgroundColor(color);
-  double radius = quorvant && quorvant->settings()
+  double radius = quorvant->settings()
                       ? static_cast<double>(quorvant->settings()->backdropBlurPercent())
                       : 0;
   window_->setBackgroundBlurRadius(radius);
@@ -177,7 +176,7 @@ void AppDelegate::dismissWindowWithInvocation(bool invoke, bool reactivate) {
   windowIsBeingPresented_ = false;
   if (invoke && hostView_) hostView_->handleAction(QuorvantAction::actionWithCode(kActionInvokeItem));
   auto& loop = platform::RunLoop::main();
-  loop.cancelPerformRequests(this, kSetContentViewAlphaValueToOne);
+  loop.cancelPerformRequests(performToken_, kSetContentViewAlphaValueToOne);
   setWindowBackgroundColor(platform::Color::clear());
   if (hostView_) hostView_->windowWillBeDismissed(window_);
   if (contentView_) contentView_->setAlphaValue(0);
@@ -188,10 +187,8 @@ void AppDelegate::dismissWindowWithInvocation(bool invoke, bool reactivate) {
     if (panelObserver_) panelObserver_(false, applicationActivationMethod_);
   }
   if (reactivate) {
-    std::weak_ptr<AppDelegate> weak = weak_from_this();
-    loop.performAfterDelay(this, kReactivatePreviousApp, [weak] {
-      if (auto delegate = weak.lock()) delegate->reactivatePreviousApp();
-    }, kReactivateDelay);
+    loop.performAfterDelay(performToken_, kReactivatePreviousApp,
+                           weakBind(this, &AppDelegate::reactivatePreviousApp), kReactivateDelay);
   }
 }
 
@@ -237,7 +234,7 @@ bool AppDelegate::locationIsAwayFromCornerOfScreenWithIndex(platform::Point loca
 
 bool AppDelegate::locationIsInAnyCorner(platform::Point location, int corner,
                                         long& screenIndex) const {
-  int mode = quorvant && quorvant->settings() ? quorvant->settings()->mouseActivationMode() : 0;
+  int mode = quorvant->settings() ? quorvant->settings()->mouseActivationMode() : 0;
   if (mode == 0) {
     for (long i = 0; i < 5; ++i) {
       if (locationIsInCornerOfRectangle(location, corner, screenFrames_[i])) {

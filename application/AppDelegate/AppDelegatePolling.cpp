@@ -17,17 +17,15 @@ constexpr double kTapInterval = 0.5;
 }  // namespace
 
 void AppDelegate::installInputMonitor() {
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   const double interval = settings && settings->applicationActivatesOnCommandKeyDoubleTap()
                               ? kDoubleTapPollInterval
                               : kPollInterval;
   if (inputMonitorIsRunning() && inputMonitorFrequency_ == interval) return;
   // Never two polls at once.
   if (inputMonitor_) inputMonitor_->invalidate();
-  std::weak_ptr<AppDelegate> weak = weak_from_this();
-  inputMonitor_ = platform::RunLoopTimer::make(interval, true, [weak](platform::RunLoopTimer&) {
-    if (auto delegate = weak.lock()) delegate->monitorInput();
-  });
+  inputMonitor_ =
+      platform::RunLoopTimer::make(interval, true, weakBind(this, &AppDelegate::monitorInput));
   platform::RunLoop::main().addTimer(inputMonitor_, platform::kDefaultRunLoopMode);
   inputMonitorFrequency_ = interval;
 }
@@ -57,7 +55,7 @@ void AppDelegate::monitorInput() {
       dismissApplicationWithInvocation(false, true);
     return;
   }
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (!settings) return;
   if (settings->applicationActivatesOnCommandKeyDoubleTap() &&
       monitorKeysForCommandKeyDoubleTapActivation(keys)) {
@@ -109,7 +107,7 @@ bool AppDelegate::monitorMouseForCornerActivation() {
         locationIsAwayFromCornerOfScreenWithIndex(p, activationCorner_, activationScreenIndex_);
     return false;
   }
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (!settings) return false;
   activationCorner_ = 0;
   const bool wanted[4] = {settings->applicationActivatesViaTopLeftCorner(),

@@ -111,7 +111,7 @@ void AppDelegate::removeQuorvantFromLoginItems() {
 // ---------------------------------------------------------------- first launch
 
 void AppDelegate::performOneTimeStartUp() {
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = quorvant->settings();
   if (!settings || settings->applicationHasPerformedOneTimeStartUp()) return;
   settings->setApplicationHasPerformedOneTimeStartUp(true);
   settings->save();
@@ -139,7 +139,7 @@ void AppDelegate::showUserTips() {
   showUserTips_ = false;
   auto alert =
       standardAlert("Quorvant Introduction", "OK", "Show QuickStart Guide", kIntroductionText);
-  if (auto image = quorvant ? quorvant->imageNamed("Quintro") : nullptr) {
+  if (auto image = quorvant->imageNamed("Quintro")) {
     platform::Size size = image->size();
     auto accessory =
         std::make_shared<platform::View>(platform::Rect(0, 0, size.width + 80, size.height));
@@ -150,7 +150,7 @@ void AppDelegate::showUserTips() {
   long answer = alert->runModal();
   endUserInteraction();
   if (answer == platform::kAlertAlternateReturn) {
-    if (quorvant) quorvant->dismissQuorvant();
+    quorvant->dismissQuorvant();
     platform::Workspace::shared().openURL(kQuickStartGuideAddress);
   }
 }
@@ -158,17 +158,17 @@ void AppDelegate::showUserTips() {
 // ---------------------------------------------------------------- new versions
 
 bool AppDelegate::isCurrentVersionMarkedAsHavingBeenWelcomed() const {
-  std::string version = quorvant ? quorvant->versionString() : std::string();
+  std::string version = quorvant->versionString();
   return platform::UserDefaults::standard().objectForKey(version).has_value();
 }
 
 void AppDelegate::markCurrentVersionAsHavingBeenWelcomed() {
-  std::string version = quorvant ? quorvant->versionString() : std::string();
+  std::string version = quorvant->versionString();
   platform::UserDefaults::standard().setString(kWelcomedMark, version);
 }
 
 void AppDelegate::welcomeUserIfNewVersion() {
-  if (!quorvant || isCurrentVersionMarkedAsHavingBeenWelcomed()) return;
+  if (isCurrentVersionMarkedAsHavingBeenWelcomed()) return;
   std::string text =
       platform::format(kUpgradeText, quorvant->versionString()) + kReleaseHistoryAddress + ".";
   auto alert = standardAlert("Quorvant Upgrade", "OK", "", text);
@@ -180,7 +180,7 @@ void AppDelegate::welcomeUserIfNewVersion() {
 }
 
 void AppDelegate::showAccessibilityPermissionRegrantDialog() {
-  if (!quorvant || !quorvant->isMavericksOrLater()) return;
+  if (!quorvant->isMavericksOrLater()) return;
   auto alert = standardAlert("IMPORTANT: Quorvant System Access", "Grant Quorvant Access",
                              "Not Now", kRegrantText);
   alert->setAccessoryView(std::make_shared<platform::View>(platform::Rect(0, 0, 460, 20)));
@@ -193,7 +193,7 @@ void AppDelegate::showAccessibilityPermissionRegrantDialog() {
 // ---------------------------------------------------------------- trust changes
 
 void AppDelegate::displayFullyFunctionalAlert() {
-  if (fullyFunctionalAlert_ || !quorvant) return;
+  if (fullyFunctionalAlert_) return;
   auto alert = standardAlert("Quorvant Fully Functional", "OK", "",
                              quorvant->isMountainLionOrEarlier() ? kFullyFunctionalMountainLionText
                                                                  : kFullyFunctionalText);
@@ -208,7 +208,7 @@ void AppDelegate::displayFullyFunctionalAlert() {
 }
 
 void AppDelegate::displayLossInFunctionalityAlert() {
-  if (lossInFunctionalityAlert_ || !quorvant) return;
+  if (lossInFunctionalityAlert_) return;
   auto alert =
       standardAlert("Quorvant Loss in Functionality", "OK", "",
                     quorvant->isMountainLionOrEarlier() ? kLossMountainLionText : kLossText);
@@ -221,11 +221,5 @@ void AppDelegate::displayLossInFunctionalityAlert() {
 
 void AppDelegate::scheduleAccessibilityAlert(void (AppDelegate::*alert)(),
                                              const std::string& name) {
-  std::weak_ptr<AppDelegate> weak = weak_from_this();
-  platform::RunLoop::main().performAfterDelay(
-      this, name,
-      [weak, alert] {
-        if (auto delegate = weak.lock()) ((*delegate).*alert)();
-      },
-      0);
+  platform::RunLoop::main().performAfterDelay(performToken_, name, weakBind(this, alert), 0);
 }

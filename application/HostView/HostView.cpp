@@ -3,6 +3,7 @@
 #include "QuorvantAction/QuorvantAction.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Timer.h"
+#include "maker-common/WeakBind.h"
 #include "platform/Mouse.h"
 
 #include <cmath>
@@ -24,10 +25,8 @@ void HostView::windowWillBeDisplayed(const std::shared_ptr<platform::Window>&,
   mouseReference_ = platform::mouseLocation();
   mouseThreshold_ = applicationActivationMethod == 3 ? 1 : 20;
   if (mouseMonitor_) mouseMonitor_ = mouseMonitor_->done();
-  std::weak_ptr<HostView> weak = std::static_pointer_cast<HostView>(shared_from_this());
-  mouseMonitor_ = Timer::timerWithName("Host View Mouse Poll", 0.05, [weak](const std::any&) {
-    if (auto view = weak.lock()) view->monitorMouse();
-  });
+  mouseMonitor_ =
+      Timer::timerWithName("Host View Mouse Poll", 0.05, weakBind(this, &HostView::monitorMouse));
 }
 
 void HostView::monitorMouse() {
@@ -37,7 +36,7 @@ void HostView::monitorMouse() {
     return;
   mouseReference_ = p;
   mouseThreshold_ = 1;
-  if (quorvant) quorvant->noteMouseHasMovedSignificatly();
+  quorvant->noteMouseHasMovedSignificatly();
 }
 
 void HostView::windowWasDisplayed(const std::shared_ptr<platform::Window>&) { displayed_ = true; }

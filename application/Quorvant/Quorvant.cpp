@@ -2,21 +2,58 @@
 
 #include "AppDelegate/AppDelegate.h"
 #include "DecorationManager/DecorationManager.h"
+#include "ImageManager/ImageManager.h"
 #include "DockManager/DockManager.h"
 #include "HostView/HostView.h"
+#include "Quorvant/AccessibilityTrust.h"
+#include "Quorvant/LogCapture.h"
+#include "Quorvant/Notices.h"
+#include "Quorvant/ObjectStore.h"
+#include "Quorvant/Prompts.h"
+#include "Quorvant/SystemServices.h"
 #include "common/Settings.h"
 #include "platform/Log.h"
+#include "platform/ThreadCheck.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/Window.h"
 
 std::shared_ptr<Quorvant> quorvant;
 
+// Adding a manager: a member here, its making in initWithAppDelegate and an
+// instantiation of manager<> below; the header does not change.
+struct Quorvant::Parts {
+  std::shared_ptr<ObjectStore> store = std::make_shared<ObjectStore>();
+  std::shared_ptr<SystemServices> system = std::make_shared<SystemServices>();
+  std::shared_ptr<LogCapture> logCapture = std::make_shared<LogCapture>();
+  std::shared_ptr<Notices> notices;
+  std::shared_ptr<Prompts> prompts;
+  std::shared_ptr<AccessibilityTrust> accessibility;
+
+  std::shared_ptr<DockManager> dockManager;
+  std::shared_ptr<DockManager> find(DockManager*) const { return dockManager; }
+  std::shared_ptr<ImageManager> imageManager;
+  std::shared_ptr<ImageManager> find(ImageManager*) const { return imageManager; }
+  std::shared_ptr<DecorationManager> decorationManager;
+  std::shared_ptr<DecorationManager> find(DecorationManager*) const { return decorationManager; }
+};
+
+template <class Manager>
+std::shared_ptr<Manager> Quorvant::manager() const {
+  return parts_->find(static_cast<Manager*>(nullptr));
+}
+template std::shared_ptr<DockManager> Quorvant::manager<DockManager>() const;
+template std::shared_ptr<ImageManager> Quorvant::manager<ImageManager>() const;
+template std::shared_ptr<DecorationManager> Quorvant::manager<DecorationManager>() const;
+
 std::shared_ptr<Quorvant> Quorvant::quorvantWithAppDelegate(
     const std::shared_ptr<AppDelegate>& appDelegate) {
+  platform::assertMainThread("Quorvant::quorvantWithAppDelegate");
   auto controller = std::make_shared<Quorvant>(Key());
   controller->initWithAppDelegate(appDelegate);
   return controller;
 }
+
+Quorvant::Quorvant(Key) : parts_(std::make_unique<Parts>()) {}
 
 Quorvant::~Quorvant() = default;
 
@@ -24,24 +61,30 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   // The global comes first: managers reach the controller while being made.
   quorvant = shared_from_this();
   appDelegate_ = appDelegate;
-  dockManager_ = DockManager::dockManager();
   settings_ = Settings::sharedSettings();
+  parts_->notices = std::make_shared<Notices>(settings_);
+  parts_->prompts = std::make_shared<Prompts>(appDelegate, parts_->system);
+  parts_->accessibility = std::make_shared<AccessibilityTrust>(parts_->system, parts_->prompts);
+  parts_->dockManager = DockManager::dockManager();
   registeredItems_ = WeakArray<Item>::arrayWithWeakReferences();
-  decorationManager_ = std::make_shared<DecorationManager>();
+  parts_->decorationManager = std::make_shared<DecorationManager>();
   eventListeners_ = WeakArray<EventListener>::arrayWithWeakReferences();
-  fileLogger_ = nullptr;
   platform::UserNotificationCenter::defaultCenter().setDelegate(shared_from_this());
 }
 
 // ---------------------------------------------------------------- forwarders
 
 void Quorvant::dismissQuorvant() {
+  platform::assertMainThread("Quorvant::dismissQuorvant");
   if (appDelegate_) appDelegate_->dismissQuorvant();
 }
 
-int Quorvant::quorvantActivationState() const { return appDelegate_ ? appDelegate_->state() : 0; }
+int Quorvant::quorvantActivationState() const {
+  return appDelegate_ ? appDelegate_->state() : 0;
+}
 
 void Quorvant::presentQuorvant() {
+  platform::assertMainThread("Quorvant::presentQuorvant");
   if (appDelegate_) appDelegate_->activateApplicationWithActivationMethod(kActivationMethodPresent);
 }
 
@@ -65,7 +108,8 @@ void Quorvant::removeMouseEventMonitor(const std::shared_ptr<EventMonitorProtoco
   if (appDelegate_) appDelegate_->removeMouseEventMonitor(monitor);
 }
 
-bool Quorvant::locationIsInAnyCorner(platform::Point location, int corner, long& screenIndex) const {
+bool Quorvant::locationIsInAnyCorner(platform::Point location, int corner,
+                                     long& screenIndex) const {
   return appDelegate_ && appDelegate_->locationIsInAnyCorner(location, corner, screenIndex);
 }
 
@@ -135,4 +179,226 @@ void Quorvant::breakOnDebugFlagSet() {
 
 platform::Error Quorvant::errorWithCode(long code, const std::string& description) const {
   return platform::makeError(QuorvantErrorDomain, code, description);
+}
+
+// ---------------------------------------------------------------- keyed object store
+
+bool Quorvant::saveArray(const platform::PlistArray& array, const std::string& forKey) {
+  return parts_->store->saveArray(array, forKey);
+}
+
+std::optional<platform::PlistArray> Quorvant::loadArrayForKey(const std::string& key) {
+  return parts_->store->loadArrayForKey(key);
+}
+
+void Quorvant::deleteArrayForKey(const std::string& key) {
+  parts_->store->deleteArrayForKey(key);
+}
+
+bool Quorvant::saveDictionary(const platform::PlistDictionary& dictionary,
+                              const std::string& forKey) {
+  return parts_->store->saveDictionary(dictionary, forKey);
+}
+
+std::optional<platform::PlistDictionary> Quorvant::loadDictionaryForKey(const std::string& key) {
+  return parts_->store->loadDictionaryForKey(key);
+}
+
+void Quorvant::deleteDictionaryForKey(const std::string& key) {
+  parts_->store->deleteDictionaryForKey(key);
+}
+
+platform::Result<std::string> Quorvant::savedObjectPathWithKey(const std::string& key) {
+  return parts_->store->savedObjectPathWithKey(key);
+}
+
+platform::Result<std::string> Quorvant::savedDictionaryLegacyPathWithKey(
+    const std::string& key) const {
+  return parts_->store->savedDictionaryLegacyPathWithKey(key);
+}
+
+// ---------------------------------------------------------------- system services
+
+std::string Quorvant::versionString() const {
+  return parts_->system->versionString();
+}
+
+std::shared_ptr<platform::Image> Quorvant::imageNamed(const std::string& name) const {
+  return parts_->system->imageNamed(name);
+}
+
+void Quorvant::hideAllBackgroundApplications() {
+  parts_->system->hideAllBackgroundApplications();
+}
+
+bool Quorvant::isSystemTrashEmpty() {
+  return parts_->system->isSystemTrashEmpty();
+}
+
+bool Quorvant::isDirectoryAtPathEmpty(const std::string& path) const {
+  return parts_->system->isDirectoryAtPathEmpty(path);
+}
+
+std::optional<std::string> Quorvant::filePathForSystemFolderWithID(unsigned kind) const {
+  return parts_->system->filePathForSystemFolderWithID(kind);
+}
+
+std::vector<std::string> Quorvant::contentsForSystemFolderWithID(unsigned kind) const {
+  return parts_->system->contentsForSystemFolderWithID(kind);
+}
+
+void Quorvant::systemVersionFromString(const std::string& text, std::int16_t* major,
+                                       std::int16_t* minor, std::int16_t* revision) {
+  SystemServices::systemVersionFromString(text, major, minor, revision);
+}
+
+void Quorvant::systemVersion(std::int16_t* major, std::int16_t* minor,
+                             std::int16_t* revision) const {
+  parts_->system->systemVersion(major, minor, revision);
+}
+
+bool Quorvant::isMountainLionOrEarlier() const {
+  return parts_->system->isMountainLionOrEarlier();
+}
+bool Quorvant::isMavericksOrLater() const {
+  return parts_->system->isMavericksOrLater();
+}
+bool Quorvant::isYosemiteOrLater() const {
+  return parts_->system->isYosemiteOrLater();
+}
+bool Quorvant::isElCapitanOrLater() const {
+  return parts_->system->isElCapitanOrLater();
+}
+
+std::string Quorvant::fileNameFromFullPath(const std::string& path, bool withPathExtension) {
+  return SystemServices::fileNameFromFullPath(path, withPathExtension);
+}
+
+std::string Quorvant::stringFromCGRect(const platform::Rect& rect) {
+  return SystemServices::stringFromCGRect(rect);
+}
+
+void Quorvant::logRect(const platform::Rect& rect) const {
+  parts_->system->logRect(rect);
+}
+void Quorvant::logPoint(const platform::Point& point) const {
+  parts_->system->logPoint(point);
+}
+
+// ---------------------------------------------------------------- notices
+
+std::shared_ptr<platform::Window> Quorvant::createQuorvantNotification(const std::string& text) {
+  platform::assertMainThread("Quorvant::createQuorvantNotification");
+  return parts_->notices->createQuorvantNotification(text);
+}
+
+std::shared_ptr<platform::Window> Quorvant::displayQuorvantNotification(const std::string& text,
+                                                                        double duration) {
+  return displayQuorvantNotification(text, duration, 0);
+}
+
+std::shared_ptr<platform::Window> Quorvant::displayQuorvantNotification(const std::string& text,
+                                                                        double duration,
+                                                                        double after) {
+  platform::assertMainThread("Quorvant::displayQuorvantNotification");
+  return parts_->notices->displayQuorvantNotification(text, duration, after);
+}
+
+void Quorvant::showQuorvantNotification(const std::shared_ptr<platform::Window>& notice) {
+  parts_->notices->showQuorvantNotification(notice);
+}
+
+void Quorvant::dismissQuorvantNotification(const std::shared_ptr<platform::Window>& notice) {
+  parts_->notices->dismissQuorvantNotification(notice);
+}
+
+void Quorvant::displaySystemNotificationWithTitle(const std::string& title,
+                                                  const std::string& details) {
+  parts_->notices->displaySystemNotificationWithTitle(title, details);
+}
+
+// ---------------------------------------------------------------- accessibility trust
+
+bool Quorvant::hasAccessibilityAccess() {
+  return parts_->accessibility->hasAccessibilityAccess();
+}
+
+void Quorvant::openAccessibilitySettingsWithOption(int option) {
+  parts_->accessibility->openAccessibilitySettingsWithOption(option);
+}
+
+void Quorvant::showEnableAssistiveDevicesHelpWithOption(int option) {
+  parts_->accessibility->showEnableAssistiveDevicesHelpWithOption(option);
+}
+
+void Quorvant::openQuorvantSettingsAfterDelay(double seconds) {
+  parts_->accessibility->openQuorvantSettingsAfterDelay(seconds);
+}
+
+void Quorvant::openPreferencePaneAtPath(const std::string& path) {
+  parts_->accessibility->openPreferencePaneAtPath(path);
+}
+
+std::optional<bool> Quorvant::accessibilityAccessFromInformationPasteboard() {
+  return AccessibilityTrust::accessibilityAccessFromInformationPasteboard();
+}
+
+// ---------------------------------------------------------------- log capture
+
+std::shared_ptr<FileLogger> Quorvant::fileLogger() const {
+  return parts_->logCapture->fileLogger();
+}
+void Quorvant::beginCapturingLogging() {
+  parts_->logCapture->beginCapturingLogging();
+}
+void Quorvant::endCapturingLogging() {
+  parts_->logCapture->endCapturingLogging();
+}
+bool Quorvant::isCapturingLogging() const {
+  return parts_->logCapture->isCapturingLogging();
+}
+QuorvantLogBlock Quorvant::log() {
+  return parts_->logCapture->log();
+}
+
+// ---------------------------------------------------------------- modal questions
+
+void Quorvant::beginUserInteraction() {
+  parts_->prompts->beginUserInteraction();
+}
+void Quorvant::endUserInteraction() {
+  parts_->prompts->endUserInteraction();
+}
+
+void Quorvant::displayMessage(const std::string& message, const std::string& withTitle) {
+  platform::assertMainThread("Quorvant::displayMessage");
+  parts_->prompts->displayMessage(message, withTitle);
+}
+
+bool Quorvant::getConfirmationWithTitle(const std::string& title, const std::string& message,
+                                        const std::string& actionButtonText) {
+  platform::assertMainThread("Quorvant::getConfirmationWithTitle");
+  return parts_->prompts->getConfirmationWithTitle(title, message, actionButtonText);
+}
+
+bool Quorvant::getConfirmationWithTitle(const std::string& title, const std::string& message,
+                                        const std::string& actionButtonText,
+                                        const std::string& cancelButtonText) {
+  platform::assertMainThread("Quorvant::getConfirmationWithTitle");
+  return parts_->prompts->getConfirmationWithTitle(title, message, actionButtonText,
+                                                   cancelButtonText);
+}
+
+long Quorvant::getOptionWithTitle(const std::string& title, const std::string& message,
+                                  const std::string& firstOptionText,
+                                  const std::string& secondOptionText,
+                                  const std::string& cancelButtonText) {
+  platform::assertMainThread("Quorvant::getOptionWithTitle");
+  return parts_->prompts->getOptionWithTitle(title, message, firstOptionText, secondOptionText,
+                                             cancelButtonText);
+}
+
+std::string Quorvant::changeNameOfObject(const std::string& object, const std::string& from) {
+  platform::assertMainThread("Quorvant::changeNameOfObject");
+  return parts_->prompts->changeNameOfObject(object, from);
 }

@@ -1,21 +1,23 @@
 #pragma once
-// The central controller: one instance for the life of the process, reached
-// through the global `quorvant`. It owns the managers, the shared settings,
-// the registry of live items and the event listeners, forwards what other
-// modules need of the panel to the application delegate and the host view,
-// and offers the shared services (keyed object store, notices, system
-// services).
+// The central controller: one instance for the life of the application,
+// reached through the global `quorvant`. It owns the managers, the shared
+// settings, the registry of live items and the event listeners, forwards what
+// other modules need of the panel to the application delegate and the host
+// view, and offers the shared services, each of which is a small class of its
+// own (ObjectStore, Notices, Prompts, SystemServices, LogCapture,
+// AccessibilityTrust) that the operations here forward to.
 #include <cstdint>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Quorvant/AccessibilityTrust.h"
+#include "Quorvant/LogCapture.h"
+#include "Quorvant/Prompts.h"
+#include "Quorvant/SystemFolderKind.h"
 #include "maker-common/WeakArray.h"
 #include "platform/Error.h"
-#include "platform/Format.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
 #include "platform/PropertyList.h"
@@ -38,31 +40,6 @@ class TabRow;
 
 inline const std::string QuorvantErrorDomain = "Quorvant";
 
-// The information pasteboard the preference pane reads.
-inline const std::string QuorvantInformationPasteboardName = "QuorvantInformation";
-inline const std::string QuorvantInformationType = "QuorvantInformationType";
-inline const std::string QuorvantInformationHasAccessibilityAccessKey =
-    "QuorvantInformationHasAccessibilityAccessKey";
-
-// The code of an alert's first button (the name prompt's OK).
-inline constexpr long kOKButtonID = 1000;
-
-// The block `log` answers: while capture is on it formats a line and writes
-// it; otherwise it does nothing at all.
-class QuorvantLogBlock {
- public:
-  QuorvantLogBlock() = default;
-  explicit QuorvantLogBlock(std::function<void(const std::string&)> write)
-      : write_(std::move(write)) {}
-  template <class... Args>
-  void operator()(std::string_view format, Args&&... args) const {
-    if (write_) write_(platform::format(format, std::forward<Args>(args)...));
-  }
-
- private:
-  std::function<void(const std::string&)> write_;
-};
-
 // The maximum-size form of the window snapshot.
 struct WindowImageMaximumSize {
   platform::Size size;
@@ -83,17 +60,23 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
     friend class Quorvant;
     explicit Key() = default;
   };
-  explicit Quorvant(Key) {}
+  explicit Quorvant(Key);
 
-  // Creation: sets the global `quorvant` before any manager is made.
-  static std::shared_ptr<Quorvant> quorvantWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelegate);
+  // Creation: sets the global `quorvant` before any manager is made. It stays
+  // set until the application quits, so callers need not test it.
+  static std::shared_ptr<Quorvant> quorvantWithAppDelegate(
+      const std::shared_ptr<AppDelegate>& appDelegate);
   ~Quorvant();
 
   // --- accessors
   std::shared_ptr<AppDelegate> appDelegate() const { return appDelegate_; }
-  std::shared_ptr<DockManager> dockManager() const { return dockManager_; }
-  std::shared_ptr<ImageManager> imageManager() const { return imageManager_; }
-  std::shared_ptr<DecorationManager> decorationManager() const { return decorationManager_; }
+  std::shared_ptr<DockManager> dockManager() const { return manager<DockManager>(); }
+  // A manager by its type; made with the controller. Each manager's type is
+  // instantiated in Quorvant.cpp, the one place that knows them all.
+  template <class Manager>
+  std::shared_ptr<Manager> manager() const;
+  std::shared_ptr<ImageManager> imageManager() const { return manager<ImageManager>(); }
+  std::shared_ptr<DecorationManager> decorationManager() const { return manager<DecorationManager>(); }
   std::shared_ptr<Settings> settings() const { return settings_; }
   std::shared_ptr<FileLogger> fileLogger() const;
   WeakArray<Item>& registeredItems() { return registeredItems_; }
@@ -134,7 +117,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   // --- errors
   platform::Error errorWithCode(long code, const std::string& description) const;
 
-  // --- keyed object store
+  // --- keyed object store (ObjectStore)
   bool saveArray(const platform::PlistArray& array, const std::string& forKey);
   std::optional<platform::PlistArray> loadArrayForKey(const std::string& key);
   void deleteArrayForKey(const std::string& key);
@@ -145,7 +128,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   platform::Result<std::string> savedObjectPathWithKey(const std::string& key);
   platform::Result<std::string> savedDictionaryLegacyPathWithKey(const std::string& key) const;
 
-  // --- system services
+  // --- system services (SystemServices)
   std::string versionString() const;
   std::shared_ptr<platform::Image> imageNamed(const std::string& name) const;
   void hideAllBackgroundApplications();
@@ -166,7 +149,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   void logRect(const platform::Rect& rect) const;
   void logPoint(const platform::Point& point) const;
 
-  // --- notices and system notifications
+  // --- notices and system notifications (Notices)
   std::shared_ptr<platform::Window> createQuorvantNotification(const std::string& text);
   std::shared_ptr<platform::Window> displayQuorvantNotification(const std::string& text,
                                                                 double duration);
@@ -182,6 +165,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   }
 
   // --- accessibility trust, the information pasteboard and settings panes
+  // (AccessibilityTrust)
   bool hasAccessibilityAccess();
   // 0 opens the settings; 1 also explains granting access, 2 re-granting it.
   void openAccessibilitySettingsWithOption(int option);
@@ -191,13 +175,13 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   // What the information pasteboard says; nullopt when it holds nothing of ours.
   static std::optional<bool> accessibilityAccessFromInformationPasteboard();
 
-  // --- log capture (QuorvantLogCapture.cpp); `log` may be called on any thread
+  // --- log capture (LogCapture); `log` may be called on any thread
   void beginCapturingLogging();
   void endCapturingLogging();
   bool isCapturingLogging() const;
   QuorvantLogBlock log();
 
-  // --- modal questions (QuorvantAlerts.cpp)
+  // --- modal questions (Prompts)
   void beginUserInteraction();
   void endUserInteraction();
   void displayMessage(const std::string& message, const std::string& withTitle);
@@ -245,6 +229,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
       const std::shared_ptr<platform::Image>& defaultImage);
 
  private:
+  struct Parts;
   void initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelegate);
   std::shared_ptr<HostView> hostView() const;
 
@@ -252,32 +237,11 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   WeakArray<Item> registeredItems_;
   WeakArray<EventListener> eventListeners_;
   bool debugFlag_ = false;
-  std::shared_ptr<DockManager> dockManager_;
-  std::shared_ptr<DecorationManager> decorationManager_;
-  std::shared_ptr<ImageManager> imageManager_;
   std::shared_ptr<Settings> settings_;
-  std::shared_ptr<FileLogger> fileLogger_;
-
-  std::string storeBasePath_;  // worked out on first use
-  int informationAccessibilityState_ = -1;  // last written to the information pasteboard
-  mutable std::mutex fileLoggerMutex_;      // the log block writes from any thread
-  mutable int versionCache_[3] = {-1, -1, -1};
+  // The services and managers, known only to Quorvant.cpp.
+  std::unique_ptr<Parts> parts_;
 };
 
-// The process-wide controller; set in creation step 2, before any manager.
+// The process-wide controller; set while it is made, before any manager, and
+// kept until the application quits.
 extern std::shared_ptr<Quorvant> quorvant;
-
-// The system folder kinds of filePathForSystemFolderWithID.
-enum SystemFolderKind : unsigned {
-  kDocumentDirectory = 9,
-  kDesktopDirectory = 12,
-  kDownloadsDirectory = 15,
-  kMoviesDirectory = 17,
-  kMusicDirectory = 18,
-  kPicturesDirectory = 19,
-  kSharedPublicDirectory = 21,
-  kAllApplicationsDirectory = 100,
-  kApplicationDirectory = 1,
-  kApplicationSupportDirectory = 14,
-  kLibraryDirectory = 5,
-};

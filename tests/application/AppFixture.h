@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "AppDelegate/AppDelegate.h"
+#include "ControllerFixture.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Settings.h"
 #include "platform/Bundle.h"
@@ -25,15 +26,12 @@ class AppTest : public SimDesktopTest {
     platform::sim::events().clear();
   }
   void TearDown() override {
-    if (delegate) delegate->applicationWillTerminate();
-    delegate.reset();
-    quorvant.reset();
+    quitApplication(delegate);
     SimDesktopTest::TearDown();
   }
   void launch() {
     if (!freshInstall) markInstalledAndWelcomed();
-    delegate = AppDelegate::create();
-    delegate->applicationDidFinishLaunching();
+    delegate = launchApplication();
   }
   // Launches are those of a returning user (the one-time start-up done, this
   // version welcomed), whose start-up shows no alert that waits for an

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <new>
 #include <vector>
 
 #include "maker-common/Coalesce.h"
@@ -39,16 +39,31 @@ TEST_F(CoalesceTest, AnEmptyKeyRunsTheBlockInsideTheCall) {
   requester.cancelCoalesceWithKey("");  // harmless
 }
 
-TEST_F(CoalesceTest, ObjectSpecificKeyIsTheKeyPlusTheReceiverAddress) {
-  char address[32];
-  std::snprintf(address, sizeof address, "%p", static_cast<const void*>(&requester));
-  EXPECT_EQ(requester.objectSpecificKey("Settings Update"),
-            std::string("Settings Update+") + address);
+TEST_F(CoalesceTest, ObjectSpecificKeysAreTheKeyPlusANumberNoOtherReceiverHad) {
   EXPECT_EQ(requester.objectSpecificKey("k").substr(0, 4), "k+0x");
-
   OffsetRequester offset;
-  std::snprintf(address, sizeof address, "%p", static_cast<const void*>(&offset));
-  EXPECT_EQ(offset.objectSpecificKey("k"), std::string("k+") + address);
+  Requester copy = requester;
+  EXPECT_NE(offset.objectSpecificKey("k"), requester.objectSpecificKey("k"));
+  EXPECT_NE(copy.objectSpecificKey("k"), requester.objectSpecificKey("k"));
+}
+
+TEST_F(CoalesceTest, AReceiverMadeWhereAFreedOneLivedGetsItsOwnCall) {
+  // Keep-first mode: were the new receiver's request absorbed into the freed
+  // one's pending call, only request 0 would run.
+  alignas(Requester) unsigned char storage[sizeof(Requester)];
+  auto* first = ::new (storage) Requester();
+  first->coalesce(recorder(0), "k", StaticInterval{1});
+  advance(0);
+  first->~Requester();
+  auto* second = ::new (storage) Requester();
+  ASSERT_EQ(static_cast<void*>(first), static_cast<void*>(second));
+  second->coalesce(recorder(1), "k", StaticInterval{1});
+  advance(0.5);
+  second->cancelCoalesceWithKey("k");
+  advance(2);
+  second->~Requester();
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0].request, 0);
 }
 
 TEST_F(CoalesceTest, StaticIntervalRunsOnceAtTheEndOfTheFirstCountdown) {

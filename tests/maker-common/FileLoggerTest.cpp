@@ -27,7 +27,10 @@ TEST_F(FileLoggerTest, ModesRecreateOrAppendAndLinesEndWithACarriageReturn) {
     std::string expected;
   };
   for (const Case& c : {Case{kFileLoggerModeRecreate, "first\rsecond\r\r"},
-                        Case{kFileLoggerModeAppend, "old line\nfirst\rsecond\r\r"}}) {
+                        Case{kFileLoggerModeAppend, "old line\nfirst\rsecond\r\r"},
+                        // Unknown modes append rather than write over the old lines.
+                        Case{2, "old line\nfirst\rsecond\r\r"},
+                        Case{-1, "old line\nfirst\rsecond\r\r"}}) {
     SCOPED_TRACE(c.mode);
     write("old line\n");
     auto logger = FileLogger::fileLoggerWithFilePath(path(), c.mode);

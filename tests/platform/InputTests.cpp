@@ -252,12 +252,13 @@ TEST_F(InputTest, EventsWaitWhileNoRunningModeServesTheTap) {
 
 TEST_F(InputTest, WorkScheduledByOneEventRunsBeforeTheNextWaitingEvent) {
   std::vector<std::string> order;
+  PerformToken token;
   auto tap = EventTap::create(
       EventTapLocation::HID, EventTapPlacement::HeadInsert, EventTapOptions::Default,
       eventMaskBit(kEventKeyDown), [&](EventType, const Event& e) -> std::optional<Event> {
         order.push_back("key " + std::to_string(e.keyCode));
         RunLoop::main().performAfterDelay(
-            this, "after", [&order, e] { order.push_back("after " + std::to_string(e.keyCode)); },
+            token, "after", [&order, e] { order.push_back("after " + std::to_string(e.keyCode)); },
             0);
         return e;
       });

@@ -14,6 +14,7 @@ using namespace platform;
 class RunLoopTest : public QuorvantTest {
  protected:
   RunLoop& loop = RunLoop::main();
+  PerformToken token;
   std::vector<std::string> log;
   std::function<void()> note(std::string s) {
     return [this, s] { log.push_back(s + "@" + std::to_string(int(now() * 1000 + 0.5))); };
@@ -24,7 +25,7 @@ TEST_F(RunLoopTest, ItemsOfEveryKindRunInDueOrder) {
   auto t = RunLoopTimer::make(1.0, false, [this](RunLoopTimer&) { note("timer")(); });
   loop.addTimer(t, kDefaultRunLoopMode);
   loop.enqueue(note("block"), 0.5);
-  loop.performAfterDelay(this, "p", note("perform"), 0.7);
+  loop.performAfterDelay(token, "p", note("perform"), 0.7);
   loop.enqueue(note("first"), 0);
   loop.enqueue(note("second"), 0);
   advance(2);
@@ -51,7 +52,7 @@ TEST_F(RunLoopTest, DefaultModeTimerStaysQuietDuringNestedTrackingRun) {
   loop.addTimer(quiet, kDefaultRunLoopMode);
   loop.addTimer(busy, kRunLoopCommonModes);
   int defaultDuringTracking = -1, commonDuringTracking = -1;
-  loop.performAfterDelay(this, "track", [&] {
+  loop.performAfterDelay(token, "track", [&] {
     int d0 = defaultFires, c0 = commonFires;
     EXPECT_EQ(loop.currentMode(), kDefaultRunLoopMode);
     bool stopped = loop.runUntil(now() + 2.0, kEventTrackingRunLoopMode);
@@ -70,10 +71,11 @@ TEST_F(RunLoopTest, DefaultModeTimerStaysQuietDuringNestedTrackingRun) {
 
 TEST_F(RunLoopTest, PerformRequestsAreDefaultModeOnlyAndCancellablePerSelector) {
   int a = 0, b = 0, c = 0;
-  loop.performAfterDelay(this, "a", [&] { ++a; }, 0.2);
-  loop.performAfterDelay(this, "b", [&] { ++b; }, 0.2);
-  loop.performAfterDelay(&a, "a", [&] { ++c; }, 0.2);
-  loop.cancelPerformRequests(this, "a");
+  PerformToken other;
+  loop.performAfterDelay(token, "a", [&] { ++a; }, 0.2);
+  loop.performAfterDelay(token, "b", [&] { ++b; }, 0.2);
+  loop.performAfterDelay(other, "a", [&] { ++c; }, 0.2);
+  loop.cancelPerformRequests(token, "a");
   int bAfterModal = -1;
   loop.enqueue([&] {
     loop.runUntil(now() + 1.0, kModalPanelRunLoopMode);

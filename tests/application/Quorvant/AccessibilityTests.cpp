@@ -65,9 +65,7 @@ TEST_F(AccessibilityTest, TheInformationPasteboardIsWrittenAtFirstAndOnEveryChan
   EXPECT_EQ(testing_support::runInOtherProcess("read-information"), 11);
 
   // A new run of the application writes its first answer again.
-  delegate->applicationWillTerminate();
-  delegate.reset();
-  quorvant.reset();
+  quitApplication(delegate);
   sim::workspace().setAccessibilityTrusted(false);
   sim::events().clear();
   launch();

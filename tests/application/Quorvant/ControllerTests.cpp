@@ -3,46 +3,52 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Quorvant/ObjectStore.h"
+#include "Quorvant/SystemServices.h"
 #include "application/AppFixture.h"
 #include "platform/Paths.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
 
-TEST_F(AppTest, KeyedObjectStoreKeepsOneFilePerKeyWithLegacyFallback) {
-  launch();
+// The store needs no application around it.
+class ObjectStoreTest : public QuorvantTest {
+ protected:
+  ObjectStore store;
+};
+
+TEST_F(ObjectStoreTest, KeepsOneFilePerKeyWithLegacyFallback) {
   PlistDictionary d{{"a", PlistValue(1)}};
-  ASSERT_TRUE(quorvant->saveDictionary(d, "item.clipboard"));
+  ASSERT_TRUE(store.saveDictionary(d, "item.clipboard"));
   std::string base = applicationSupportDirectory() + "/Quorvant/Data";
   EXPECT_TRUE(fs::exists(base + "/item.clipboard"));
-  EXPECT_EQ(quorvant->loadDictionaryForKey("item.clipboard"), d);
-  EXPECT_FALSE(quorvant->loadArrayForKey("item.clipboard").has_value()) << "a dictionary is no array";
+  EXPECT_EQ(store.loadDictionaryForKey("item.clipboard"), d);
+  EXPECT_FALSE(store.loadArrayForKey("item.clipboard").has_value()) << "a dictionary is no array";
 
   // Legacy dictionaries are read, moved by the next save and removed by a delete.
   std::string legacy = preferencesDirectory() + "/com.velmora.quorvant.old.recentItems";
   ASSERT_TRUE(ensureDirectory(preferencesDirectory()).ok());
   PlistDictionary old{{"b", PlistValue("x")}};
   ASSERT_TRUE(writePlistFile(legacy, PlistValue(old)).ok());
-  EXPECT_EQ(quorvant->loadDictionaryForKey("old.recentItems"), old);
-  ASSERT_TRUE(quorvant->saveDictionary(old, "old.recentItems"));
+  EXPECT_EQ(store.loadDictionaryForKey("old.recentItems"), old);
+  ASSERT_TRUE(store.saveDictionary(old, "old.recentItems"));
   EXPECT_TRUE(fs::exists(base + "/old.recentItems"));
-  quorvant->deleteDictionaryForKey("old.recentItems");
+  store.deleteDictionaryForKey("old.recentItems");
   EXPECT_FALSE(fs::exists(base + "/old.recentItems"));
   EXPECT_FALSE(fs::exists(legacy));
 
   // Arrays have no legacy fallback.
   ASSERT_TRUE(writePlistFile(preferencesDirectory() + "/com.velmora.quorvant.list",
                              PlistValue(PlistArray{PlistValue(1)})).ok());
-  EXPECT_FALSE(quorvant->loadArrayForKey("list").has_value());
-  quorvant->deleteArrayForKey("never-saved");  // silent
+  EXPECT_FALSE(store.loadArrayForKey("list").has_value());
+  store.deleteArrayForKey("never-saved");  // silent
 }
 
-TEST_F(AppTest, KeyedObjectStoreRefusesKeysThatLeaveItsFolder) {
-  launch();
+TEST_F(ObjectStoreTest, RefusesKeysThatLeaveItsFolder) {
   for (const std::string& key : std::vector<std::string>{"", "..", ".", "../escape", "a/b", std::string("nul\0x", 5)}) {
-    EXPECT_FALSE(quorvant->saveDictionary({}, key)) << key;
-    EXPECT_FALSE(quorvant->savedObjectPathWithKey(key).ok()) << key;
-    EXPECT_FALSE(quorvant->loadDictionaryForKey(key).has_value()) << key;
+    EXPECT_FALSE(store.saveDictionary({}, key)) << key;
+    EXPECT_FALSE(store.savedObjectPathWithKey(key).ok()) << key;
+    EXPECT_FALSE(store.loadDictionaryForKey(key).has_value()) << key;
   }
   EXPECT_FALSE(fs::exists(applicationSupportDirectory() + "/Quorvant/escape"));
 }
@@ -58,7 +64,7 @@ TEST(SystemVersion, ReadsTheFirstDottedWordAndComparesAsPairs) {
   };
   for (const auto& c : cases) {
     std::int16_t major = -1, minor = -1, revision = -1;
-    Quorvant::systemVersionFromString(c.text, &major, &minor, &revision);
+    SystemServices::systemVersionFromString(c.text, &major, &minor, &revision);
     EXPECT_EQ(major, c.major) << c.text;
     EXPECT_EQ(minor, c.minor) << c.text;
     EXPECT_EQ(revision, c.revision) << c.text;
@@ -77,9 +83,9 @@ TEST_F(AppTest, VersionTestsAndYosemiteImageVariant) {
 }
 
 TEST(SystemServices, FileNamesAndRects) {
-  EXPECT_EQ(Quorvant::fileNameFromFullPath("/a/My%20File.txt", false), "My File");
-  EXPECT_EQ(Quorvant::fileNameFromFullPath("/a/My%20File.txt", true), "My File.txt");
-  EXPECT_EQ(Quorvant::stringFromCGRect(Rect(1, 2, 3, 4)),
+  EXPECT_EQ(SystemServices::fileNameFromFullPath("/a/My%20File.txt", false), "My File");
+  EXPECT_EQ(SystemServices::fileNameFromFullPath("/a/My%20File.txt", true), "My File.txt");
+  EXPECT_EQ(SystemServices::stringFromCGRect(Rect(1, 2, 3, 4)),
             "x: 1.000000, y: 2.000000, w: 3.000000, h: 4.000000");
 }
 

@@ -1,8 +1,7 @@
-// Log capture: while it is on, lines given to the controller's `log` block go
-// to the system log and to a text file on the Desktop.
+#include "Quorvant/LogCapture.h"
+
 #include <ctime>
 
-#include "Quorvant/Quorvant.h"
 #include "maker-common/FileLogger.h"
 #include "maker-common/Threads.h"
 #include "platform/Clock.h"
@@ -25,33 +24,33 @@ std::string defaultDateDescription(const platform::Date& date) {
 
 }  // namespace
 
-std::shared_ptr<FileLogger> Quorvant::fileLogger() const {
-  std::lock_guard lock(fileLoggerMutex_);
+std::shared_ptr<FileLogger> LogCapture::fileLogger() const {
+  std::lock_guard lock(mutex_);
   return fileLogger_;
 }
 
-void Quorvant::beginCapturingLogging() {
+void LogCapture::beginCapturingLogging() {
   endCapturingLogging();
-  // The Desktop is always there on the desktop the Part describes; a fresh home may lack it.
+  // A real Desktop folder is always there; a fresh home may lack it.
   (void)platform::ensureDirectory(platform::desktopDirectory());
   std::string path =
       platform::format("%@ - %@.txt", platform::expandTilde("~/Desktop/Quorvant Log"),
                        defaultDateDescription(platform::Date::now()));
   auto logger = FileLogger::fileLoggerWithFilePath(path, kFileLoggerModeRecreate);
-  std::lock_guard lock(fileLoggerMutex_);
+  std::lock_guard lock(mutex_);
   fileLogger_ = std::move(logger);
 }
 
-void Quorvant::endCapturingLogging() {
-  std::lock_guard lock(fileLoggerMutex_);
+void LogCapture::endCapturingLogging() {
+  std::lock_guard lock(mutex_);
   fileLogger_.reset();
 }
 
-bool Quorvant::isCapturingLogging() const {
+bool LogCapture::isCapturingLogging() const {
   return fileLogger() != nullptr;
 }
 
-QuorvantLogBlock Quorvant::log() {
+QuorvantLogBlock LogCapture::log() {
   if (!isCapturingLogging()) return QuorvantLogBlock();
   auto self = shared_from_this();
   return QuorvantLogBlock([self](const std::string& message) {
@@ -60,7 +59,7 @@ QuorvantLogBlock Quorvant::log() {
     bool written = false;
     {
       // One writer at a time: the file logger itself is not locked.
-      std::lock_guard lock(self->fileLoggerMutex_);
+      std::lock_guard lock(self->mutex_);
       logger = self->fileLogger_;
       written = logger && logger->logString(message);
     }

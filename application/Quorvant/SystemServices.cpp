@@ -1,21 +1,21 @@
-// System services shared by many modules: version tests, images, folders,
-// names and geometry logging.
+#include "Quorvant/SystemServices.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
 
-#include "Quorvant/Quorvant.h"
+#include "Quorvant/SystemFolderKind.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
 
-std::string Quorvant::versionString() const {
+std::string SystemServices::versionString() const {
   auto value = platform::Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString");
   return value && value->isString() ? *value->string() : std::string();
 }
 
-std::shared_ptr<platform::Image> Quorvant::imageNamed(const std::string& name) const {
+std::shared_ptr<platform::Image> SystemServices::imageNamed(const std::string& name) const {
   auto& bundle = platform::Bundle::main();
   if (isYosemiteOrLater()) {
     if (auto image = bundle.imageNamed(name + "Yosemite")) return image;
@@ -23,16 +23,18 @@ std::shared_ptr<platform::Image> Quorvant::imageNamed(const std::string& name) c
   return bundle.imageNamed(name);
 }
 
-void Quorvant::hideAllBackgroundApplications() {
+void SystemServices::hideAllBackgroundApplications() {
   auto& workspace = platform::Workspace::shared();
   for (const auto& application : workspace.runningApplications()) {
     if (!application->isActive()) application->hide();
   }
 }
 
-bool Quorvant::isSystemTrashEmpty() { return isDirectoryAtPathEmpty(platform::trashDirectory()); }
+bool SystemServices::isSystemTrashEmpty() {
+  return isDirectoryAtPathEmpty(platform::trashDirectory());
+}
 
-bool Quorvant::isDirectoryAtPathEmpty(const std::string& path) const {
+bool SystemServices::isDirectoryAtPathEmpty(const std::string& path) const {
   std::error_code ec;
   std::filesystem::directory_iterator it(path, ec);
   if (ec) return true;
@@ -43,25 +45,36 @@ bool Quorvant::isDirectoryAtPathEmpty(const std::string& path) const {
   return true;
 }
 
-std::optional<std::string> Quorvant::filePathForSystemFolderWithID(unsigned kind) const {
+std::optional<std::string> SystemServices::filePathForSystemFolderWithID(unsigned kind) const {
   switch (kind) {
-    case kDocumentDirectory: return platform::documentsDirectory();
-    case kDesktopDirectory: return platform::desktopDirectory();
-    case kDownloadsDirectory: return platform::downloadsDirectory();
-    case kMoviesDirectory: return platform::moviesDirectory();
-    case kMusicDirectory: return platform::musicDirectory();
-    case kPicturesDirectory: return platform::picturesDirectory();
-    case kSharedPublicDirectory: return platform::homeDirectory() + "/Public";
-    case kLibraryDirectory: return platform::libraryDirectory();
-    case kApplicationSupportDirectory: return platform::applicationSupportDirectory();
+    case kDocumentDirectory:
+      return platform::documentsDirectory();
+    case kDesktopDirectory:
+      return platform::desktopDirectory();
+    case kDownloadsDirectory:
+      return platform::downloadsDirectory();
+    case kMoviesDirectory:
+      return platform::moviesDirectory();
+    case kMusicDirectory:
+      return platform::musicDirectory();
+    case kPicturesDirectory:
+      return platform::picturesDirectory();
+    case kSharedPublicDirectory:
+      return platform::homeDirectory() + "/Public";
+    case kLibraryDirectory:
+      return platform::libraryDirectory();
+    case kApplicationSupportDirectory:
+      return platform::applicationSupportDirectory();
     // Every application folder kind resolves to the main Applications folder.
     case kApplicationDirectory:
-    case kAllApplicationsDirectory: return std::string("/Applications");
-    default: return std::nullopt;
+    case kAllApplicationsDirectory:
+      return std::string("/Applications");
+    default:
+      return std::nullopt;
   }
 }
 
-std::vector<std::string> Quorvant::contentsForSystemFolderWithID(unsigned kind) const {
+std::vector<std::string> SystemServices::contentsForSystemFolderWithID(unsigned kind) const {
   std::vector<std::string> names;
   auto path = filePathForSystemFolderWithID(kind);
   if (!path) return names;
@@ -76,8 +89,8 @@ std::vector<std::string> Quorvant::contentsForSystemFolderWithID(unsigned kind) 
   return names;
 }
 
-void Quorvant::systemVersionFromString(const std::string& text, std::int16_t* major,
-                                       std::int16_t* minor, std::int16_t* revision) {
+void SystemServices::systemVersionFromString(const std::string& text, std::int16_t* major,
+                                             std::int16_t* minor, std::int16_t* revision) {
   std::istringstream words(text);
   std::string word;
   while (words >> word) {
@@ -95,7 +108,8 @@ void Quorvant::systemVersionFromString(const std::string& text, std::int16_t* ma
   if (revision) *revision = 0;
 }
 
-void Quorvant::systemVersion(std::int16_t* major, std::int16_t* minor, std::int16_t* revision) const {
+void SystemServices::systemVersion(std::int16_t* major, std::int16_t* minor,
+                                   std::int16_t* revision) const {
   systemVersionFromString(platform::operatingSystemVersionString(), major, minor, revision);
 }
 
@@ -106,7 +120,7 @@ bool atLeast(std::int16_t major, std::int16_t minor, int wantMajor, int wantMino
 }
 }  // namespace
 
-bool Quorvant::isMountainLionOrEarlier() const {
+bool SystemServices::isMountainLionOrEarlier() const {
   if (versionCache_[0] < 0) {
     std::int16_t major = 0, minor = 0;
     systemVersion(&major, &minor, nullptr);
@@ -115,9 +129,11 @@ bool Quorvant::isMountainLionOrEarlier() const {
   return versionCache_[0] == 1;
 }
 
-bool Quorvant::isMavericksOrLater() const { return !isMountainLionOrEarlier(); }
+bool SystemServices::isMavericksOrLater() const {
+  return !isMountainLionOrEarlier();
+}
 
-bool Quorvant::isYosemiteOrLater() const {
+bool SystemServices::isYosemiteOrLater() const {
   if (versionCache_[1] < 0) {
     std::int16_t major = 0, minor = 0;
     systemVersion(&major, &minor, nullptr);
@@ -126,7 +142,7 @@ bool Quorvant::isYosemiteOrLater() const {
   return versionCache_[1] == 1;
 }
 
-bool Quorvant::isElCapitanOrLater() const {
+bool SystemServices::isElCapitanOrLater() const {
   if (versionCache_[2] < 0) {
     std::int16_t major = 0, minor = 0;
     systemVersion(&major, &minor, nullptr);
@@ -135,7 +151,7 @@ bool Quorvant::isElCapitanOrLater() const {
   return versionCache_[2] == 1;
 }
 
-std::string Quorvant::fileNameFromFullPath(const std::string& path, bool withPathExtension) {
+std::string SystemServices::fileNameFromFullPath(const std::string& path, bool withPathExtension) {
   std::string name = std::filesystem::path(path).filename().string();
   if (!withPathExtension) {
     auto dot = name.rfind('.');
@@ -153,14 +169,14 @@ std::string Quorvant::fileNameFromFullPath(const std::string& path, bool withPat
   return out;
 }
 
-std::string Quorvant::stringFromCGRect(const platform::Rect& r) {
+std::string SystemServices::stringFromCGRect(const platform::Rect& r) {
   return platform::format("x: %f, y: %f, w: %f, h: %f", r.minX(), r.minY(), r.width(), r.height());
 }
 
-void Quorvant::logRect(const platform::Rect& rect) const {
+void SystemServices::logRect(const platform::Rect& rect) const {
   platform::logFormat("RECT: %@", stringFromCGRect(rect));
 }
 
-void Quorvant::logPoint(const platform::Point& p) const {
+void SystemServices::logPoint(const platform::Point& p) const {
   platform::logFormat("POINT: %@", platform::format("x: %f, y: %f", p.x, p.y));
 }

@@ -1,7 +1,7 @@
-// The keyed object store: one property-list file per key in the data folder.
+#include "Quorvant/ObjectStore.h"
+
 #include <filesystem>
 
-#include "Quorvant/Quorvant.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -12,26 +12,27 @@ platform::Result<std::string> storePath(const std::string& folder, const std::st
 }
 }  // namespace
 
-platform::Result<std::string> Quorvant::savedObjectPathWithKey(const std::string& key) {
-  if (storeBasePath_.empty()) {
-    storeBasePath_ = platform::applicationSupportDirectory() + "/Quorvant/Data";
-    (void)platform::ensureDirectory(storeBasePath_);
+platform::Result<std::string> ObjectStore::savedObjectPathWithKey(const std::string& key) {
+  if (basePath_.empty()) {
+    basePath_ = platform::applicationSupportDirectory() + "/Quorvant/Data";
+    (void)platform::ensureDirectory(basePath_);
   }
-  return storePath(storeBasePath_, key);
+  return storePath(basePath_, key);
 }
 
-platform::Result<std::string> Quorvant::savedDictionaryLegacyPathWithKey(const std::string& key) const {
+platform::Result<std::string> ObjectStore::savedDictionaryLegacyPathWithKey(
+    const std::string& key) const {
   auto checked = storePath(platform::preferencesDirectory(), key);
   if (!checked) return checked.error();
   return platform::expandTilde("~/Library/Preferences/com.velmora.quorvant." + key);
 }
 
-bool Quorvant::saveArray(const platform::PlistArray& array, const std::string& forKey) {
+bool ObjectStore::saveArray(const platform::PlistArray& array, const std::string& forKey) {
   auto path = savedObjectPathWithKey(forKey);
   return path && platform::writePlistFile(*path, platform::PlistValue(array)).ok();
 }
 
-std::optional<platform::PlistArray> Quorvant::loadArrayForKey(const std::string& key) {
+std::optional<platform::PlistArray> ObjectStore::loadArrayForKey(const std::string& key) {
   auto path = savedObjectPathWithKey(key);
   if (!path) return std::nullopt;
   auto value = platform::readPlistFile(*path);
@@ -39,18 +40,19 @@ std::optional<platform::PlistArray> Quorvant::loadArrayForKey(const std::string&
   return *value->array();
 }
 
-void Quorvant::deleteArrayForKey(const std::string& key) {
+void ObjectStore::deleteArrayForKey(const std::string& key) {
   auto path = savedObjectPathWithKey(key);
   std::error_code ec;
   if (path) std::filesystem::remove(*path, ec);
 }
 
-bool Quorvant::saveDictionary(const platform::PlistDictionary& dictionary, const std::string& forKey) {
+bool ObjectStore::saveDictionary(const platform::PlistDictionary& dictionary,
+                                 const std::string& forKey) {
   auto path = savedObjectPathWithKey(forKey);
   return path && platform::writePlistFile(*path, platform::PlistValue(dictionary)).ok();
 }
 
-std::optional<platform::PlistDictionary> Quorvant::loadDictionaryForKey(const std::string& key) {
+std::optional<platform::PlistDictionary> ObjectStore::loadDictionaryForKey(const std::string& key) {
   auto path = savedObjectPathWithKey(key);
   if (!path) return std::nullopt;
   auto value = platform::readPlistFile(*path);
@@ -62,7 +64,7 @@ std::optional<platform::PlistDictionary> Quorvant::loadDictionaryForKey(const st
   return std::nullopt;
 }
 
-void Quorvant::deleteDictionaryForKey(const std::string& key) {
+void ObjectStore::deleteDictionaryForKey(const std::string& key) {
   std::error_code ec;
   if (auto legacy = savedDictionaryLegacyPathWithKey(key)) std::filesystem::remove(*legacy, ec);
   if (auto path = savedObjectPathWithKey(key)) std::filesystem::remove(*path, ec);

@@ -1,15 +1,16 @@
-// Accessibility trust: the answer, its publication for the preference pane on
-// the information pasteboard, and the System Preferences panes where the user
-// grants it.
-#include "Quorvant/Quorvant.h"
+#include "Quorvant/AccessibilityTrust.h"
+
+#include "Quorvant/Prompts.h"
+#include "Quorvant/SystemServices.h"
 #include "common/AppleScript/AppleScript.h"
 #include "maker-common/Threads.h"
+#include "maker-common/WeakBind.h"
 #include "platform/Accessibility.h"
 #include "platform/Alert.h"
 #include "platform/AppleScriptRunner.h"
-#include "platform/ImageView.h"
 #include "platform/Bundle.h"
 #include "platform/GraphicsContext.h"
+#include "platform/ImageView.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
@@ -49,8 +50,6 @@ const std::string kSecurityScript =
 
 const std::string kSystemPreferencePane = "/Library/PreferencePanes/QuorvantPrefrences.prefPane";
 const std::string kUserPreferencePane = "~/Library/PreferencePanes/QuorvantPrefrences.prefPane";
-
-// Shows one image at its own size.
 
 // The pictures of the settings to change: a settings window with the list
 // the user ticks, the application's entry checked.
@@ -117,13 +116,13 @@ void runScript(const std::string& source) {
 
 }  // namespace
 
-bool Quorvant::hasAccessibilityAccess() {
+bool AccessibilityTrust::hasAccessibilityAccess() {
   // Before 10.9 the system's switch was "access for assistive devices" for
   // every application; the simulated desktop keeps one trust setting for both.
   bool trusted = platform::isProcessTrusted();
   int answer = trusted ? 1 : 0;
-  if (answer != informationAccessibilityState_) {
-    informationAccessibilityState_ = answer;
+  if (answer != publishedState_) {
+    publishedState_ = answer;
     auto board = platform::Pasteboard::withName(QuorvantInformationPasteboardName);
     auto data = platform::archivedDataWithRootObject(platform::PlistValue(platform::PlistDictionary{
         {QuorvantInformationHasAccessibilityAccessKey, platform::PlistValue(trusted)}}));
@@ -135,7 +134,7 @@ bool Quorvant::hasAccessibilityAccess() {
   return trusted;
 }
 
-std::optional<bool> Quorvant::accessibilityAccessFromInformationPasteboard() {
+std::optional<bool> AccessibilityTrust::accessibilityAccessFromInformationPasteboard() {
   auto board = platform::Pasteboard::withName(QuorvantInformationPasteboardName);
   if (!board) return std::nullopt;
   auto data = (*board)->dataForType(QuorvantInformationType);
@@ -149,22 +148,23 @@ std::optional<bool> Quorvant::accessibilityAccessFromInformationPasteboard() {
   return value->asBool();
 }
 
-void Quorvant::openAccessibilitySettingsWithOption(int option) {
-  auto self = shared_from_this();
+void AccessibilityTrust::openAccessibilitySettingsWithOption(int option) {
   executeBlockOnMainThread(
-      [self, option] {
-        runScript(self->isMountainLionOrEarlier() ? kUniversalAccessScript : kSecurityScript);
-        if (option != 0) self->showEnableAssistiveDevicesHelpWithOption(option);
-      },
+      weakBind(this, &AccessibilityTrust::openAccessibilitySettingsNow, option),
       kOpenSettingsDelay);
 }
 
-void Quorvant::showEnableAssistiveDevicesHelpWithOption(int option) {
-  beginUserInteraction();
+void AccessibilityTrust::openAccessibilitySettingsNow(int option) {
+  runScript(system_->isMountainLionOrEarlier() ? kUniversalAccessScript : kSecurityScript);
+  if (option != 0) showEnableAssistiveDevicesHelpWithOption(option);
+}
+
+void AccessibilityTrust::showEnableAssistiveDevicesHelpWithOption(int option) {
+  prompts_->beginUserInteraction();
   registerHelpImages();
   std::string imageName = kMavericksHelpImage;
   std::string text = option == 2 ? kRegrantHelpText : kGrantHelpText;
-  if (isMountainLionOrEarlier()) {
+  if (system_->isMountainLionOrEarlier()) {
     imageName = kMountainLionHelpImage;
     text = kMountainLionHelpText;
   }
@@ -175,10 +175,10 @@ void Quorvant::showEnableAssistiveDevicesHelpWithOption(int option) {
   if (auto image = platform::Bundle::main().imageNamed(imageName))
     alert->setAccessoryView(std::make_shared<platform::ImageView>(image));
   alert->runModal();
-  endUserInteraction();
+  prompts_->endUserInteraction();
 }
 
-void Quorvant::openQuorvantSettingsAfterDelay(double seconds) {
+void AccessibilityTrust::openQuorvantSettingsAfterDelay(double seconds) {
   auto open = [] {
     // Whichever copy is installed opens; the other request simply fails.
     auto& workspace = platform::Workspace::shared();
@@ -191,7 +191,7 @@ void Quorvant::openQuorvantSettingsAfterDelay(double seconds) {
     executeBlockOnMainThread(open, seconds);
 }
 
-void Quorvant::openPreferencePaneAtPath(const std::string& path) {
+void AccessibilityTrust::openPreferencePaneAtPath(const std::string& path) {
   executeBlockOnMainThread(
       [path] {
         auto bundle = platform::Bundle::bundleWithPath(path);

@@ -1,6 +1,5 @@
-// On-screen notices (a blurred rounded box with large white text that fades
-// away by itself) and system notifications.
-#include "Quorvant/Quorvant.h"
+#include "Quorvant/Notices.h"
+
 #include "Views/RoundedRectangleView.h"
 #include "common/Settings.h"
 #include "common/Utilities/Geometry.h"
@@ -25,10 +24,12 @@ std::shared_ptr<platform::TextField> noticeLabel(const std::string& text, platfo
   return label;
 }
 
-void removeNotice(const std::shared_ptr<platform::Window>& notice) { notice->orderOut(); }
+void removeNotice(const std::shared_ptr<platform::Window>& notice) {
+  notice->orderOut();
+}
 }  // namespace
 
-std::shared_ptr<platform::Window> Quorvant::createQuorvantNotification(const std::string& text) {
+std::shared_ptr<platform::Window> Notices::createQuorvantNotification(const std::string& text) {
   auto label = noticeLabel(text, platform::Color::white());
   auto shadow = noticeLabel(text, platform::Color::black());
 
@@ -43,8 +44,8 @@ std::shared_ptr<platform::Window> Quorvant::createQuorvantNotification(const std
   window->setBackgroundColor(platform::Color::clear());
   window->setLevel(platform::kScreenSaverWindowLevel);
   window->center();
-  window->setBackgroundBlurRadius(
-      settings_ ? static_cast<double>(settings_->backdropBlurPercent()) : 0);
+  window->setBackgroundBlurRadius(settings_ ? static_cast<double>(settings_->backdropBlurPercent())
+                                            : 0);
 
   auto contentView = window->contentView();
   auto box = std::make_shared<RoundedRectangleView>(contentView->bounds());
@@ -63,36 +64,33 @@ std::shared_ptr<platform::Window> Quorvant::createQuorvantNotification(const std
   return window;
 }
 
-std::shared_ptr<platform::Window> Quorvant::displayQuorvantNotification(const std::string& text,
-                                                                        double duration) {
-  return displayQuorvantNotification(text, duration, 0);
-}
-
-std::shared_ptr<platform::Window> Quorvant::displayQuorvantNotification(const std::string& text,
-                                                                        double duration,
-                                                                        double after) {
+std::shared_ptr<platform::Window> Notices::displayQuorvantNotification(const std::string& text,
+                                                                       double duration,
+                                                                       double after) {
   auto notice = createQuorvantNotification(text);
-  executeBlockOnMainThread([notice, duration] {
-    notice->makeKeyAndOrderFront();
-    executeBlockOnMainThread([notice] { notice->contentView()->setAlphaValue(0); }, duration);
-    executeBlockOnMainThread([notice] { removeNotice(notice); }, duration + 1);
-  }, after);
+  executeBlockOnMainThread(
+      [notice, duration] {
+        notice->makeKeyAndOrderFront();
+        executeBlockOnMainThread([notice] { notice->contentView()->setAlphaValue(0); }, duration);
+        executeBlockOnMainThread([notice] { removeNotice(notice); }, duration + 1);
+      },
+      after);
   return notice;
 }
 
-void Quorvant::showQuorvantNotification(const std::shared_ptr<platform::Window>& notice) {
+void Notices::showQuorvantNotification(const std::shared_ptr<platform::Window>& notice) {
   if (notice) notice->makeKeyAndOrderFront();
 }
 
-void Quorvant::dismissQuorvantNotification(const std::shared_ptr<platform::Window>& notice) {
+void Notices::dismissQuorvantNotification(const std::shared_ptr<platform::Window>& notice) {
   if (!notice) return;
   notice->makeKeyAndOrderFront();
   notice->contentView()->setAlphaValue(0);
   executeBlockOnMainThread([notice] { removeNotice(notice); }, 1.0);
 }
 
-void Quorvant::displaySystemNotificationWithTitle(const std::string& title,
-                                                  const std::string& details) {
+void Notices::displaySystemNotificationWithTitle(const std::string& title,
+                                                 const std::string& details) {
   platform::UserNotification notification;
   notification.title = title;
   notification.informativeText = details;

@@ -1,10 +1,10 @@
-// The modal questions every module asks through the controller. Each runs an
-// application-modal alert between beginUserInteraction and
-// endUserInteraction and hands back a plain value. Messages are always the
-// argument of "%@", so a percent sign in one is shown as it is.
+#include "Quorvant/Prompts.h"
+
 #include "AppDelegate/AppDelegate.h"
-#include "Quorvant/Quorvant.h"
+#include "HostView/HostView.h"
+#include "Quorvant/SystemServices.h"
 #include "platform/Alert.h"
+#include "platform/Format.h"
 #include "platform/TextField.h"
 
 namespace {
@@ -19,41 +19,41 @@ long runStandardAlert(const std::string& title, const std::string& message,
 
 }  // namespace
 
-void Quorvant::beginUserInteraction() {
-  if (appDelegate_) appDelegate_->beginUserInteraction();
+void Prompts::beginUserInteraction() {
+  if (auto delegate = appDelegate_.lock()) delegate->beginUserInteraction();
 }
 
-void Quorvant::endUserInteraction() {
-  if (appDelegate_) appDelegate_->endUserInteraction();
+void Prompts::endUserInteraction() {
+  if (auto delegate = appDelegate_.lock()) delegate->endUserInteraction();
 }
 
-void Quorvant::displayMessage(const std::string& message, const std::string& withTitle) {
+void Prompts::displayMessage(const std::string& message, const std::string& withTitle) {
   beginUserInteraction();
   runStandardAlert(withTitle, message, "OK", "", "");
   endUserInteraction();
 }
 
-bool Quorvant::getConfirmationWithTitle(const std::string& title, const std::string& message,
-                                        const std::string& actionButtonText) {
+bool Prompts::getConfirmationWithTitle(const std::string& title, const std::string& message,
+                                       const std::string& actionButtonText) {
   beginUserInteraction();
   long answer = runStandardAlert(title, message, "Cancel", actionButtonText, "");
   endUserInteraction();
   return answer == platform::kAlertAlternateReturn;
 }
 
-bool Quorvant::getConfirmationWithTitle(const std::string& title, const std::string& message,
-                                        const std::string& actionButtonText,
-                                        const std::string& cancelButtonText) {
+bool Prompts::getConfirmationWithTitle(const std::string& title, const std::string& message,
+                                       const std::string& actionButtonText,
+                                       const std::string& cancelButtonText) {
   beginUserInteraction();
   long answer = runStandardAlert(title, message, actionButtonText, cancelButtonText, "");
   endUserInteraction();
   return answer == platform::kAlertDefaultReturn;
 }
 
-long Quorvant::getOptionWithTitle(const std::string& title, const std::string& message,
-                                  const std::string& firstOptionText,
-                                  const std::string& secondOptionText,
-                                  const std::string& cancelButtonText) {
+long Prompts::getOptionWithTitle(const std::string& title, const std::string& message,
+                                 const std::string& firstOptionText,
+                                 const std::string& secondOptionText,
+                                 const std::string& cancelButtonText) {
   beginUserInteraction();
   long answer =
       runStandardAlert(title, message, firstOptionText, cancelButtonText, secondOptionText);
@@ -63,11 +63,11 @@ long Quorvant::getOptionWithTitle(const std::string& title, const std::string& m
   return 0;
 }
 
-std::string Quorvant::changeNameOfObject(const std::string& object, const std::string& from) {
+std::string Prompts::changeNameOfObject(const std::string& object, const std::string& from) {
   beginUserInteraction();
   auto alert = platform::Alert::make();
   alert->setAlertStyle(platform::AlertStyle::Informational);
-  alert->setIcon(imageNamed("QuorvantLogo.png"));
+  alert->setIcon(system_->imageNamed("QuorvantLogo.png"));
   alert->setMessageText(platform::format("Change %@ Name", object));
   alert->setInformativeText(platform::format("Please enter the new name for this %@:", object));
   auto field = std::make_shared<platform::TextField>(platform::Rect(0, 0, 240, 22));
@@ -89,6 +89,7 @@ std::string Quorvant::changeNameOfObject(const std::string& object, const std::s
     required->runModal();
   }
   endUserInteraction();
-  saveState();
+  if (auto delegate = appDelegate_.lock())
+    if (auto view = delegate->hostView()) view->saveState();
   return result;
 }

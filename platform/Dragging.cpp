@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/KeyCodes.h"
+#include "platform/Keyboard.h"
 #include "platform/Mouse.h"
 #include "platform/RunLoop.h"
 #include "platform/View.h"
@@ -170,6 +172,25 @@ void startPeriodicTimer() {
   RunLoop::main().addTimer(periodicTimer(), kRunLoopCommonModes);
 }
 
+// Held modifiers narrow what the source offers: Option asks for a copy,
+// Control for a link, Command for a generic operation.
+DragOperation modifierMask() {
+  const std::uint64_t flags = currentModifierFlags();
+  DragOperation mask = 0;
+  if (flags & kModifierOption) mask |= kDragOperationCopy;
+  if (flags & kModifierControl) mask |= kDragOperationLink;
+  if (flags & kModifierCommand) mask |= kDragOperationGeneric;
+  return mask ? mask : kDragOperationEvery;
+}
+
+// The one operation a drop does, of those both sides allow.
+DragOperation chooseOperation(DragOperation allowed) {
+  for (DragOperation op : {kDragOperationCopy, kDragOperationLink, kDragOperationGeneric,
+                           kDragOperationPrivate, kDragOperationMove, kDragOperationDelete})
+    if (allowed & op) return op;
+  return allowed & (~allowed + 1);  // the lowest bit left, if any
+}
+
 bool sharesAType(const std::vector<std::string>& registered,
                  const std::vector<std::string>& offered) {
   for (auto& type : registered)
@@ -242,12 +263,15 @@ std::shared_ptr<DraggingSession> DraggingSession::beginFromOutside(
 }
 
 DragOperation DraggingSession::draggingSourceOperationMask() const {
-  if (fromOutside_) return outsideMask_;
-  auto source = source_.lock();
-  if (!source) return kDragOperationNone;
-  // Every destination is a view of this program.
-  return source->draggingSessionSourceOperationMaskForDraggingContext(
-      const_cast<DraggingSession&>(*this), DraggingContext::WithinApplication);
+  DragOperation mask = outsideMask_;
+  if (!fromOutside_) {
+    auto source = source_.lock();
+    if (!source) return kDragOperationNone;
+    // Every destination is a view of this program.
+    mask = source->draggingSessionSourceOperationMaskForDraggingContext(
+        const_cast<DraggingSession&>(*this), DraggingContext::WithinApplication);
+  }
+  return mask & modifierMask();
 }
 
 Point DraggingSession::draggingLocation() const {
@@ -329,7 +353,7 @@ void DraggingSession::releaseAt(Point global) {
   if (target && operation_ != kDragOperationNone) {
     const DragOperation offered = operation_;
     if (target->prepareForDragOperation(*this) && target->performDragOperation(*this)) {
-      done = offered;
+      done = chooseOperation(offered);
       target->concludeDragOperation(*this);
     }
   } else if (target) {

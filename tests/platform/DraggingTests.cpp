@@ -253,7 +253,7 @@ TEST_F(OutsideDropTest, FilesFromAnotherProgramArriveAsFileURLsAndBadPathsAreSki
   const std::vector<std::string> paths = {file,
                                           folder,
                                           home + "/missing.txt",
-                                          "relative/path.txt",
+                                          ".",  // relative, though it exists
                                           std::string("/tmp/bad\xff\xfe name"),
                                           ""};
   auto outcome = sim::dropFromOutside(sim::OutsideDropKind::Files, paths, at(250, 50));

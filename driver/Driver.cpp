@@ -35,7 +35,7 @@ std::string activationMethodName(int method) {
 
 std::vector<std::string> textsSince(const std::string& kind, std::size_t mark) {
   std::vector<std::string> texts;
-  for (const auto& e : platform::sim::events().ofKindSince(kind, mark)) texts.push_back(e.text);
+  for (const auto& e : platform::sim::SimEvents::shared().ofKindSince(kind, mark)) texts.push_back(e.text);
   return texts;
 }
 }  // namespace
@@ -99,7 +99,7 @@ void Driver::keyEvent(const std::string& name, bool down) {
 bool Driver::execute(const ScriptCommand& c) {
   const auto& w = c.words;
   const std::string& verb = w[0];
-  auto& workspace = platform::sim::workspace();
+  auto& workspace = platform::sim::SimWorkspace::shared();
   if (verb == "key") {
     keyEvent(w[2], w[1] == "down");
   } else if (verb == "tap") {
@@ -158,7 +158,7 @@ bool Driver::execute(const ScriptCommand& c) {
            << written.error().description << "\n";
       return false;
     }
-    platform::sim::events().record("snapshot", path);
+    platform::sim::SimEvents::shared().record("snapshot", path);
   } else if (verb == "expect") {
     return expect(c);
   }
@@ -216,7 +216,7 @@ bool Driver::expect(const ScriptCommand& c) {
     found = listOf(texts);
     ok = std::any_of(texts.begin(), texts.end(),
                      [&](const std::string& t) { return t.find(w[2]) != std::string::npos; });
-    scriptMark_ = platform::sim::events().count();
+    scriptMark_ = platform::sim::SimEvents::shared().count();
   } else if (what == "notice" || what == "alert" || what == "notification") {
     std::size_t& mark = what == "notice" ? noticeMark_ : what == "alert" ? alertMark_ : notificationMark_;
     // System notifications are recorded as "notify TITLE: TEXT".
@@ -226,7 +226,7 @@ bool Driver::expect(const ScriptCommand& c) {
     ok = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
       return what == "notification" ? t.find(w[2]) != std::string::npos : t == w[2];
     });
-    mark = platform::sim::events().count();
+    mark = platform::sim::SimEvents::shared().count();
   }
   if (!ok) {
     err_ << options_.scriptName << ":" << c.line << ": expectation failed: " << c.text << "\n"

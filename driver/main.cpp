@@ -17,6 +17,7 @@
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "platform/sim/SimBackend.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEvents.h"
 
@@ -44,6 +45,7 @@ std::string defaultDesktopFile(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::sim::install();
   std::string desktopFile, scriptFile, home, out = "out";
   bool realtime = false;
   for (int i = 1; i < argc; ++i) {
@@ -119,7 +121,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  platform::sim::events().setPrinting(true);
+  platform::sim::SimEvents::shared().setPrinting(true);
   // The principal class sees the events that reach the application first.
   auto application = QuorvantApplication::sharedApplication();
   auto delegate = AppDelegate::create();
@@ -128,7 +130,7 @@ int main(int argc, char** argv) {
     static const char* names[] = {"commanddoubletap", "commandtab", "optiontab", "corner",
                                   "voice", "script", "present"};
     std::string how = method >= 0 && method <= 6 ? names[method] : std::to_string(method);
-    platform::sim::events().record("panel", visible ? "shown " + how : "hidden");
+    platform::sim::SimEvents::shared().record("panel", visible ? "shown " + how : "hidden");
   });
 
   driver::DriverOptions options;

@@ -7,7 +7,7 @@
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
-#include "platform/sim/SimWorkspace.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
@@ -17,7 +17,6 @@ struct NamedImage {
   Size size;
   Bundle::ImageDrawing drawing;
 };
-
 
 void centredText(GraphicsContext& gc, const std::string& text, Rect box, const Font& font,
                  Color color) {
@@ -191,7 +190,7 @@ Bundle& Bundle::main() {
 }
 
 std::optional<Bundle> Bundle::bundleWithPath(const std::string& path) {
-  if (auto installed = sim::workspace().installedApplicationAtPath(path)) {
+  if (auto installed = backend::workspace().installedApplicationAtPath(path)) {
     PlistDictionary info{{"CFBundleIdentifier", PlistValue(installed->bundleIdentifier)},
                          {"CFBundleName", PlistValue(installed->name)}};
     if (installed->backgroundOnly) info["LSBackgroundOnly"] = PlistValue(true);
@@ -205,7 +204,7 @@ std::optional<Bundle> Bundle::bundleWithPath(const std::string& path) {
 
 PlistDictionary Bundle::infoDictionary() const {
   if (info_) return *info_;
-  return sim::workspace().infoDictionary();
+  return backend::workspace().infoDictionary();
 }
 
 std::optional<PlistValue> Bundle::objectForInfoDictionaryKey(const std::string& key) const {
@@ -248,7 +247,7 @@ bool Bundle::hasImageNamed(const std::string& name) {
 }
 
 std::string operatingSystemVersionString() {
-  return sim::workspace().operatingSystemVersionString();
+  return backend::workspace().operatingSystemVersionString();
 }
 
 }  // namespace platform

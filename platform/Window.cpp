@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "platform/Screen.h"
-#include "platform/sim/SimWindowServer.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
 namespace {
-sim::SimWindowServer& server() {
-  return sim::SimWindowServer::shared();
+WindowServerBackend& server() {
+  return backend::windowServer();
 }
 }  // namespace
 

@@ -6,9 +6,9 @@
 
 namespace platform::sim {
 
-SimEvents& events() {
-  static SimEvents instance;
-  return instance;
+SimEvents& SimEvents::shared() {
+  static NeverDestroyed<SimEvents> instance;
+  return instance.get();
 }
 
 void SimEvents::record(const std::string& kind, const std::string& text) {

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/DesktopRecorder.h"
+#include "platform/sim/NeverDestroyed.h"
+
 namespace platform::sim {
 
 struct SimEvent {
@@ -17,10 +20,12 @@ struct SimEvent {
   bool operator==(const SimEvent&) const = default;
 };
 
-class SimEvents {
+class SimEvents : public DesktopRecorder {
  public:
+  static SimEvents& shared();
+
   // Appends an event; safe from any thread.
-  void record(const std::string& kind, const std::string& text);
+  void record(const std::string& kind, const std::string& text) override;
 
   std::vector<SimEvent> all() const;
   std::vector<SimEvent> ofKind(const std::string& kind) const;
@@ -43,7 +48,5 @@ class SimEvents {
   std::vector<SimEvent> events_;
   bool printing_ = false;
 };
-
-SimEvents& events();
 
 }  // namespace platform::sim

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Geometry.h"
+#include "platform/sim/NeverDestroyed.h"
 
 namespace platform::sim {
 
@@ -55,7 +56,7 @@ class SimInput {
   // does and hears of every queued answer. Only the innermost (last added)
   // handler is asked.
   struct ModalInputHandler {
-    std::function<bool(const InputEvent&)> event;   // true: the event was taken
+    std::function<bool(const InputEvent&)> event;  // true: the event was taken
     std::function<bool(const std::string&)> text;  // true: the text went there
     std::function<void()> answerQueued;
   };
@@ -72,6 +73,7 @@ class SimInput {
   void swallowCurrentEvent();
 
  private:
+  friend class NeverDestroyed<SimInput>;
   void deliver(const InputEvent& event);
   std::optional<ModalInputHandler> innermostHandler() const;
   mutable std::mutex mutex_;

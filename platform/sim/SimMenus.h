@@ -12,6 +12,8 @@
 #include "platform/Geometry.h"
 #include "platform/Menu.h"
 #include "platform/Window.h"
+#include "platform/backend/MenuBackend.h"
+#include "platform/sim/NeverDestroyed.h"
 
 namespace platform::sim {
 
@@ -29,7 +31,7 @@ struct SimMenuLayout {
 
 SimMenuLayout layoutMenu(const Menu& menu);
 
-class SimMenus {
+class SimMenus : public MenuBackend {
  public:
   static SimMenus& shared();
 
@@ -37,8 +39,9 @@ class SimMenus {
   // at `globalLocation`, tracks it and performs the chosen entry's action
   // after it closed; see Menu::popUpMenuPositioningItem.
   bool track(const std::shared_ptr<Menu>& menu, const std::shared_ptr<MenuItem>& positioningItem,
-             Point globalLocation);
-  void cancelTracking(const Menu& menu);
+             Point globalLocation) override;
+  void cancelTracking(const Menu& menu) override;
+  Size menuSize(const Menu& menu) const override;
   bool isTracking() const { return session_ != nullptr; }
 
   // The open menus: the popped-up one first, then its open submenus.
@@ -49,6 +52,7 @@ class SimMenus {
   std::optional<Rect> globalFrameOfItem(const MenuItem& item) const;
 
  private:
+  friend class NeverDestroyed<SimMenus>;
   struct Level;
   struct Session;
   SimMenus() = default;

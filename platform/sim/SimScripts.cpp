@@ -867,8 +867,8 @@ class Runner {
       return ctx;
     }
     std::optional<sim::InstalledApplication> app =
-        byId ? sim::workspace().installedApplication(*text)
-             : sim::workspace().installedApplicationNamed(*text);
+        byId ? sim::SimWorkspace::shared().installedApplication(*text)
+             : sim::SimWorkspace::shared().installedApplicationNamed(*text);
     if (!app)
       return fail(kAppleScriptCannotGetError,
                   "Can't get application " + std::string(byId ? "id " : "") + "\"" + *text + "\".",
@@ -903,7 +903,7 @@ class Runner {
   }
 
   bool mayType(const Context& ctx, const Stmt& s) {
-    if (sim::workspace().isAccessibilityTrusted()) return true;
+    if (sim::SimWorkspace::shared().isAccessibilityTrusted()) return true;
     fail(kAppleScriptAccessNotAllowedError, ownName() + " is not allowed assistive access.", ctx,
          s.offset, s.length);
     return false;
@@ -960,8 +960,9 @@ class Runner {
           return fail(kAppleScriptParameterError, "A key code from 0 to 127 is expected.", ctx,
                       s.offset, s.length);
         if (!mayType(ctx, s)) return std::nullopt;
-        sim::events().record("type", frontIdentifier() + " key code " + std::to_string(*code) +
-                                         modifierText(s.modifiers));
+        sim::SimEvents::shared().record(
+            "type",
+            frontIdentifier() + " key code " + std::to_string(*code) + modifierText(s.modifiers));
         return std::nullopt;
       }
       case Stmt::K::Keystroke: {
@@ -971,8 +972,8 @@ class Runner {
         auto text = textOf(*v, ctx, s);
         if (!text) return std::nullopt;
         if (!mayType(ctx, s)) return std::nullopt;
-        sim::events().record("type",
-                             frontIdentifier() + " \"" + *text + "\"" + modifierText(s.modifiers));
+        sim::SimEvents::shared().record(
+            "type", frontIdentifier() + " \"" + *text + "\"" + modifierText(s.modifiers));
         return std::nullopt;
       }
       case Stmt::K::EmptyTrash: {
@@ -991,7 +992,7 @@ class Runner {
           return fail(kAppleScriptCannotCoerceError, "Can't make the value into a pane.", ctx,
                       s.offset, s.length);
         if (!ensureRunning(ctx, s)) return std::nullopt;
-        sim::events().record("open", "pane " + *v->paneId);
+        sim::SimEvents::shared().record("open", "pane " + *v->paneId);
         return v;
       }
       case Stmt::K::RevealAnchor: {
@@ -1005,7 +1006,7 @@ class Runner {
         preferences.appName = "System Preferences";
         preferences.bundleIdentifier = kSystemPreferencesIdentifier;
         if (!ensureRunning(preferences, s)) return std::nullopt;
-        sim::events().record("open", "pane " + ctx.paneId + " anchor " + *anchor);
+        sim::SimEvents::shared().record("open", "pane " + ctx.paneId + " anchor " + *anchor);
         return std::nullopt;
       }
       case Stmt::K::DisplayAlert:
@@ -1033,7 +1034,7 @@ class Runner {
         ++removed;
       }
     }
-    sim::events().record("trash", "emptied (" + std::to_string(removed) + " items)");
+    sim::SimEvents::shared().record("trash", "emptied (" + std::to_string(removed) + " items)");
     return std::nullopt;
   }
 
@@ -1270,7 +1271,7 @@ std::variant<std::shared_ptr<const CompiledAppleScript>, PlistDictionary> compil
 }
 
 void recordScriptRun(const std::string& source) {
-  events().record("script", source);
+  SimEvents::shared().record("script", source);
 }
 
 AppleScriptResult runAppleScript(const CompiledAppleScript& script) {

@@ -1,7 +1,5 @@
 #include "platform/sim/SimWindowServer.h"
 
-#include "platform/sim/SimEvents.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -12,6 +10,7 @@
 
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
+#include "platform/sim/SimEvents.h"
 #include "platform/sim/SimScreens.h"
 
 static constexpr double kPi = std::numbers::pi;
@@ -19,14 +18,8 @@ static constexpr double kPi = std::numbers::pi;
 namespace platform::sim {
 
 SimWindowServer& SimWindowServer::shared() {
-  // Never destroyed: windows held in static storage may outlive it at exit.
-  union Holder {
-    SimWindowServer server;
-    Holder() : server() {}
-    ~Holder() {}
-  };
-  static Holder holder;
-  return holder.server;
+  static NeverDestroyed<SimWindowServer> instance;
+  return instance.get();
 }
 
 void SimWindowServer::reset() {
@@ -194,7 +187,7 @@ void SimWindowServer::orderOwnWindowFront(const std::shared_ptr<Window>& window)
   // What the user saw come up: notices and alerts are told apart by their level.
   if (appeared && !window->title().empty()) {
     std::string kind = window->level() == kScreenSaverWindowLevel ? "notice" : "window";
-    events().record(kind, window->title());
+    SimEvents::shared().record(kind, window->title());
   }
 }
 

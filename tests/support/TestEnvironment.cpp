@@ -5,6 +5,18 @@
 
 #include "platform/Dispatch.h"
 #include "platform/UserDefaults.h"
+#include "platform/sim/SimBackend.h"
+
+namespace {
+// Every test program runs on the simulated desktop; it is installed once the
+// program is under way, not while statics are still being made.
+class SimulatedDesktop : public ::testing::Environment {
+ public:
+  void SetUp() override { platform::sim::install(); }
+};
+[[maybe_unused]] ::testing::Environment* const kSimulatedDesktop =
+    ::testing::AddGlobalTestEnvironment(new SimulatedDesktop);
+}  // namespace
 
 void QuorvantTest::SetUp() {
   if (const char* h = std::getenv("HOME")) {

@@ -97,7 +97,7 @@ TEST_F(InputTest, SecondaryHotKeysLastFromTheActivationToTheDismissal) {
 
 TEST_F(InputTest, NavigationHotKeysServeWhenTheTapCannot) {
   launchAndAllow();
-  sim::workspace().setAccessibilityTrusted(false);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
   advance(0.5);
   down(kVK_Option);
   press(kVK_Tab);
@@ -121,12 +121,12 @@ TEST_F(InputTest, ATakenHotKeyIsNotOursButTheRestStillWork) {
   sim::SimEventPipeline::shared().setHotKeyHeldElsewhere(kVK_ANSI_H, cmdKey, true);
   installApplication("com.apple.TextEdit", "TextEdit");
   launchAndAllow();
-  ASSERT_TRUE(sim::workspace().launch("com.apple.TextEdit"));
+  ASSERT_TRUE(sim::SimWorkspace::shared().launch("com.apple.TextEdit"));
   advance(0);
   chord({kVK_Command}, kVK_ANSI_H);
   EXPECT_FALSE(platform::Workspace::shared().frontmostApplication()->isHidden());
 
-  sim::workspace().setAccessibilityTrusted(false);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
   advance(0.5);
   down(kVK_Option);
   press(kVK_Tab);
@@ -139,7 +139,7 @@ TEST_F(InputTest, ATakenHotKeyIsNotOursButTheRestStillWork) {
 TEST_F(InputTest, CommandHHidesTheFrontApplication) {
   installApplication("com.apple.TextEdit", "TextEdit");
   launchAndAllow();
-  ASSERT_TRUE(sim::workspace().launch("com.apple.TextEdit"));
+  ASSERT_TRUE(sim::SimWorkspace::shared().launch("com.apple.TextEdit"));
   advance(0);
   chord({kVK_Command}, kVK_ANSI_H);
   auto apps = RunningApplication::runningApplicationsWithBundleIdentifier("com.apple.TextEdit");

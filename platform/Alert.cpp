@@ -73,6 +73,7 @@ double textHeight(const std::string& text, const Font& font) {
   return text.empty() ? 0 : std::ceil(measureText(text, font).height);
 }
 
+
 // The alert's face: box, icon, texts and buttons. The accessory view is its
 // subview.
 class AlertContentView : public View {

@@ -134,9 +134,7 @@ long Application::runModalForWindow(const std::shared_ptr<Window>& window) {
   return session->code;
 }
 
-void Application::stopModal() {
-  stopModalWithCode(kModalResponseStop);
-}
+void Application::stopModal() { stopModalWithCode(kModalResponseStop); }
 
 void Application::stopModalWithCode(long code) {
   auto& sessions = modalSessions();
@@ -147,9 +145,7 @@ void Application::stopModalWithCode(long code) {
   session->run->end();
 }
 
-void Application::abortModal() {
-  stopModalWithCode(kModalResponseAbort);
-}
+void Application::abortModal() { stopModalWithCode(kModalResponseAbort); }
 
 std::shared_ptr<Window> Application::modalWindow() const {
   auto& sessions = modalSessions();

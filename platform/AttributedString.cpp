@@ -16,9 +16,7 @@ struct LayoutDeleter {
 };
 using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
 
-guint16 channel(double v) {
-  return static_cast<guint16>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5);
-}
+guint16 channel(double v) { return static_cast<guint16>(std::clamp(v, 0.0, 1.0) * 65535.0 + 0.5); }
 
 // Positions of the text's valid UTF-8 prefix: Pango refuses the rest.
 std::size_t validLength(const std::string& s) {

@@ -18,6 +18,7 @@ struct NamedImage {
   Bundle::ImageDrawing drawing;
 };
 
+
 void centredText(GraphicsContext& gc, const std::string& text, Rect box, const Font& font,
                  Color color) {
   Size size = measureText(text, font);

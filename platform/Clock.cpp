@@ -17,13 +17,9 @@ double RealClock::secondsSince1970() const {
 
 ManualClock::ManualClock(double wallAtStart) : wallAtStart_(wallAtStart) {}
 
-double ManualClock::now() const {
-  return now_.load();
-}
+double ManualClock::now() const { return now_.load(); }
 
-double ManualClock::secondsSince1970() const {
-  return wallAtStart_ + now_.load();
-}
+double ManualClock::secondsSince1970() const { return wallAtStart_ + now_.load(); }
 
 void ManualClock::setNow(double t) {
   double cur = now_.load();
@@ -36,9 +32,7 @@ std::shared_ptr<Clock> gClock = std::make_shared<RealClock>();
 std::atomic<Clock*> gClockRaw{gClock.get()};
 }  // namespace
 
-Clock& clock() {
-  return *gClockRaw.load();
-}
+Clock& clock() { return *gClockRaw.load(); }
 
 std::shared_ptr<Clock> currentClock() {
   std::lock_guard lock(gClockMutex);
@@ -55,16 +49,10 @@ void setClock(std::shared_ptr<Clock> c) {
   gClockRaw.store(gClock.get());
 }
 
-ManualClock* manualClock() {
-  return clock().isManual() ? static_cast<ManualClock*>(&clock()) : nullptr;
-}
+ManualClock* manualClock() { return clock().isManual() ? static_cast<ManualClock*>(&clock()) : nullptr; }
 
-Date Date::now() {
-  return Date{clock().secondsSince1970()};
-}
+Date Date::now() { return Date{clock().secondsSince1970()}; }
 
-double Date::timeIntervalSinceNow() const {
-  return secondsSince1970 - clock().secondsSince1970();
-}
+double Date::timeIntervalSinceNow() const { return secondsSince1970 - clock().secondsSince1970(); }
 
 }  // namespace platform

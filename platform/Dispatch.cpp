@@ -84,9 +84,7 @@ Pool& pool() {
 
 }  // namespace
 
-bool isMainThread() {
-  return RunLoop::main().isMainThread();
-}
+bool isMainThread() { return RunLoop::main().isMainThread(); }
 
 void dispatchMainAsync(Block block, double delay) {
   RunLoop::main().enqueue(std::move(block), delay);
@@ -99,8 +97,9 @@ void dispatchGlobalAsync(Block block, double delay) {
     return;
   }
   // The delay runs on the loop's clock, so a manual clock governs it too.
-  auto timer = RunLoopTimer::make(
-      delay, false, [b = std::move(block)](RunLoopTimer&) mutable { pool().submit(std::move(b)); });
+  auto timer = RunLoopTimer::make(delay, false, [b = std::move(block)](RunLoopTimer&) mutable {
+    pool().submit(std::move(b));
+  });
   RunLoop::main().addTimer(timer, kRunLoopCommonModes);
 }
 
@@ -136,9 +135,7 @@ SerialQueue::SerialQueue(std::string label) : state_(std::make_shared<State>()) 
 // Pending blocks still run: the drain holds the state.
 SerialQueue::~SerialQueue() = default;
 
-const std::string& SerialQueue::label() const {
-  return state_->label;
-}
+const std::string& SerialQueue::label() const { return state_->label; }
 
 void SerialQueue::async(Block block) {
   if (!block) return;

@@ -130,6 +130,7 @@ cairo_t* measuringContext() {
   return scratch.cr;
 }
 
+
 void showText(cairo_t* cr, const std::string& text, const Font& font, int alignment) {
   if (text.empty()) return;
   LayoutPtr layout = makeLayout(cr, text, font);

@@ -10,12 +10,8 @@ static std::string num(double v) {
   return buf;
 }
 
-std::string toString(const Point& p) {
-  return "{" + num(p.x) + ", " + num(p.y) + "}";
-}
-std::string toString(const Size& s) {
-  return "{" + num(s.width) + ", " + num(s.height) + "}";
-}
+std::string toString(const Point& p) { return "{" + num(p.x) + ", " + num(p.y) + "}"; }
+std::string toString(const Size& s) { return "{" + num(s.width) + ", " + num(s.height) + "}"; }
 std::string toString(const Rect& r) {
   return "{" + toString(r.origin) + ", " + toString(r.size) + "}";
 }

@@ -146,9 +146,7 @@ std::shared_ptr<RunLoopTimer> RunLoopTimer::make(double interval, bool repeats, 
   return std::make_shared<RunLoopTimer>(Key(), interval, repeats, std::move(action));
 }
 
-double RunLoopTimer::fireTime() const {
-  return fireTime_;
-}
+double RunLoopTimer::fireTime() const { return fireTime_; }
 
 void RunLoopTimer::setFireTime(double t) {
   auto& impl = *RunLoop::main().impl_;

@@ -33,13 +33,9 @@ class UserDefaults {
 
   void setObject(const PlistValue& value, const std::string& key);
   void setBool(bool value, const std::string& key) { setObject(PlistValue(value), key); }
-  void setInteger(std::int64_t value, const std::string& key) {
-    setObject(PlistValue(static_cast<long long>(value)), key);
-  }
+  void setInteger(std::int64_t value, const std::string& key) { setObject(PlistValue(static_cast<long long>(value)), key); }
   void setDouble(double value, const std::string& key) { setObject(PlistValue(value), key); }
-  void setString(const std::string& value, const std::string& key) {
-    setObject(PlistValue(value), key);
-  }
+  void setString(const std::string& value, const std::string& key) { setObject(PlistValue(value), key); }
   void removeObject(const std::string& key);
   // Reloads from disk.
   void synchronize();

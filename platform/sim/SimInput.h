@@ -56,7 +56,7 @@ class SimInput {
   // does and hears of every queued answer. Only the innermost (last added)
   // handler is asked.
   struct ModalInputHandler {
-    std::function<bool(const InputEvent&)> event;  // true: the event was taken
+    std::function<bool(const InputEvent&)> event;   // true: the event was taken
     std::function<bool(const std::string&)> text;  // true: the text went there
     std::function<void()> answerQueued;
   };

@@ -49,6 +49,7 @@ bool anyImage(const Menu& menu) {
   return false;
 }
 
+
 // The content of a menu's window: the white box and its rows. Custom views
 // of entries are its subviews, placed on their rows.
 class MenuContentView : public View {
@@ -547,10 +548,10 @@ bool SimMenus::track(const std::shared_ptr<Menu>& menu,
   }
   return false;
 }
-
 Size SimMenus::menuSize(const Menu& menu) const {
   return layoutMenu(menu).size;
 }
+
 
 void SimMenus::cancelTracking(const Menu& menu) {
   auto session = session_;

@@ -232,7 +232,7 @@ bool SimEventPipeline::handle(Event event, const std::vector<std::shared_ptr<Eve
     EventTap::Callback callback = callbackOf(*tap);
     if (!callback) continue;
     auto answer = callback(event.type, event);
-    if (tap->listenOnly_) continue;
+    if (listensOnly(*tap)) continue;
     if (!answer) return false;
     event = *answer;
   }

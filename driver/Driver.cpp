@@ -20,6 +20,7 @@
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
+#include "platform/testing/TestControls.h"
 
 namespace driver {
 
@@ -148,7 +149,7 @@ bool Driver::execute(const ScriptCommand& c) {
   } else if (verb == "post") {
     platform::DistributedNotificationCenter::defaultCenter().post(w[1], w.size() > 2 ? w[2] : "", {});
     // Delivery crosses a socket; let it arrive before the script moves on.
-    platform::DistributedNotificationCenter::defaultCenter().flushForTesting();
+    platform::TestControls::flushDistributedNotifications();
   } else if (verb == "snapshot") {
     std::string path = options_.outDirectory + "/" + w[1];
     platform::sim::DesktopAppearance appearance = workspace.desktopAppearance();

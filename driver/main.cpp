@@ -20,6 +20,7 @@
 #include "platform/sim/SimBackend.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEvents.h"
+#include "platform/testing/TestControls.h"
 
 namespace {
 
@@ -113,7 +114,7 @@ int main(int argc, char** argv) {
 
   if (!realtime) platform::setClock(std::make_shared<platform::ManualClock>());
   platform::RunLoop::main().adoptCurrentThreadAsMain();
-  platform::UserDefaults::resetStandard();
+  platform::TestControls::reloadStandardUserDefaults();
 
   auto loaded = platform::sim::loadDesktopFile(desktopFile);
   if (!loaded) {
@@ -146,7 +147,7 @@ int main(int argc, char** argv) {
   delegate->applicationWillTerminate();
   delegate.reset();
   quorvant.reset();
-  platform::RunLoop::main().discardAll();
+  platform::TestControls::discardMainRunLoop();
   std::cout.flush();
   return status;
 }

@@ -22,6 +22,8 @@ struct InputEvent;
 class SimAlerts : public AlertBackend {
  public:
   static SimAlerts& shared();
+  // Forgets the alerts left running.
+  void reset() { running_.clear(); }
 
   // The running alerts, outermost first.
   std::vector<std::shared_ptr<Alert>> runningAlerts() const;

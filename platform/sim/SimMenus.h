@@ -43,6 +43,8 @@ class SimMenus : public MenuBackend {
   void cancelTracking(const Menu& menu) override;
   Size menuSize(const Menu& menu) const override;
   bool isTracking() const { return session_ != nullptr; }
+  // Forgets a tracking session left behind.
+  void reset() { session_.reset(); }
 
   // The open menus: the popped-up one first, then its open submenus.
   std::vector<std::shared_ptr<Menu>> openMenus() const;

@@ -6,6 +6,7 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
+#include "platform/testing/TestControls.h"
 #include "support/OtherProcess.h"
 
 using namespace platform;
@@ -88,7 +89,7 @@ TEST_F(AppTest, SettingsChangedNotificationFromAnotherProcessReloads) {
   // The pane is another process: it saves the file, then tells us.
   ASSERT_EQ(testing_support::runInOtherProcess("pane saves and tells"), 0);
   auto& center = DistributedNotificationCenter::defaultCenter();
-  ASSERT_TRUE(center.flushForTesting());
+  ASSERT_TRUE(TestControls::flushDistributedNotifications());
   settle();
   advance(0.4);
   EXPECT_EQ(quorvant->settings()->backdropBlurPercent(), 30);

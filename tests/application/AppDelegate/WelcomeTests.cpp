@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/sim/SimAlerts.h"
+#include "platform/testing/TestControls.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -77,8 +78,8 @@ class WelcomeTest : public AppTest {
     delegate->applicationWillTerminate();
     delegate.reset();
     quorvant.reset();
-    RunLoop::main().discardAll();
-    UserDefaults::resetStandard();
+    TestControls::discardMainRunLoop();
+    TestControls::reloadStandardUserDefaults();
     if (!answers.empty()) answerAlerts(std::move(answers));
     launch();
   }

@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include <cairo.h>
 #include <unistd.h>
 
 #include <algorithm>

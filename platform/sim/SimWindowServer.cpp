@@ -1,5 +1,6 @@
 #include "platform/sim/SimWindowServer.h"
 
+#include <cairo.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -4,6 +4,7 @@
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
 #include "driver/RunSettings.h"
+#include "platform/testing/TestControls.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/KeyCodes.h"
 #include "platform/sim/SimEventPipeline.h"
@@ -15,7 +16,7 @@ namespace driver {
 
 namespace {
 
-using platform::sim::workspace;
+using platform::sim::SimWorkspace;
 
 CommandEntry applicationCommand(const std::string& name, const std::string& help,
                                 platform::Result<void> (*act)(const std::string&)) {
@@ -37,7 +38,7 @@ CommandEntry trustCommand(const std::string& name, bool trusted) {
                         return std::string();
                       },
                       [trusted](Driver&, const ScriptCommand&) {
-                        workspace().setAccessibilityTrusted(trusted);
+                        SimWorkspace::shared().setAccessibilityTrusted(trusted);
                         return true;
                       }};
 }
@@ -48,7 +49,7 @@ bool postNotification(Driver& driver, const ScriptCommand& c, const std::string&
   if (auto posted = center.post(name, object, {}); !posted)
     return driver.fail(c, "cannot post \"" + name + "\": " + posted.error().description);
   // Delivery crosses a socket; let it arrive before the script moves on.
-  center.flushForTesting();
+  platform::TestControls::flushDistributedNotifications();
   return true;
 }
 
@@ -70,16 +71,16 @@ void addDesktopCommands(CommandTable& table) {
   table.add(applicationCommand(
       "launch", "another application is launched",
       [](const std::string& id) -> platform::Result<void> {
-        auto launched = workspace().launch(id);
+        auto launched = SimWorkspace::shared().launch(id);
         if (!launched) return launched.error();
         return {};
       }));
   table.add(applicationCommand("quit", "another application quits",
-                               [](const std::string& id) { return workspace().quit(id); }));
+                               [](const std::string& id) { return SimWorkspace::shared().quit(id); }));
   table.add(applicationCommand("activate", "another application comes to the front",
-                               [](const std::string& id) { return workspace().activate(id); }));
+                               [](const std::string& id) { return SimWorkspace::shared().activate(id); }));
   table.add(applicationCommand("hide", "another application is hidden",
-                               [](const std::string& id) { return workspace().hide(id); }));
+                               [](const std::string& id) { return SimWorkspace::shared().hide(id); }));
   table.add(trustCommand("grant", true));
   table.add(trustCommand("revoke", false));
   table.add(CommandEntry{"disable", "eventtap", "the system turns this program's event tap off",
@@ -145,10 +146,10 @@ void addDesktopCommands(CommandTable& table) {
       [](Driver& driver, const ScriptCommand& c) {
         std::string path = driver.options().outDirectory + "/" + c.words[1];
         auto written = platform::sim::SimWindowServer::shared().renderScreenToPNG(
-            path, workspace().desktopAppearance());
+            path, SimWorkspace::shared().desktopAppearance());
         if (!written)
           return driver.fail(c, "cannot write " + path + ": " + written.error().description);
-        platform::sim::events().record("snapshot", path);
+        platform::sim::SimEvents::shared().record("snapshot", path);
         return true;
       }});
 }

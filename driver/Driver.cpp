@@ -11,6 +11,10 @@
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimMenus.h"
+#include "platform/sim/SimScreens.h"
+#include "platform/sim/SimWindowServer.h"
+#include "platform/sim/SimWorkspace.h"
+#include "platform/testing/TestControls.h"
 
 namespace driver {
 
@@ -77,7 +81,7 @@ int Driver::finish() {
   if (status_ == 0 && commands_ && !commands_->empty()) {
     // Answers meant for alerts that never came are a script's mistake.
     while (auto answer = platform::sim::SimInput::shared().takeAnswer())
-      platform::sim::events().record(
+      platform::sim::SimEvents::shared().record(
           "error", "answer " + platform::sim::SimEvents::quote(*answer) + " was taken by no alert");
     if (!noNewErrors()) status_ = 1;
   }
@@ -109,7 +113,7 @@ void Driver::step() {
 bool Driver::endedInsideNestedRun() {
   std::string what = waitingForTheUser();
   if (what.empty()) return false;
-  platform::sim::events().record("error", "the script ended while " + what + " waits for the user");
+  platform::sim::SimEvents::shared().record("error", "the script ended while " + what + " waits for the user");
   noNewErrors();
   return true;
 }
@@ -129,7 +133,7 @@ bool Driver::fail(const ScriptCommand& command, const std::string& message) {
 }
 
 bool Driver::noNewErrors() {
-  auto& events = platform::sim::events();
+  auto& events = platform::sim::SimEvents::shared();
   bool none = events.ofKindSince("error", errorMark_).empty();
   errorMark_ = events.count();
   return none;

@@ -23,7 +23,7 @@ std::string activationMethodName(int method) {
 
 std::vector<std::string> textsSince(const std::string& kind, std::size_t mark) {
   std::vector<std::string> texts;
-  for (const auto& e : platform::sim::events().ofKindSince(kind, mark)) texts.push_back(e.text);
+  for (const auto& e : platform::sim::SimEvents::shared().ofKindSince(kind, mark)) texts.push_back(e.text);
   return texts;
 }
 
@@ -43,7 +43,7 @@ ExpectEntry eventForm(const std::string& name, const std::string& kind, const st
       [name, kind, contains](Driver& driver, const ScriptCommand& c) {
         std::size_t& mark = driver.mark(name);
         auto texts = textsSince(kind, mark);
-        mark = platform::sim::events().count();
+        mark = platform::sim::SimEvents::shared().count();
         const std::string& wanted = c.words[2];
         ExpectOutcome o;
         o.expected = (contains ? name + " containing " : name + " ") +

@@ -12,7 +12,7 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/driver/DefaultDesktop.cpp.in
 
 add_library(quorvant_driver STATIC ${_driver_srcs}
             ${CMAKE_CURRENT_BINARY_DIR}/generated/DefaultDesktop.cpp)
-target_link_libraries(quorvant_driver PUBLIC quorvant_app)
+target_link_libraries(quorvant_driver PUBLIC quorvant_app platform_sim)
 add_executable(quorvant driver/main.cpp)
 target_link_libraries(quorvant PRIVATE quorvant_driver)
 add_custom_command(TARGET quorvant POST_BUILD

@@ -23,8 +23,10 @@
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
+#include "platform/sim/SimBackend.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEvents.h"
+#include "platform/testing/TestControls.h"
 
 namespace {
 
@@ -100,6 +102,7 @@ platform::Result<std::string> readScript(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::sim::install();
   std::string desktopFile, scriptFile, home, out = "out";
   bool realtime = false, keepHome = false;
   for (int i = 1; i < argc; ++i) {
@@ -129,10 +132,10 @@ int main(int argc, char** argv) {
   }
 
   if (!realtime) platform::setClock(std::make_shared<platform::ManualClock>());
-  auto& events = platform::sim::events();
+  auto& events = platform::sim::SimEvents::shared();
   events.setTimeOrigin(platform::clock().now());
   platform::setStderrLinePrefix([] {
-    return platform::sim::events().stamp(platform::clock().now());
+    return platform::sim::SimEvents::shared().stamp(platform::clock().now());
   });
 
   // Parse the whole script before anything starts, so a bad line costs nothing.
@@ -175,7 +178,7 @@ int main(int argc, char** argv) {
   }
 
   platform::RunLoop::main().adoptCurrentThreadAsMain();
-  platform::UserDefaults::resetStandard();
+  platform::TestControls::reloadStandardUserDefaults();
 
   platform::sim::setDesktopSettingsHandler(
       {[](const std::string& key, const platform::PlistValue& value) {
@@ -200,7 +203,7 @@ int main(int argc, char** argv) {
     static const char* names[] = {"commanddoubletap", "commandtab", "optiontab", "corner",
                                   "voice", "script", "present"};
     std::string how = method >= 0 && method <= 6 ? names[method] : std::to_string(method);
-    platform::sim::events().record("panel", visible ? "shown " + how : "hidden");
+    platform::sim::SimEvents::shared().record("panel", visible ? "shown " + how : "hidden");
   });
 
   driver::DriverOptions options;
@@ -217,7 +220,7 @@ int main(int argc, char** argv) {
   delegate->applicationWillTerminate();
   delegate.reset();
   quorvant.reset();
-  platform::RunLoop::main().discardAll();
+  platform::TestControls::discardMainRunLoop();
   std::cout.flush();
   return status;
 }

@@ -1,4 +1,5 @@
 #include "maker-common/Coalesce.h"
+#include "maker-common/TestReset.h"
 
 #include <atomic>
 #include <cstdio>
@@ -148,4 +149,10 @@ std::shared_ptr<platform::RunLoopTimer> Coalescense::timerForDetails(
   });
   platform::RunLoop::main().addTimer(timer, platform::kDefaultRunLoopMode);
   return timer;
+}
+
+void discardPendingCoalescedCalls() {
+  std::lock_guard lock(gTableMutex);
+  for (auto& [key, details] : table()) stopTimer(*details);
+  table().clear();
 }

@@ -1,4 +1,5 @@
 #include "maker-common/Notifications.h"
+#include "maker-common/TestReset.h"
 
 #include <algorithm>
 #include <mutex>
@@ -58,4 +59,9 @@ void broadcastToReceivers(std::function<void(NotificationReceiver&)> visit) {
 std::size_t notificationReceiverEntryCount() {
   std::lock_guard lock(receiversMutex());
   return receivers().size();
+}
+
+void forgetAllNotificationReceivers() {
+  std::lock_guard lock(receiversMutex());
+  receivers().clear();
 }

@@ -1,11 +1,11 @@
 #include "platform/Accessibility.h"
 
-#include "platform/sim/SimWorkspace.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
 bool isProcessTrusted() {
-  return sim::workspace().isAccessibilityTrusted();
+  return backend::accessibility().isAccessibilityTrusted();
 }
 
 }  // namespace platform

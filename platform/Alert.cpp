@@ -9,9 +9,7 @@
 #include "platform/GraphicsContext.h"
 #include "platform/Menu.h"
 #include "platform/Window.h"
-#include "platform/sim/SimAlerts.h"
-#include "platform/sim/SimEvents.h"
-#include "platform/sim/SimWindowServer.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
@@ -134,7 +132,7 @@ class AlertContentView : public View {
       context.addRoundedRect(r.insetBy(4, 4), 12);
       context.setColor({0.22, 0.42, 0.82, 1});
       context.fillPath();
-      const std::string name = sim::SimWindowServer::shared().ownProcessName();
+      const std::string name = backend::windowServer().ownProcessName();
       const Font font = Font::boldSystemFontOfSize(34);
       const std::string initial = name.empty() ? std::string("?") : name.substr(0, 1);
       const double h = measureText(initial, font).height;
@@ -271,10 +269,10 @@ long Alert::runModal() {
   window_->center();
   running_ = true;
   auto self = shared_from_this();
-  auto& alerts = sim::SimAlerts::shared();
+  auto& alerts = backend::alerts();
   auto previousKeyWindow = Window::keyWindow();
   window_->makeKeyAndOrderFront();
-  sim::events().record("alert", messageText_);
+  backend::recorder().record("alert", messageText_);
   long code = 0;
   if (auto answered = alerts.takeQueuedAnswer(*this)) {
     code = *answered;

@@ -12,9 +12,7 @@
 
 namespace platform {
 
-namespace sim {
-class SimAlerts;
-}
+class AlertBackend;
 class Window;
 
 // What runModal answers for buttons added with addButtonWithTitle.
@@ -82,7 +80,7 @@ class Alert : public std::enable_shared_from_this<Alert> {
   bool isRunning() const { return running_; }
 
  private:
-  friend class sim::SimAlerts;  // the desktop's user answers alerts
+  friend class AlertBackend;  // the desktop's user answers alerts
   long codeForButtonAtIndex(std::size_t index) const;
   void layout();
 

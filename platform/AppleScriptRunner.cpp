@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/sim/SimScripts.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
@@ -118,16 +118,16 @@ AppleScriptRunner::~AppleScriptRunner() = default;
 
 std::optional<PlistDictionary> AppleScriptRunner::compile() {
   if (compiled_) return std::nullopt;
-  auto compiled = sim::compileAppleScript(source_);
+  auto compiled = backend::scripts().compile(source_);
   if (auto* error = std::get_if<PlistDictionary>(&compiled)) return *error;
   compiled_ = std::get<std::shared_ptr<const CompiledAppleScript>>(compiled);
   return std::nullopt;
 }
 
 AppleScriptResult AppleScriptRunner::execute() {
-  sim::recordScriptRun(source_);
+  backend::scripts().recordRun(source_);
   if (auto error = compile()) return AppleScriptResult{std::nullopt, std::move(*error)};
-  return sim::runAppleScript(*compiled_);
+  return backend::scripts().run(*compiled_);
 }
 
 }  // namespace platform

@@ -6,9 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Window.h"
-#include "platform/sim/SimEventPipeline.h"
-#include "platform/sim/SimEvents.h"
-#include "platform/sim/SimInput.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
@@ -20,11 +18,13 @@ std::shared_ptr<Application>& installed() {
 }
 }  // namespace
 
-Application& Application::shared() { return *installed(); }
+Application& Application::shared() {
+  return *installed();
+}
 
 void Application::setShared(std::shared_ptr<Application> application) {
   installed() = application ? std::move(application) : std::make_shared<Application>();
-  sim::SimEventPipeline::shared().connect();
+  backend::input().connect();
 }
 
 void Application::sendEvent(const Event& event) {
@@ -62,7 +62,7 @@ bool NestedRun::run() {
   frameDepth_ = loop.nestingDepth() + 1;
   runs.push_back(this);
   bool couldEnd = true;
-  const auto& input = sim::SimInput::shared();
+  const auto& input = backend::input();
   std::uint64_t acts = input.actCount();
   double lastAct = clock().now();
   constexpr double kNever = std::numeric_limits<double>::infinity();
@@ -128,7 +128,7 @@ long Application::runModalForWindow(const std::shared_ptr<Window>& window) {
   if (!couldEnd) {
     // Better an aborted dialog than a program that hangs.
     systemLog(LogLevel::Error, "A modal session no one could end was aborted.");
-    sim::events().record("error", "modal session no one could end; aborted");
+    backend::recorder().record("error", "modal session no one could end; aborted");
     session->code = kModalResponseAbort;
   } else if (!session->run->ended()) {
     session->code = kModalResponseAbort;  // the application is terminating
@@ -155,6 +155,8 @@ std::shared_ptr<Window> Application::modalWindow() const {
   return sessions.empty() ? nullptr : sessions.back()->window;
 }
 
-bool Application::isRunningModal() const { return !modalSessions().empty(); }
+bool Application::isRunningModal() const {
+  return !modalSessions().empty();
+}
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+#include "platform/FontDrawing.h"
 #include "platform/AttributedString.h"
 
 #include <pango/pangocairo.h>

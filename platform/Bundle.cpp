@@ -7,7 +7,7 @@
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
-#include "platform/sim/SimWorkspace.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
@@ -266,7 +266,7 @@ Bundle& Bundle::main() {
 }
 
 std::optional<Bundle> Bundle::bundleWithPath(const std::string& path) {
-  if (auto installed = sim::workspace().installedApplicationAtPath(path)) {
+  if (auto installed = backend::workspace().installedApplicationAtPath(path)) {
     PlistDictionary info{{"CFBundleIdentifier", PlistValue(installed->bundleIdentifier)},
                          {"CFBundleName", PlistValue(installed->name)}};
     if (installed->backgroundOnly) info["LSBackgroundOnly"] = PlistValue(true);
@@ -280,7 +280,7 @@ std::optional<Bundle> Bundle::bundleWithPath(const std::string& path) {
 
 PlistDictionary Bundle::infoDictionary() const {
   if (info_) return *info_;
-  return sim::workspace().infoDictionary();
+  return backend::workspace().infoDictionary();
 }
 
 std::optional<PlistValue> Bundle::objectForInfoDictionaryKey(const std::string& key) const {
@@ -323,7 +323,7 @@ bool Bundle::hasImageNamed(const std::string& name) {
 }
 
 std::string operatingSystemVersionString() {
-  return sim::workspace().operatingSystemVersionString();
+  return backend::workspace().operatingSystemVersionString();
 }
 
 }  // namespace platform

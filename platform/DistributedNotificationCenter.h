@@ -49,18 +49,19 @@ class DistributedNotificationCenter {
   // registered and receiving resumes with the next addObserver or flush.
   void shutdown();
 
-  // Tests: waits until everything sent to this process before the call has
-  // been received and handed to the main queue (run it with settle()).
-  // False when the process cannot receive or nothing came back in time.
-  bool flushForTesting();
-  // Tests: forgets every observer and stops receiving.
-  void resetForTesting();
 
   ~DistributedNotificationCenter();
   DistributedNotificationCenter(const DistributedNotificationCenter&) = delete;
   DistributedNotificationCenter& operator=(const DistributedNotificationCenter&) = delete;
 
  private:
+  friend class TestControls;
+  // Waits until everything sent to this process before the call has been
+  // received and handed to the main queue. False when the process cannot
+  // receive or nothing came back in time.
+  bool flushForTesting();
+  // Forgets every observer and stops receiving.
+  void resetForTesting();
   DistributedNotificationCenter();
   Result<void> ensureReceiving();
   void stopReceivingLocked();

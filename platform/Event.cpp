@@ -1,16 +1,16 @@
 #include "platform/Event.h"
 
 #include "platform/Window.h"
-#include "platform/sim/SimScreens.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
 Point displayPointFromGlobal(Point global) {
-  return sim::SimScreens::shared().topLeftPointFromGlobal(global);
+  return backend::screens().topLeftPointFromGlobal(global);
 }
 
 Point globalPointFromDisplay(Point display) {
-  return sim::SimScreens::shared().globalPointFromTopLeft(display);
+  return backend::screens().globalPointFromTopLeft(display);
 }
 
 Point Event::globalLocation() const {

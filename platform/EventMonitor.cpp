@@ -1,6 +1,6 @@
 #include "platform/EventMonitor.h"
 
-#include "platform/sim/SimEventPipeline.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
@@ -18,7 +18,7 @@ EventMonitorToken addGlobalMonitorForEventsMatchingMask(EventMask mask,
   if (!handler) return nullptr;
   auto monitor =
       std::make_shared<EventMonitor>(EventMonitor::Private{mask, std::move(handler), {}});
-  sim::SimEventPipeline::shared().addMonitor(monitor);
+  backend::input().addMonitor(monitor);
   return monitor;
 }
 
@@ -27,12 +27,12 @@ EventMonitorToken addLocalMonitorForEventsMatchingMask(EventMask mask,
   if (!handler) return nullptr;
   auto monitor =
       std::make_shared<EventMonitor>(EventMonitor::Private{mask, {}, std::move(handler)});
-  sim::SimEventPipeline::shared().addMonitor(monitor);
+  backend::input().addMonitor(monitor);
   return monitor;
 }
 
 void removeMonitor(const EventMonitorToken& monitor) {
-  sim::SimEventPipeline::shared().removeMonitor(monitor);
+  backend::input().removeMonitor(monitor);
 }
 
 }  // namespace platform

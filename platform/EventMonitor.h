@@ -12,9 +12,7 @@
 
 namespace platform {
 
-namespace sim {
-class SimEventPipeline;
-}
+class InputBackend;
 
 class EventMonitor {
  public:
@@ -29,7 +27,7 @@ class EventMonitor {
   explicit EventMonitor(const Private& values);
 
  private:
-  friend class sim::SimEventPipeline;
+  friend class InputBackend;
   EventMask mask_;
   GlobalHandler global_;
   LocalHandler local_;

@@ -2,7 +2,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/RunLoop.h"
-#include "platform/sim/SimEventPipeline.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
@@ -22,7 +22,7 @@ EventTap::EventTap(Private values)
 EventTap::~EventTap() {
   if (source_) source_->invalidate();
   // Events that waited for this tap go on without it.
-  sim::SimEventPipeline::shared().wake();
+  backend::input().wake();
 }
 
 std::shared_ptr<EventTap> EventTap::create(EventTapLocation location, EventTapPlacement placement,
@@ -31,8 +31,8 @@ std::shared_ptr<EventTap> EventTap::create(EventTapLocation location, EventTapPl
   if (!isProcessTrusted() || !callback) return nullptr;
   auto tap = std::make_shared<EventTap>(
       Private{location, mask, options == EventTapOptions::ListenOnly, std::move(callback)});
-  tap->source_ = std::make_shared<RunLoopSource>([] { sim::SimEventPipeline::shared().serve(); });
-  sim::SimEventPipeline::shared().addTap(tap, placement);
+  tap->source_ = std::make_shared<RunLoopSource>([] { backend::input().serve(); });
+  backend::input().addTap(tap, placement);
   return tap;
 }
 
@@ -40,14 +40,14 @@ void EventTap::setEnabled(bool enabled) {
   if (!valid_) return;
   // The system keeps a tap of an untrusted process off.
   enabled_ = enabled && isProcessTrusted();
-  sim::SimEventPipeline::shared().wake();
+  backend::input().wake();
 }
 
 bool EventTap::isEnabled() const {
   if (valid_ && enabled_ && !isProcessTrusted()) {
     enabled_ = false;
-    sim::SimEventPipeline::shared().tapDisabledBySystem(const_cast<EventTap&>(*this),
-                                                        kEventTapDisabledByUserInput);
+    backend::input().tapDisabledBySystem(const_cast<EventTap&>(*this),
+                                         kEventTapDisabledByUserInput);
   }
   return valid_ && enabled_;
 }
@@ -61,7 +61,7 @@ void EventTap::invalidate() {
   valid_ = false;
   enabled_ = false;
   if (source_) source_->invalidate();
-  sim::SimEventPipeline::shared().wake();
+  backend::input().wake();
 }
 
 }  // namespace platform

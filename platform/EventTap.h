@@ -14,9 +14,7 @@
 namespace platform {
 
 class RunLoopSource;
-namespace sim {
-class SimEventPipeline;
-}
+class InputBackend;
 
 enum class EventTapLocation { HID = 0, Session = 1, AnnotatedSession = 2 };
 enum class EventTapPlacement { HeadInsert = 0, TailAppend = 1 };
@@ -57,7 +55,7 @@ class EventTap : public std::enable_shared_from_this<EventTap> {
   EventTap(Private);
 
  private:
-  friend class sim::SimEventPipeline;
+  friend class InputBackend;
   EventTapLocation location_;
   EventMask mask_;
   bool listenOnly_;

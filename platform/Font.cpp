@@ -1,4 +1,5 @@
 #include "platform/Font.h"
+#include "platform/FontDrawing.h"
 
 #include <pango/pangocairo.h>
 

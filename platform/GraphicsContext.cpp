@@ -1,3 +1,4 @@
+#include "platform/FontDrawing.h"
 #include "platform/GraphicsContext.h"
 
 #include <algorithm>

@@ -2,14 +2,17 @@
 // A drawing context over a Cairo context. It knows whether its current user
 // space runs y down (flipped) or y up, so images and text come out upright
 // either way.
-#include <cairo.h>
-
 #include <string>
 #include <vector>
 
 #include "platform/Color.h"
 #include "platform/Font.h"
 #include "platform/Geometry.h"
+
+// Cairo's own types, declared as Cairo declares them, so that users of this
+// header do not parse Cairo.
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 #include "platform/HotKeys.h"
 
 #include "platform/KeyCodes.h"
-#include "platform/sim/SimEventPipeline.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
@@ -27,23 +27,23 @@ std::uint32_t hotKeyModifiersFromEventFlags(std::uint64_t flags) {
 
 Result<EventHotKeyRef> registerEventHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
                                            EventHotKeyID hotKeyID) {
-  return sim::SimEventPipeline::shared().registerHotKey(keyCode, modifiers, hotKeyID);
+  return backend::input().registerHotKey(keyCode, modifiers, hotKeyID);
 }
 
 OSStatus unregisterEventHotKey(const EventHotKeyRef& hotKey) {
-  return sim::SimEventPipeline::shared().unregisterHotKey(hotKey);
+  return backend::input().unregisterHotKey(hotKey);
 }
 
 EventHandlerRef installApplicationEventHandler(const std::vector<EventTypeSpec>& types,
                                                HotKeyEventHandler handler) {
   if (!handler) return nullptr;
   auto ref = std::make_shared<EventHandler>(EventHandler::Private{types, std::move(handler)});
-  sim::SimEventPipeline::shared().addHandler(ref);
+  backend::input().addHandler(ref);
   return ref;
 }
 
 void removeEventHandler(const EventHandlerRef& handler) {
-  sim::SimEventPipeline::shared().removeHandler(handler);
+  backend::input().removeHandler(handler);
 }
 
 }  // namespace platform

@@ -13,9 +13,7 @@
 
 namespace platform {
 
-namespace sim {
-class SimEventPipeline;
-}
+class InputBackend;
 
 using OSStatus = std::int32_t;
 inline constexpr OSStatus noErr = 0;
@@ -65,7 +63,7 @@ class EventHotKey {
   explicit EventHotKey(const Private& values);
 
  private:
-  friend class sim::SimEventPipeline;
+  friend class InputBackend;
   std::uint32_t keyCode_;
   std::uint32_t modifiers_;
   EventHotKeyID hotKeyID_;
@@ -107,7 +105,7 @@ class EventHandler {
   explicit EventHandler(const Private& values);
 
  private:
-  friend class sim::SimEventPipeline;
+  friend class InputBackend;
   std::vector<EventTypeSpec> types_;
   HotKeyEventHandler handler_;
 };

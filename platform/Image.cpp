@@ -1,5 +1,6 @@
 #include "platform/Image.h"
 
+#include <cairo.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>

@@ -1,8 +1,6 @@
 #pragma once
 // An image: a premultiplied ARGB32 Cairo surface, one pixel per point.
 // Pixel rows run from the top, so (0, 0) is the top-left pixel.
-#include <cairo.h>
-
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +9,11 @@
 #include "platform/Color.h"
 #include "platform/Error.h"
 #include "platform/Geometry.h"
+
+// Cairo's own types, declared as Cairo declares them, so that users of this
+// header do not parse Cairo.
+typedef struct _cairo cairo_t;
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace platform {
 

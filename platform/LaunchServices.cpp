@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/Workspace.h"
-#include "platform/sim/SimWorkspace.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
@@ -29,7 +29,7 @@ bool isMountPoint(const std::string& path) {
 
 std::optional<LSItemInfoFlags> copyItemInfoForPath(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  if (sim::workspace().installedApplicationAtPath(path))
+  if (backend::workspace().installedApplicationAtPath(path))
     return kLSItemInfoIsApplication | kLSItemInfoIsPackage | kLSItemInfoIsContainer;
   std::error_code ec;
   fs::file_status status = fs::status(path, ec);

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "platform/Window.h"
-#include "platform/sim/SimMenus.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
@@ -209,7 +209,7 @@ void Menu::changed() {
 }
 
 Size Menu::size() const {
-  return sim::layoutMenu(*this).size;
+  return backend::menus().menuSize(*this);
 }
 
 bool Menu::popUpMenuPositioningItem(const std::shared_ptr<MenuItem>& item, Point location,
@@ -223,11 +223,11 @@ bool Menu::popUpMenuPositioningItem(const std::shared_ptr<MenuItem>& item, Point
       global = inWindow;
   }
   auto positioning = item && indexOfItem(item) >= 0 ? item : nullptr;
-  return sim::SimMenus::shared().track(shared_from_this(), positioning, global);
+  return backend::menus().track(shared_from_this(), positioning, global);
 }
 
 void Menu::cancelTracking() {
-  sim::SimMenus::shared().cancelTracking(*this);
+  backend::menus().cancelTracking(*this);
 }
 
 void Menu::performActionForItemAtIndex(long index) {

@@ -18,9 +18,7 @@
 
 namespace platform {
 
-namespace sim {
-class SimMenus;
-}
+class MenuBackend;
 class Menu;
 class MenuItem;
 
@@ -201,7 +199,7 @@ class Menu : public std::enable_shared_from_this<Menu> {
 
  private:
   friend class MenuItem;
-  friend class sim::SimMenus;  // the desktop's menu tracking
+  friend class MenuBackend;  // the desktop's menu tracking
   void adopt(const std::shared_ptr<MenuItem>& item);
   void release(const std::shared_ptr<MenuItem>& item);
   void changed();

@@ -1,15 +1,15 @@
 #include "platform/Mouse.h"
 
-#include "platform/sim/SimScreens.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
 Point mouseLocation() {
-  return sim::SimScreens::shared().mouseLocation();
+  return backend::screens().mouseLocation();
 }
 
 unsigned pressedMouseButtons() {
-  return sim::SimScreens::shared().pressedMouseButtons();
+  return backend::screens().pressedMouseButtons();
 }
 
 }  // namespace platform

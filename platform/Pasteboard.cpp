@@ -9,7 +9,7 @@
 
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Paths.h"
-#include "platform/sim/SimEvents.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
@@ -162,7 +162,7 @@ bool Pasteboard::modify(Change change, const std::string& what) {
   if (!bytes) return false;
   if (!writeFileAtomically(*path, bytes->data(), bytes->size())) return false;
   cachedStamp_.reset();
-  sim::events().record("pasteboard", name_ + " " + what);
+  backend::recorder().record("pasteboard", name_ + " " + what);
   return true;
 }
 

@@ -1,7 +1,5 @@
 #include "platform/ProcessManager.h"
 
-#include "platform/sim/SimWorkspace.h"
-
 namespace platform {
 
 namespace {

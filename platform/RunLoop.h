@@ -156,15 +156,15 @@ class RunLoop {
   // Clock time of the earliest item active in `mode`, or infinity.
   double nextDueTime(const RunLoopMode& mode) const;
 
-  // Tests: forget every timer, block, perform request and source.
-  void discardAll();
-
   struct Impl;
 
  private:
   friend class RunLoopTimer;
   friend class RunLoopSource;
+  friend class TestControls;
   RunLoop();
+  // Forgets every timer, block, perform request and source.
+  void discardAll();
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,23 +1,23 @@
 #include "platform/Screen.h"
 
-#include "platform/sim/SimScreens.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
 std::vector<std::shared_ptr<Screen>> Screen::screens() {
-  return sim::SimScreens::shared().screens();
+  return backend::screens().screens();
 }
 
 std::shared_ptr<Screen> Screen::mainScreen() {
-  return sim::SimScreens::shared().mainScreen();
+  return backend::screens().mainScreen();
 }
 
 long addDisplayReconfigurationCallback(DisplayReconfigurationCallback callback) {
-  return sim::SimScreens::shared().addCallback(std::move(callback));
+  return backend::screens().addCallback(std::move(callback));
 }
 
 void removeDisplayReconfigurationCallback(long token) {
-  sim::SimScreens::shared().removeCallback(token);
+  backend::screens().removeCallback(token);
 }
 
 }  // namespace platform

@@ -17,9 +17,6 @@ class UserDefaults {
   static UserDefaults& standard();
   // The domain of standard(); set once by each deliverable at start-up.
   static void setStandardDomain(const std::string& domain);
-  // Drops cached contents so the next read loads the file again (tests and
-  // changes of HOME).
-  static void resetStandard();
 
   const std::string& domain() const { return domain_; }
   std::string path() const;
@@ -41,6 +38,9 @@ class UserDefaults {
   void synchronize();
 
  private:
+  friend class TestControls;
+  // Drops cached contents so the next read loads the file again.
+  static void resetStandard();
   void loadIfNeeded();
   bool save();
   std::string domain_;

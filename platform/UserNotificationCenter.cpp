@@ -1,7 +1,7 @@
 #include "platform/UserNotificationCenter.h"
 
 #include "platform/Workspace.h"
-#include "platform/sim/SimEvents.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
@@ -33,7 +33,7 @@ void UserNotificationCenter::deliverNotification(UserNotification notification) 
     std::string text = notification.title;
     if (!notification.subtitle.empty()) text += " - " + notification.subtitle;
     if (!notification.informativeText.empty()) text += ": " + notification.informativeText;
-    sim::events().record("notify", text);
+    backend::recorder().record("notify", text);
   }
   delivered_.push_back(std::move(notification));
 }

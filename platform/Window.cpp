@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include <cairo.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,13 +8,13 @@
 #include "platform/Dragging.h"
 #include "platform/Screen.h"
 #include "platform/ThreadCheck.h"
-#include "platform/sim/SimWindowServer.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
 namespace {
-sim::SimWindowServer& server() {
-  return sim::SimWindowServer::shared();
+WindowServerBackend& server() {
+  return backend::windowServer();
 }
 }  // namespace
 

@@ -9,8 +9,7 @@
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
-#include "platform/sim/SimEvents.h"
-#include "platform/sim/SimWorkspace.h"
+#include "platform/backend/Backend.h"
 
 namespace platform {
 
@@ -19,8 +18,8 @@ namespace {
 using App = std::shared_ptr<RunningApplication>;
 namespace fs = std::filesystem;
 
-sim::SimWorkspace& backend() {
-  return sim::workspace();
+WorkspaceBackend& apps() {
+  return backend::workspace();
 }
 
 // A path from a path or a "file://" URL, percent escapes decoded.
@@ -65,19 +64,19 @@ bool pathExists(const std::string& path) {
 RunningApplication::RunningApplication(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 App RunningApplication::currentApplication() {
-  return backend().currentApplication();
+  return apps().currentApplication();
 }
 
 std::vector<App> RunningApplication::runningApplicationsWithBundleIdentifier(
     const std::string& bundleIdentifier) {
   std::vector<App> out;
-  for (auto& app : backend().runningApplications())
+  for (auto& app : apps().runningApplications())
     if (app->bundleIdentifier() == bundleIdentifier) out.push_back(app);
   return out;
 }
 
 App RunningApplication::runningApplicationWithProcessIdentifier(int pid) {
-  for (auto& app : backend().runningApplications())
+  for (auto& app : apps().runningApplications())
     if (app->processIdentifier() == pid) return app;
   return nullptr;
 }
@@ -87,7 +86,7 @@ App RunningApplication::runningApplicationWithProcessIdentifier(int pid) {
 namespace {
 template <class T>
 T locked(const T& field) {
-  std::lock_guard lock(backend().mutex());
+  std::lock_guard lock(apps().mutex());
   return field;
 }
 }  // namespace
@@ -111,11 +110,11 @@ ApplicationActivationPolicy RunningApplication::activationPolicy() const {
   return locked(state_->policy);
 }
 bool RunningApplication::isBackgroundOnly() const {
-  std::lock_guard lock(backend().mutex());
+  std::lock_guard lock(apps().mutex());
   return state_->policy == ApplicationActivationPolicy::Prohibited;
 }
 bool RunningApplication::isUIElement() const {
-  std::lock_guard lock(backend().mutex());
+  std::lock_guard lock(apps().mutex());
   return state_->policy == ApplicationActivationPolicy::Accessory;
 }
 bool RunningApplication::isHidden() const {
@@ -128,7 +127,7 @@ bool RunningApplication::isTerminated() const {
   return locked(state_->terminated);
 }
 bool RunningApplication::isFinishedLaunching() const {
-  std::lock_guard lock(backend().mutex());
+  std::lock_guard lock(apps().mutex());
   return !state_->terminated;
 }
 double RunningApplication::launchDate() const {
@@ -137,23 +136,23 @@ double RunningApplication::launchDate() const {
 
 namespace {
 App sharedFrom(const RunningApplication* app) {
-  for (auto& a : backend().runningApplications())
+  for (auto& a : apps().runningApplications())
     if (a.get() == app) return a;
   return nullptr;
 }
 }  // namespace
 
 bool RunningApplication::activateWithOptions(ApplicationActivationOptions options) {
-  return backend().activateApplication(sharedFrom(this), options, true);
+  return apps().activateApplication(sharedFrom(this), options, true);
 }
 bool RunningApplication::hide() {
-  return backend().hideApplication(sharedFrom(this), true);
+  return apps().hideApplication(sharedFrom(this), true);
 }
 bool RunningApplication::unhide() {
-  return backend().unhideApplication(sharedFrom(this), true);
+  return apps().unhideApplication(sharedFrom(this), true);
 }
 bool RunningApplication::terminate() {
-  return backend().terminateApplication(sharedFrom(this), true);
+  return apps().terminateApplication(sharedFrom(this), true);
 }
 bool RunningApplication::forceTerminate() {
   return terminate();
@@ -208,26 +207,26 @@ Workspace& Workspace::shared() {
 }
 
 std::vector<App> Workspace::runningApplications() const {
-  return backend().runningApplications();
+  return apps().runningApplications();
 }
 
 App Workspace::frontmostApplication() const {
-  return backend().frontmostApplication();
+  return apps().frontmostApplication();
 }
 
 App Workspace::menuBarOwningApplication() const {
-  return backend().menuBarOwningApplication();
+  return apps().menuBarOwningApplication();
 }
 
 Result<App> Workspace::launchAppWithBundleIdentifier(const std::string& bundleIdentifier,
                                                      WorkspaceLaunchOptions options) {
-  return backend().launchApplication(bundleIdentifier, options, true);
+  return apps().launchApplication(bundleIdentifier, options, true);
 }
 
 Result<App> Workspace::launchApplicationAtURL(const std::string& url,
                                               WorkspaceLaunchOptions options) {
   std::string path = pathFromURLString(url);
-  auto installed = backend().installedApplicationAtPath(path);
+  auto installed = apps().installedApplicationAtPath(path);
   if (!installed) {
     if (!pathExists(path))
       return makeError(kWorkspaceErrorDomain, kWorkspaceErrorFileNotFound,
@@ -235,48 +234,48 @@ Result<App> Workspace::launchApplicationAtURL(const std::string& url,
     return makeError(kWorkspaceErrorDomain, kWorkspaceErrorCannotLaunch,
                      path + " is not an application");
   }
-  return backend().launchApplication(installed->bundleIdentifier, options, true);
+  return apps().launchApplication(installed->bundleIdentifier, options, true);
 }
 
 bool Workspace::launchApplication(const std::string& name) {
-  auto installed = backend().installedApplicationNamed(name);
-  if (!installed) installed = backend().installedApplicationAtPath(name);
+  auto installed = apps().installedApplicationNamed(name);
+  if (!installed) installed = apps().installedApplicationAtPath(name);
   if (!installed) return false;
-  return backend()
+  return apps()
       .launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true)
       .ok();
 }
 
 std::optional<std::string> Workspace::fullPathForApplication(const std::string& name) const {
-  auto installed = backend().installedApplicationNamed(name);
-  if (!installed) installed = backend().installedApplicationAtPath(name);
+  auto installed = apps().installedApplicationNamed(name);
+  if (!installed) installed = apps().installedApplicationAtPath(name);
   if (!installed) return std::nullopt;
   return installed->bundlePath;
 }
 
 std::optional<std::string> Workspace::absolutePathForAppBundleWithIdentifier(
     const std::string& bundleIdentifier) const {
-  auto installed = backend().installedApplication(bundleIdentifier);
+  auto installed = apps().installedApplication(bundleIdentifier);
   if (!installed) return std::nullopt;
   return installed->bundlePath;
 }
 
 bool Workspace::openFile(const std::string& path) {
-  if (auto installed = backend().installedApplicationAtPath(path))
-    return backend()
+  if (auto installed = apps().installedApplicationAtPath(path))
+    return apps()
         .launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true)
         .ok();
   if (!pathExists(path)) return false;
-  sim::events().record("open", path);
+  backend::recorder().record("open", path);
   return true;
 }
 
 bool Workspace::openFile(const std::string& path, const std::string& withApplication) {
-  auto installed = backend().installedApplicationNamed(withApplication);
-  if (!installed) installed = backend().installedApplicationAtPath(withApplication);
+  auto installed = apps().installedApplicationNamed(withApplication);
+  if (!installed) installed = apps().installedApplicationAtPath(withApplication);
   if (!installed || !pathExists(path)) return false;
-  sim::events().record("open", path + " with " + installed->name);
-  return backend()
+  backend::recorder().record("open", path + " with " + installed->name);
+  return apps()
       .launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true)
       .ok();
 }
@@ -284,25 +283,25 @@ bool Workspace::openFile(const std::string& path, const std::string& withApplica
 bool Workspace::openURL(const std::string& url) {
   if (url.starts_with("file://")) return openFile(pathFromURLString(url));
   if (!hasURLScheme(url)) return false;
-  sim::events().record("open", url);
+  backend::recorder().record("open", url);
   return true;
 }
 
 bool Workspace::selectFile(const std::string& path, const std::string& inFileViewerRootedAtPath) {
   if (!pathExists(path)) return false;
   if (!inFileViewerRootedAtPath.empty() && !pathExists(inFileViewerRootedAtPath)) return false;
-  sim::events().record("reveal", path);
+  backend::recorder().record("reveal", path);
   return true;
 }
 
 void Workspace::hideOtherApplications() {
-  App own = backend().currentApplication();
-  for (auto& app : backend().runningApplications())
-    if (app != own && !app->isBackgroundOnly()) backend().hideApplication(app, true);
+  App own = apps().currentApplication();
+  for (auto& app : apps().runningApplications())
+    if (app != own && !app->isBackgroundOnly()) apps().hideApplication(app, true);
 }
 
 bool Workspace::isFilePackageAtPath(const std::string& path) const {
-  if (backend().installedApplicationAtPath(path)) return true;
+  if (apps().installedApplicationAtPath(path)) return true;
   std::error_code ec;
   if (!fs::is_directory(path, ec)) return false;
   static const std::set<std::string> packageExtensions = {
@@ -400,7 +399,7 @@ void drawDocumentIcon(GraphicsContext& gc, const std::string& extension) {
 
 std::shared_ptr<Image> Workspace::iconForFile(const std::string& path) const {
   auto image = Image::make(Size{128, 128});
-  auto installed = backend().installedApplicationAtPath(path);
+  auto installed = apps().installedApplicationAtPath(path);
   std::error_code ec;
   const bool isDirectory = fs::is_directory(path, ec);
   image->draw([&](GraphicsContext& gc) {

@@ -18,9 +18,7 @@ namespace platform {
 
 class Image;
 
-namespace sim {
-class SimWorkspace;
-}
+class WorkspaceBackend;
 
 // A process serial number: two 32-bit halves. {0, 0} is no process.
 struct ProcessSerialNumber {
@@ -92,7 +90,7 @@ class RunningApplication {
   explicit RunningApplication(std::shared_ptr<State> state);
 
  private:
-  friend class sim::SimWorkspace;
+  friend class WorkspaceBackend;
   std::shared_ptr<State> state_;
 };
 

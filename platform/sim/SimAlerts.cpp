@@ -42,8 +42,8 @@ std::shared_ptr<TextField> textFieldIn(const std::shared_ptr<View>& view) {
 }  // namespace
 
 SimAlerts& SimAlerts::shared() {
-  static SimAlerts alerts;
-  return alerts;
+  static NeverDestroyed<SimAlerts> instance;
+  return instance.get();
 }
 
 std::vector<std::shared_ptr<Alert>> SimAlerts::runningAlerts() const {
@@ -54,27 +54,27 @@ std::vector<std::shared_ptr<Alert>> SimAlerts::runningAlerts() const {
 }
 
 std::optional<Rect> SimAlerts::globalFrameOfButton(const Alert& alert, std::size_t index) const {
-  if (!alert.window_ || index >= alert.buttonFrames_.size()) return std::nullopt;
-  const Rect w = alert.window_->frame();
-  const Rect b = alert.buttonFrames_[index];
+  if (!windowOf(alert) || index >= buttonFramesOf(alert).size()) return std::nullopt;
+  const Rect w = windowOf(alert)->frame();
+  const Rect b = buttonFramesOf(alert)[index];
   return Rect(w.minX() + b.minX(), w.maxY() - b.maxY(), b.width(), b.height());
 }
 
 std::optional<long> SimAlerts::takeQueuedAnswer(Alert& alert) {
   while (auto answer = SimInput::shared().takeAnswer()) {
-    if (auto index = buttonNamed(alert.buttons_, *answer)) {
+    if (auto index = buttonNamed(alert.buttonTitles(), *answer)) {
       recordClosed(alert, *index);
-      return alert.codeForButtonAtIndex(*index);
+      return codeForButtonAtIndex(alert, *index);
     }
     std::string buttons;
-    for (const auto& title : alert.buttons_)
+    for (const auto& title : alert.buttonTitles())
       buttons += (buttons.empty() ? "" : ", ") + SimEvents::quote(title);
-    events().record("error", "answer " + SimEvents::quote(*answer) +
+    SimEvents::shared().record("error", "answer " + SimEvents::quote(*answer) +
                                  " names no button of the alert " +
-                                 SimEvents::quote(alert.messageText_) + " (buttons: " + buttons +
+                                 SimEvents::quote(alert.messageText()) + " (buttons: " + buttons +
                                  ")",
                     "answer " + SimEvents::quote(*answer) + " names no button of the alert " +
-                        SimEvents::quote(alert.messageText_) + " (buttons: " + buttons + ")");
+                        SimEvents::quote(alert.messageText()) + " (buttons: " + buttons + ")");
   }
   return std::nullopt;
 }
@@ -82,36 +82,36 @@ std::optional<long> SimAlerts::takeQueuedAnswer(Alert& alert) {
 void SimAlerts::recordClosed(const Alert& alert, std::optional<std::size_t> button) {
   for (auto& r : running_)
     if (r.alert.lock().get() == &alert) r.closeRecorded = true;
-  std::string printed = SimEvents::quote(alert.messageText_);
-  std::string text = "\"" + alert.messageText_ + "\"";
-  if (button && *button < alert.buttons_.size()) {
-    printed += " " + SimEvents::quote(alert.buttons_[*button]);
-    text += " \"" + alert.buttons_[*button] + "\"";
+  std::string printed = SimEvents::quote(alert.messageText());
+  std::string text = "\"" + alert.messageText() + "\"";
+  if (button && *button < alert.buttonTitles().size()) {
+    printed += " " + SimEvents::quote(alert.buttonTitles()[*button]);
+    text += " \"" + alert.buttonTitles()[*button] + "\"";
   }
-  events().record("alert closed", text, printed);
+  SimEvents::shared().record("alert closed", text, printed);
 }
 
 void SimAlerts::press(Alert& alert, std::size_t index) {
-  if (index >= alert.buttons_.size() || !alert.running_) return;
+  if (index >= alert.buttonTitles().size() || !alert.isRunning()) return;
   // Only the session of this alert: a dialog run above it is not ours to end.
   auto& application = Application::shared();
-  if (application.modalWindow() != alert.window_) return;
+  if (application.modalWindow() != windowOf(alert)) return;
   recordClosed(alert, index);
-  application.stopModalWithCode(alert.codeForButtonAtIndex(index));
+  application.stopModalWithCode(codeForButtonAtIndex(alert, index));
 }
 
 void SimAlerts::alertWillRun(const std::shared_ptr<Alert>& alert) {
-  if (auto field = textFieldIn(alert->accessoryView_)) field->selectText();
+  if (auto field = textFieldIn(accessoryViewOf(*alert))) field->selectText();
   std::weak_ptr<Alert> weak = alert;
   SimInput::ModalInputHandler handler;
   handler.event = [this, weak](const InputEvent& event) { return handleEvent(weak, event); };
   handler.text = [this, weak](const std::string& text) { return handleText(weak, text); };
   handler.answerQueued = [this, weak] {
     auto alert = weak.lock();
-    if (!alert || !alert->running_) return;
+    if (!alert || !alert->isRunning()) return;
     if (auto code = takeQueuedAnswer(*alert)) {
       auto& application = Application::shared();
-      if (application.modalWindow() == alert->window_) application.stopModalWithCode(*code);
+      if (application.modalWindow() == windowOf(*alert)) application.stopModalWithCode(*code);
     }
   };
   running_.push_back({alert, SimInput::shared().addModalInputHandler(std::move(handler))});
@@ -131,7 +131,7 @@ void SimAlerts::alertDidEnd(const Alert& alert) {
 
 bool SimAlerts::handleEvent(const std::weak_ptr<Alert>& weak, const InputEvent& event) {
   auto alert = weak.lock();
-  if (!alert || !alert->running_) return false;
+  if (!alert || !alert->isRunning()) return false;
   switch (event.type) {
     case InputEvent::Type::KeyDown:
       if (event.keyCode == kVK_Return || event.keyCode == kVK_ANSI_KeypadEnter) {
@@ -139,12 +139,12 @@ bool SimAlerts::handleEvent(const std::weak_ptr<Alert>& weak, const InputEvent& 
         return true;
       }
       if (event.keyCode == kVK_Escape) {
-        auto index = buttonNamed(alert->buttons_, "Cancel");
+        auto index = buttonNamed(alert->buttonTitles(), "Cancel");
         if (index) press(*alert, *index);
         return index.has_value();
       }
       if (event.keyCode == kVK_Delete) {
-        auto field = textFieldIn(alert->accessoryView_);
+        auto field = textFieldIn(accessoryViewOf(*alert));
         if (field) field->deleteBackward();
         return field != nullptr;
       }
@@ -152,9 +152,9 @@ bool SimAlerts::handleEvent(const std::weak_ptr<Alert>& weak, const InputEvent& 
     case InputEvent::Type::MouseDown:
     case InputEvent::Type::MouseUp: {
       // Clicks in the alert are its own; a click on a button presses it.
-      if (!alert->window_ || !alert->window_->frame().contains(event.location)) return false;
+      if (!windowOf(*alert) || !windowOf(*alert)->frame().contains(event.location)) return false;
       if (event.type == InputEvent::Type::MouseUp) {
-        for (std::size_t i = 0; i < alert->buttons_.size(); ++i) {
+        for (std::size_t i = 0; i < alert->buttonTitles().size(); ++i) {
           auto frame = globalFrameOfButton(*alert, i);
           if (frame && frame->contains(event.location)) {
             press(*alert, i);
@@ -171,11 +171,11 @@ bool SimAlerts::handleEvent(const std::weak_ptr<Alert>& weak, const InputEvent& 
 
 bool SimAlerts::handleText(const std::weak_ptr<Alert>& weak, const std::string& text) {
   auto alert = weak.lock();
-  if (!alert || !alert->running_) return false;
-  auto field = textFieldIn(alert->accessoryView_);
+  if (!alert || !alert->isRunning()) return false;
+  auto field = textFieldIn(accessoryViewOf(*alert));
   if (!field) return false;
   field->insertText(text);
-  events().recordQuoted("type", "alert field", text);
+  SimEvents::shared().recordQuoted("type", "alert field", text);
   return true;
 }
 

@@ -13,14 +13,18 @@
 
 #include "platform/Alert.h"
 #include "platform/Geometry.h"
+#include "platform/backend/AlertBackend.h"
+#include "platform/sim/NeverDestroyed.h"
 
 namespace platform::sim {
 
 struct InputEvent;
 
-class SimAlerts {
+class SimAlerts : public AlertBackend {
  public:
   static SimAlerts& shared();
+  // Forgets the alerts left running.
+  void reset() { running_.clear(); }
 
   // The running alerts, outermost first.
   std::vector<std::shared_ptr<Alert>> runningAlerts() const;
@@ -29,11 +33,12 @@ class SimAlerts {
 
   // Used by Alert: takes queued answers until one names a button of the
   // alert and answers its code.
-  std::optional<long> takeQueuedAnswer(Alert& alert);
-  void alertWillRun(const std::shared_ptr<Alert>& alert);
-  void alertDidEnd(const Alert& alert);
+  std::optional<long> takeQueuedAnswer(Alert& alert) override;
+  void alertWillRun(const std::shared_ptr<Alert>& alert) override;
+  void alertDidEnd(const Alert& alert) override;
 
  private:
+  friend class NeverDestroyed<SimAlerts>;
   struct Running {
     std::weak_ptr<Alert> alert;
     long handlerToken = 0;

@@ -537,7 +537,7 @@ Result<void> writeDockPreferences(const Desktop& d, const std::string& source) {
 
 Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   resetDesktop();
-  SimWorkspace& ws = workspace();
+  SimWorkspace& ws = SimWorkspace::shared();
   SimScreens& screens = SimScreens::shared();
 
   const double primaryHeight = [&] {
@@ -588,8 +588,8 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
 void resetDesktop() {
   SimScreens::shared().reset();
   SimWindowServer::shared().reset();
-  workspace().reset();
-  events().clear();
+  SimWorkspace::shared().reset();
+  SimEvents::shared().clear();
   UserNotificationCenter::defaultCenter().removeAllDeliveredNotifications();
   UserNotificationCenter::defaultCenter().setDelegate(nullptr);
 }

@@ -31,14 +31,8 @@ bool sameProcessAsUs(const std::shared_ptr<RunningApplication>& app) {
 }  // namespace
 
 SimEventPipeline& SimEventPipeline::shared() {
-  // Never destroyed: taps and hot keys may let go of it at exit.
-  union Holder {
-    SimEventPipeline pipeline;
-    Holder() : pipeline() {}
-    ~Holder() {}
-  };
-  static Holder holder;
-  return holder.pipeline;
+  static NeverDestroyed<SimEventPipeline> instance;
+  return instance.get();
 }
 
 SimEventPipeline::SimEventPipeline() {
@@ -61,7 +55,7 @@ void SimEventPipeline::reset() {
     mouseDownWentToUs_ = false;
     mouseDownWindowNumber_ = 0;
     deferNext_ = false;
-    for (auto& hotKey : unregistered) hotKey->registered_ = false;
+    for (auto& hotKey : unregistered) setRegistered(*hotKey, false);
   }
   // The loop may have been emptied: make sure the source still runs.
   RunLoop::main().addSource(source_, kRunLoopCommonModes);
@@ -150,10 +144,10 @@ bool SimEventPipeline::mustWait(const Event& event,
                                 const std::vector<std::shared_ptr<EventTap>>& taps) {
   const RunLoopMode mode = RunLoop::main().currentMode();
   for (auto& tap : taps) {
-    if (!tap->isEnabled() || !(tap->mask_ & eventMaskBit(event.type))) continue;
-    if (!RunLoop::main().containsSource(tap->source_, mode)) {
+    if (!tap->isEnabled() || !(maskOf(*tap) & eventMaskBit(event.type))) continue;
+    if (!RunLoop::main().containsSource(sourceOf(*tap), mode)) {
       // Held for the tap until a mode that serves it runs (or the tap goes).
-      tap->source_->signal();
+      sourceOf(*tap)->signal();
       return true;
     }
   }
@@ -166,6 +160,10 @@ void SimEventPipeline::enqueue(Event event) {
     queue_.push_back(std::move(event));
   }
   wake();
+}
+
+std::uint64_t SimEventPipeline::actCount() const {
+  return SimInput::shared().actCount();
 }
 
 std::size_t SimEventPipeline::pendingEventCount() const {
@@ -187,8 +185,8 @@ void SimEventPipeline::wake() {
   bool tapServes = false;
   if (!loop.containsSource(source_, mode)) {
     for (auto& tap : taps) {
-      if (tap->valid_ && loop.containsSource(tap->source_, mode)) {
-        tap->source_->signal();
+      if (isValid(*tap) && loop.containsSource(sourceOf(*tap), mode)) {
+        sourceOf(*tap)->signal();
         tapServes = true;
       }
     }
@@ -234,11 +232,11 @@ void SimEventPipeline::serve() {
 
 bool SimEventPipeline::handle(Event event, const std::vector<std::shared_ptr<EventTap>>& taps) {
   for (auto& tap : taps) {
-    if (!tap->valid_ || !tap->isEnabled() || !(tap->mask_ & eventMaskBit(event.type))) continue;
-    EventTap::Callback callback = tap->callback_;
+    if (!isValid(*tap) || !tap->isEnabled() || !(maskOf(*tap) & eventMaskBit(event.type))) continue;
+    EventTap::Callback callback = callbackOf(*tap);
     if (!callback) continue;
     auto answer = callback(event.type, event);
-    if (tap->listenOnly_) continue;
+    if (listensOnly(*tap)) continue;
     if (!answer) return false;
     event = *answer;
   }
@@ -265,8 +263,8 @@ void SimEventPipeline::tapDisabledBySystem(EventTap& tap, EventType notice) {
   std::weak_ptr<EventTap> weak = tap.weak_from_this();
   RunLoop::main().enqueue([weak, notice] {
     auto t = weak.lock();
-    if (!t || !t->valid_) return;
-    EventTap::Callback callback = t->callback_;
+    if (!t || !isValid(*t)) return;
+    EventTap::Callback callback = callbackOf(*t);
     Event event;
     event.type = notice;
     event.timestamp = clock().now();
@@ -282,8 +280,8 @@ void SimEventPipeline::disableTapsByTimeout() {
     taps = live(taps_);
   }
   for (auto& tap : taps) {
-    if (!tap->valid_ || !tap->enabled_) continue;
-    tap->enabled_ = false;
+    if (!isValid(*tap) || !enabledFlagOf(*tap)) continue;
+    enabledFlagOf(*tap) = false;
     tapDisabledBySystem(*tap, kEventTapDisabledByTimeout);
   }
 }
@@ -309,7 +307,8 @@ Result<EventHotKeyRef> SimEventPipeline::registerHotKey(std::uint32_t keyCode,
     std::lock_guard lock(mutex_);
     bool taken = heldElsewhere_.count({keyCode, modifiers}) > 0;
     for (auto& hotKey : live(hotKeys_))
-      if (hotKey->registered_ && hotKey->keyCode_ == keyCode && hotKey->modifiers_ == modifiers)
+      if (hotKey->isRegistered() && hotKey->keyCode() == keyCode &&
+          hotKey->modifiers() == modifiers)
         taken = true;
     if (taken) return makeError(kOSStatusErrorDomain, eventHotKeyExistsErr, "hot key exists");
     ref = std::make_shared<EventHotKey>(EventHotKey::Private{keyCode, modifiers, hotKeyID});
@@ -321,8 +320,8 @@ Result<EventHotKeyRef> SimEventPipeline::registerHotKey(std::uint32_t keyCode,
 
 OSStatus SimEventPipeline::unregisterHotKey(const EventHotKeyRef& hotKey) {
   std::lock_guard lock(mutex_);
-  if (!hotKey || !hotKey->registered_) return eventHotKeyInvalidErr;
-  hotKey->registered_ = false;
+  if (!hotKey || !hotKey->isRegistered()) return eventHotKeyInvalidErr;
+  setRegistered(*hotKey, false);
   std::erase_if(hotKeys_, [&](const std::weak_ptr<EventHotKey>& w) {
     auto p = w.lock();
     return !p || p == hotKey;
@@ -361,10 +360,10 @@ bool SimEventPipeline::runHotKeys(const Event& event) {
         consumed = true;
       } else {
         for (auto& hotKey : live(hotKeys_)) {
-          if (hotKey->registered_ && hotKey->keyCode_ == event.keyCode &&
-              hotKey->modifiers_ == modifiers) {
-            keysTakenByHotKeys_[event.keyCode] = hotKey->hotKeyID_;
-            pressed = hotKey->hotKeyID_;
+          if (hotKey->isRegistered() && hotKey->keyCode() == event.keyCode &&
+              hotKey->modifiers() == modifiers) {
+            keysTakenByHotKeys_[event.keyCode] = hotKey->hotKeyID();
+            pressed = hotKey->hotKeyID();
             consumed = true;
             break;
           }
@@ -392,9 +391,10 @@ void SimEventPipeline::dispatchHotKey(std::uint32_t kind, const EventHotKeyID& i
   // The handler installed last is asked first.
   for (auto it = handlers.rbegin(); it != handlers.rend(); ++it) {
     auto& handler = *it;
-    if (std::find(handler->types_.begin(), handler->types_.end(), type) == handler->types_.end())
+    if (std::find(typesOf(*handler).begin(), typesOf(*handler).end(), type) ==
+        typesOf(*handler).end())
       continue;
-    HotKeyEventHandler call = handler->handler_;
+    HotKeyEventHandler call = handlerOf(*handler);
     if (call && call(event) != eventNotHandledErr) break;
   }
 }
@@ -414,7 +414,7 @@ void SimEventPipeline::addMonitor(const EventMonitorToken& monitor) {
 void SimEventPipeline::removeMonitor(const EventMonitorToken& monitor) {
   if (!monitor) return;
   std::lock_guard lock(mutex_);
-  monitor->removed_ = true;
+  setRemoved(*monitor);
   std::erase_if(monitors_, [&](const std::weak_ptr<EventMonitor>& w) {
     auto p = w.lock();
     return !p || p == monitor;
@@ -467,15 +467,15 @@ bool SimEventPipeline::deliver(Event event) {
     Window::updateTrackingAreasForEvent(event);
   if (!ours) {
     for (auto& monitor : monitors) {
-      if (monitor->removed_ || !monitor->global_ || !(monitor->mask_ & bit)) continue;
-      EventMonitor::GlobalHandler handler = monitor->global_;
+      if (isRemoved(*monitor) || !globalHandlerOf(*monitor) || !(maskOf(*monitor) & bit)) continue;
+      EventMonitor::GlobalHandler handler = globalHandlerOf(*monitor);
       handler(event);
     }
     return true;
   }
   for (auto& monitor : monitors) {
-    if (monitor->removed_ || !monitor->local_ || !(monitor->mask_ & bit)) continue;
-    EventMonitor::LocalHandler handler = monitor->local_;
+    if (isRemoved(*monitor) || !localHandlerOf(*monitor) || !(maskOf(*monitor) & bit)) continue;
+    EventMonitor::LocalHandler handler = localHandlerOf(*monitor);
     auto answer = handler(event);
     if (!answer) return false;
     event = *answer;

@@ -34,6 +34,8 @@
 #include "platform/EventMonitor.h"
 #include "platform/EventTap.h"
 #include "platform/HotKeys.h"
+#include "platform/backend/InputBackend.h"
+#include "platform/sim/NeverDestroyed.h"
 #include "platform/sim/SimInput.h"
 
 namespace platform {
@@ -42,7 +44,7 @@ class RunLoopSource;
 
 namespace platform::sim {
 
-class SimEventPipeline {
+class SimEventPipeline : public InputBackend {
  public:
   static SimEventPipeline& shared();
 
@@ -50,13 +52,14 @@ class SimEventPipeline {
   // keys held elsewhere, and becomes SimInput's sink again.
   void reset();
   // Makes this pipeline SimInput's sink (SimInput::reset drops it).
-  void connect();
+  void connect() override;
 
   // A user's act from SimInput.
   void post(const InputEvent& input);
   // An event exactly as given (tests: odd key codes, flags or locations).
   void postEvent(const Event& event);
   std::size_t pendingEventCount() const;
+  std::uint64_t actCount() const override;
 
   // The system turns every enabled tap off, as after a callback time-out;
   // each tap's callback gets the notice on the main queue.
@@ -67,21 +70,22 @@ class SimEventPipeline {
   void setHotKeyHeldElsewhere(std::uint32_t keyCode, std::uint32_t modifiers, bool held);
 
   // Used by the platform API.
-  void addTap(const std::shared_ptr<EventTap>& tap, EventTapPlacement placement);
-  void tapDisabledBySystem(EventTap& tap, EventType notice);
+  void addTap(const std::shared_ptr<EventTap>& tap, EventTapPlacement placement) override;
+  void tapDisabledBySystem(EventTap& tap, EventType notice) override;
   Result<EventHotKeyRef> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
-                                        EventHotKeyID hotKeyID);
-  OSStatus unregisterHotKey(const EventHotKeyRef& hotKey);
-  void addHandler(const EventHandlerRef& handler);
-  void removeHandler(const EventHandlerRef& handler);
-  void addMonitor(const EventMonitorToken& monitor);
-  void removeMonitor(const EventMonitorToken& monitor);
+                                        EventHotKeyID hotKeyID) override;
+  OSStatus unregisterHotKey(const EventHotKeyRef& hotKey) override;
+  void addHandler(const EventHandlerRef& handler) override;
+  void removeHandler(const EventHandlerRef& handler) override;
+  void addMonitor(const EventMonitorToken& monitor) override;
+  void removeMonitor(const EventMonitorToken& monitor) override;
   // Handles the first waiting event; runs from the sources.
-  void serve();
+  void serve() override;
   // Has the waiting events looked at again (a tap went away or changed).
-  void wake();
+  void wake() override;
 
  private:
+  friend class NeverDestroyed<SimEventPipeline>;
   SimEventPipeline();
   Event eventFromInput(const InputEvent& input) const;
   void enqueue(Event event);

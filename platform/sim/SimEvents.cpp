@@ -60,9 +60,9 @@ std::string escaped(const std::string& text, bool quotes) {
 
 }  // namespace
 
-SimEvents& events() {
-  static SimEvents instance;
-  return instance;
+SimEvents& SimEvents::shared() {
+  static NeverDestroyed<SimEvents> instance;
+  return instance.get();
 }
 
 void SimEvents::record(const std::string& kind, const std::string& text,

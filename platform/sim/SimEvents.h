@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/DesktopRecorder.h"
+#include "platform/sim/NeverDestroyed.h"
+
 namespace platform::sim {
 
 struct SimEvent {
@@ -20,11 +23,14 @@ struct SimEvent {
   bool operator==(const SimEvent&) const = default;
 };
 
-class SimEvents {
+class SimEvents : public DesktopRecorder {
  public:
+  static SimEvents& shared();
+
   // Appends an event; safe from any thread.
   // `printed`, when given, is the line's text (already escaped).
-  void record(const std::string& kind, const std::string& text, const std::string& printed = {});
+  void record(const std::string& kind, const std::string& text) override { record(kind, text, {}); }
+  void record(const std::string& kind, const std::string& text, const std::string& printed);
   // An event whose text ends in a quoted text: "PREFIX \"QUOTED\"". Tests
   // see that text; the printed line escapes the quoted part.
   void recordQuoted(const std::string& kind, const std::string& prefix, const std::string& quoted);
@@ -62,7 +68,5 @@ class SimEvents {
   bool printing_ = false;
   double origin_ = 0;
 };
-
-SimEvents& events();
 
 }  // namespace platform::sim

@@ -8,8 +8,12 @@
 
 namespace platform {
 
-bool isKeyDown(std::uint16_t keyCode) { return sim::SimInput::shared().isKeyDown(keyCode); }
-std::uint64_t currentModifierFlags() { return sim::SimInput::shared().modifierFlags(); }
+bool isKeyDown(std::uint16_t keyCode) {
+  return sim::SimInput::shared().isKeyDown(keyCode);
+}
+std::uint64_t currentModifierFlags() {
+  return sim::SimInput::shared().modifierFlags();
+}
 
 namespace sim {
 
@@ -19,8 +23,8 @@ thread_local bool* currentSwallowFlag = nullptr;
 }  // namespace
 
 SimInput& SimInput::shared() {
-  static SimInput input;
-  return input;
+  static NeverDestroyed<SimInput> instance;
+  return instance.get();
 }
 
 void SimInput::reset() {
@@ -131,7 +135,7 @@ void SimInput::typeText(const std::string& text) {
   }
   if (auto handler = innermostHandler(); handler && handler->text && handler->text(text)) return;
   auto front = Workspace::shared().frontmostApplication();
-  events().recordQuoted("type", front ? front->bundleIdentifier() : std::string("nobody"), text);
+  SimEvents::shared().recordQuoted("type", front ? front->bundleIdentifier() : std::string("nobody"), text);
 }
 
 void SimInput::queueAnswer(const std::string& button) {

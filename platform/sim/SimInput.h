@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Geometry.h"
+#include "platform/sim/NeverDestroyed.h"
 
 namespace platform::sim {
 
@@ -86,6 +87,7 @@ class SimInput {
   void swallowCurrentEvent();
 
  private:
+  friend class NeverDestroyed<SimInput>;
   void deliver(const InputEvent& event);
   std::optional<ModalInputHandler> innermostHandler() const;
   mutable std::mutex mutex_;

@@ -208,8 +208,8 @@ struct SimMenus::Session {
 };
 
 SimMenus& SimMenus::shared() {
-  static SimMenus menus;
-  return menus;
+  static NeverDestroyed<SimMenus> instance;
+  return instance.get();
 }
 
 std::shared_ptr<SimMenus::Level> SimMenus::openLevel(Session& session,
@@ -229,10 +229,10 @@ std::shared_ptr<SimMenus::Level> SimMenus::openLevel(Session& session,
   level->window->setContentView(level->view);
   session.levels.push_back(level);
   std::weak_ptr<Level> weakLevel = level;
-  menu->changeObserver_ = [this, weakLevel] {
+  changeObserverOf(*menu) = [this, weakLevel] {
     if (auto l = weakLevel.lock()) relayout(*l);
   };
-  menu->highlighted_.reset();
+  highlightedItemOf(*menu).reset();
   relayout(*level);
   level->window->orderFront();
   return level;
@@ -277,8 +277,8 @@ void SimMenus::closeLevelsFrom(Session& session, std::size_t index, bool tellDel
   while (session.levels.size() > index) {
     auto level = session.levels.back();
     session.levels.pop_back();
-    level->menu->changeObserver_ = nullptr;
-    level->menu->highlighted_.reset();
+    changeObserverOf(*level->menu) = nullptr;
+    highlightedItemOf(*level->menu).reset();
     if (auto view = level->pointerView.lock())
       if (auto tracking = std::dynamic_pointer_cast<MenuTrackingView>(view))
         tracking->menuMouseExited();
@@ -312,7 +312,7 @@ void SimMenus::setHighlight(Session& session, std::size_t index,
     if (session_.get() != &session || index >= session.levels.size() ||
         session.levels[index] != level)
       return;
-    level->menu->highlighted_ = item;
+    highlightedItemOf(*level->menu) = item;
     level->view->setNeedsDisplay();
   }
   // The submenu of the highlighted entry is open; every other one is closed.
@@ -534,7 +534,7 @@ bool SimMenus::track(const std::shared_ptr<Menu>& menu,
       {[this](const InputEvent& event) { return handleEvent(event); }, nullptr, nullptr});
   // A menu that nothing could ever close (manual clock, no input to come)
   // closes by itself.
-  if (!session->run.run()) events().record("error", "menu no one could close; closed");
+  if (!session->run.run()) SimEvents::shared().record("error", "menu no one could close; closed");
   SimInput::shared().removeModalInputHandler(session->handlerToken);
 
   std::vector<std::shared_ptr<Menu>> closing;
@@ -550,6 +550,10 @@ bool SimMenus::track(const std::shared_ptr<Menu>& menu,
   }
   return false;
 }
+Size SimMenus::menuSize(const Menu& menu) const {
+  return layoutMenu(menu).size;
+}
+
 
 void SimMenus::cancelTracking(const Menu& menu) {
   auto session = session_;
@@ -559,7 +563,7 @@ void SimMenus::cancelTracking(const Menu& menu) {
     if (i == 0) {
       session->run.end();
     } else {
-      session->levels[i - 1]->menu->highlighted_.reset();
+      highlightedItemOf(*session->levels[i - 1]->menu).reset();
       session->levels[i - 1]->view->setNeedsDisplay();
       closeLevelsFrom(*session, i, true);
     }

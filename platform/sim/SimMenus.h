@@ -12,6 +12,8 @@
 #include "platform/Geometry.h"
 #include "platform/Menu.h"
 #include "platform/Window.h"
+#include "platform/backend/MenuBackend.h"
+#include "platform/sim/NeverDestroyed.h"
 
 namespace platform::sim {
 
@@ -29,7 +31,7 @@ struct SimMenuLayout {
 
 SimMenuLayout layoutMenu(const Menu& menu);
 
-class SimMenus {
+class SimMenus : public MenuBackend {
  public:
   static SimMenus& shared();
 
@@ -37,9 +39,12 @@ class SimMenus {
   // at `globalLocation`, tracks it and performs the chosen entry's action
   // after it closed; see Menu::popUpMenuPositioningItem.
   bool track(const std::shared_ptr<Menu>& menu, const std::shared_ptr<MenuItem>& positioningItem,
-             Point globalLocation);
-  void cancelTracking(const Menu& menu);
+             Point globalLocation) override;
+  void cancelTracking(const Menu& menu) override;
+  Size menuSize(const Menu& menu) const override;
   bool isTracking() const { return session_ != nullptr; }
+  // Forgets a tracking session left behind.
+  void reset() { session_.reset(); }
 
   // The open menus: the popped-up one first, then its open submenus.
   std::vector<std::shared_ptr<Menu>> openMenus() const;
@@ -49,6 +54,7 @@ class SimMenus {
   std::optional<Rect> globalFrameOfItem(const MenuItem& item) const;
 
  private:
+  friend class NeverDestroyed<SimMenus>;
   struct Level;
   struct Session;
   SimMenus() = default;

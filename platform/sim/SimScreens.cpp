@@ -6,14 +6,8 @@
 namespace platform::sim {
 
 SimScreens& SimScreens::shared() {
-  // Never destroyed, like the window server it works with.
-  union Holder {
-    SimScreens screens;
-    Holder() : screens() {}
-    ~Holder() {}
-  };
-  static Holder holder;
-  return holder.screens;
+  static NeverDestroyed<SimScreens> instance;
+  return instance.get();
 }
 
 SimScreens::SimScreens() {

@@ -9,13 +9,15 @@
 
 #include "platform/Geometry.h"
 #include "platform/Screen.h"
+#include "platform/backend/ScreenBackend.h"
+#include "platform/sim/NeverDestroyed.h"
 
 namespace platform::sim {
 
 // Numbered as the Dock manager numbers sides.
 enum class DockSide { None = 0, Left = 1, Right = 2, Bottom = 3 };
 
-class SimScreens {
+class SimScreens : public ScreenBackend {
  public:
   static constexpr double kMenuBarHeight = 22;
 
@@ -47,23 +49,24 @@ class SimScreens {
 
   void setMouseLocation(Point global);
   void setPressedMouseButtons(unsigned mask);
-  Point mouseLocation() const;
-  unsigned pressedMouseButtons() const;
+  Point mouseLocation() const override;
+  unsigned pressedMouseButtons() const override;
 
   // The desktop script's coordinates put the origin at the top left of the
   // primary screen with y down.
-  Point globalPointFromTopLeft(Point p) const;
-  Point topLeftPointFromGlobal(Point p) const;
+  Point globalPointFromTopLeft(Point p) const override;
+  Point topLeftPointFromGlobal(Point p) const override;
   Rect globalRectFromTopLeft(Rect r) const;
   Rect topLeftRectFromGlobal(Rect r) const;
 
   // Used by platform::Screen.
-  std::vector<std::shared_ptr<Screen>> screens() const;
-  std::shared_ptr<Screen> mainScreen() const;
-  long addCallback(DisplayReconfigurationCallback callback);
-  void removeCallback(long token);
+  std::vector<std::shared_ptr<Screen>> screens() const override;
+  std::shared_ptr<Screen> mainScreen() const override;
+  long addCallback(DisplayReconfigurationCallback callback) override;
+  void removeCallback(long token) override;
 
  private:
+  friend class NeverDestroyed<SimScreens>;
   SimScreens();
   void resetLocked();
   int primaryIndexLocked() const;

@@ -885,8 +885,8 @@ class Runner {
       return ctx;
     }
     std::optional<sim::InstalledApplication> app =
-        byId ? sim::workspace().installedApplication(*text)
-             : sim::workspace().installedApplicationNamed(*text);
+        byId ? sim::SimWorkspace::shared().installedApplication(*text)
+             : sim::SimWorkspace::shared().installedApplicationNamed(*text);
     if (!app)
       return fail(kAppleScriptCannotGetError,
                   "Can't get application " + std::string(byId ? "id " : "") + "\"" + *text + "\".",
@@ -921,7 +921,7 @@ class Runner {
   }
 
   bool mayType(const Context& ctx, const Stmt& s) {
-    if (sim::workspace().isAccessibilityTrusted()) return true;
+    if (sim::SimWorkspace::shared().isAccessibilityTrusted()) return true;
     fail(kAppleScriptAccessNotAllowedError, ownName() + " is not allowed assistive access.", ctx,
          s.offset, s.length);
     return false;
@@ -978,8 +978,9 @@ class Runner {
           return fail(kAppleScriptParameterError, "A key code from 0 to 127 is expected.", ctx,
                       s.offset, s.length);
         if (!mayType(ctx, s)) return std::nullopt;
-        sim::events().record("type", frontIdentifier() + " key code " + std::to_string(*code) +
-                                         modifierText(s.modifiers));
+        sim::SimEvents::shared().record(
+            "type",
+            frontIdentifier() + " key code " + std::to_string(*code) + modifierText(s.modifiers));
         return std::nullopt;
       }
       case Stmt::K::Keystroke: {
@@ -989,8 +990,8 @@ class Runner {
         auto text = textOf(*v, ctx, s);
         if (!text) return std::nullopt;
         if (!mayType(ctx, s)) return std::nullopt;
-        sim::events().record("type",
-                             frontIdentifier() + " \"" + *text + "\"" + modifierText(s.modifiers));
+        sim::SimEvents::shared().record(
+            "type", frontIdentifier() + " \"" + *text + "\"" + modifierText(s.modifiers));
         return std::nullopt;
       }
       case Stmt::K::EmptyTrash: {
@@ -1009,7 +1010,7 @@ class Runner {
           return fail(kAppleScriptCannotCoerceError, "Can't make the value into a pane.", ctx,
                       s.offset, s.length);
         if (!ensureRunning(ctx, s)) return std::nullopt;
-        sim::events().record("open", "pane " + *v->paneId);
+        sim::SimEvents::shared().record("open", "pane " + *v->paneId);
         return v;
       }
       case Stmt::K::RevealAnchor: {
@@ -1023,7 +1024,7 @@ class Runner {
         preferences.appName = "System Preferences";
         preferences.bundleIdentifier = kSystemPreferencesIdentifier;
         if (!ensureRunning(preferences, s)) return std::nullopt;
-        sim::events().record("open", "pane " + ctx.paneId + " anchor " + *anchor);
+        sim::SimEvents::shared().record("open", "pane " + ctx.paneId + " anchor " + *anchor);
         return std::nullopt;
       }
       case Stmt::K::DisplayAlert:
@@ -1037,7 +1038,7 @@ class Runner {
           return fail(kAppleScriptCannotGetError, "Can't get information window of the value.",
                       ctx, s.offset, s.length);
         if (!ensureRunning(ctx, s)) return std::nullopt;
-        sim::events().record("info", *v->filePath);
+        sim::SimEvents::shared().record("info", *v->filePath);
         return std::nullopt;
       }
     }
@@ -1063,7 +1064,7 @@ class Runner {
         ++removed;
       }
     }
-    sim::events().record("trash", "emptied (" + std::to_string(removed) + " items)");
+    sim::SimEvents::shared().record("trash", "emptied (" + std::to_string(removed) + " items)");
     return std::nullopt;
   }
 
@@ -1267,7 +1268,7 @@ class Runner {
         // An alias must name something that exists.
         std::error_code missing;
         if (e.boolean && !std::filesystem::exists(*text, missing) &&
-            !sim::workspace().installedApplicationAtPath(*text))
+            !sim::SimWorkspace::shared().installedApplicationAtPath(*text))
           return fail(-43, "File " + *text + " wasn't found.", ctx, e.offset, e.length);
         v.d = AppleEventDescriptor::reference("file \"" + *text + "\"");
         v.filePath = *text;
@@ -1316,7 +1317,7 @@ std::variant<std::shared_ptr<const CompiledAppleScript>, PlistDictionary> compil
 }
 
 void recordScriptRun(const std::string& source) {
-  events().record("script", source);
+  SimEvents::shared().record("script", source);
 }
 
 AppleScriptResult runAppleScript(const CompiledAppleScript& script) {

@@ -28,6 +28,8 @@
 #include <variant>
 
 #include "platform/AppleScriptRunner.h"
+#include "platform/backend/ScriptBackend.h"
+#include "platform/sim/NeverDestroyed.h"
 
 namespace platform::sim {
 
@@ -40,5 +42,19 @@ void recordScriptRun(const std::string& source);
 
 // Runs the compiled script on the simulated desktop.
 AppleScriptResult runAppleScript(const CompiledAppleScript& script);
+
+// The above as the desktop's script runner.
+class SimScriptRunner : public ScriptBackend {
+ public:
+  static SimScriptRunner& shared();
+  std::variant<std::shared_ptr<const CompiledAppleScript>, PlistDictionary> compile(
+      const std::string& source) override {
+    return compileAppleScript(source);
+  }
+  void recordRun(const std::string& source) override { recordScriptRun(source); }
+  AppleScriptResult run(const CompiledAppleScript& script) override {
+    return runAppleScript(script);
+  }
+};
 
 }  // namespace platform::sim

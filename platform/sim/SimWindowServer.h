@@ -13,6 +13,8 @@
 #include "platform/Geometry.h"
 #include "platform/Image.h"
 #include "platform/Window.h"
+#include "platform/backend/WindowServerBackend.h"
+#include "platform/sim/NeverDestroyed.h"
 
 namespace platform::sim {
 
@@ -43,7 +45,7 @@ struct DesktopAppearance {
   std::vector<DockTile> dockTiles;
 };
 
-class SimWindowServer {
+class SimWindowServer : public WindowServerBackend {
  public:
   static SimWindowServer& shared();
 
@@ -66,11 +68,11 @@ class SimWindowServer {
 
   // The owner name our windows are listed with.
   void setOwnProcessName(const std::string& name);
-  std::string ownProcessName() const;
+  std::string ownProcessName() const override;
 
   // Front to back.
-  std::vector<WindowInfo> windowList() const;
-  long windowNumberAtPoint(Point p, long belowWindowNumber) const;
+  std::vector<WindowInfo> windowList() const override;
+  long windowNumberAtPoint(Point p, long belowWindowNumber) const override;
 
   // The whole simulated screen area (the union of the screens' frames) with
   // the top of the area at the top of the image: desktop backgrounds, windows
@@ -84,18 +86,19 @@ class SimWindowServer {
   Point imagePointForGlobalPoint(Point p) const;
 
   // Used by platform::Window.
-  long allocateWindowNumber();
-  void publishOwnWindow(const Window& window);
-  void orderOwnWindowFront(const std::shared_ptr<Window>& window);
-  void orderOwnWindowOut(long windowNumber);
-  void forgetOwnWindow(long windowNumber);
-  bool isOnScreen(long windowNumber) const;
-  void setKeyWindowNumber(long windowNumber);
-  long keyWindowNumber() const;
-  std::vector<std::shared_ptr<Window>> ownWindowsFrontToBack() const;
-  std::shared_ptr<Window> ownWindow(long windowNumber) const;
+  long allocateWindowNumber() override;
+  void publishOwnWindow(const Window& window) override;
+  void orderOwnWindowFront(const std::shared_ptr<Window>& window) override;
+  void orderOwnWindowOut(long windowNumber) override;
+  void forgetOwnWindow(long windowNumber) override;
+  bool isOnScreen(long windowNumber) const override;
+  void setKeyWindowNumber(long windowNumber) override;
+  long keyWindowNumber() const override;
+  std::vector<std::shared_ptr<Window>> ownWindowsFrontToBack() const override;
+  std::shared_ptr<Window> ownWindow(long windowNumber) const override;
 
  private:
+  friend class NeverDestroyed<SimWindowServer>;
   struct Entry {
     WindowInfo info;
     bool own = false;

@@ -42,9 +42,9 @@ void SimWorkspace::setNotificationsSuppressed(bool suppressed) {
   quiet_ = suppressed;
 }
 
-SimWorkspace& workspace() {
-  static SimWorkspace instance;
-  return instance;
+SimWorkspace& SimWorkspace::shared() {
+  static NeverDestroyed<SimWorkspace> instance;
+  return instance.get();
 }
 
 SimWorkspace::SimWorkspace()
@@ -55,9 +55,9 @@ SimWorkspace::SimWorkspace()
 void SimWorkspace::reset() {
   std::lock_guard lock(mutex_);
   for (auto& app : running_) {
-    app->state_->terminated = true;
-    app->state_->active = false;
-    SimWindowServer::shared().removeWindowsOfProcess(app->state_->pid);
+    stateOf(*app).terminated = true;
+    stateOf(*app).active = false;
+    SimWindowServer::shared().removeWindowsOfProcess(stateOf(*app).pid);
   }
   running_.clear();
   activationOrder_.clear();
@@ -82,7 +82,7 @@ int SimWorkspace::allocatePid() {
 }
 
 void SimWorkspace::ensureOwnProcess() {
-  if (own_ && !own_->state_->terminated) return;
+  if (own_ && !stateOf(*own_).terminated) return;
   auto state = std::make_shared<RunningApplication::State>();
   state->bundleIdentifier = infoString(info_, "CFBundleIdentifier", kOwnBundleIdentifier);
   state->localizedName = infoString(info_, "CFBundleName", "Quorvant");
@@ -156,7 +156,7 @@ std::optional<InstalledApplication> SimWorkspace::installedApplicationNamed(
 
 App SimWorkspace::runningWithIdentifier(const std::string& bundleIdentifier) const {
   for (auto& app : running_)
-    if (app->state_->bundleIdentifier == bundleIdentifier) return app;
+    if (stateOf(*app).bundleIdentifier == bundleIdentifier) return app;
   return nullptr;
 }
 
@@ -174,8 +174,8 @@ App SimWorkspace::menuBarOwningApplication() const {
   std::lock_guard lock(mutex_);
   for (auto& weak : activationOrder_) {
     App app = weak.lock();
-    if (app && !app->state_->terminated && !app->state_->hidden &&
-        app->state_->policy == ApplicationActivationPolicy::Regular)
+    if (app && !stateOf(*app).terminated && !stateOf(*app).hidden &&
+        stateOf(*app).policy == ApplicationActivationPolicy::Regular)
       return app;
   }
   return nullptr;
@@ -225,8 +225,9 @@ Result<App> SimWorkspace::launchApplication(const std::string& bundleIdentifier,
                      "no application with identifier \"" + bundleIdentifier + "\" is installed");
   App app = startProcess(*installed, hidden);
   if (byApplication)
-    events().record("launch", bundleIdentifier + (app->state_->hidden ? " (hidden)" : ""));
-  if (!withoutActivation && !app->state_->hidden)
+    SimEvents::shared().record("launch",
+                               bundleIdentifier + (stateOf(*app).hidden ? " (hidden)" : ""));
+  if (!withoutActivation && !stateOf(*app).hidden)
     activateApplication(app, kApplicationActivateIgnoringOtherApps | kApplicationActivateAllWindows,
                         byApplication);
   return app;
@@ -235,7 +236,7 @@ Result<App> SimWorkspace::launchApplication(const std::string& bundleIdentifier,
 void SimWorkspace::deactivateCurrent(const App& except) {
   if (!active_ || active_ == except) return;
   App previous = active_;
-  previous->state_->active = false;
+  stateOf(*previous).active = false;
   active_.reset();
   post(kWorkspaceDidDeactivateApplicationNotification, previous);
 }
@@ -244,15 +245,15 @@ bool SimWorkspace::activateApplication(const App& app, ApplicationActivationOpti
                                        bool byApplication) {
   (void)options;
   std::lock_guard lock(mutex_);
-  if (!app || app->state_->terminated ||
-      app->state_->policy == ApplicationActivationPolicy::Prohibited)
+  if (!app || stateOf(*app).terminated ||
+      stateOf(*app).policy == ApplicationActivationPolicy::Prohibited)
     return false;
-  if (app->state_->hidden) {
-    app->state_->hidden = false;
+  if (stateOf(*app).hidden) {
+    stateOf(*app).hidden = false;
     setWindowsVisible(app, true);
     post(kWorkspaceDidUnhideApplicationNotification, app);
   }
-  if (byApplication) events().record("activate", app->state_->bundleIdentifier);
+  if (byApplication) SimEvents::shared().record("activate", stateOf(*app).bundleIdentifier);
   raiseWindows(app);
   std::erase_if(activationOrder_, [&](const std::weak_ptr<RunningApplication>& w) {
     App a = w.lock();
@@ -262,7 +263,7 @@ bool SimWorkspace::activateApplication(const App& app, ApplicationActivationOpti
   if (active_ == app) return true;
   deactivateCurrent(app);
   active_ = app;
-  app->state_->active = true;
+  stateOf(*app).active = true;
   post(kWorkspaceDidActivateApplicationNotification, app);
   return true;
 }
@@ -272,12 +273,12 @@ bool SimWorkspace::activateApplication(const App& app, ApplicationActivationOpti
 void SimWorkspace::activateNextAfterLosing(const App& lost, bool byApplication) {
   (void)byApplication;
   if (active_ != lost) return;
-  lost->state_->active = false;
+  stateOf(*lost).active = false;
   active_.reset();
   post(kWorkspaceDidDeactivateApplicationNotification, lost);
   auto eligible = [&](const App& a) {
-    return a && a != lost && !a->state_->terminated && !a->state_->hidden &&
-           a->state_->policy != ApplicationActivationPolicy::Prohibited;
+    return a && a != lost && !stateOf(*a).terminated && !stateOf(*a).hidden &&
+           stateOf(*a).policy != ApplicationActivationPolicy::Prohibited;
   };
   App next;
   for (auto& weak : activationOrder_) {
@@ -296,12 +297,12 @@ void SimWorkspace::activateNextAfterLosing(const App& lost, bool byApplication) 
 
 bool SimWorkspace::hideApplication(const App& app, bool byApplication) {
   std::lock_guard lock(mutex_);
-  if (!app || app->state_->terminated ||
-      app->state_->policy == ApplicationActivationPolicy::Prohibited)
+  if (!app || stateOf(*app).terminated ||
+      stateOf(*app).policy == ApplicationActivationPolicy::Prohibited)
     return false;
-  if (app->state_->hidden) return true;
-  app->state_->hidden = true;
-  if (byApplication) events().record("hide", app->state_->bundleIdentifier);
+  if (stateOf(*app).hidden) return true;
+  stateOf(*app).hidden = true;
+  if (byApplication) SimEvents::shared().record("hide", stateOf(*app).bundleIdentifier);
   setWindowsVisible(app, false);
   post(kWorkspaceDidHideApplicationNotification, app);
   activateNextAfterLosing(app, byApplication);
@@ -310,12 +311,12 @@ bool SimWorkspace::hideApplication(const App& app, bool byApplication) {
 
 bool SimWorkspace::unhideApplication(const App& app, bool byApplication) {
   std::lock_guard lock(mutex_);
-  if (!app || app->state_->terminated ||
-      app->state_->policy == ApplicationActivationPolicy::Prohibited)
+  if (!app || stateOf(*app).terminated ||
+      stateOf(*app).policy == ApplicationActivationPolicy::Prohibited)
     return false;
-  if (!app->state_->hidden) return true;
-  app->state_->hidden = false;
-  if (byApplication) events().record("unhide", app->state_->bundleIdentifier);
+  if (!stateOf(*app).hidden) return true;
+  stateOf(*app).hidden = false;
+  if (byApplication) SimEvents::shared().record("unhide", stateOf(*app).bundleIdentifier);
   setWindowsVisible(app, true);
   post(kWorkspaceDidUnhideApplicationNotification, app);
   return true;
@@ -323,13 +324,13 @@ bool SimWorkspace::unhideApplication(const App& app, bool byApplication) {
 
 bool SimWorkspace::terminateApplication(const App& app, bool byApplication) {
   std::lock_guard lock(mutex_);
-  if (!app || app->state_->terminated || app == own_) return false;
-  if (byApplication) events().record("quit", app->state_->bundleIdentifier);
-  app->state_->terminated = true;
-  app->state_->hidden = false;
+  if (!app || stateOf(*app).terminated || app == own_) return false;
+  if (byApplication) SimEvents::shared().record("quit", stateOf(*app).bundleIdentifier);
+  stateOf(*app).terminated = true;
+  stateOf(*app).hidden = false;
   std::erase(running_, app);
-  SimWindowServer::shared().removeWindowsOfProcess(app->state_->pid);
-  windows_.erase(app->state_->pid);
+  SimWindowServer::shared().removeWindowsOfProcess(stateOf(*app).pid);
+  windows_.erase(stateOf(*app).pid);
   post(kWorkspaceDidTerminateApplicationNotification, app);
   activateNextAfterLosing(app, byApplication);
   std::erase_if(activationOrder_, [&](const std::weak_ptr<RunningApplication>& w) {
@@ -340,18 +341,18 @@ bool SimWorkspace::terminateApplication(const App& app, bool byApplication) {
 }
 
 void SimWorkspace::setWindowsVisible(const App& app, bool visible) {
-  auto it = windows_.find(app->state_->pid);
+  auto it = windows_.find(stateOf(*app).pid);
   if (it == windows_.end()) return;
   for (long number : it->second) SimWindowServer::shared().setWindowVisible(number, visible);
 }
 
 void SimWorkspace::raiseWindows(const App& app) {
-  auto it = windows_.find(app->state_->pid);
+  auto it = windows_.find(stateOf(*app).pid);
   if (it == windows_.end() || it->second.empty()) return;
   // Keep the application's own stacking: raise its windows back to front.
   std::vector<long> frontToBack;
   for (const WindowInfo& info : SimWindowServer::shared().windowList())
-    if (info.ownerPid == app->state_->pid) frontToBack.push_back(info.windowNumber);
+    if (info.ownerPid == stateOf(*app).pid) frontToBack.push_back(info.windowNumber);
   for (auto w = frontToBack.rbegin(); w != frontToBack.rend(); ++w)
     SimWindowServer::shared().raiseWindow(*w);
 }
@@ -411,15 +412,15 @@ Result<long> SimWorkspace::addWindow(const std::string& bundleIdentifier, const 
   App app = runningWithIdentifier(bundleIdentifier);
   if (!app) return notRunning(bundleIdentifier);
   ForeignWindow window;
-  window.ownerPid = app->state_->pid;
-  window.ownerName = app->state_->localizedName;
+  window.ownerPid = stateOf(*app).pid;
+  window.ownerName = stateOf(*app).localizedName;
   window.title = title;
   window.frame = frame;
-  window.visible = !app->state_->hidden;
+  window.visible = !stateOf(*app).hidden;
   for (auto& a : installed_)
     if (a.bundleIdentifier == bundleIdentifier) window.tint = a.iconColor;
   long number = SimWindowServer::shared().addWindow(window);
-  windows_[app->state_->pid].push_back(number);
+  windows_[stateOf(*app).pid].push_back(number);
   return number;
 }
 
@@ -467,7 +468,7 @@ DesktopAppearance SimWorkspace::desktopAppearance() const {
   std::lock_guard lock(mutex_);
   DesktopAppearance appearance;
   if (App owner = menuBarOwningApplication())
-    appearance.frontApplicationName = owner->state_->localizedName;
+    appearance.frontApplicationName = stateOf(*owner).localizedName;
   for (auto& item : dockItems_) {
     DockTile tile;
     tile.label = item.label;

@@ -16,21 +16,14 @@
 #include "platform/Geometry.h"
 #include "platform/PropertyList.h"
 #include "platform/Workspace.h"
+#include "platform/backend/AccessibilityBackend.h"
+#include "platform/backend/WorkspaceBackend.h"
+#include "platform/sim/NeverDestroyed.h"
 #include "platform/sim/SimWindowServer.h"
 
 namespace platform::sim {
 
-struct InstalledApplication {
-  std::string bundleIdentifier;
-  std::string name;
-  // Empty: "/Applications/<name>.app".
-  std::string bundlePath;
-  Color iconColor{0.42, 0.48, 0.56, 1};
-  // Empty: the first letters of the name.
-  std::string iconInitials;
-  bool backgroundOnly = false;
-  bool uiElement = false;
-};
+using platform::InstalledApplication;
 
 // A Dock tile as the desktop file gives it: an application or a path.
 struct DockItem {
@@ -41,8 +34,10 @@ struct DockItem {
 
 inline const std::string kOwnBundleIdentifier = "com.velmora.quorvant";
 
-class SimWorkspace {
+class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
  public:
+  static SimWorkspace& shared();
+
   // Forgets every installed and running application and their windows, the
   // Dock tiles, and the own process; trust is granted again and the version
   // string and bundle information return to their defaults. This program's
@@ -51,7 +46,7 @@ class SimWorkspace {
 
   void addInstalledApplication(InstalledApplication app);
   std::optional<InstalledApplication> installedApplication(
-      const std::string& bundleIdentifier) const;
+      const std::string& bundleIdentifier) const override;
   std::vector<InstalledApplication> installedApplications() const;
 
   // What the user does outside this program. Nothing of it is recorded as
@@ -68,14 +63,14 @@ class SimWorkspace {
   Result<long> addWindow(const std::string& bundleIdentifier, const std::string& title, Rect frame);
 
   void setAccessibilityTrusted(bool trusted);
-  bool isAccessibilityTrusted() const;
+  bool isAccessibilityTrusted() const override;
 
   void setOperatingSystemVersionString(const std::string& version);
-  std::string operatingSystemVersionString() const;
+  std::string operatingSystemVersionString() const override;
 
   // This program's Info.plist values (CFBundleShortVersionString, ...).
   void setInfoDictionaryValue(const std::string& key, const PlistValue& value);
-  PlistDictionary infoDictionary() const;
+  PlistDictionary infoDictionary() const override;
 
   // While suppressed, changes post no workspace notifications (a desktop
   // being set up before the program starts).
@@ -90,25 +85,28 @@ class SimWorkspace {
   // ---- Used by the platform API ----
   Result<std::shared_ptr<RunningApplication>> launchApplication(const std::string& bundleIdentifier,
                                                                 WorkspaceLaunchOptions options,
-                                                                bool byApplication);
+                                                                bool byApplication) override;
   bool activateApplication(const std::shared_ptr<RunningApplication>& app,
-                           ApplicationActivationOptions options, bool byApplication);
-  bool hideApplication(const std::shared_ptr<RunningApplication>& app, bool byApplication);
-  bool unhideApplication(const std::shared_ptr<RunningApplication>& app, bool byApplication);
-  bool terminateApplication(const std::shared_ptr<RunningApplication>& app, bool byApplication);
-  std::vector<std::shared_ptr<RunningApplication>> runningApplications() const;
-  std::shared_ptr<RunningApplication> frontmostApplication() const;
-  std::shared_ptr<RunningApplication> menuBarOwningApplication() const;
-  std::shared_ptr<RunningApplication> currentApplication();
+                           ApplicationActivationOptions options, bool byApplication) override;
+  bool hideApplication(const std::shared_ptr<RunningApplication>& app, bool byApplication) override;
+  bool unhideApplication(const std::shared_ptr<RunningApplication>& app,
+                         bool byApplication) override;
+  bool terminateApplication(const std::shared_ptr<RunningApplication>& app,
+                            bool byApplication) override;
+  std::vector<std::shared_ptr<RunningApplication>> runningApplications() const override;
+  std::shared_ptr<RunningApplication> frontmostApplication() const override;
+  std::shared_ptr<RunningApplication> menuBarOwningApplication() const override;
+  std::shared_ptr<RunningApplication> currentApplication() override;
   std::optional<InstalledApplication> installedApplicationAtPath(
-      const std::string& bundlePath) const;
-  std::optional<InstalledApplication> installedApplicationNamed(const std::string& name) const;
+      const std::string& bundlePath) const override;
+  std::optional<InstalledApplication> installedApplicationNamed(
+      const std::string& name) const override;
 
   // Guards every application's state; readers on other threads take it.
-  std::recursive_mutex& mutex() const { return mutex_; }
+  std::recursive_mutex& mutex() const override { return mutex_; }
 
  private:
-  friend SimWorkspace& workspace();
+  friend class NeverDestroyed<SimWorkspace>;
   SimWorkspace();
   std::shared_ptr<RunningApplication> startProcess(const InstalledApplication& app, bool hidden);
   std::shared_ptr<RunningApplication> runningWithIdentifier(
@@ -137,27 +135,7 @@ class SimWorkspace {
   std::uint32_t nextPSN_ = 0x1001;
 };
 
-SimWorkspace& workspace();
-
 // The defaults that reset() restores.
 inline const std::string kDefaultOperatingSystemVersionString = "Version 10.12.6 (Build 16G29)";
 
 }  // namespace platform::sim
-
-namespace platform {
-
-// The state behind a RunningApplication; guarded by the sim workspace's mutex.
-struct RunningApplication::State {
-  std::string bundleIdentifier;
-  std::string localizedName;
-  std::string bundlePath;
-  int pid = 0;
-  ProcessSerialNumber psn;
-  ApplicationActivationPolicy policy = ApplicationActivationPolicy::Regular;
-  bool hidden = false;
-  bool active = false;
-  bool terminated = false;
-  double launchDate = 0;
-};
-
-}  // namespace platform

@@ -20,10 +20,10 @@ class AppTest : public SimDesktopTest {
  protected:
   void SetUp() override {
     SimDesktopTest::SetUp();
-    platform::sim::workspace().reset();
+    platform::sim::SimWorkspace::shared().reset();
     platform::sim::SimWindowServer::shared().reset();
     platform::sim::SimScreens::shared().setDock(platform::sim::DockSide::Bottom, 70, 0);
-    platform::sim::events().clear();
+    platform::sim::SimEvents::shared().clear();
   }
   void TearDown() override {
     quitApplication(delegate);

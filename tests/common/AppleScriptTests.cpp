@@ -18,9 +18,9 @@ class AppleScriptTest : public QuorvantTest {
     sim::InstalledApplication textEdit;
     textEdit.bundleIdentifier = "com.apple.TextEdit";
     textEdit.name = "TextEdit";
-    sim::workspace().addInstalledApplication(textEdit);
-    ASSERT_TRUE(sim::workspace().launch("com.apple.TextEdit"));
-    sim::events().clear();
+    sim::SimWorkspace::shared().addInstalledApplication(textEdit);
+    ASSERT_TRUE(sim::SimWorkspace::shared().launch("com.apple.TextEdit"));
+    sim::SimEvents::shared().clear();
   }
   void TearDown() override {
     sim::resetDesktop();
@@ -105,7 +105,7 @@ TEST_F(AppleScriptTest, OutsideTextIsEscapedIntoOneLiteral) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(AppleScript::escapedString(c.text), c.escaped);
     // Typed into the front application, the text arrives exactly as it was.
-    sim::events().clear();
+    sim::SimEvents::shared().clear();
     AppleScript script("tell application \"System Events\"");
     script.addLine("keystroke \"%@\"", AppleScript::escapedString(c.text));
     script.addLine("end tell");
@@ -113,7 +113,7 @@ TEST_F(AppleScriptTest, OutsideTextIsEscapedIntoOneLiteral) {
     bool error = true;
     EXPECT_EQ(script.executeWithError(&error), strings({{"0", c.text}}));
     EXPECT_FALSE(error);
-    EXPECT_EQ(sim::events().textsOfKind("type"),
+    EXPECT_EQ(sim::SimEvents::shared().textsOfKind("type"),
               std::vector<std::string>{std::string("com.apple.TextEdit \"") + c.text + "\""});
   }
 }
@@ -127,7 +127,7 @@ TEST_F(AppleScriptTest, TheAnswerOfAScriptedAlertIsTheChosenButton) {
       "location.\" buttons {\"Keep Both\", \"Stop\", \"Replace\"}");
   sim::SimInput::shared().queueAnswer("Keep Both");
   EXPECT_EQ(script.execute(), strings({{"0", "Keep Both"}}));
-  EXPECT_EQ(sim::events().textsOfKind("alert"),
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("alert"),
             std::vector<std::string>{
                 "An item named Report \"final\".txt already exists in this location."});
 }

@@ -47,7 +47,7 @@ TEST_F(AlertTest, AQueuedAnswerPressesTheButtonItNames) {
     EXPECT_FALSE(alert->window()->isVisible());
     EXPECT_FALSE(alert->isRunning());
   }
-  EXPECT_EQ(sim::events().textsOfKind("alert"), std::vector<std::string>(4, "Replace \"Notes\"?"));
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("alert"), std::vector<std::string>(4, "Replace \"Notes\"?"));
 }
 
 TEST_F(AlertTest, AnAnswerQueuedWhileOpenClosesIt) {
@@ -85,7 +85,7 @@ TEST_F(AlertTest, AnAnswerNamingNoButtonIsAnErrorAndTheAlertStaysOpen) {
   play({[] { sim::SimInput::shared().queueAnswer("Never"); },
         [] { sim::SimInput::shared().queueAnswer("Replace"); }});
   EXPECT_EQ(alert->runModal(), kAlertFirstButtonReturn);
-  EXPECT_EQ(sim::events().textsOfKind("error").size(), 2u);
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("error").size(), 2u);
 }
 
 TEST_F(AlertTest, TheStandardAlertAnswersDefaultAlternateAndOther) {
@@ -133,13 +133,13 @@ TEST_F(AlertTest, TypedTextGoesIntoTheAccessoryTextField) {
         [] { key(kVK_Return); }});
   EXPECT_EQ(alert->runModal(), kAlertFirstButtonReturn);
   EXPECT_EQ(field->stringValue(), "Mailer");
-  EXPECT_EQ(sim::events().textsOfKind("type").size(), 2u);
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("type").size(), 2u);
 
   // Without a field the text goes to the front application as before.
   auto plain = threeButtons();
   play({[] { sim::SimInput::shared().typeText("x"); }, [] { key(kVK_Return); }});
   plain->runModal();
-  EXPECT_EQ(sim::events().textsOfKind("type").size(), 3u);
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("type").size(), 3u);
 }
 
 TEST_F(AlertTest, TheAlertIsLaidOutAroundItsAccessoryAndCentred) {

@@ -22,7 +22,7 @@ class AppleScriptRunnerTest : public QuorvantTest {
     QuorvantTest::SetUp();
     sim::resetDesktop();
     sim::SimInput::shared().reset();
-    auto& ws = sim::workspace();
+    auto& ws = sim::SimWorkspace::shared();
     for (auto [id, name, path] :
          {std::tuple{"com.apple.finder", "Finder", "/System/Library/CoreServices/Finder.app"},
           {"com.apple.TextEdit", "TextEdit", ""},
@@ -36,7 +36,7 @@ class AppleScriptRunnerTest : public QuorvantTest {
     ws.setNotificationsSuppressed(true);
     ASSERT_TRUE(ws.launch("com.apple.TextEdit"));
     ws.setNotificationsSuppressed(false);
-    sim::events().clear();
+    sim::SimEvents::shared().clear();
   }
   void TearDown() override {
     sim::resetDesktop();
@@ -51,7 +51,7 @@ class AppleScriptRunnerTest : public QuorvantTest {
   // Every event but the recorded script runs themselves.
   static std::vector<std::string> effects() {
     std::vector<std::string> out;
-    for (const auto& e : sim::events().all())
+    for (const auto& e : sim::SimEvents::shared().all())
       if (e.kind != "script") out.push_back(e.kind + " " + e.text);
     return out;
   }
@@ -114,10 +114,10 @@ TEST_F(AppleScriptRunnerTest, TheScriptShapesTheApplicationSendsActOnTheDesktop)
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
-    (void)sim::workspace().quit("com.apple.systempreferences");
-    (void)sim::workspace().quit("com.apple.finder");
-    ASSERT_TRUE(sim::workspace().activate("com.apple.TextEdit"));
-    sim::events().clear();
+    (void)sim::SimWorkspace::shared().quit("com.apple.systempreferences");
+    (void)sim::SimWorkspace::shared().quit("com.apple.finder");
+    ASSERT_TRUE(sim::SimWorkspace::shared().activate("com.apple.TextEdit"));
+    sim::SimEvents::shared().clear();
     auto result = run(c.source);
     EXPECT_FALSE(result.errorInfo) << brief(result);
     // Nothing, or the pane that was set: an object without a text.
@@ -126,7 +126,7 @@ TEST_F(AppleScriptRunnerTest, TheScriptShapesTheApplicationSendsActOnTheDesktop)
     }
     EXPECT_EQ(effects(), c.effects);
     EXPECT_EQ(front(), c.front);
-    EXPECT_EQ(sim::events().textsOfKind("script"), std::vector<std::string>{c.source});
+    EXPECT_EQ(sim::SimEvents::shared().textsOfKind("script"), std::vector<std::string>{c.source});
   }
 }
 
@@ -204,7 +204,7 @@ TEST_F(AppleScriptRunnerTest, AnyOtherCommandIsAnErrorNamingItAndRunsNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
-    sim::events().clear();
+    sim::SimEvents::shared().clear();
     auto result = run(c.source);
     ASSERT_TRUE(result.errorInfo);
     EXPECT_FALSE(result.result);
@@ -227,7 +227,7 @@ TEST_F(AppleScriptRunnerTest, SyntaxErrorsFailToCompileAndRunNothing) {
         "keystroke \"a\" using {command up}", "(* never closed", "set to \"x\"",
         "return \"a\" | \"b\""}) {
     SCOPED_TRACE(source);
-    sim::events().clear();
+    sim::SimEvents::shared().clear();
     AppleScriptRunner script(source);
     auto compiled = script.compile();
     ASSERT_TRUE(compiled);
@@ -237,7 +237,7 @@ TEST_F(AppleScriptRunnerTest, SyntaxErrorsFailToCompileAndRunNothing) {
     auto result = script.execute();
     EXPECT_TRUE(result.errorInfo);
     EXPECT_TRUE(effects().empty());
-    EXPECT_EQ(sim::events().textsOfKind("script").size(), 1u) << "a failed run is still a run";
+    EXPECT_EQ(sim::SimEvents::shared().textsOfKind("script").size(), 1u) << "a failed run is still a run";
   }
 }
 
@@ -280,14 +280,14 @@ TEST_F(AppleScriptRunnerTest, AnEscapedNameStaysOneLiteral) {
 
   // Left unescaped, the same name would end the literal early: the runner
   // refuses the script and still runs nothing.
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   auto unescaped = run("set theName to \"" + name + "\"\rreturn theName");
   EXPECT_TRUE(unescaped.errorInfo);
   EXPECT_TRUE(effects().empty());
 }
 
 TEST_F(AppleScriptRunnerTest, KeystrokesNeedAccessibilityTrust) {
-  sim::workspace().setAccessibilityTrusted(false);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
   auto result = run("tell application \"System Events\" to keystroke \"secret\"");
   EXPECT_EQ(number(result), kAppleScriptAccessNotAllowedError);
   auto* app = find(*result.errorInfo, NSAppleScriptErrorAppName);
@@ -311,7 +311,7 @@ TEST_F(AppleScriptRunnerTest, TheSelfAddressedAlertIsAnsweredAsAlertsAre) {
                            "alert closed \"An item named Notes.txt already exists.\" \"Stop\""}));
 
   // Return presses the default: the last button unless another is named.
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   bool pressedReturn = false;
   RunLoop::main().enqueue(
       [&] {
@@ -345,7 +345,7 @@ TEST_F(AppleScriptRunnerTest, ACompiledScriptRunsAgainAsCompiled) {
   script.execute();
   EXPECT_EQ(effects(), (std::vector<std::string>{"type com.apple.TextEdit \"a\"",
                                                  "type com.apple.TextEdit \"a\""}));
-  EXPECT_EQ(sim::events().textsOfKind("script").size(), 2u);
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("script").size(), 2u);
 }
 
 }  // namespace

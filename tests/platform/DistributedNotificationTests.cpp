@@ -10,6 +10,7 @@
 #include "support/OtherProcess.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/testing/TestControls.h"
 #include "support/TestEnvironment.h"
 
 using namespace platform;
@@ -33,10 +34,10 @@ class DistributedNotificationTest : public QuorvantTest {
  protected:
   void SetUp() override {
     QuorvantTest::SetUp();
-    center().resetForTesting();
+    TestControls::resetDistributedNotifications();
   }
   void TearDown() override {
-    center().resetForTesting();
+    TestControls::resetDistributedNotifications();
     QuorvantTest::TearDown();
   }
 
@@ -54,7 +55,7 @@ class DistributedNotificationTest : public QuorvantTest {
 
   // Everything sent so far arrives and runs on the main queue.
   void deliver() {
-    ASSERT_TRUE(center().flushForTesting());
+    ASSERT_TRUE(TestControls::flushDistributedNotifications());
     settle();
   }
 
@@ -91,7 +92,7 @@ TEST_F(DistributedNotificationTest, PostReachesMatchingObserversLaterOnTheMainQu
   ASSERT_TRUE(center().post("Preview Quorvant", "com.velmora.quorvantPreferences",
                             PlistDictionary{{"count", PlistValue(3)}}));
   EXPECT_TRUE(received.empty());
-  ASSERT_TRUE(center().flushForTesting());
+  ASSERT_TRUE(TestControls::flushDistributedNotifications());
   EXPECT_TRUE(received.empty());  // received, but not yet run on the main queue
   settle();
   ASSERT_EQ(received.size(), 1u);
@@ -118,7 +119,7 @@ TEST_F(DistributedNotificationTest, ANotificationPostedByAnotherProcessArrives) 
 
 TEST_F(DistributedNotificationTest, MalformedMessagesAreDropped) {
   ASSERT_NE(observe(), 0);
-  ASSERT_TRUE(center().flushForTesting());  // the socket exists
+  ASSERT_TRUE(TestControls::flushDistributedNotifications());  // the socket exists
   const PlistData garbage{'b', 'p', 'l', 'i', 's', 't', '0', '0', 0xff, 0x13};
   const std::vector<PlistValue> bad = {
       PlistValue(PlistArray{PlistValue("Settings Changed")}),
@@ -150,7 +151,7 @@ TEST_F(DistributedNotificationTest, MalformedMessagesAreDropped) {
 TEST_F(DistributedNotificationTest, DatagramsFromAnotherUserAreIgnored) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to send as another user";
   ASSERT_NE(observe(), 0);
-  ASSERT_TRUE(center().flushForTesting());
+  ASSERT_TRUE(TestControls::flushDistributedNotifications());
   // Connected here, so the other user needs no access to the private folder.
   int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
   ASSERT_GE(fd, 0);
@@ -194,7 +195,7 @@ TEST_F(DistributedNotificationTest, OversizedPostsAndNamelessPostsAreRefused) {
 
 TEST_F(DistributedNotificationTest, StaleSocketsAreRemovedAndRemovedObserversHearNothing) {
   long token = observe();
-  ASSERT_TRUE(center().flushForTesting());
+  ASSERT_TRUE(TestControls::flushDistributedNotifications());
   // A socket left behind by a process that ended.
   std::string stale = runtimeDirectory() + "/dnc-999999.sock";
   {
@@ -229,10 +230,10 @@ TEST_F(DistributedNotificationTest, AnUnsafeRuntimeFolderIsNotUsed) {
 
 TEST_F(DistributedNotificationTest, ReceivingFollowsAChangedRuntimeFolder) {
   ASSERT_NE(observe("Moved"), 0);
-  ASSERT_TRUE(center().flushForTesting());
+  ASSERT_TRUE(TestControls::flushDistributedNotifications());
   std::filesystem::remove_all(runtimeDirectory());
   setenv("QUORVANT_RUNTIME_DIR", (home + "/.runtime2").c_str(), 1);
-  ASSERT_TRUE(center().flushForTesting());  // binds again in the new folder
+  ASSERT_TRUE(TestControls::flushDistributedNotifications());  // binds again in the new folder
   ASSERT_TRUE(center().post("Moved", ""));
   deliver();
   EXPECT_EQ(received.size(), 1u);

@@ -160,10 +160,10 @@ TEST_F(InputTest, ListenOnlyTapCannotSwallowAndMaskLimitsWhatATapSees) {
 
 TEST_F(InputTest, NoTapWithoutTrustAndRevokedTrustTurnsTheTapOff) {
   std::vector<Event> seen;
-  sim::workspace().setAccessibilityTrusted(false);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
   EXPECT_FALSE(makeTap(seen));
 
-  sim::workspace().setAccessibilityTrusted(true);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(true);
   std::vector<EventType> notices;
   auto tap = EventTap::create(EventTapLocation::HID, EventTapPlacement::HeadInsert,
                               EventTapOptions::Default, kEventMaskAny,
@@ -176,7 +176,7 @@ TEST_F(InputTest, NoTapWithoutTrustAndRevokedTrustTurnsTheTapOff) {
   RunLoop::main().addSource(tap->runLoopSource(), kDefaultRunLoopMode);
   EXPECT_TRUE(tap->isEnabled());
 
-  sim::workspace().setAccessibilityTrusted(false);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
   press(kVK_ANSI_A);
   EXPECT_TRUE(seen.empty());
   EXPECT_FALSE(tap->isEnabled());

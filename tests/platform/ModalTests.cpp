@@ -72,7 +72,7 @@ TEST_F(ModalTest, ASessionThatCanNeverEndIsAbortedNotSpun) {
   // Nothing due, no input to come on the manual clock: the loop would wait forever.
   EXPECT_EQ(Application::shared().runModalForWindow(window), kModalResponseAbort);
   EXPECT_DOUBLE_EQ(now(), 0);
-  EXPECT_EQ(sim::events().textsOfKind("error").size(), 1u);
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("error").size(), 1u);
 }
 
 TEST_F(ModalTest, ASessionOnlyTimersKeepGoingEndsAfterAnHourWithoutInput) {
@@ -86,7 +86,7 @@ TEST_F(ModalTest, ASessionOnlyTimersKeepGoingEndsAfterAnHourWithoutInput) {
   tick->invalidate();
   EXPECT_TRUE(openAfterAnAct);
   EXPECT_GE(now(), 3000 + 3600);
-  EXPECT_EQ(sim::events().textsOfKind("error").size(), 1u);
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("error").size(), 1u);
 }
 
 TEST_F(ModalTest, TheIdleHandlerPlaysInputWhileASessionWaits) {

@@ -22,7 +22,7 @@ class PasteboardTest : public QuorvantTest {
  protected:
   void SetUp() override {
     QuorvantTest::SetUp();
-    sim::events().clear();
+    sim::SimEvents::shared().clear();
   }
 };
 
@@ -50,7 +50,7 @@ TEST_F(PasteboardTest, ClearingCountsChangesAndTypesKeepTheirOrder) {
   EXPECT_FALSE(board->stringForType(kPasteboardTypeString));
 
   // Every write is on the record, without its contents.
-  auto writes = sim::events().textsOfKind("pasteboard");
+  auto writes = sim::SimEvents::shared().textsOfKind("pasteboard");
   ASSERT_EQ(writes.size(), 6u);
   EXPECT_EQ(writes[0], "general clear");
   EXPECT_EQ(writes[1], "general set public.utf8-plain-text (5 bytes)");

@@ -52,7 +52,7 @@ TEST_F(SimDesktopTest, TheExampleDesktopLoads) {
   EXPECT_EQ(sim::SimScreens::shared().dockSide(), sim::DockSide::Bottom);
   EXPECT_EQ(sim::SimScreens::shared().dockThickness(), 64);
 
-  EXPECT_EQ(sim::workspace().installedApplications().size(), 13u);
+  EXPECT_EQ(sim::SimWorkspace::shared().installedApplications().size(), 13u);
   EXPECT_EQ(Workspace::shared().frontmostApplication()->bundleIdentifier(), "com.apple.Safari");
   EXPECT_TRUE(running("com.apple.Preview")->isHidden());
   EXPECT_FALSE(running("com.apple.iCal"));
@@ -156,7 +156,7 @@ TEST_F(SimDesktopTest, BadDesktopsAreRefusedWithAClearErrorAndChangeNothing) {
         << c.json << "\n  gave: " << result.error().description;
     EXPECT_EQ(result.error().description.find('\n'), std::string::npos);
   }
-  EXPECT_TRUE(sim::workspace().installedApplication("com.example.Kept"));
+  EXPECT_TRUE(sim::SimWorkspace::shared().installedApplication("com.example.Kept"));
   EXPECT_FALSE(std::filesystem::exists(home + "/../outside.txt"));
 
   auto missing = sim::loadDesktopFile(home + "/none.json");

@@ -36,7 +36,7 @@ TEST_F(UserNotificationTest, DeliveredNotificationsAreShownAndKept) {
   ASSERT_EQ(delivered.size(), 1u);
   EXPECT_TRUE(delivered[0].presented);
   EXPECT_EQ(delivered[0].soundName, "DefaultSoundName");
-  EXPECT_EQ(sim::events().textsOfKind("notify"),
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("notify"),
             std::vector<std::string>{"Clipboard: 3 items copied"});
   center().removeAllDeliveredNotifications();
   EXPECT_TRUE(center().deliveredNotifications().empty());
@@ -45,22 +45,22 @@ TEST_F(UserNotificationTest, DeliveredNotificationsAreShownAndKept) {
 TEST_F(UserNotificationTest, WhileThisProgramIsActiveOnlyTheDelegateCanShowThem) {
   ASSERT_TRUE(RunningApplication::currentApplication()->activateWithOptions(
       kApplicationActivateIgnoringOtherApps));
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   center().deliverNotification({"Hidden", "", "not shown", ""});
-  EXPECT_TRUE(sim::events().ofKind("notify").empty());
+  EXPECT_TRUE(sim::SimEvents::shared().ofKind("notify").empty());
   EXPECT_FALSE(center().deliveredNotifications().back().presented);
 
   auto delegate = std::make_shared<AlwaysPresent>();
   center().setDelegate(delegate);
   center().deliverNotification({"Shown", "Sub", "text", ""});
   EXPECT_EQ(delegate->asked, 1);
-  EXPECT_EQ(sim::events().textsOfKind("notify"), std::vector<std::string>{"Shown - Sub: text"});
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("notify"), std::vector<std::string>{"Shown - Sub: text"});
 
   // The delegate is not kept alive by the centre.
   delegate.reset();
   EXPECT_EQ(center().delegate(), nullptr);
   center().deliverNotification({"Gone", "", "", ""});
-  EXPECT_EQ(sim::events().ofKind("notify").size(), 1u);
+  EXPECT_EQ(sim::SimEvents::shared().ofKind("notify").size(), 1u);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ class WorkspaceTest : public QuorvantTest {
   void SetUp() override {
     QuorvantTest::SetUp();
     sim::resetDesktop();
-    auto& ws = sim::workspace();
+    auto& ws = sim::SimWorkspace::shared();
     ws.addInstalledApplication(
         installed("com.apple.finder", "Finder", "/System/Library/CoreServices/Finder.app"));
     ws.addInstalledApplication(
@@ -84,8 +84,8 @@ TEST_F(WorkspaceTest, LaunchActivatesAndNotifiesLaterOnTheMainQueue) {
                       kWorkspaceDidDeactivateApplicationNotification + " com.apple.mail",
                       kWorkspaceDidActivateApplicationNotification + " com.apple.Safari",
                   }));
-  EXPECT_EQ(sim::events().textsOfKind("launch"), std::vector<std::string>{"com.apple.Safari"});
-  EXPECT_EQ(sim::events().textsOfKind("activate"), std::vector<std::string>{"com.apple.Safari"});
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("launch"), std::vector<std::string>{"com.apple.Safari"});
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("activate"), std::vector<std::string>{"com.apple.Safari"});
   // In launch order, this program first.
   auto apps = Workspace::shared().runningApplications();
   ASSERT_EQ(apps.size(), 5u);
@@ -110,8 +110,8 @@ TEST_F(WorkspaceTest, LaunchHiddenOrWithoutActivationLeavesTheFrontAlone) {
   EXPECT_FALSE((*quiet)->isActive());
 
   EXPECT_EQ(Workspace::shared().frontmostApplication(), front);
-  EXPECT_TRUE(sim::events().ofKind("activate").empty());
-  EXPECT_EQ(sim::events().textsOfKind("launch"),
+  EXPECT_TRUE(sim::SimEvents::shared().ofKind("activate").empty());
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("launch"),
             (std::vector<std::string>{"com.apple.Safari (hidden)", "com.apple.TextEdit"}));
   settle();
   EXPECT_EQ(seen, (std::vector<std::string>{
@@ -126,7 +126,7 @@ TEST_F(WorkspaceTest, LaunchingARunningApplicationActivatesTheSameProcess) {
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, finder);
   EXPECT_TRUE(finder->isActive());
-  EXPECT_TRUE(sim::events().ofKind("launch").empty());
+  EXPECT_TRUE(sim::SimEvents::shared().ofKind("launch").empty());
 
   auto missing = Workspace::shared().launchAppWithBundleIdentifier("com.example.Nothing",
                                                                    kWorkspaceLaunchDefault);
@@ -140,7 +140,7 @@ TEST_F(WorkspaceTest, LaunchingARunningApplicationActivatesTheSameProcess) {
 }
 
 TEST_F(WorkspaceTest, HidingTheFrontApplicationBringsTheNextOneAndItsWindowsGo) {
-  auto& ws = sim::workspace();
+  auto& ws = sim::SimWorkspace::shared();
   ASSERT_TRUE(ws.launch("com.apple.Safari"));
   auto window = ws.addWindow("com.apple.Safari", "Start", Rect(10, 10, 300, 200));
   ASSERT_TRUE(window);
@@ -163,8 +163,8 @@ TEST_F(WorkspaceTest, HidingTheFrontApplicationBringsTheNextOneAndItsWindowsGo) 
   EXPECT_TRUE(safari->unhide());
   EXPECT_TRUE(sim::SimWindowServer::shared().foreignWindow(*window)->visible);
   EXPECT_FALSE(safari->isActive());
-  EXPECT_EQ(sim::events().textsOfKind("hide"), std::vector<std::string>{"com.apple.Safari"});
-  EXPECT_EQ(sim::events().textsOfKind("unhide"), std::vector<std::string>{"com.apple.Safari"});
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("hide"), std::vector<std::string>{"com.apple.Safari"});
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("unhide"), std::vector<std::string>{"com.apple.Safari"});
 
   // Activating a hidden application shows it again.
   EXPECT_TRUE(safari->hide());
@@ -180,7 +180,7 @@ TEST_F(WorkspaceTest, HidingTheFrontApplicationBringsTheNextOneAndItsWindowsGo) 
 }
 
 TEST_F(WorkspaceTest, TerminatedApplicationsLeaveTheListAndKeepTheirObject) {
-  auto& ws = sim::workspace();
+  auto& ws = sim::SimWorkspace::shared();
   auto window = ws.addWindow("com.apple.mail", "Inbox", Rect(0, 0, 500, 400));
   auto mail = running("com.apple.mail");
   EXPECT_TRUE(mail->terminate());
@@ -189,7 +189,7 @@ TEST_F(WorkspaceTest, TerminatedApplicationsLeaveTheListAndKeepTheirObject) {
   EXPECT_EQ(running("com.apple.mail"), nullptr);
   EXPECT_FALSE(sim::SimWindowServer::shared().foreignWindow(*window));
   EXPECT_EQ(Workspace::shared().frontmostApplication()->bundleIdentifier(), "com.apple.finder");
-  EXPECT_EQ(sim::events().textsOfKind("quit"), std::vector<std::string>{"com.apple.mail"});
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("quit"), std::vector<std::string>{"com.apple.mail"});
   // This program is not quit through the workspace.
   EXPECT_FALSE(RunningApplication::currentApplication()->terminate());
   settle();
@@ -197,14 +197,14 @@ TEST_F(WorkspaceTest, TerminatedApplicationsLeaveTheListAndKeepTheirObject) {
 }
 
 TEST_F(WorkspaceTest, WhatTheUserDoesIsNotRecordedAsTheApplicationsDoing) {
-  auto& ws = sim::workspace();
+  auto& ws = sim::SimWorkspace::shared();
   ASSERT_TRUE(ws.launch("com.apple.Safari"));
   ASSERT_TRUE(ws.hide("com.apple.Safari"));
   ASSERT_TRUE(ws.activate("com.apple.finder"));
   ASSERT_TRUE(ws.quit("com.apple.mail"));
   EXPECT_FALSE(ws.quit("com.apple.mail"));
   EXPECT_FALSE(ws.activate("com.example.Nothing"));
-  EXPECT_EQ(sim::events().count(), 0u);
+  EXPECT_EQ(sim::SimEvents::shared().count(), 0u);
   settle();
   EXPECT_EQ(seen.size(), 9u);
   EXPECT_EQ(Workspace::shared().frontmostApplication()->bundleIdentifier(), "com.apple.finder");
@@ -276,9 +276,9 @@ TEST_F(WorkspaceTest, OpeningFilesAndAddresses) {
   EXPECT_FALSE(ws.openURL("not a url"));
   EXPECT_TRUE(ws.selectFile(file, ""));
   EXPECT_EQ(
-      sim::events().textsOfKind("open"),
+      sim::SimEvents::shared().textsOfKind("open"),
       (std::vector<std::string>{file, file + " with TextEdit", "https://example.com/a?b=c", file}));
-  EXPECT_EQ(sim::events().textsOfKind("reveal"), std::vector<std::string>{file});
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("reveal"), std::vector<std::string>{file});
   EXPECT_EQ(ws.frontmostApplication()->bundleIdentifier(), "com.apple.TextEdit");
 
   // Opening an application's bundle launches it.
@@ -305,7 +305,7 @@ TEST_F(WorkspaceTest, HideOtherApplicationsHidesAllButThisProgram) {
 
 TEST_F(WorkspaceTest, AccessibilityTrustFollowsTheUser) {
   EXPECT_TRUE(isProcessTrusted());
-  sim::workspace().setAccessibilityTrusted(false);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
   EXPECT_FALSE(isProcessTrusted());
 }
 
@@ -340,8 +340,8 @@ TEST_F(WorkspaceTest, BundleInformationAndSystemVersionComeFromTheDesktop) {
   EXPECT_EQ(*Bundle::main().objectForInfoDictionaryKey("CFBundleName")->string(), "Quorvant");
   EXPECT_FALSE(Bundle::main().objectForInfoDictionaryKey("NoSuchKey"));
   EXPECT_EQ(operatingSystemVersionString(), "Version 10.12.6 (Build 16G29)");
-  sim::workspace().setInfoDictionaryValue("CFBundleShortVersionString", PlistValue("2.3"));
-  sim::workspace().setOperatingSystemVersionString("Version 11.0 (Build 20A2411)");
+  sim::SimWorkspace::shared().setInfoDictionaryValue("CFBundleShortVersionString", PlistValue("2.3"));
+  sim::SimWorkspace::shared().setOperatingSystemVersionString("Version 11.0 (Build 20A2411)");
   EXPECT_EQ(*Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString")->string(),
             "2.3");
   EXPECT_EQ(operatingSystemVersionString(), "Version 11.0 (Build 20A2411)");

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/sim/SimBackend.h"
+
 extern char** environ;
 
 namespace testing_support {
@@ -29,6 +31,7 @@ class RoleListener : public testing::EmptyTestEventListener {
     const char* name = std::getenv(kRoleVariable);
     if (!name) return;
     auto it = roles().find(name);
+    platform::sim::install();
     _exit(it == roles().end() ? 125 : it->second());
   }
 };

@@ -21,7 +21,7 @@ class SimDesktopTest : public QuorvantTest {
     platform::sim::SimScreens::shared().setScreens({platform::Rect(0, 0, 1440, 900)});
     platform::sim::SimWindowServer::shared().reset();
     platform::sim::SimInput::shared().reset();
-    platform::sim::events().clear();
+    platform::sim::SimEvents::shared().clear();
   }
 
   void play(std::vector<std::function<void()>> acts) {

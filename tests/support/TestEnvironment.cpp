@@ -3,10 +3,35 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "maker-common/TestReset.h"
+#include "platform/Application.h"
 #include "platform/Dispatch.h"
-#include "platform/UserDefaults.h"
+#include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimBackend.h"
+#include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimEventPipeline.h"
+#include "platform/sim/SimInput.h"
+#include "platform/sim/SimMenus.h"
+#include "platform/testing/TestControls.h"
 
-void QuorvantTest::SetUp() {
+namespace {
+// Every test program runs on the simulated desktop; it is installed once the
+// program is under way, not while statics are still being made.
+class SimulatedDesktop : public ::testing::Environment {
+ public:
+  void SetUp() override { platform::sim::install(); }
+};
+[[maybe_unused]] ::testing::Environment* const kSimulatedDesktop =
+    ::testing::AddGlobalTestEnvironment(new SimulatedDesktop);
+}  // namespace
+
+TestEnvironment::~TestEnvironment() {
+  if (active_) tearDown();
+}
+
+void TestEnvironment::setUp() {
+  if (active_) tearDown();
+  hadHome_ = false;
   if (const char* h = std::getenv("HOME")) {
     hadHome_ = true;
     savedHome_ = h;
@@ -14,28 +39,52 @@ void QuorvantTest::SetUp() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "quorvant-test-XXXXXX").string();
   char* made = mkdtemp(tmpl.data());
   ASSERT_NE(made, nullptr);
-  home = made;
-  setenv("HOME", home.c_str(), 1);
-  setenv("QUORVANT_RUNTIME_DIR", (home + "/.runtime").c_str(), 1);
-  manualClock = std::make_shared<platform::ManualClock>();
-  platform::setClock(manualClock);
+  home_ = made;
+  active_ = true;
+  setenv("HOME", home_.c_str(), 1);
+  setenv("QUORVANT_RUNTIME_DIR", (home_ + "/.runtime").c_str(), 1);
+  clock_ = std::make_shared<platform::ManualClock>();
+  platform::setClock(clock_);
   platform::RunLoop::main().adoptCurrentThreadAsMain();
-  platform::RunLoop::main().discardAll();
-  platform::UserDefaults::resetStandard();
+  resetSharedState();
 }
 
-void QuorvantTest::TearDown() {
+void TestEnvironment::tearDown() {
+  if (!active_) return;
+  active_ = false;
   platform::waitUntilIdle();
-  platform::RunLoop::main().discardAll();
-  platform::UserDefaults::resetStandard();
+  resetSharedState();
   std::error_code ec;
-  std::filesystem::remove_all(home, ec);
+  std::filesystem::remove_all(home_, ec);
   if (hadHome_)
     setenv("HOME", savedHome_.c_str(), 1);
   else
     unsetenv("HOME");
   unsetenv("QUORVANT_RUNTIME_DIR");
 }
+
+void TestEnvironment::resetSharedState() {
+  using namespace platform;
+  TestControls::resetDistributedNotifications();
+  discardPendingCoalescedCalls();
+  forgetAllNotificationReceivers();
+  sim::SimMenus::shared().reset();
+  sim::SimAlerts::shared().reset();
+  sim::resetDesktop();
+  sim::SimInput::shared().reset();
+  TestControls::discardMainRunLoop();
+  // After the loop was emptied: the pipeline schedules its source again.
+  sim::SimEventPipeline::shared().reset();
+  TestControls::reloadStandardUserDefaults();
+}
+
+void QuorvantTest::SetUp() {
+  environment.setUp();
+  home = environment.home();
+  manualClock = environment.clock();
+}
+
+void QuorvantTest::TearDown() { environment.tearDown(); }
 
 void QuorvantTest::advance(double seconds) { platform::RunLoop::main().advanceBy(seconds); }
 

@@ -229,13 +229,13 @@ TEST_F(InputTest, UtilityTimerReinstallsATapWhoseSourceLeftAMode) {
 }
 
 TEST_F(InputTest, TrustGrantedLaterInstallsTheTapAtTheNextTick) {
-  sim::workspace().setAccessibilityTrusted(false);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
   launchAndAllow();
   EXPECT_FALSE(delegate->eventTap());
   chord({kVK_Command}, kVK_Tab);
   EXPECT_EQ(delegate->state(), 0);
 
-  sim::workspace().setAccessibilityTrusted(true);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(true);
   advance(0.5);
   ASSERT_TRUE(delegate->eventTap());
   EXPECT_TRUE(delegate->eventTap()->isEnabled());
@@ -246,7 +246,7 @@ TEST_F(InputTest, TrustGrantedLaterInstallsTheTapAtTheNextTick) {
 
 TEST_F(InputTest, RevokedTrustLeavesOptionTabToItsHotKey) {
   launchAndAllow();
-  sim::workspace().setAccessibilityTrusted(false);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
   advance(0.5);
   EXPECT_FALSE(delegate->eventTap()->isEnabled());
   chord({kVK_Command}, kVK_Tab);

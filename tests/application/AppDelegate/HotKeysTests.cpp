@@ -99,11 +99,11 @@ TEST_F(InputTest, NavigationHotKeysServeWhenTheTapCannot) {
   installApplication("com.apple.TextEdit", "TextEdit");
   installApplication("com.apple.Safari", "Safari");
   launchAndAllow();
-  ASSERT_TRUE(sim::workspace().launch("com.apple.Safari"));
-  sim::workspace().setAccessibilityTrusted(false);
+  ASSERT_TRUE(sim::SimWorkspace::shared().launch("com.apple.Safari"));
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
   advance(0.5);
   // After the alert about the lost access, TextEdit is in front.
-  ASSERT_TRUE(sim::workspace().launch("com.apple.TextEdit"));
+  ASSERT_TRUE(sim::SimWorkspace::shared().launch("com.apple.TextEdit"));
   advance(0);
   down(kVK_Option);
   press(kVK_Tab);
@@ -117,7 +117,7 @@ TEST_F(InputTest, NavigationHotKeysServeWhenTheTapCannot) {
                                          kActionPreviewItem}));
   // Option-Escape dismisses without invoking and brings the previous
   // application back, though another one came forward meanwhile.
-  ASSERT_TRUE(sim::workspace().activate("com.apple.Safari"));
+  ASSERT_TRUE(sim::SimWorkspace::shared().activate("com.apple.Safari"));
   advance(0);
   press(kVK_Escape);
   EXPECT_EQ(delegate->state(), 0);
@@ -134,12 +134,12 @@ TEST_F(InputTest, ATakenHotKeyIsNotOursButTheRestStillWork) {
   sim::SimEventPipeline::shared().setHotKeyHeldElsewhere(kVK_ANSI_H, cmdKey, true);
   installApplication("com.apple.TextEdit", "TextEdit");
   launchAndAllow();
-  ASSERT_TRUE(sim::workspace().launch("com.apple.TextEdit"));
+  ASSERT_TRUE(sim::SimWorkspace::shared().launch("com.apple.TextEdit"));
   advance(0);
   chord({kVK_Command}, kVK_ANSI_H);
   EXPECT_FALSE(platform::Workspace::shared().frontmostApplication()->isHidden());
 
-  sim::workspace().setAccessibilityTrusted(false);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
   advance(0.5);
   down(kVK_Option);
   press(kVK_Tab);
@@ -152,7 +152,7 @@ TEST_F(InputTest, ATakenHotKeyIsNotOursButTheRestStillWork) {
 TEST_F(InputTest, CommandHHidesTheFrontApplication) {
   installApplication("com.apple.TextEdit", "TextEdit");
   launchAndAllow();
-  ASSERT_TRUE(sim::workspace().launch("com.apple.TextEdit"));
+  ASSERT_TRUE(sim::SimWorkspace::shared().launch("com.apple.TextEdit"));
   advance(0);
   chord({kVK_Command}, kVK_ANSI_H);
   auto apps = RunningApplication::runningApplicationsWithBundleIdentifier("com.apple.TextEdit");

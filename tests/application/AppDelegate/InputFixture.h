@@ -39,7 +39,7 @@ class InputTest : public AppTest {
     platform::sim::InstalledApplication app;
     app.bundleIdentifier = bundleIdentifier;
     app.name = name;
-    platform::sim::workspace().addInstalledApplication(app);
+    platform::sim::SimWorkspace::shared().addInstalledApplication(app);
   }
 
   void down(std::uint16_t key) { post(key, true); }

@@ -122,7 +122,7 @@ TEST_F(InteractionTest, NestedAlertsChangeTheLevelAtTheFirstBeginAndTheLastEndOn
   EXPECT_EQ(levels, std::vector<int>(3, kFloatingWindowLevel));
   EXPECT_EQ(delegate->userInteractionLevel(), 0);
   EXPECT_EQ(window->level(), kScreenSaverWindowLevel);
-  EXPECT_EQ(sim::events().textsOfKind("alert").back(), "Inner");
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("alert").back(), "Inner");
 }
 
 TEST_F(InteractionTest, TheEndOfADialogRestoresTheLevelOfTheActivation) {

@@ -73,15 +73,15 @@ TEST_F(InputTest, EscapeDismissesWithoutInvokingOrReactivating) {
   installApplication("com.apple.TextEdit", "TextEdit");
   installApplication("com.apple.Safari", "Safari");
   launchAndAllow();
-  ASSERT_TRUE(sim::workspace().launch("com.apple.Safari"));
-  ASSERT_TRUE(sim::workspace().launch("com.apple.TextEdit"));
+  ASSERT_TRUE(sim::SimWorkspace::shared().launch("com.apple.Safari"));
+  ASSERT_TRUE(sim::SimWorkspace::shared().launch("com.apple.TextEdit"));
   advance(0);
   down(kVK_Command);
   press(kVK_Tab);
   ASSERT_EQ(delegate->allowableDismissalMethods(), 33);
   // Another application comes forward while the panel is up: a return to
   // the previous one would put TextEdit back in front.
-  ASSERT_TRUE(sim::workspace().activate("com.apple.Safari"));
+  ASSERT_TRUE(sim::SimWorkspace::shared().activate("com.apple.Safari"));
   advance(0);
   const auto before = actions().size();
   press(kVK_Escape);

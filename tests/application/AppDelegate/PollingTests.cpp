@@ -24,12 +24,12 @@ class PollingTest : public InputTest {
   }
   void launchWithFrontApplication() {
     launchAndAllow();
-    ASSERT_TRUE(sim::workspace().launch(kSafari));
-    ASSERT_TRUE(sim::workspace().launch(kTextEdit));
+    ASSERT_TRUE(sim::SimWorkspace::shared().launch(kSafari));
+    ASSERT_TRUE(sim::SimWorkspace::shared().launch(kTextEdit));
     advance(0);
   }
   void anotherApplicationComesForward() {
-    ASSERT_TRUE(sim::workspace().activate(kSafari));
+    ASSERT_TRUE(sim::SimWorkspace::shared().activate(kSafari));
     advance(0);
   }
   std::string frontAfterAWhile() {
@@ -382,7 +382,7 @@ TEST_F(PollingTest, PresentEndsByEscapeOrCornerButNotByCommand) {
 TEST_F(PollingTest, NoActivationOfAnyKindBeforeStartUpAllowsIt) {
   launch();
   application->setDelegate(delegate);
-  ASSERT_TRUE(sim::workspace().launch(kTextEdit));
+  ASSERT_TRUE(sim::SimWorkspace::shared().launch(kTextEdit));
   settings().setApplicationActivatesOnCommandKeyDoubleTap(true);
   useTopLeftCorner();
   chord({kVK_Command}, kVK_Tab);

@@ -6,6 +6,7 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
+#include "platform/testing/TestControls.h"
 #include "support/OtherProcess.h"
 
 using namespace platform;
@@ -88,7 +89,7 @@ TEST_F(AppTest, SettingsChangedNotificationFromAnotherProcessReloads) {
   // The pane is another process: it saves the file, then tells us.
   ASSERT_EQ(testing_support::runInOtherProcess("pane saves and tells"), 0);
   auto& center = DistributedNotificationCenter::defaultCenter();
-  ASSERT_TRUE(center.flushForTesting());
+  ASSERT_TRUE(TestControls::flushDistributedNotifications());
   settle();
   advance(0.4);
   EXPECT_EQ(quorvant->settings()->backdropBlurPercent(), 30);
@@ -98,20 +99,20 @@ TEST_F(AppTest, PreviewHintCountsThreeHundredSecondsFromTheLastPreview) {
   const std::string hint = "Press ESC to exit Preview";
   launch();
   advance(3);
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   double before = now();
   delegate->previewQuorvantSettings();  // the first since launch: hint, then the panel
   EXPECT_NEAR(now() - before, 1.5, 1e-9);
-  EXPECT_EQ(sim::events().textsOfKind("notice"), std::vector<std::string>{hint});
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("notice"), std::vector<std::string>{hint});
   EXPECT_EQ(delegate->state(), 1);
   EXPECT_EQ(delegate->activationMethod(), kActivationMethodCommandDoubleTap);
   delegate->dismissApplicationWithInvocation(false, false);
   advance(200);
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   before = now();
   delegate->previewQuorvantSettings();  // 200 s later: no hint, at once
   EXPECT_DOUBLE_EQ(now(), before);
-  EXPECT_TRUE(sim::events().textsOfKind("notice").empty());
+  EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("notice").empty());
   EXPECT_EQ(delegate->state(), 1);
   delegate->dismissApplicationWithInvocation(false, false);
   advance(250);  // 250 s after the second preview, 450 s after the first
@@ -120,11 +121,11 @@ TEST_F(AppTest, PreviewHintCountsThreeHundredSecondsFromTheLastPreview) {
   EXPECT_DOUBLE_EQ(now(), before);
   delegate->dismissApplicationWithInvocation(false, false);
   advance(301);
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   before = now();
   delegate->previewQuorvantSettings();
   EXPECT_NEAR(now() - before, 1.5, 1e-9) << "the hint waits 1.5 s before the panel";
-  EXPECT_EQ(sim::events().textsOfKind("notice"), std::vector<std::string>{hint});
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("notice"), std::vector<std::string>{hint});
 }
 
 TEST_F(AppTest, DisplayReconfigurationRereadsTheScreensAndTellsTheListeners) {

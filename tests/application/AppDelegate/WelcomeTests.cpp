@@ -8,6 +8,7 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 #include "platform/sim/SimAlerts.h"
+#include "platform/testing/TestControls.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -33,11 +34,11 @@ class WelcomeTest : public AppTest {
     sim::InstalledApplication relauncher;
     relauncher.bundleIdentifier = QuorvantRelauncherBundleIdentifier;
     relauncher.name = "Quorvant Relauncher";
-    sim::workspace().addInstalledApplication(relauncher);
+    sim::SimWorkspace::shared().addInstalledApplication(relauncher);
     sim::InstalledApplication preferences;
     preferences.bundleIdentifier = "com.apple.systempreferences";
     preferences.name = "System Preferences";
-    sim::workspace().addInstalledApplication(preferences);
+    sim::SimWorkspace::shared().addInstalledApplication(preferences);
     fs::create_directories(preferencePane());
   }
   static std::string preferencePane() {
@@ -77,13 +78,13 @@ class WelcomeTest : public AppTest {
     delegate->applicationWillTerminate();
     delegate.reset();
     quorvant.reset();
-    RunLoop::main().discardAll();
-    UserDefaults::resetStandard();
+    TestControls::discardMainRunLoop();
+    TestControls::reloadStandardUserDefaults();
     if (!answers.empty()) answerAlerts(std::move(answers));
     launch();
   }
   static double timeOf(const std::string& kind, const std::string& text) {
-    for (const auto& e : sim::events().all())
+    for (const auto& e : sim::SimEvents::shared().all())
       if (e.kind == kind && e.text == text) return e.time;
     return -1;
   }
@@ -129,7 +130,7 @@ TEST_F(WelcomeTest, FirstLaunchShowsTheAlertThenTheRunningNoticeThenTheHint) {
   advance(7);
   EXPECT_DOUBLE_EQ(timeOf("notice", kRunning), 5.0) << "the notice follows the closed alert";
   EXPECT_DOUBLE_EQ(timeOf("notice", kHint), 8.0) << "3 s after the alert closed";
-  EXPECT_TRUE(sim::events().textsOfKind("open").empty()) << "OK opens nothing";
+  EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("open").empty()) << "OK opens nothing";
 
   EXPECT_TRUE(quorvant->settings()->applicationHasPerformedOneTimeStartUp());
   Settings reread;
@@ -140,12 +141,12 @@ TEST_F(WelcomeTest, FirstLaunchShowsTheAlertThenTheRunningNoticeThenTheHint) {
   EXPECT_EQ(loginItemPaths(), (std::vector<std::string>{"/Applications/Other.app", bundle}));
 
   // The second launch of the same version shows only the running notice.
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   shown.clear();
   relaunch();
   advance(7);
-  EXPECT_TRUE(sim::events().textsOfKind("alert").empty());
-  EXPECT_EQ(sim::events().textsOfKind("notice"), std::vector<std::string>{kRunning});
+  EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("alert").empty());
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("notice"), std::vector<std::string>{kRunning});
   EXPECT_FALSE(delegate->showUserTipsPending());
   EXPECT_EQ(loginItemPaths(), (std::vector<std::string>{"/Applications/Other.app", bundle}));
 }
@@ -153,10 +154,10 @@ TEST_F(WelcomeTest, FirstLaunchShowsTheAlertThenTheRunningNoticeThenTheHint) {
 TEST_F(WelcomeTest, TheAlternateButtonOpensThePreferencePaneHalfASecondLater) {
   for (bool trusted : {true, false}) {
     SCOPED_TRACE(trusted);
-    sim::workspace().setAccessibilityTrusted(trusted);
+    sim::SimWorkspace::shared().setAccessibilityTrusted(trusted);
     std::string alternate = trusted ? "Open Quorvant Preferences" : "Grant Quorvant Access";
     shown.clear();
-    sim::events().clear();
+    sim::SimEvents::shared().clear();
     if (delegate) {
       // Back to a copy that has not done its one-time start-up.
       Settings().save();
@@ -173,12 +174,12 @@ TEST_F(WelcomeTest, TheAlternateButtonOpensThePreferencePaneHalfASecondLater) {
               std::string::npos);
     double closed = shown[0].answeredAt;
     advance(0.4);
-    EXPECT_TRUE(sim::events().textsOfKind("open").empty());
+    EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("open").empty());
     advance(0.1);
-    EXPECT_EQ(sim::events().textsOfKind("open"), std::vector<std::string>{preferencePane()});
+    EXPECT_EQ(sim::SimEvents::shared().textsOfKind("open"), std::vector<std::string>{preferencePane()});
     EXPECT_DOUBLE_EQ(timeOf("open", preferencePane()), closed + 0.5);
     advance(3);
-    EXPECT_EQ(sim::events().textsOfKind("alert"), std::vector<std::string>{"Quorvant Installed"})
+    EXPECT_EQ(sim::SimEvents::shared().textsOfKind("alert"), std::vector<std::string>{"Quorvant Installed"})
         << "no upgrade welcome in the same launch";
   }
 }
@@ -188,7 +189,7 @@ TEST_F(WelcomeTest, ANewVersionIsWelcomedOnceAndAskedToRegrantAccess) {
   launch();
   advance(3);
 
-  sim::workspace().setInfoDictionaryValue("CFBundleShortVersionString", PlistValue("1.1"));
+  sim::SimWorkspace::shared().setInfoDictionaryValue("CFBundleShortVersionString", PlistValue("1.1"));
   shown.clear();
   relaunch({"OK", "Grant Quorvant Access", "OK"});
   advance(3);
@@ -203,22 +204,22 @@ TEST_F(WelcomeTest, ANewVersionIsWelcomedOnceAndAskedToRegrantAccess) {
   EXPECT_EQ(shown[1].accessory, (Size{460, 20}));
   EXPECT_EQ(shown[1].informative.rfind("\rIf you previously granted System access", 0), 0u);
   EXPECT_NE(shown[2].informative.find("UN-check the box"), std::string::npos);
-  EXPECT_EQ(sim::events().textsOfKind("open"),
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("open"),
             std::vector<std::string>{"pane com.apple.preference.security anchor Privacy"});
   EXPECT_EQ(UserDefaults::standard().stringForKey("1.1"), "Welcomed");
 
   shown.clear();
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   relaunch();
   advance(3);
-  EXPECT_TRUE(sim::events().textsOfKind("alert").empty()) << "welcomed once";
+  EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("alert").empty()) << "welcomed once";
 }
 
 TEST_F(WelcomeTest, OnMountainLionAnUpgradeShowsOnlyTheWelcome) {
-  sim::workspace().setOperatingSystemVersionString("Version 10.8.5 (Build 12F45)");
+  sim::SimWorkspace::shared().setOperatingSystemVersionString("Version 10.8.5 (Build 12F45)");
   freshInstall = false;
   launch();
-  sim::workspace().setInfoDictionaryValue("CFBundleShortVersionString", PlistValue("2.0"));
+  sim::SimWorkspace::shared().setInfoDictionaryValue("CFBundleShortVersionString", PlistValue("2.0"));
   freshInstall = true;  // the state stays as the first launch left it
   relaunch({"OK"});
   advance(3);
@@ -227,12 +228,12 @@ TEST_F(WelcomeTest, OnMountainLionAnUpgradeShowsOnlyTheWelcome) {
 
 TEST_F(WelcomeTest, GrantingAccessWhileRunningBringsTheFullyFunctionalAlertAndARelaunch) {
   freshInstall = false;
-  sim::workspace().setAccessibilityTrusted(false);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
   launch();
   advance(1.2);
-  EXPECT_TRUE(sim::events().textsOfKind("alert").empty()) << "the first tick shows nothing";
-  sim::events().clear();
-  sim::workspace().setAccessibilityTrusted(true);
+  EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("alert").empty()) << "the first tick shows nothing";
+  sim::SimEvents::shared().clear();
+  sim::SimWorkspace::shared().setAccessibilityTrusted(true);
   answerAlerts({"OK"}, 0.25);
   advance(1);
   ASSERT_EQ(messages(), std::vector<std::string>{"Quorvant Fully Functional"});
@@ -240,8 +241,8 @@ TEST_F(WelcomeTest, GrantingAccessWhileRunningBringsTheFullyFunctionalAlertAndAR
             "Thank you for granting access to Quorvant.  As a result, all of Quorvant's features "
             "are now functional.");
   EXPECT_DOUBLE_EQ(timeOf("alert", "Quorvant Fully Functional"), 1.5) << "the next tick";
-  EXPECT_EQ(sim::events().textsOfKind("open"), std::vector<std::string>{preferencePane()});
-  EXPECT_EQ(sim::events().textsOfKind("launch"),
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("open"), std::vector<std::string>{preferencePane()});
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("launch"),
             std::vector<std::string>{QuorvantRelauncherBundleIdentifier + " (hidden)"});
   EXPECT_TRUE(RunLoop::main().isTerminating());
   EXPECT_FALSE(delegate->fullyFunctionalAlert());
@@ -249,16 +250,16 @@ TEST_F(WelcomeTest, GrantingAccessWhileRunningBringsTheFullyFunctionalAlertAndAR
 
 TEST_F(WelcomeTest, RevokingAccessWhileTheFullyFunctionalAlertIsOpenClosesItAndRaisesTheLoss) {
   freshInstall = false;
-  sim::workspace().setAccessibilityTrusted(false);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
   launch();
   advance(1.2);
-  sim::workspace().setAccessibilityTrusted(true);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(true);
   // Nobody answers; 2 s later the user takes the access back.
-  RunLoop::main().enqueue([] { sim::workspace().setAccessibilityTrusted(false); }, 1.7);
-  sim::events().clear();
+  RunLoop::main().enqueue([] { sim::SimWorkspace::shared().setAccessibilityTrusted(false); }, 1.7);
+  sim::SimEvents::shared().clear();
   advance(0.3);
   EXPECT_DOUBLE_EQ(now(), 3.0) << "the alert ran until the tick that aborted it";
-  auto alerts = sim::events().ofKind("alert");
+  auto alerts = sim::SimEvents::shared().ofKind("alert");
   ASSERT_EQ(alerts.size(), 2u);
   EXPECT_EQ(alerts[0].text, "Quorvant Fully Functional");
   EXPECT_DOUBLE_EQ(alerts[0].time, 1.5);
@@ -271,15 +272,15 @@ TEST_F(WelcomeTest, RevokingAccessWhileTheFullyFunctionalAlertIsOpenClosesItAndR
 
 TEST_F(WelcomeTest, TheLossAlertClosesWhenAccessComesBack) {
   freshInstall = false;
-  sim::workspace().setOperatingSystemVersionString("Version 10.8.5 (Build 12F45)");
+  sim::SimWorkspace::shared().setOperatingSystemVersionString("Version 10.8.5 (Build 12F45)");
   launch();
   advance(1.2);
-  sim::workspace().setAccessibilityTrusted(false);
-  RunLoop::main().enqueue([] { sim::workspace().setAccessibilityTrusted(true); }, 2.0);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
+  RunLoop::main().enqueue([] { sim::SimWorkspace::shared().setAccessibilityTrusted(true); }, 2.0);
   answerAlerts({"OK"}, 3.0);  // for the fully-functional alert that follows
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   advance(4);
-  auto alerts = sim::events().ofKind("alert");
+  auto alerts = sim::SimEvents::shared().ofKind("alert");
   ASSERT_EQ(alerts.size(), 2u);
   EXPECT_EQ(alerts[0].text, "Quorvant Loss in Functionality");
   EXPECT_EQ(alerts[1].text, "Quorvant Fully Functional");
@@ -306,7 +307,7 @@ TEST_F(WelcomeTest, TheIntroductionTipsFollowTheFirstActivationOfAFirstLaunchOnl
 
   // Later activations, and those of later launches, show no tips.
   delegate->dismissApplicationWithInvocation(false, false);
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
   advance(1);
   relaunch();
@@ -315,7 +316,7 @@ TEST_F(WelcomeTest, TheIntroductionTipsFollowTheFirstActivationOfAFirstLaunchOnl
   delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
   ASSERT_EQ(delegate->state(), 1);
   advance(1);
-  EXPECT_TRUE(sim::events().textsOfKind("alert").empty());
+  EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("alert").empty());
 }
 
 TEST_F(WelcomeTest, TheIntroductionTipsShowOnceAndCanOpenTheGuide) {
@@ -330,12 +331,12 @@ TEST_F(WelcomeTest, TheIntroductionTipsShowOnceAndCanOpenTheGuide) {
   Size intro = quorvant->imageNamed("Quintro")->size();
   EXPECT_EQ(shown[0].accessory, (Size{intro.width + 80, intro.height}));
   EXPECT_EQ(shown[0].buttons, (std::vector<std::string>{"OK", "Show QuickStart Guide"}));
-  EXPECT_EQ(sim::events().textsOfKind("open"),
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("open"),
             std::vector<std::string>{"https://www.velmora.com/quorvant/quickstart/"});
   EXPECT_FALSE(delegate->showUserTipsPending());
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   delegate->showUserTips();
-  EXPECT_TRUE(sim::events().textsOfKind("alert").empty());
+  EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("alert").empty());
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ class ItemTest : public SimDesktopTest {
  protected:
   void SetUp() override {
     SimDesktopTest::SetUp();
-    platform::sim::workspace().reset();
+    platform::sim::SimWorkspace::shared().reset();
     quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
   }
   void TearDown() override {

@@ -31,7 +31,7 @@ TEST_F(ItemTest, PathsAreClassifiedByTheirKind) {
   platform::sim::InstalledApplication app;
   app.bundleIdentifier = "com.example.editor";
   app.name = "Editor";
-  platform::sim::workspace().addInstalledApplication(app);
+  platform::sim::SimWorkspace::shared().addInstalledApplication(app);
   const std::string document = makeFolder("Report.pages");
   const std::string folder = makeFolder("Plain");
   const std::string file = makeFile("notes.txt");
@@ -132,7 +132,7 @@ TEST_F(ItemTest, BadSavedStatesRestoreWithDefaults) {
     EXPECT_FALSE(platform::find(item->state(), kFileSystemItemPathKey));
     item->invoke();  // no path: nothing happens
   }
-  EXPECT_TRUE(platform::sim::events().ofKind("open").empty());
+  EXPECT_TRUE(platform::sim::SimEvents::shared().ofKind("open").empty());
 }
 
 TEST_F(ItemTest, ItemsOfOnePathShareDecorationsAndRelocationTakesTheNewPaths) {
@@ -190,14 +190,14 @@ TEST_F(ItemTest, GetInfoOpensTheInformationWindowOfExactlyThePath) {
   platform::sim::InstalledApplication finder;
   finder.bundleIdentifier = "com.apple.finder";
   finder.name = "Finder";
-  platform::sim::workspace().addInstalledApplication(finder);
+  platform::sim::SimWorkspace::shared().addInstalledApplication(finder);
   for (const std::string name : {"plain.txt", "say \"hi\".txt", "back\\slash", "two\nlines"}) {
     const std::string path = makeFile(name);
     auto item = FileItem::itemWithFrame(kFrame, std::nullopt, path);
-    platform::sim::events().clear();
+    platform::sim::SimEvents::shared().clear();
     item->getInfoInFinder();
     advance(0.2);
-    EXPECT_EQ(platform::sim::events().textsOfKind("info"), std::vector<std::string>{path}) << name;
+    EXPECT_EQ(platform::sim::SimEvents::shared().textsOfKind("info"), std::vector<std::string>{path}) << name;
   }
 }
 
@@ -222,7 +222,7 @@ TEST_F(ItemTest, ConfigureMenusFollowSettingsNeighboursAndFlags) {
   platform::sim::InstalledApplication finder;
   finder.bundleIdentifier = "com.apple.finder";
   finder.name = "Finder";
-  platform::sim::workspace().addInstalledApplication(finder);
+  platform::sim::SimWorkspace::shared().addInstalledApplication(finder);
   const std::string file = makeFile("a.txt");
   auto settings = quorvant->settings();
   struct Case {

@@ -30,11 +30,11 @@ class AccessibilityTest : public AppTest {
       sim::InstalledApplication app;
       app.bundleIdentifier = id;
       app.name = name;
-      sim::workspace().addInstalledApplication(app);
+      sim::SimWorkspace::shared().addInstalledApplication(app);
     }
   }
   static std::vector<std::string> eventsOfKind(const std::string& kind) {
-    return sim::events().textsOfKind(kind);
+    return sim::SimEvents::shared().textsOfKind(kind);
   }
   static std::vector<std::string> writesOfInformation() {
     std::vector<std::string> out;
@@ -48,7 +48,7 @@ class AccessibilityTest : public AppTest {
 };
 
 TEST_F(AccessibilityTest, TheInformationPasteboardIsWrittenAtFirstAndOnEveryChange) {
-  sim::workspace().setAccessibilityTrusted(false);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
   launch();
   EXPECT_FALSE(quorvant->hasAccessibilityAccess());
   ASSERT_EQ(writesOfInformation().size(), 2u) << "the first answer is written even when it is no";
@@ -58,7 +58,7 @@ TEST_F(AccessibilityTest, TheInformationPasteboardIsWrittenAtFirstAndOnEveryChan
   advance(2);  // four ticks ask again; nothing changed
   EXPECT_EQ(writesOfInformation().size(), 2u);
 
-  sim::workspace().setAccessibilityTrusted(true);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(true);
   EXPECT_TRUE(quorvant->hasAccessibilityAccess());
   EXPECT_EQ(writesOfInformation().size(), 4u);
   EXPECT_EQ(Quorvant::accessibilityAccessFromInformationPasteboard(), true);
@@ -66,8 +66,8 @@ TEST_F(AccessibilityTest, TheInformationPasteboardIsWrittenAtFirstAndOnEveryChan
 
   // A new run of the application writes its first answer again.
   quitApplication(delegate);
-  sim::workspace().setAccessibilityTrusted(false);
-  sim::events().clear();
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
+  sim::SimEvents::shared().clear();
   launch();
   EXPECT_FALSE(quorvant->hasAccessibilityAccess());
   EXPECT_EQ(writesOfInformation().size(), 2u);
@@ -99,7 +99,7 @@ TEST_F(AccessibilityTest, UnreadableOrForeignInformationIsIgnored) {
   EXPECT_EQ(Quorvant::accessibilityAccessFromInformationPasteboard(), std::nullopt);
 
   // The application's next change replaces whatever was there.
-  sim::workspace().setAccessibilityTrusted(false);
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
   EXPECT_FALSE(quorvant->hasAccessibilityAccess());
   EXPECT_EQ(board->types(), std::vector<std::string>{QuorvantInformationType});
   EXPECT_EQ(Quorvant::accessibilityAccessFromInformationPasteboard(), false);
@@ -130,7 +130,7 @@ void answerAfterLooking(double after, const std::string& button, SeenAlert& seen
 TEST_F(AccessibilityTest, SettingsOpenAQuarterSecondLaterAndTheHelpFollows) {
   launch();
   advance(3);
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   quorvant->openAccessibilitySettingsWithOption(0);
   EXPECT_TRUE(eventsOfKind("open").empty());
   advance(0.25);
@@ -142,12 +142,12 @@ TEST_F(AccessibilityTest, SettingsOpenAQuarterSecondLaterAndTheHelpFollows) {
 
   for (int option : {1, 2}) {
     SCOPED_TRACE(option);
-    sim::events().clear();
+    sim::SimEvents::shared().clear();
     SeenAlert seen;
     answerAfterLooking(0.5, "OK", seen);
     quorvant->openAccessibilitySettingsWithOption(option);
     advance(1);
-    auto all = sim::events().all();
+    auto all = sim::SimEvents::shared().all();
     ASSERT_GE(all.size(), 2u);
     std::vector<std::string> order;
     for (const auto& e : all)
@@ -166,10 +166,10 @@ TEST_F(AccessibilityTest, SettingsOpenAQuarterSecondLaterAndTheHelpFollows) {
 }
 
 TEST_F(AccessibilityTest, OnMountainLionTheUniversalAccessPaneOpens) {
-  sim::workspace().setOperatingSystemVersionString("Version 10.8.5 (Build 12F45)");
+  sim::SimWorkspace::shared().setOperatingSystemVersionString("Version 10.8.5 (Build 12F45)");
   launch();
   advance(3);
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   SeenAlert seen;
   answerAfterLooking(0.5, "OK", seen);
   quorvant->openAccessibilitySettingsWithOption(2);
@@ -184,7 +184,7 @@ TEST_F(AccessibilityTest, TheOwnPreferencePaneOpensWhereverItIsInstalled) {
   launch();
   std::string pane = homeDirectory() + "/Library/PreferencePanes/QuorvantPrefrences.prefPane";
   fs::create_directories(pane);
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   quorvant->openQuorvantSettingsAfterDelay(0);
   EXPECT_EQ(eventsOfKind("open"), std::vector<std::string>{pane}) << "a zero delay acts at once";
   quorvant->openQuorvantSettingsAfterDelay(0.5);
@@ -205,7 +205,7 @@ TEST_F(AccessibilityTest, APreferencePaneIsShownByItsEscapedIdentifier) {
   fs::create_directories(homeDirectory() + "/NoIdentifier.prefPane/Contents");
   ASSERT_TRUE(writePlistFile(homeDirectory() + "/NoIdentifier.prefPane/Contents/Info.plist",
                              PlistValue(PlistDictionary{})));
-  sim::events().clear();
+  sim::SimEvents::shared().clear();
   quorvant->openPreferencePaneAtPath(homeDirectory() + "/Missing.prefPane");
   quorvant->openPreferencePaneAtPath(homeDirectory() + "/NoIdentifier.prefPane");
   quorvant->openPreferencePaneAtPath(bundle);

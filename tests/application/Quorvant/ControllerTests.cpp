@@ -72,7 +72,7 @@ TEST(SystemVersion, ReadsTheFirstDottedWordAndComparesAsPairs) {
 }
 
 TEST_F(AppTest, VersionTestsAndYosemiteImageVariant) {
-  platform::sim::workspace().setOperatingSystemVersionString("Version 11.0 (Build 20A)");
+  platform::sim::SimWorkspace::shared().setOperatingSystemVersionString("Version 11.0 (Build 20A)");
   launch();
   EXPECT_TRUE(quorvant->isYosemiteOrLater());
   EXPECT_TRUE(quorvant->isElCapitanOrLater());
@@ -104,7 +104,7 @@ TEST_F(AppTest, TrashWithOnlyHiddenFilesCountsAsEmpty) {
 TEST_F(AppTest, SystemNotificationIsDeliveredAndNoticeTextHasItsMargin) {
   launch();
   quorvant->displaySystemNotificationWithTitle("Title", "Details");
-  EXPECT_EQ(platform::sim::events().textsOfKind("notify").size(), 1u);
+  EXPECT_EQ(platform::sim::SimEvents::shared().textsOfKind("notify").size(), 1u);
   auto notice = quorvant->createQuorvantNotification("Line one\rLine two");
   EXPECT_FALSE(notice->isVisible());
   EXPECT_GT(notice->frame().height(), 2 * 24 + 50) << "two lines with 25 pt around them";

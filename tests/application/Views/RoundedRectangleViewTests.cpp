@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include "Views/RoundedRectangleView.h"
 #include "platform/Image.h"
 #include "support/TestEnvironment.h"

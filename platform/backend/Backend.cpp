@@ -1,0 +1,74 @@
+#include "platform/backend/Backend.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform::backend {
+
+namespace {
+
+std::atomic<bool> installed{false};
+Services current;
+
+template <typename T>
+T& need(T* service, const char* name) {
+  if (!service) {
+    std::fprintf(stderr,
+                 "quorvant: no desktop backend installed (asked for the %s); "
+                 "call platform::sim::install() first\n",
+                 name);
+    std::abort();
+  }
+  return *service;
+}
+
+}  // namespace
+
+void install(const Services& services) {
+  need(services.windowServer, "window server");
+  need(services.workspace, "workspace");
+  need(services.input, "input");
+  need(services.alerts, "alerts");
+  need(services.menus, "menus");
+  need(services.accessibility, "accessibility");
+  need(services.scripts, "script runner");
+  need(services.screens, "screens");
+  need(services.recorder, "desktop recorder");
+  current = services;
+  installed = true;
+}
+
+bool isInstalled() {
+  return installed;
+}
+
+WindowServerBackend& windowServer() {
+  return need(current.windowServer, "window server");
+}
+WorkspaceBackend& workspace() {
+  return need(current.workspace, "workspace");
+}
+InputBackend& input() {
+  return need(current.input, "input");
+}
+AlertBackend& alerts() {
+  return need(current.alerts, "alerts");
+}
+MenuBackend& menus() {
+  return need(current.menus, "menus");
+}
+AccessibilityBackend& accessibility() {
+  return need(current.accessibility, "accessibility");
+}
+ScriptBackend& scripts() {
+  return need(current.scripts, "script runner");
+}
+ScreenBackend& screens() {
+  return need(current.screens, "screens");
+}
+DesktopRecorder& recorder() {
+  return need(current.recorder, "desktop recorder");
+}
+
+}  // namespace platform::backend

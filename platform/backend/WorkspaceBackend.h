@@ -1,0 +1,81 @@
+#pragma once
+// The desktop's installed and running applications, the front application,
+// the operating system's version and this program's bundle information.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Color.h"
+#include "platform/Error.h"
+#include "platform/PropertyList.h"
+#include "platform/Workspace.h"
+
+namespace platform {
+
+struct InstalledApplication {
+  std::string bundleIdentifier;
+  std::string name;
+  // Empty: "/Applications/<name>.app".
+  std::string bundlePath;
+  Color iconColor{0.42, 0.48, 0.56, 1};
+  // Empty: the first letters of the name.
+  std::string iconInitials;
+  bool backgroundOnly = false;
+  bool uiElement = false;
+};
+
+// The state behind a RunningApplication; guarded by the backend's mutex.
+struct RunningApplication::State {
+  std::string bundleIdentifier;
+  std::string localizedName;
+  std::string bundlePath;
+  int pid = 0;
+  ProcessSerialNumber psn;
+  ApplicationActivationPolicy policy = ApplicationActivationPolicy::Regular;
+  bool hidden = false;
+  bool active = false;
+  bool terminated = false;
+  double launchDate = 0;
+};
+
+class WorkspaceBackend {
+ public:
+  virtual ~WorkspaceBackend() = default;
+  // `byApplication`: this program asked, rather than the user elsewhere.
+  virtual Result<std::shared_ptr<RunningApplication>> launchApplication(
+      const std::string& bundleIdentifier, WorkspaceLaunchOptions options, bool byApplication) = 0;
+  virtual bool activateApplication(const std::shared_ptr<RunningApplication>& app,
+                                   ApplicationActivationOptions options, bool byApplication) = 0;
+  virtual bool hideApplication(const std::shared_ptr<RunningApplication>& app,
+                               bool byApplication) = 0;
+  virtual bool unhideApplication(const std::shared_ptr<RunningApplication>& app,
+                                 bool byApplication) = 0;
+  virtual bool terminateApplication(const std::shared_ptr<RunningApplication>& app,
+                                    bool byApplication) = 0;
+  virtual std::vector<std::shared_ptr<RunningApplication>> runningApplications() const = 0;
+  virtual std::shared_ptr<RunningApplication> frontmostApplication() const = 0;
+  virtual std::shared_ptr<RunningApplication> menuBarOwningApplication() const = 0;
+  virtual std::shared_ptr<RunningApplication> currentApplication() = 0;
+
+  virtual std::optional<InstalledApplication> installedApplication(
+      const std::string& bundleIdentifier) const = 0;
+  virtual std::optional<InstalledApplication> installedApplicationAtPath(
+      const std::string& bundlePath) const = 0;
+  virtual std::optional<InstalledApplication> installedApplicationNamed(
+      const std::string& name) const = 0;
+
+  virtual std::string operatingSystemVersionString() const = 0;
+  // This program's Info.plist values.
+  virtual PlistDictionary infoDictionary() const = 0;
+
+  // Guards every application's state; readers on other threads take it.
+  virtual std::recursive_mutex& mutex() const = 0;
+
+ protected:
+  static RunningApplication::State& stateOf(const RunningApplication& app) { return *app.state_; }
+};
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#include "platform/sim/SimBackend.h"
+
+#include "platform/backend/Backend.h"
+#include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimEventPipeline.h"
+#include "platform/sim/SimEvents.h"
+#include "platform/sim/SimMenus.h"
+#include "platform/sim/SimScreens.h"
+#include "platform/sim/SimScripts.h"
+#include "platform/sim/SimWindowServer.h"
+#include "platform/sim/SimWorkspace.h"
+
+namespace platform::sim {
+
+SimScriptRunner& SimScriptRunner::shared() {
+  static NeverDestroyed<SimScriptRunner> instance;
+  return instance.get();
+}
+
+void install() {
+  backend::Services services;
+  services.windowServer = &SimWindowServer::shared();
+  services.workspace = &SimWorkspace::shared();
+  services.input = &SimEventPipeline::shared();
+  services.alerts = &SimAlerts::shared();
+  services.menus = &SimMenus::shared();
+  services.accessibility = &SimWorkspace::shared();
+  services.scripts = &SimScriptRunner::shared();
+  services.screens = &SimScreens::shared();
+  services.recorder = &SimEvents::shared();
+  backend::install(services);
+}
+
+}  // namespace platform::sim

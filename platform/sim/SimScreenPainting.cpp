@@ -1,0 +1,461 @@
+// The picture of the whole simulated screen: desktop backgrounds, windows by
+// level, the Dock, the menu bar, and our windows with the blur behind them.
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <numbers>
+
+#include "platform/Font.h"
+#include "platform/GraphicsContext.h"
+#include "platform/sim/SimScreens.h"
+#include "platform/sim/SimWindowServer.h"
+
+static constexpr double kPi = std::numbers::pi;
+
+namespace platform::sim {
+
+namespace {
+
+Rect unionOf(const std::vector<Rect>& frames) {
+  if (frames.empty()) return {};
+  double x0 = frames[0].minX(), y0 = frames[0].minY(), x1 = frames[0].maxX(), y1 = frames[0].maxY();
+  for (auto& f : frames) {
+    x0 = std::min(x0, f.minX());
+    y0 = std::min(y0, f.minY());
+    x1 = std::max(x1, f.maxX());
+    y1 = std::max(y1, f.maxY());
+  }
+  return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// Global rectangle to picture rectangle (top-left origin, y down).
+Rect toPicture(const Rect& area, const Rect& r) {
+  return Rect(r.minX() - area.minX(), area.maxY() - r.maxY(), r.width(), r.height());
+}
+
+void roundedRect(cairo_t* cr, Rect r, double radius) {
+  radius = std::max(0.0, std::min(radius, std::min(r.width(), r.height()) / 2));
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -kPi / 2, 0);
+  cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, kPi / 2);
+  cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, kPi / 2, kPi);
+  cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, kPi, 3 * kPi / 2);
+  cairo_close_path(cr);
+}
+
+Color mix(Color a, Color b, double t) {
+  return {a.red + (b.red - a.red) * t, a.green + (b.green - a.green) * t,
+          a.blue + (b.blue - a.blue) * t, a.alpha + (b.alpha - a.alpha) * t};
+}
+
+Color tintFor(const std::string& name) {
+  // A stable hue per application name.
+  const unsigned hash = static_cast<unsigned>(std::hash<std::string>{}(name));
+  const double hue = (hash % 360) / 60.0;
+  const double c = 0.55, x = c * (1 - std::fabs(std::fmod(hue, 2) - 1)), m = 0.3;
+  double r = 0, g = 0, b = 0;
+  switch (static_cast<int>(hue)) {
+    case 0:
+      r = c, g = x;
+      break;
+    case 1:
+      r = x, g = c;
+      break;
+    case 2:
+      g = c, b = x;
+      break;
+    case 3:
+      g = x, b = c;
+      break;
+    case 4:
+      r = x, b = c;
+      break;
+    default:
+      r = c, b = x;
+      break;
+  }
+  return {r + m, g + m, b + m, 1};
+}
+
+void setColor(cairo_t* cr, Color c) {
+  cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
+}
+
+void drawDesktopBackground(cairo_t* cr, Rect r, int index) {
+  static const Color tops[] = {{0.16, 0.30, 0.56, 1}, {0.12, 0.40, 0.42, 1}, {0.36, 0.24, 0.48, 1}};
+  static const Color bottoms[] = {
+      {0.54, 0.36, 0.60, 1}, {0.28, 0.26, 0.52, 1}, {0.70, 0.42, 0.38, 1}};
+  const Color top = tops[index % 3], bottom = bottoms[index % 3];
+  cairo_pattern_t* linear = cairo_pattern_create_linear(r.minX(), r.minY(), r.maxX(), r.maxY());
+  cairo_pattern_add_color_stop_rgb(linear, 0, top.red, top.green, top.blue);
+  cairo_pattern_add_color_stop_rgb(linear, 1, bottom.red, bottom.green, bottom.blue);
+  cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+  cairo_set_source(cr, linear);
+  cairo_fill(cr);
+  cairo_pattern_destroy(linear);
+  // A soft glow low on the screen, like a sunrise over hills.
+  const double radius = std::max(r.width(), r.height()) * 0.6;
+  cairo_pattern_t* glow =
+      cairo_pattern_create_radial(r.midX(), r.maxY(), 0, r.midX(), r.maxY(), radius);
+  cairo_pattern_add_color_stop_rgba(glow, 0, 1.0, 0.85, 0.65, 0.45);
+  cairo_pattern_add_color_stop_rgba(glow, 1, 1.0, 0.85, 0.65, 0.0);
+  cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+  cairo_set_source(cr, glow);
+  cairo_fill(cr);
+  cairo_pattern_destroy(glow);
+}
+
+void drawSoftShadow(cairo_t* cr, Rect r) {
+  for (int i = 0; i < 10; ++i) {
+    roundedRect(cr, Rect(r.minX() - i, r.minY() - i + 6, r.width() + 2 * i, r.height() + 2 * i),
+                8 + i);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.025);
+    cairo_fill(cr);
+  }
+}
+
+void drawForeignWindow(cairo_t* cr, const Rect& r, const WindowInfo& info,
+                       const std::optional<Color>& tint) {
+  constexpr double titleHeight = 22;
+  drawSoftShadow(cr, r);
+  cairo_save(cr);
+  roundedRect(cr, r, 6);
+  cairo_clip(cr);
+
+  const Color accent = tint.value_or(tintFor(info.ownerName));
+  setColor(cr, mix(Color::white(), accent, 0.10));
+  cairo_paint(cr);
+
+  // Content: a tinted sidebar and a few lines of "text".
+  const Rect content(r.minX(), r.minY() + titleHeight, r.width(), r.height() - titleHeight);
+  if (content.width() > 240) {
+    setColor(cr, mix(Color::white(), accent, 0.30));
+    cairo_rectangle(cr, content.minX(), content.minY(), std::floor(content.width() * 0.24),
+                    content.height());
+    cairo_fill(cr);
+  }
+  const double textLeft =
+      content.minX() + (content.width() > 240 ? content.width() * 0.24 : 0) + 18;
+  for (int line = 0; line < 40; ++line) {
+    const double y = content.minY() + 20 + line * 18;
+    if (y + 8 > content.maxY() - 10) break;
+    const double length =
+        (content.maxX() - 18 - textLeft) * (0.45 + 0.5 * ((line * 37) % 11) / 10.0);
+    if (length <= 0) break;
+    setColor(cr, mix(Color{0.55, 0.55, 0.58, 1}, accent, 0.25).withAlpha(0.55));
+    roundedRect(cr, Rect(textLeft, y, length, 7), 3.5);
+    cairo_fill(cr);
+  }
+
+  // Title bar.
+  cairo_pattern_t* bar = cairo_pattern_create_linear(0, r.minY(), 0, r.minY() + titleHeight);
+  cairo_pattern_add_color_stop_rgb(bar, 0, 0.94, 0.94, 0.94);
+  cairo_pattern_add_color_stop_rgb(bar, 1, 0.84, 0.84, 0.84);
+  cairo_rectangle(cr, r.minX(), r.minY(), r.width(), titleHeight);
+  cairo_set_source(cr, bar);
+  cairo_fill(cr);
+  cairo_pattern_destroy(bar);
+  cairo_set_source_rgb(cr, 0.70, 0.70, 0.70);
+  cairo_rectangle(cr, r.minX(), r.minY() + titleHeight - 1, r.width(), 1);
+  cairo_fill(cr);
+
+  static const Color buttons[] = {
+      {1.0, 0.37, 0.34, 1}, {1.0, 0.74, 0.18, 1}, {0.16, 0.78, 0.25, 1}};
+  for (int i = 0; i < 3; ++i) {
+    cairo_new_path(cr);
+    cairo_arc(cr, r.minX() + 13 + 20 * i, r.minY() + 11, 6, 0, 2 * kPi);
+    setColor(cr, buttons[i]);
+    cairo_fill_preserve(cr);
+    setColor(cr, mix(buttons[i], Color::black(), 0.25));
+    cairo_set_line_width(cr, 0.75);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+
+  GraphicsContext context(cr, true);
+  const Font titleFont = Font::systemFontOfSize(13);
+  const double textHeight = measureText("X", titleFont).height;
+  context.drawText(info.title.empty() ? info.ownerName : info.title,
+                   Rect(r.minX() + 70, r.minY() + (titleHeight - textHeight) / 2,
+                        std::max(0.0, r.width() - 140), textHeight),
+                   titleFont, Color{0.25, 0.25, 0.25, 1}, kTextAlignmentCenter);
+
+  cairo_save(cr);
+  roundedRect(cr, r.insetBy(0.5, 0.5), 6);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+void drawMenuBar(cairo_t* cr, const Rect& r, const DesktopAppearance& appearance) {
+  cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+  cairo_set_source_rgba(cr, 0.97, 0.97, 0.97, 0.88);
+  cairo_fill(cr);
+  cairo_rectangle(cr, r.minX(), r.maxY() - 1, r.width(), 1);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0.18);
+  cairo_fill(cr);
+
+  // The system menu: a small dark diamond.
+  cairo_new_path(cr);
+  const double cx = r.minX() + 18, cy = r.midY();
+  cairo_move_to(cr, cx, cy - 6);
+  cairo_line_to(cr, cx + 6, cy);
+  cairo_line_to(cr, cx, cy + 6);
+  cairo_line_to(cr, cx - 6, cy);
+  cairo_close_path(cr);
+  cairo_set_source_rgb(cr, 0.15, 0.15, 0.15);
+  cairo_fill(cr);
+
+  GraphicsContext context(cr, true);
+  double x = r.minX() + 38;
+  auto item = [&](const std::string& text, const Font& font) {
+    if (text.empty()) return;
+    const Size size = measureText(text, font);
+    context.drawText(
+        text, Rect(x, r.minY() + (r.height() - size.height) / 2, size.width + 1, size.height), font,
+        Color{0.08, 0.08, 0.08, 1});
+    x += size.width + 20;
+  };
+  item(appearance.frontApplicationName, Font::boldSystemFontOfSize(14));
+  for (auto& title : appearance.menuTitles) item(title, Font::systemFontOfSize(14));
+}
+
+void drawDock(cairo_t* cr, const Rect& r, DockSide side, const DesktopAppearance& appearance) {
+  const bool vertical = side != DockSide::Bottom;
+  const double depth = vertical ? r.width() : r.height();
+  const double tile = std::max(8.0, depth - 18);
+  const double gap = 6, pad = 8;
+  const size_t count = std::max<size_t>(1, appearance.dockTiles.size());
+  const double length =
+      std::min(vertical ? r.height() : r.width(), count * tile + (count - 1) * gap + 2 * pad);
+  Rect shelf;
+  if (side == DockSide::Bottom) {
+    shelf = Rect(r.midX() - length / 2, r.minY() + 3, length, r.height() - 3);
+  } else if (side == DockSide::Left) {
+    shelf = Rect(r.minX(), r.midY() - length / 2, r.width() - 3, length);
+  } else {
+    shelf = Rect(r.minX() + 3, r.midY() - length / 2, r.width() - 3, length);
+  }
+  roundedRect(cr, shelf, 12);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.32);
+  cairo_fill_preserve(cr);
+  cairo_set_source_rgba(cr, 1, 1, 1, 0.45);
+  cairo_set_line_width(cr, 1);
+  cairo_stroke(cr);
+
+  GraphicsContext context(cr, true);
+  for (size_t i = 0; i < appearance.dockTiles.size(); ++i) {
+    const DockTile& t = appearance.dockTiles[i];
+    const double along = pad + i * (tile + gap);
+    Rect box =
+        vertical ? Rect(shelf.minX() + (shelf.width() - tile) / 2, shelf.minY() + along, tile, tile)
+                 : Rect(shelf.minX() + along, shelf.minY() + (shelf.height() - tile) / 2 - 2, tile,
+                        tile);
+    if (box.maxX() > shelf.maxX() + 0.5 || box.maxY() > shelf.maxY() + 0.5) break;
+    cairo_pattern_t* fill = cairo_pattern_create_linear(0, box.minY(), 0, box.maxY());
+    const Color light = mix(t.color, Color::white(), 0.3);
+    cairo_pattern_add_color_stop_rgba(fill, 0, light.red, light.green, light.blue, t.color.alpha);
+    cairo_pattern_add_color_stop_rgba(fill, 1, t.color.red, t.color.green, t.color.blue,
+                                      t.color.alpha);
+    roundedRect(cr, box, tile * 0.22);
+    cairo_set_source(cr, fill);
+    cairo_fill(cr);
+    cairo_pattern_destroy(fill);
+    std::string letters = t.initials;
+    if (letters.empty() && !t.label.empty()) {
+      // The label's first character (whole UTF-8 sequence).
+      size_t n = 1;
+      while (n < t.label.size() && (static_cast<unsigned char>(t.label[n]) & 0xC0) == 0x80) ++n;
+      letters = t.label.substr(0, n);
+    }
+    if (!letters.empty()) {
+      const Font font = Font::boldSystemFontOfSize(tile * (letters.size() > 1 ? 0.36 : 0.5));
+      const Size size = measureText(letters, font);
+      // Dark letters on light tiles, white on the rest.
+      const double luminance = 0.2126 * t.color.red + 0.7152 * t.color.green + 0.0722 * t.color.blue;
+      const Color ink = luminance > 0.6 ? Color{0.15, 0.15, 0.17, 1} : Color::white();
+      context.drawText(letters,
+                       Rect(box.minX(), box.midY() - size.height / 2, box.width(), size.height),
+                       font, ink, kTextAlignmentCenter);
+    }
+    if (t.running) {
+      Point dot = side == DockSide::Bottom ? Point{box.midX(), shelf.maxY() - 3}
+                  : side == DockSide::Left ? Point{shelf.minX() + 3, box.midY()}
+                                           : Point{shelf.maxX() - 3, box.midY()};
+      cairo_new_path(cr);
+      cairo_arc(cr, dot.x, dot.y, 2, 0, 2 * kPi);
+      cairo_set_source_rgba(cr, 0.1, 0.1, 0.1, 0.8);
+      cairo_fill(cr);
+    }
+  }
+}
+
+// Three box blurs in each direction approximate a Gaussian blur.
+void boxBlur(uint32_t* pixels, int width, int height, int stride, int radius) {
+  if (radius <= 0 || width <= 0 || height <= 0) return;
+  const int span = 2 * radius + 1;
+  std::vector<uint32_t> line(std::max(width, height));
+  auto pass = [&](auto at, int count, int length) {
+    for (int k = 0; k < count; ++k) {
+      for (int i = 0; i < length; ++i) line[i] = *at(k, i);
+      int sum[4] = {0, 0, 0, 0};
+      auto add = [&](uint32_t p, int sign) {
+        for (int c = 0; c < 4; ++c) sum[c] += sign * static_cast<int>((p >> (8 * c)) & 0xff);
+      };
+      auto sample = [&](int i) { return line[std::clamp(i, 0, length - 1)]; };
+      for (int i = -radius; i <= radius; ++i) add(sample(i), 1);
+      for (int i = 0; i < length; ++i) {
+        uint32_t out = 0;
+        for (int c = 0; c < 4; ++c)
+          out |= static_cast<uint32_t>((sum[c] + span / 2) / span) << (8 * c);
+        *at(k, i) = out;
+        add(sample(i + radius + 1), 1);
+        add(sample(i - radius), -1);
+      }
+    }
+  };
+  auto horizontal = [&](int row, int col) { return pixels + row * stride + col; };
+  auto vertical = [&](int col, int row) { return pixels + row * stride + col; };
+  for (int i = 0; i < 3; ++i) pass(horizontal, height, width);
+  for (int i = 0; i < 3; ++i) pass(vertical, width, height);
+}
+
+// Blurs the picture behind `window` (picture coordinates) and paints the
+// blur where the window's own pixels are not fully transparent.
+void paintBlurBehind(cairo_surface_t* picture, const Rect& window, const Image& content,
+                     double radius, double alpha) {
+  const int boxRadius = std::max(1, static_cast<int>(std::lround(radius / 2)));
+  const int margin = 3 * boxRadius;
+  const int pw = cairo_image_surface_get_width(picture),
+            ph = cairo_image_surface_get_height(picture);
+  const int wx = static_cast<int>(std::floor(window.minX())),
+            wy = static_cast<int>(std::floor(window.minY()));
+  const int x0 = std::max(0, wx - margin), y0 = std::max(0, wy - margin);
+  const int x1 = std::min(pw, static_cast<int>(std::ceil(window.maxX())) + margin);
+  const int y1 = std::min(ph, static_cast<int>(std::ceil(window.maxY())) + margin);
+  if (x1 <= x0 || y1 <= y0) return;
+
+  cairo_surface_t* region = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+  cairo_t* copy = cairo_create(region);
+  cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(copy, picture, -x0, -y0);
+  cairo_paint(copy);
+  cairo_destroy(copy);
+  cairo_surface_flush(region);
+  boxBlur(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(region)), x1 - x0, y1 - y0,
+          cairo_image_surface_get_stride(region) / 4, boxRadius);
+  cairo_surface_mark_dirty(region);
+
+  // The window's shape: every pixel it paints at all.
+  const int cw = content.pixelsWide(), ch = content.pixelsHigh();
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, cw, ch);
+  cairo_surface_flush(content.surface());
+  cairo_surface_flush(mask);
+  const unsigned char* src = cairo_image_surface_get_data(content.surface());
+  unsigned char* dst = cairo_image_surface_get_data(mask);
+  const int srcStride = cairo_image_surface_get_stride(content.surface());
+  const int dstStride = cairo_image_surface_get_stride(mask);
+  const auto level = static_cast<unsigned char>(std::lround(255 * std::clamp(alpha, 0.0, 1.0)));
+  for (int y = 0; y < ch; ++y) {
+    for (int x = 0; x < cw; ++x) {
+      uint32_t p;
+      std::memcpy(&p, src + y * srcStride + 4 * x, 4);
+      dst[y * dstStride + x] = (p >> 24) ? level : 0;
+    }
+  }
+  cairo_surface_mark_dirty(mask);
+
+  cairo_t* cr = cairo_create(picture);
+  cairo_set_source_surface(cr, region, x0, y0);
+  cairo_mask_surface(cr, mask, window.minX(), window.minY());
+  cairo_destroy(cr);
+  cairo_surface_destroy(mask);
+  cairo_surface_destroy(region);
+}
+
+}  // namespace
+
+Rect SimWindowServer::renderedArea() const {
+  return unionOf(SimScreens::shared().screenFrames());
+}
+
+Point SimWindowServer::imagePointForGlobalPoint(Point p) const {
+  const Rect area = renderedArea();
+  return {p.x - area.minX(), area.maxY() - p.y};
+}
+
+std::shared_ptr<Image> SimWindowServer::renderScreen(const DesktopAppearance& appearance) const {
+  auto& screens = SimScreens::shared();
+  const std::vector<Rect> frames = screens.screenFrames();
+  const Rect area = unionOf(frames);
+  auto picture = Image::make(area.size);
+  cairo_surface_t* surface = picture->surface();
+  cairo_t* cr = cairo_create(surface);
+
+  cairo_set_source_rgb(cr, 0.05, 0.05, 0.06);  // between screens
+  cairo_paint(cr);
+  for (size_t i = 0; i < frames.size(); ++i) {
+    drawDesktopBackground(cr, toPicture(area, frames[i]), static_cast<int>(i));
+  }
+
+  const int primary = screens.primaryScreenIndex();
+  const Rect dock = screens.dockFrame();
+  bool dockDrawn = false, menuBarDrawn = false;
+  auto drawChromeBelow = [&](WindowLevel level) {
+    if (!dockDrawn && level > kDockWindowLevel) {
+      dockDrawn = true;
+      if (!dock.isEmpty()) drawDock(cr, toPicture(area, dock), screens.dockSide(), appearance);
+    }
+    if (!menuBarDrawn && level > kMainMenuWindowLevel) {
+      menuBarDrawn = true;
+      if (primary >= 0) {
+        const Rect s = frames[primary];
+        drawMenuBar(cr,
+                    toPicture(area, Rect(s.minX(), s.maxY() - SimScreens::kMenuBarHeight, s.width(),
+                                         SimScreens::kMenuBarHeight)),
+                    appearance);
+      }
+    }
+  };
+
+  for (const Entry& entry : visibleBackToFront()) {
+    drawChromeBelow(entry.info.level);
+    const Rect r = toPicture(area, entry.info.frame);
+    if (r.isEmpty()) continue;
+    if (!entry.own) {
+      cairo_save(cr);
+      drawForeignWindow(cr, r, entry.info, entry.tint);
+      cairo_restore(cr);
+      continue;
+    }
+    auto window = entry.window.lock();
+    if (!window || window->alphaValue() <= 0) continue;
+    auto content = Image::make(r.size);
+    content->draw([&](GraphicsContext& context) { window->renderContent(context); }, false);
+    cairo_surface_flush(surface);
+    if (window->hasShadow()) drawSoftShadow(cr, r);
+    if (window->backgroundBlurRadius() > 0) {
+      paintBlurBehind(surface, r, *content, window->backgroundBlurRadius(), window->alphaValue());
+    }
+    cairo_set_source_surface(cr, content->surface(), r.minX(), r.minY());
+    cairo_paint_with_alpha(cr, window->alphaValue());
+  }
+  drawChromeBelow(std::numeric_limits<WindowLevel>::max());
+
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return picture;
+}
+
+Result<void> SimWindowServer::renderScreenToPNG(const std::string& path,
+                                                const DesktopAppearance& appearance) const {
+  return renderScreen(appearance)->writePNG(path);
+}
+
+}  // namespace platform::sim

@@ -1,0 +1,22 @@
+#pragma once
+// Controls of process-wide platform state that only the test support and the
+// simulated run command use: they start each test, or each scripted run, from
+// a clean slate.
+namespace platform {
+
+class TestControls {
+ public:
+  // Forgets every timer, block, perform request and source of the main loop.
+  static void discardMainRunLoop();
+  // Drops the standard user defaults' cached contents so the next read loads
+  // the file again (after HOME changed).
+  static void reloadStandardUserDefaults();
+  // Waits until everything sent to this process before the call has been
+  // received and handed to the main queue. False when the process cannot
+  // receive or nothing came back in time.
+  static bool flushDistributedNotifications();
+  // Forgets every distributed-notification observer and stops receiving.
+  static void resetDistributedNotifications();
+};
+
+}  // namespace platform

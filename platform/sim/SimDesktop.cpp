@@ -565,6 +565,13 @@ Result<void> loadDesktop(const std::string& jsonText, const std::string& sourceN
       what = what.substr(what.find("] ") + 2);
     return makeError(kSimDesktopErrorDomain, kSimDesktopErrorInvalidJSON,
                      sourceName + ": invalid JSON at byte " + std::to_string(e.byte) + ": " + what);
+  } catch (const json::exception& e) {
+    // A number too large for a double ends the parse with out_of_range.
+    std::string what = e.what();
+    if (auto tag = what.find("] "); what.starts_with("[json.exception") && tag != std::string::npos)
+      what = what.substr(tag + 2);
+    return makeError(kSimDesktopErrorDomain, kSimDesktopErrorInvalidJSON,
+                     sourceName + ": invalid JSON: " + what);
   }
   Desktop desktop;
   Reader reader(sourceName);

@@ -1,5 +1,7 @@
 #include "common/Settings.h"
 
+#include <cerrno>
+#include <cmath>
 #include <filesystem>
 
 #include "common/DictionaryAdditions.h"
@@ -15,6 +17,13 @@ constexpr std::int64_t kHighestHaloHeight = 200;
 
 double raisedAlpha(double alpha) {
   return alpha < kLowestTabRowColorAlpha ? kLowestTabRowColorAlpha : alpha;
+}
+
+// A real that is not a finite 32-bit value (nan, inf, or too large to narrow)
+// reads as a missing key would; kept, it would pass the clamps and be saved.
+double finiteFloatForKey(const platform::PlistDictionary& dict, const std::string& key) {
+  double value = floatForKey(dict, key);
+  return std::isfinite(value) ? value : 0.0;
 }
 
 std::int64_t clampedHaloHeight(std::int64_t height) {
@@ -48,7 +57,22 @@ std::string Settings::pathToSettingsFile() const {
 }
 
 void Settings::load() {
-  auto read = platform::readPlistDictionaryFile(pathToSettingsFile());
+  const std::string path = pathToSettingsFile();
+  auto read = platform::readPlistDictionaryFile(path);
+  fileWritable_ = true;
+  keepFileAside_ = false;
+  if (!read.ok()) {
+    if (platform::isMalformedFileError(read.error())) {
+      keepFileAside_ = true;
+      platform::systemLog(platform::LogLevel::Notice,
+                          "Ignoring malformed settings file: " + read.error().description);
+    } else if (read.error().code != ENOENT) {
+      fileWritable_ = false;
+      platform::systemLog(platform::LogLevel::Error,
+                          "Cannot read settings, changes will not be saved: " +
+                              read.error().description);
+    }
+  }
   if (read.ok()) {
     const platform::PlistDictionary& d = read.value();
 
@@ -74,10 +98,10 @@ void Settings::load() {
           boolForKey(d, kKeepQuorvantActiveUponCommandTabActivation);
       keepQuorvantActiveUponOptionTabActivation_ =
           boolForKey(d, kKeepQuorvantActiveUponOptionTabActivation);
-      tabRowColorRed_ = floatForKey(d, kTabRowColorRed);
-      tabRowColorGreen_ = floatForKey(d, kTabRowColorGreen);
-      tabRowColorBlue_ = floatForKey(d, kTabRowColorBlue);
-      tabRowColorAlpha_ = raisedAlpha(floatForKey(d, kTabRowColorAlpha));
+      tabRowColorRed_ = finiteFloatForKey(d, kTabRowColorRed);
+      tabRowColorGreen_ = finiteFloatForKey(d, kTabRowColorGreen);
+      tabRowColorBlue_ = finiteFloatForKey(d, kTabRowColorBlue);
+      tabRowColorAlpha_ = raisedAlpha(finiteFloatForKey(d, kTabRowColorAlpha));
       makeTabRowColor();
       lowerTabRowItemHaloHeight_ = clampedHaloHeight(longForKey(d, kLowerTabRowItemHaloHeight));
       upperTabRowItemHaloHeight_ = clampedHaloHeight(longForKey(d, kUpperTabRowItemHaloHeight));
@@ -91,10 +115,10 @@ void Settings::load() {
           boolForKey(d, kActiveApplicationsProviderHidesAllBackgroundApplications);
       notifyUserOfApplicationLaunch_ = boolForKey(d, kNotifyUserOfApplicationLaunch);
       maxHostViewWidthPercent_ = longForKey(d, kMaxHostViewWidthPercent);
-      backdropColorRed_ = floatForKey(d, kBackdropColorRed);
-      backdropColorGreen_ = floatForKey(d, kBackdropColorGreen);
-      backdropColorBlue_ = floatForKey(d, kBackdropColorBlue);
-      backdropColorAlpha_ = floatForKey(d, kBackdropColorAlpha);
+      backdropColorRed_ = finiteFloatForKey(d, kBackdropColorRed);
+      backdropColorGreen_ = finiteFloatForKey(d, kBackdropColorGreen);
+      backdropColorBlue_ = finiteFloatForKey(d, kBackdropColorBlue);
+      backdropColorAlpha_ = finiteFloatForKey(d, kBackdropColorAlpha);
       backdropBlurPercent_ = longForKey(d, kBackropBlurPercent);
       makeBackdropColor();
     }
@@ -232,6 +256,20 @@ void Settings::save() {
   setBool(d, overlayDisplayConfigurationNames_, kOverlayDisplayConfigurationNames);
 
   const std::string path = pathToSettingsFile();
+  if (!fileWritable_) {
+    platform::systemLog(platform::LogLevel::Error, "Not saving settings over the unreadable " + path);
+    return;
+  }
+  if (keepFileAside_) {
+    auto aside = platform::keepFileAside(path);
+    if (!aside && aside.error().code != ENOENT) {
+      platform::systemLog(platform::LogLevel::Error,
+                          "Cannot save settings: " + aside.error().description);
+      return;
+    }
+    if (aside) platform::systemLog(platform::LogLevel::Notice, "Malformed settings kept as " + *aside);
+    keepFileAside_ = false;
+  }
   // A fresh home has no Preferences folder yet; the write would fail without it.
   auto saved = platform::ensureDirectory(std::filesystem::path(path).parent_path().string());
   if (saved) saved = platform::writePlistFile(path, platform::PlistValue(std::move(d)));

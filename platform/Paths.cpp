@@ -1,17 +1,21 @@
 #include "platform/Paths.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
 #include <vector>
+#include <ctime>
 
 namespace platform {
 
@@ -42,19 +46,62 @@ std::string parentFolder(const std::string& path) {
   return path.substr(0, slash);
 }
 
+// Temporary files of a target are named ".NAME.tmp-PID-COUNT-RANDOM".
+std::string temporaryPrefix(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  // Keep the temporary name within NAME_MAX even for long file names.
+  if (name.size() > 180) name.resize(180);
+  return "." + name + ".tmp-";
+}
+
 // A name no other writer (thread or process) picks at the same moment.
 std::string temporarySibling(const std::string& path) {
   static std::atomic<unsigned long> counter{0};
   thread_local std::mt19937_64 rng{std::random_device{}()};
   auto slash = path.find_last_of('/');
   std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  // Keep the temporary name within NAME_MAX even for long file names.
-  if (name.size() > 180) name.resize(180);
   char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".tmp-%ld-%lu-%08llx", static_cast<long>(getpid()),
+  std::snprintf(suffix, sizeof suffix, "%ld-%lu-%08llx", static_cast<long>(getpid()),
                 counter.fetch_add(1), static_cast<unsigned long long>(rng() & 0xffffffffULL));
-  return folder + "." + name + suffix;
+  return folder + temporaryPrefix(path) + suffix;
+}
+
+// True for "PID-COUNT-RANDOM" exactly, so the temporaries of a target named
+// "a" are told apart from files of a target named "a.tmp-x".
+bool isTemporarySuffix(const char* s) {
+  auto digits = [&s](int minimum, int maximum, bool hex) {
+    int n = 0;
+    while (*s && (hex ? std::isxdigit(static_cast<unsigned char>(*s))
+                      : std::isdigit(static_cast<unsigned char>(*s)))) {
+      ++s;
+      ++n;
+    }
+    return n >= minimum && n <= maximum;
+  };
+  if (!digits(1, 20, false) || *s++ != '-') return false;
+  if (!digits(1, 20, false) || *s++ != '-') return false;
+  return digits(8, 8, true) && *s == '\0';
+}
+
+// Writers killed between creating and renaming their temporary file leave it
+// behind; one that is a minute old belongs to no live write.
+void removeStaleTemporaries(const std::string& path) {
+  constexpr time_t kStaleSeconds = 60;
+  std::string prefix = temporaryPrefix(path);
+  DIR* dir = ::opendir(parentFolder(path).c_str());
+  if (!dir) return;
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  while (dirent* entry = ::readdir(dir)) {
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    if (!isTemporarySuffix(entry->d_name + prefix.size())) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (!S_ISREG(st.st_mode) || st.st_mtim.tv_sec > now.tv_sec - kStaleSeconds) continue;
+    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 bool writeAll(int fd, const std::uint8_t* bytes, std::size_t length, int& err) {
@@ -237,6 +284,7 @@ Result<void> writeFileAtomically(const std::string& path, const void* bytes, std
     ::unlink(temp.c_str());
     return errnoError(err, "cannot write", path);
   }
+  removeStaleTemporaries(path);
   // Make the rename itself durable. Some file systems refuse fsync on a
   // folder; the new contents are in place either way.
   int dirFd = ::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -247,10 +295,11 @@ Result<void> writeFileAtomically(const std::string& path, const void* bytes, std
   return {};
 }
 
-Result<std::string> readFileContents(const std::string& path) {
+Result<std::string> readFileContents(const std::string& path, std::size_t maximumSize) {
   if (path.empty() || path.find('\0') != std::string::npos)
     return makeError(kPlatformErrorDomain, EINVAL, "invalid file path");
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so opening a FIFO with no writer returns at once.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errnoError(errno, "cannot open", path);
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
@@ -258,12 +307,20 @@ Result<std::string> readFileContents(const std::string& path) {
     ::close(fd);
     return errnoError(err, "cannot read", path);
   }
-  if (S_ISDIR(st.st_mode)) {
+  if (!S_ISREG(st.st_mode)) {
     ::close(fd);
-    return errnoError(EISDIR, "cannot read", path);
+    if (S_ISDIR(st.st_mode)) return errnoError(EISDIR, "cannot read", path);
+    return makeError(kPlatformErrorDomain, EINVAL, "cannot read " + path + ": not a regular file");
   }
+  auto tooLarge = [&] {
+    ::close(fd);
+    return makeError(kPlatformErrorDomain, EFBIG,
+                     "cannot read " + path + ": larger than " + std::to_string(maximumSize) +
+                         " bytes");
+  };
+  if (static_cast<std::uint64_t>(st.st_size) > maximumSize) return tooLarge();
   std::string contents;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) contents.reserve(static_cast<std::size_t>(st.st_size));
+  contents.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[65536];
   for (;;) {
     ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -274,10 +331,37 @@ Result<std::string> readFileContents(const std::string& path) {
       return errnoError(err, "cannot read", path);
     }
     if (n == 0) break;
+    // The file may grow while it is read.
+    if (contents.size() + static_cast<std::size_t>(n) > maximumSize) return tooLarge();
     contents.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
   return contents;
+}
+
+Result<std::string> keepFileAside(const std::string& path) {
+  if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos)
+    return makeError(kPlatformErrorDomain, EINVAL, "invalid file path");
+  for (int n = 1; n <= 1000; ++n) {
+    std::string aside = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+    // Never replaces a file kept aside before.
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+      return aside;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return errnoError(errno, "cannot keep aside", path);
+    // A file system without no-replace renames: a hard link is just as exclusive.
+    if (::link(path.c_str(), aside.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return errnoError(errno, "cannot keep aside", path);
+    }
+    if (::unlink(path.c_str()) != 0) {
+      int err = errno;
+      ::unlink(aside.c_str());
+      return errnoError(err, "cannot keep aside", path);
+    }
+    return aside;
+  }
+  return errnoError(EEXIST, "cannot keep aside", path);
 }
 
 }  // namespace platform

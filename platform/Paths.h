@@ -45,8 +45,22 @@ bool isPathInside(const std::string& folder, const std::string& path);
 // Writes bytes to a temporary file in the same folder, flushes it to disk and
 // renames it over `path`: readers see the old file or the new one, never half.
 // The replaced file's permissions are kept. On failure the temporary file is
-// removed and the old file is untouched.
+// removed and the old file is untouched. Temporary files of this target that
+// a killed writer left behind are removed once they are a minute old.
 Result<void> writeFileAtomically(const std::string& path, const void* bytes, std::size_t length);
-Result<std::string> readFileContents(const std::string& path);
+
+// Bounds on what the file reader takes in, by kind of file.
+inline constexpr std::size_t kMaximumReadFileSize = 64u << 20;
+inline constexpr std::size_t kMaximumSettingsFileSize = 8u << 20;
+// Reads a regular file whole. Anything else (a folder, a FIFO, a device)
+// fails with EINVAL without blocking, and a file larger than `maximumSize`
+// with EFBIG. A missing file fails with ENOENT.
+Result<std::string> readFileContents(const std::string& path,
+                                     std::size_t maximumSize = kMaximumReadFileSize);
+
+// Renames a file that cannot be used as it is to a free name beside it
+// ("NAME.damaged", then "NAME.damaged-2", ...) so a later write does not
+// replace it. Returns the new path.
+Result<std::string> keepFileAside(const std::string& path);
 
 }  // namespace platform

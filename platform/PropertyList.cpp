@@ -613,7 +613,7 @@ Result<PlistValue> plistFromBytes(const void* bytes, std::size_t length) {
 }
 
 Result<PlistValue> readPlistFile(const std::string& path) {
-  auto contents = readFileContents(path);
+  auto contents = readFileContents(path, kMaximumSettingsFileSize);
   if (!contents) return contents.error();
   auto value = plistFromBytes(contents->data(), contents->size());
   if (!value)
@@ -628,6 +628,11 @@ Result<PlistDictionary> readPlistDictionaryFile(const std::string& path) {
   if (PlistDictionary* dict = value->dictionary()) return std::move(*dict);
   return makeError(kPlatformErrorDomain, kPlistWrongRootError,
                    "property list root is not a dictionary (" + path + ")");
+}
+
+bool isMalformedFileError(const Error& error) {
+  return error.domain == kPlatformErrorDomain &&
+         (error.code == kPlistReadCorruptError || error.code == kPlistWrongRootError);
 }
 
 Result<std::string> plistToXML(const PlistValue& value) {

@@ -102,10 +102,15 @@ const PlistValue* find(const PlistDictionary& dict, const std::string& key);
 // beyond their size, are errors. Text that is not valid UTF-8 (or holds NUL)
 // reads with U+FFFD in its place, so whatever reads can be written again.
 Result<PlistValue> plistFromBytes(const void* bytes, std::size_t length);
-// Reads a property-list file of either form.
+// Reads a property-list file of either form. Settings and state files are
+// small: a file above kMaximumSettingsFileSize fails with EFBIG, one that is
+// not a regular file with EINVAL (see readFileContents).
 Result<PlistValue> readPlistFile(const std::string& path);
 // Reads a file whose root must be a dictionary.
 Result<PlistDictionary> readPlistDictionaryFile(const std::string& path);
+// True for a file that was read but holds no usable property list (corrupt,
+// or the wrong root), as opposed to one that could not be read at all.
+bool isMalformedFileError(const Error& error);
 // XML text of a value. Null values, text with NUL or invalid UTF-8 and dates
 // outside libplist's 32-bit range (1933 to 2069) are errors.
 Result<std::string> plistToXML(const PlistValue& value);

@@ -58,15 +58,21 @@ void UserDefaults::loadIfNeeded() {
   if (loaded_) return;
   loaded_ = true;
   values_.clear();
+  writable_ = true;
+  keepAside_ = false;
   std::string file = path();
   if (file.empty()) return;
   auto contents = readPlistDictionaryFile(file);
   if (contents) {
     values_ = std::move(*contents);
-  } else if (contents.error().code != ENOENT) {
-    // Left as it is on disk until something is set.
+  } else if (isMalformedFileError(contents.error())) {
     systemLog(LogLevel::Notice,
-              "Ignoring unreadable defaults file: " + contents.error().description);
+              "Ignoring malformed defaults file: " + contents.error().description);
+    keepAside_ = true;
+  } else if (contents.error().code != ENOENT) {
+    systemLog(LogLevel::Error, "Cannot read defaults, changes will not be saved: " +
+                                   contents.error().description);
+    writable_ = false;
   }
 }
 
@@ -75,6 +81,19 @@ bool UserDefaults::save() {
   if (file.empty()) {
     systemLog(LogLevel::Error, "Cannot save defaults: invalid domain name \"" + domain_ + "\"");
     return false;
+  }
+  if (!writable_) {
+    systemLog(LogLevel::Error, "Not saving defaults over the unreadable " + file);
+    return false;
+  }
+  if (keepAside_) {
+    auto aside = keepFileAside(file);
+    if (!aside && aside.error().code != ENOENT) {
+      systemLog(LogLevel::Error, "Cannot save defaults: " + aside.error().description);
+      return false;
+    }
+    if (aside) systemLog(LogLevel::Notice, "Malformed defaults file kept as " + *aside);
+    keepAside_ = false;
   }
   if (auto made = ensureDirectory(preferencesDirectory()); !made) {
     systemLog(LogLevel::Error, "Cannot save defaults: " + made.error().description);

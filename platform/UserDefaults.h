@@ -45,6 +45,10 @@ class UserDefaults {
   bool save();
   std::string domain_;
   bool loaded_ = false;
+  // A file that exists but could not be read is never written over; a
+  // malformed one is renamed aside before the first write replaces it.
+  bool writable_ = true;
+  bool keepAside_ = false;
   PlistDictionary values_;
 };
 

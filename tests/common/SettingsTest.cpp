@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -293,6 +298,111 @@ TEST_F(SettingsTest, ValuesOfTheWrongKindReadAsMissing) {
   EXPECT_EQ(settings.upperTabRowItemHaloHeight(), 120);
   EXPECT_FALSE(settings.twoPointOhSettingsHaveBeenSaved());
   EXPECT_EQ(settings.maxHostViewWidthPercent(), 66);
+}
+
+// nan and inf would pass the clamps, reach the colours and be saved again.
+TEST_F(SettingsTest, NonFiniteRealsReadAsMissing) {
+  struct Key {
+    const std::string& key;
+    double (Settings::*get)() const;
+    double missing;
+  };
+  const Key keys[] = {
+      {kTabRowColorRed, &Settings::tabRowColorRed, 0},
+      {kTabRowColorGreen, &Settings::tabRowColorGreen, 0},
+      {kTabRowColorBlue, &Settings::tabRowColorBlue, 0},
+      {kTabRowColorAlpha, &Settings::tabRowColorAlpha, 0.25},
+      {kBackdropColorRed, &Settings::backdropColorRed, 0},
+      {kBackdropColorGreen, &Settings::backdropColorGreen, 0},
+      {kBackdropColorBlue, &Settings::backdropColorBlue, 0},
+      {kBackdropColorAlpha, &Settings::backdropColorAlpha, 0},
+  };
+  const double bad[] = {std::nan(""), HUGE_VAL, -HUGE_VAL, 1e300 /* infinite as a float */};
+  for (const Key& k : keys) {
+    for (double value : bad) {
+      for (bool binary : {false, true}) {
+        SCOPED_TRACE(k.key + " = " + std::to_string(value) + (binary ? " (binary)" : " (XML)"));
+        PlistDictionary d{{kOnePointOneSettingsHaveBeenSaved, true},
+                          {kTwoPointOhSettingsHaveBeenSaved, true},
+                          {kMaxHostViewWidthPercent, 80}};
+        for (const Key& other : keys) d[other.key] = 0.5;
+        d[k.key] = value;
+        if (binary) {
+          auto bytes = platform::plistToBinary(PlistValue(d));
+          ASSERT_TRUE(bytes.ok());
+          writeRaw(std::string(bytes->begin(), bytes->end()));
+        } else {
+          writeFile(d);
+        }
+        Settings settings;
+        settings.load();
+        ASSERT_EQ(settings.maxHostViewWidthPercent(), 80);  // the file was read
+        EXPECT_EQ((settings.*k.get)(), k.missing);
+        for (const Key& other : keys) {
+          if (&other == &k) continue;
+          EXPECT_EQ((settings.*other.get)(), 0.5) << other.key;
+        }
+        EXPECT_TRUE(std::isfinite(settings.tabRowColor().alpha));
+        EXPECT_TRUE(std::isfinite(settings.backdropColor().red));
+        settings.save();
+        PlistDictionary saved = readFile();
+        ASSERT_TRUE(saved[k.key].real());
+        EXPECT_EQ(*saved[k.key].real(), k.missing);
+      }
+    }
+  }
+}
+
+// A file that is there but cannot be read holds the user's values: it is
+// never replaced by ours, and keeps its mode.
+TEST_F(SettingsTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+  std::filesystem::create_directories(home + "/Library/Preferences");
+  const std::string path = settingsPath();
+  std::vector<std::pair<std::string, std::function<void()>>> cases{
+      {"folder", [&] { std::filesystem::create_directory(path); }},
+      {"fifo", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"device", [&] { std::filesystem::create_symlink("/dev/zero", path); }},
+      {"too large", [&] { writeRaw(std::string(platform::kMaximumSettingsFileSize + 1, ' ')); }},
+  };
+  // Permissions do not stop root.
+  if (geteuid() != 0)
+    cases.emplace_back("no permission", [&] {
+      writeFile({{kActivatesOnCommandTab, false}});
+      std::filesystem::permissions(path, std::filesystem::perms::none);
+    });
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    make();
+    auto before = std::filesystem::symlink_status(path);
+    Settings settings;
+    settings.load();
+    expectDefaults(settings);
+    settings.setApplicationActivatesOnOptionTab(false);
+    settings.save();
+    auto after = std::filesystem::symlink_status(path);
+    EXPECT_EQ(after.type(), before.type());
+    EXPECT_EQ(after.permissions(), before.permissions());
+    std::filesystem::remove(path);
+  }
+  // Once the file reads again, saving goes on.
+  Settings settings;
+  settings.load();
+  settings.save();
+  EXPECT_EQ(readFile().size(), kAllKeys.size());
+}
+
+TEST_F(SettingsTest, AMalformedFileIsKeptAsideBeforeASaveReplacesIt) {
+  writeRaw("hello, world");
+  Settings settings;
+  settings.load();
+  expectDefaults(settings);
+  settings.save();
+  EXPECT_EQ(readFile().size(), kAllKeys.size());
+  EXPECT_EQ(platform::readFileContents(settingsPath() + ".damaged").valueOr(""), "hello, world");
+  // The next save replaces our own file, which read well.
+  settings.load();
+  settings.save();
+  EXPECT_FALSE(std::filesystem::exists(settingsPath() + ".damaged-2"));
 }
 
 TEST_F(SettingsTest, AClosedGateKeepsTheValuesOfTheLastLoadThatReadTheGroup) {

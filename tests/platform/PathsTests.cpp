@@ -1,4 +1,6 @@
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -200,6 +202,83 @@ TEST_F(PathsTest, ReadingReportsMissingFilesAndFolders) {
   auto folder = readFileContents(home);
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().code, EISDIR);
+}
+
+// A FIFO would block the read for ever and a device never ends; both fail at
+// once, as does a regular file beyond the bound.
+TEST_F(PathsTest, ReadingTakesRegularFilesWithinTheirBoundOnly) {
+  ASSERT_EQ(mkfifo((home + "/fifo").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", home + "/zero");
+  writeText(home + "/big", std::string(4096, 'x'));
+  fs::create_symlink(home + "/big", home + "/link-to-big");
+  struct Case {
+    std::string name;
+    std::size_t bound;
+    long code;  // 0: reads
+  } cases[] = {
+      {"fifo", kMaximumReadFileSize, EINVAL}, {"zero", kMaximumReadFileSize, EINVAL},
+      {"big", 4095, EFBIG},                   {"big", 4096, 0},
+      {"link-to-big", 4096, 0},
+  };
+  for (const auto& c : cases) {
+    auto read = readFileContents(home + "/" + c.name, c.bound);
+    if (c.code == 0) {
+      ASSERT_TRUE(read) << c.name << ": " << read.error().description;
+      EXPECT_EQ(read->size(), 4096u);
+    } else {
+      ASSERT_FALSE(read) << c.name;
+      EXPECT_EQ(read.error().code, c.code) << c.name;
+    }
+  }
+}
+
+TEST_F(PathsTest, WriteRemovesOnlyStaleTemporariesOfItsOwnTarget) {
+  const std::string path = home + "/target.plist";
+  auto makeFile = [&](const std::string& name, int ageSeconds) {
+    writeText(home + "/" + name, "left over");
+    fs::last_write_time(home + "/" + name,
+                        fs::file_time_type::clock::now() - std::chrono::seconds(ageSeconds));
+  };
+  makeFile(".target.plist.tmp-4242-7-0badf00d", 3600);         // killed writer: removed
+  makeFile(".target.plist.tmp-4242-8-0badf00e", 61);           // just over a minute: removed
+  makeFile(".target.plist.tmp-4243-1-0badf00f", 0);            // a live writer's: kept
+  makeFile(".other.plist.tmp-4242-7-0badf00d", 3600);          // another target's: kept
+  makeFile(".target.plist.tmp-x.tmp-1-2-0badf00d", 3600);      // target "target.plist.tmp-x"
+  makeFile(".target.plist.tmp-4242-7-0badf00d.keep", 3600);    // not a temporary name
+  fs::create_directory(home + "/.target.plist.tmp-1-2-0badf00d");  // not a file
+  fs::last_write_time(home + "/.target.plist.tmp-1-2-0badf00d",
+                      fs::file_time_type::clock::now() - std::chrono::hours(1));
+
+  ASSERT_TRUE(writeFileAtomically(path, "new", 3));
+  EXPECT_EQ(contents(path), "new");
+  auto left = entries(home);
+  std::erase(left, ".runtime");
+  EXPECT_EQ(left, (std::vector<std::string>{
+                               ".other.plist.tmp-4242-7-0badf00d",
+                               ".target.plist.tmp-1-2-0badf00d",
+                               ".target.plist.tmp-4242-7-0badf00d.keep",
+                               ".target.plist.tmp-4243-1-0badf00f",
+                               ".target.plist.tmp-x.tmp-1-2-0badf00d",
+                               "target.plist",
+                           }));
+}
+
+TEST_F(PathsTest, KeepingAsideNeverReplacesAFileKeptBefore) {
+  const std::string path = home + "/settings";
+  writeText(path, "first");
+  auto first = keepFileAside(path);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, path + ".damaged");
+  writeText(path, "second");
+  auto second = keepFileAside(path);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(*second, path + ".damaged-2");
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_EQ(contents(path + ".damaged"), "first");
+  EXPECT_EQ(contents(path + ".damaged-2"), "second");
+  auto missing = keepFileAside(path);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, ENOENT);
 }
 
 }  // namespace

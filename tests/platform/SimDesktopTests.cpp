@@ -122,6 +122,8 @@ TEST_F(SimDesktopTest, BadDesktopsAreRefusedWithAClearErrorAndChangeNothing) {
       {R"({"screens": [)", sim::kSimDesktopErrorInvalidJSON, "test.json: invalid JSON at byte 14"},
       {R"({"applications": [}])", sim::kSimDesktopErrorInvalidJSON,
        "test.json: invalid JSON at byte 19: parse error at line 1, column 19"},
+      {R"({"screens": [{"frame": [0, 0, 1e999, 900]}]})", sim::kSimDesktopErrorInvalidJSON,
+       "test.json: invalid JSON: number overflow parsing '1e999'"},
       {R"({"colour": "red"})", sim::kSimDesktopErrorInvalidValue,
        "test.json: unknown key \"colour\""},
       {R"({"applications": [{"bundleIdentifier": "a.b", "name": "B", "runing": true}]})",

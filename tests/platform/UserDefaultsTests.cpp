@@ -1,5 +1,10 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <vector>
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -98,7 +103,58 @@ TEST_F(UserDefaultsTest, ForeignFileReadsEmptyAndIsKeptUntilSomethingIsSet) {
     auto onDisk = readPlistDictionaryFile(d.path());
     ASSERT_TRUE(onDisk);
     EXPECT_EQ(*onDisk, (PlistDictionary{{"Now", 1}}));
+    // The replaced file is kept beside it, once.
+    EXPECT_EQ(fileText(d.path() + ".damaged"), foreign);
+    d.setInteger(2, "Now");
+    EXPECT_FALSE(fs::exists(d.path() + ".damaged-2"));
+    fs::remove(d.path() + ".damaged");
   }
+}
+
+// Values the user has but we could not read are never replaced by ours.
+TEST_F(UserDefaultsTest, FileThatCannotBeReadIsNeverWrittenOver) {
+  ASSERT_TRUE(ensureDirectory(preferencesDirectory()));
+  const std::string path = preferencesDirectory() + "/com.example.locked.plist";
+  const std::string theirs = *plistToXML(PlistDictionary{{"Theirs", 1}});
+  auto tooLarge = [&] {
+    std::string big = theirs + std::string(kMaximumSettingsFileSize, ' ');
+    ASSERT_TRUE(writeFileAtomically(path, big.data(), big.size()));
+  };
+  auto noPermission = [&] {
+    ASSERT_TRUE(writeFileAtomically(path, theirs.data(), theirs.size()));
+    fs::permissions(path, fs::perms::none);
+  };
+  std::vector<std::pair<std::string, std::function<void()>>> cases{
+      {"folder", [&] { fs::create_directory(path); }},
+      {"fifo", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
+      {"device", [&] { fs::create_symlink("/dev/zero", path); }},
+      {"too large", tooLarge},
+  };
+  // Permissions do not stop root.
+  if (geteuid() != 0) cases.emplace_back("no permission", noPermission);
+  for (const auto& [name, make] : cases) {
+    SCOPED_TRACE(name);
+    make();
+    auto before = fs::symlink_status(path);
+    auto sizeBefore = fs::is_regular_file(before) ? fs::file_size(path) : 0;
+    {
+      UserDefaults d("com.example.locked");
+      EXPECT_FALSE(d.objectForKey("Theirs"));
+      d.setInteger(1, "Mine");
+      EXPECT_EQ(d.integerForKey("Mine"), 1);  // this run still sees it
+    }
+    auto after = fs::symlink_status(path);
+    EXPECT_EQ(after.type(), before.type());
+    EXPECT_EQ(after.permissions(), before.permissions());
+    if (fs::is_regular_file(after)) {
+      EXPECT_EQ(fs::file_size(path), sizeBefore);
+    }
+    fs::remove(path);
+  }
+  // Once it reads, writes go on as before.
+  UserDefaults d("com.example.locked");
+  d.setInteger(1, "Mine");
+  EXPECT_TRUE(fs::exists(path));
 }
 
 TEST_F(UserDefaultsTest, SynchronizeSeesOtherWriters) {

@@ -1,0 +1,42 @@
+// The simulated desktop comes from a JSON file anyone can hand the run
+// command. Any bytes must load or give an error naming the file; a file
+// that loads seeds only the temporary home.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "FuzzHome.h"
+#include "platform/Log.h"
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/RunLoop.h"
+#include "platform/sim/SimDesktop.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzing::temporaryHome();
+  // Every malformed input is logged; only errors would be worth reading.
+  platform::setStderrLogLevel(platform::LogLevel::Error);
+  platform::setClock(std::make_shared<platform::ManualClock>());
+  platform::RunLoop::main().adoptCurrentThreadAsMain();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string& home = fuzzing::temporaryHome().path();
+  std::string path = home + "/fuzz-desktop.json";
+  fuzzing::check(
+      platform::writeFileAtomically(path, data, size).ok());
+  auto loaded = platform::sim::loadDesktopFile(path);
+  if (!loaded) fuzzing::check(loaded.error().description.find(path) != std::string::npos);
+  platform::RunLoop::main().discardAll();
+  if (loaded) {
+    // Seeded files stay inside the home folder; start the next input afresh.
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(home, ec))
+      if (entry.path().filename() != ".runtime") std::filesystem::remove_all(entry.path(), ec);
+    platform::sim::resetDesktop();
+  }
+  return 0;
+}

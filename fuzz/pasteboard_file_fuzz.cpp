@@ -1,0 +1,40 @@
+// A named pasteboard is a file in the runtime folder that every process of
+// the user may write. Whatever it holds, reading gives a pasteboard whose
+// types all have data, and writing to it afterwards works.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "FuzzHome.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/Pasteboard.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzing::temporaryHome();
+  // Every malformed input is logged; only errors would be worth reading.
+  platform::setStderrLogLevel(platform::LogLevel::Error);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  auto board = platform::Pasteboard::withName("fuzz");
+  fuzzing::check(board.ok());
+  // The board creates its folder on first use; learn its file from there.
+  (void)(*board)->changeCount();
+  static const std::string file = platform::runtimeDirectory() + "/pasteboards/fuzz";
+  fuzzing::check(platform::writeFileAtomically(file, data, size).ok());
+
+  auto types = (*board)->types();
+  for (const auto& type : types) {
+    fuzzing::check((*board)->dataForType(type).has_value());
+    (void)(*board)->stringForType(type);
+    (void)(*board)->propertyListForType(type);
+  }
+  long before = (*board)->changeCount();
+  long after = (*board)->clearContents();
+  fuzzing::check(after > before);
+  fuzzing::check((*board)->setString("text", platform::kPasteboardTypeString));
+  fuzzing::check((*board)->stringForType(platform::kPasteboardTypeString) == "text");
+  return 0;
+}

@@ -3,6 +3,7 @@
 #include "AppDelegate/AppDelegate.h"
 #include "DockManager/DockManager.h"
 #include "HostView/HostView.h"
+#include "ImageManager/ImageManager.h"
 #include "common/Settings.h"
 #include "platform/Log.h"
 #include "platform/UserNotificationCenter.h"
@@ -24,6 +25,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   quorvant = shared_from_this();
   appDelegate_ = appDelegate;
   dockManager_ = DockManager::dockManager();
+  imageManager_ = ImageManager::imageManager();
   settings_ = Settings::sharedSettings();
   registeredItems_ = WeakArray<Item>::arrayWithWeakReferences();
   eventListeners_ = WeakArray<EventListener>::arrayWithWeakReferences();

@@ -520,8 +520,9 @@ std::shared_ptr<Image> ImageManager::flippedImage(const std::shared_ptr<Image>& 
   result->draw(
       [&](GraphicsContext& context) {
         context.setImageInterpolation(platform::ImageInterpolation::High);
-        context.translate(horizontally ? size.width : 0, vertically ? size.height : 0);
-        context.scale(horizontally ? -1 : 1, vertically ? -1 : 1);
+        // Below the context's own orientation, so the image really turns over.
+        cairo_translate(context.cairo(), horizontally ? size.width : 0, vertically ? size.height : 0);
+        cairo_scale(context.cairo(), horizontally ? -1 : 1, vertically ? -1 : 1);
         context.drawImage(*image, Rect{{0, 0}, size});
       },
       false);

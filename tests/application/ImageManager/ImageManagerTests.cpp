@@ -246,8 +246,8 @@ TEST_F(ImageManagerTest, TheQueueTimerStopsAfterAnEmptyTickUnlessWorkArrives) {
   advance(0.1);  // takes the entry
   advance(0.1);  // empty: the stop is due 0.1 s later
   // Requests in between keep the timer.
-  manager->iconForFile(path, calls.block());
-  manager->iconForFile(path, calls.block());
+  manager->iconForFile(writePNG("p2.png", {8, 8}, Color::white()), calls.block());
+  manager->iconForFile(writePNG("p3.png", {8, 8}, Color::white()), calls.block());
   advance(0.1);
   EXPECT_EQ(manager->queueProcessingTimer(), timer);
   advance(0.1);  // takes the last entry
@@ -255,8 +255,7 @@ TEST_F(ImageManagerTest, TheQueueTimerStopsAfterAnEmptyTickUnlessWorkArrives) {
   EXPECT_FALSE(manager->queueProcessingTimer());
   settle();
   EXPECT_EQ(calls.received.size(), 3u);
-  manager->freeIconForFile(path);
-  manager->iconForFile(path, calls.block());
+  manager->iconForFile(writePNG("p4.png", {8, 8}, Color::white()), calls.block());
   EXPECT_TRUE(manager->queueProcessingTimer());
   EXPECT_NE(manager->queueProcessingTimer(), timer);
 }

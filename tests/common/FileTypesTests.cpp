@@ -124,7 +124,9 @@ TEST_F(FileTypesTest, CaptureFilesByWhatTheyHold) {
   }
   EXPECT_EQ(captureFileArchiveClasses().size(), 15u);
   // A top object of a class, garbage and a missing file give none.
-  EXPECT_FALSE(FileManagerUtilities::imageContentsOfFileAtPath(captureFile("top.snagproj", arrow)));
+  const PlistValue classTop(PlistDictionary{{"$class", PlistValue("ArrowGraphic")},
+                                            {"imageRepData", PlistValue(png)}});
+  EXPECT_FALSE(FileManagerUtilities::imageContentsOfFileAtPath(captureFile("top.snagproj", classTop)));
   EXPECT_FALSE(FileManagerUtilities::imageContentsOfFileAtPath(write("junk.snagproj", "junk")));
   EXPECT_EQ(logLinesDuring([&] {
               FileManagerUtilities::imageContentsOfFileAtPath(home + "/missing.snagproj");

@@ -115,6 +115,12 @@ class Reader {
           --skipPending_;
           continue;
         }
+        if (static_cast<unsigned char>(c) >= 0x80) {
+          // Raw 8-bit text is in the document's code page, like \'hh.
+          if (!state.skipping && !state.colorTable) pendingBytes_.push_back(c);
+          continue;
+        }
+        flushBytes(state);
         if (state.colorTable) {
           if (c == ';') {
             colors_.push_back(color_);

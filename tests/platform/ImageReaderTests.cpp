@@ -163,6 +163,7 @@ TEST(RtfReaderTest, TextStylesAndEscapes) {
       {"{\\rtf1 Hello}", "Hello"},
       {"{\\rtf1\\ansi\\ansicpg1252 caf\\'e9\\par x}", "caf\xc3\xa9\nx"},
       {"{\\rtf1\\ansicpg1251 \\'c0}", "\xd0\x90"},
+      {"{\\rtf1\\ansi caf\xe9}", "caf\xc3\xa9"},
       {"{\\rtf1 \\u8364?\\u-10179?\\u-8704? end}", "\xe2\x82\xac\xf0\x9f\x98\x80 end"},
       {"{\\rtf1{\\fonttbl{\\f0 Helvetica;}}{\\*\\unknown skipped}{\\colortbl;\\red255\\green0\\blue0;}text}",
        "text"},

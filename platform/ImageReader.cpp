@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -90,6 +93,54 @@ std::shared_ptr<Image> imageOfPixbuf(GdkPixbuf* pixbuf) {
   return image;
 }
 
+uint32_t le32(std::string_view b, size_t at) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+uint16_t le16(std::string_view b, size_t at) {
+  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
+                               static_cast<unsigned char>(b[at + 1]) << 8);
+}
+
+// Some decoders size buffers from header fields before they announce the
+// image size: those fields are checked against the bytes first.
+bool headerIsSane(ImageFormat format, std::string_view b) {
+  if (format == ImageFormat::BMP) {
+    if (b.size() < 26) return false;
+    const uint32_t headerSize = le32(b, 14);
+    static const uint32_t kKnown[] = {12, 16, 40, 52, 56, 64, 108, 124};
+    if (std::find(std::begin(kKnown), std::end(kKnown), headerSize) == std::end(kKnown)) return false;
+    if (b.size() < 14 + static_cast<size_t>(headerSize)) return false;
+    if (le32(b, 10) > b.size()) return false;
+    // A palette holds at most 256 colours.
+    if (headerSize >= 40 && le32(b, 46) > 256) return false;
+    long long width = 0;
+    long long height = 0;
+    if (headerSize == 12) {
+      width = le16(b, 18);
+      height = le16(b, 20);
+    } else {
+      width = static_cast<int32_t>(le32(b, 18));
+      height = static_cast<int32_t>(le32(b, 22));
+    }
+    return imageSizeIsAllowed(std::llabs(width), std::llabs(height));
+  }
+  if (format == ImageFormat::ICO) {
+    const size_t count = le16(b, 4);
+    if (count == 0 || b.size() < 6 + 16 * count) return false;
+    for (size_t i = 0; i < count; ++i) {
+      const size_t entry = 6 + 16 * i;
+      const uint64_t length = le32(b, entry + 8);
+      const uint64_t offset = le32(b, entry + 12);
+      if (offset + length > b.size()) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool imageSizeIsAllowed(long long width, long long height) {
@@ -110,8 +161,9 @@ ImageFormat imageFormatOfData(std::string_view bytes) {
 }
 
 std::shared_ptr<Image> readImageData(std::string_view bytes, std::optional<Size> fitting) {
-  const char* name = loaderName(imageFormatOfData(bytes));
-  if (!name) return nullptr;
+  const ImageFormat format = imageFormatOfData(bytes);
+  const char* name = loaderName(format);
+  if (!name || !headerIsSane(format, bytes)) return nullptr;
   GError* error = nullptr;
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(name, &error);
   if (!loader) {

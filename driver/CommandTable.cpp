@@ -10,6 +10,7 @@ const CommandTable& CommandTable::shared() {
   static const CommandTable table = [] {
     CommandTable t;
     addInputCommands(t);
+    addDragCommands(t);
     addDesktopCommands(t);
     addExpectations(t);
     return t;

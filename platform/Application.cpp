@@ -27,7 +27,10 @@ void Application::setShared(std::shared_ptr<Application> application) {
   sim::SimEventPipeline::shared().connect();
 }
 
-void Application::sendEvent(const Event&) {}
+void Application::sendEvent(const Event& event) {
+  if (!event.windowNumber) return;
+  if (auto window = Window::windowWithNumber(event.windowNumber)) window->sendEvent(event);
+}
 
 // ---------------------------------------------------------------- nested runs
 

@@ -53,9 +53,9 @@ class Application {
   static Application& shared();
   static void setShared(std::shared_ptr<Application> application);
 
-  // The normal dispatch of an event that reached this application. Our
-  // windows' views take no events of their own yet, so nothing further
-  // happens here; subclasses call it after their own look.
+  // The normal dispatch of an event that reached this application: to the
+  // window it is meant for (Window::sendEvent). Subclasses call it after
+  // their own look.
   virtual void sendEvent(const Event& event);
 
   // Modal sessions belong to the process, whichever object answers.

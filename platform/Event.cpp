@@ -1,5 +1,6 @@
 #include "platform/Event.h"
 
+#include "platform/Window.h"
 #include "platform/sim/SimScreens.h"
 
 namespace platform {
@@ -14,6 +15,12 @@ Point globalPointFromDisplay(Point display) {
 
 Point Event::globalLocation() const {
   return globalPointFromDisplay(location);
+}
+
+Point Event::locationInWindow() const {
+  const Point global = globalLocation();
+  auto window = windowNumber ? Window::windowWithNumber(windowNumber) : nullptr;
+  return window ? window->convertPointFromScreen(global) : global;
 }
 
 Event Event::keyEvent(EventType type, Point location, std::uint64_t modifierFlags, double timestamp,

@@ -3,11 +3,14 @@
 // them: mouse buttons, pointer moves, keys, modifier changes and the scroll
 // wheel, numbered as the desktop's event services number them.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/Geometry.h"
 
 namespace platform {
+
+class TrackingArea;
 
 enum EventType : std::uint32_t {
   kEventNull = 0,
@@ -16,6 +19,10 @@ enum EventType : std::uint32_t {
   kEventRightMouseDown = 3,
   kEventRightMouseUp = 4,
   kEventMouseMoved = 5,
+  kEventLeftMouseDragged = 6,
+  kEventRightMouseDragged = 7,
+  kEventMouseEntered = 8,
+  kEventMouseExited = 9,
   kEventKeyDown = 10,
   kEventKeyUp = 11,
   kEventFlagsChanged = 12,
@@ -51,13 +58,22 @@ struct Event {
   std::string characters;
   std::string charactersIgnoringModifiers;
   bool isARepeat = false;
+  // Entered and exited events: the tracking area the pointer crossed.
+  std::shared_ptr<TrackingArea> trackingArea;
 
   bool isKeyEvent() const { return type == kEventKeyDown || type == kEventKeyUp; }
   bool isMouseDown() const { return type == kEventLeftMouseDown || type == kEventRightMouseDown; }
+  bool isMouseUp() const { return type == kEventLeftMouseUp || type == kEventRightMouseUp; }
+  bool isMouseDragged() const {
+    return type == kEventLeftMouseDragged || type == kEventRightMouseDragged;
+  }
 
   // The location in the application's global coordinates: origin at the
   // bottom left of the primary screen, y up.
   Point globalLocation() const;
+  // The location in the base coordinates of the event's window (origin at
+  // its bottom left, y up); the global location when it has no window of ours.
+  Point locationInWindow() const;
 
   // An application key event made from its parts.
   static Event keyEvent(EventType type, Point location, std::uint64_t modifierFlags,

@@ -6,13 +6,23 @@
 
 namespace platform {
 
+TrackingArea::TrackingArea(Rect rect, unsigned options, const std::shared_ptr<View>& owner,
+                           std::any userInfo)
+    : rect_(rect),
+      options_(options),
+      owner_(owner),
+      userInfo_(std::move(userInfo)),
+      inside_((options & kTrackingAssumeInside) != 0) {}
+
 View::View(Rect frame) : frame_(frame) {}
 
 View::~View() = default;
 
 void View::setFrame(Rect frame) {
+  const bool changed = !(frame_ == frame);
   frame_ = frame;
   setNeedsDisplay();
+  if (changed) updateTrackingAreas();
 }
 
 void View::setFrameOrigin(Point origin) {
@@ -70,6 +80,7 @@ void View::setHostWindow(const std::weak_ptr<Window>& window) {
 
 void View::notifyMovedToWindow() {
   viewDidMoveToWindow();
+  updateTrackingAreas();
   for (auto& child : std::vector<std::shared_ptr<View>>(subviews_)) child->notifyMovedToWindow();
 }
 
@@ -171,6 +182,82 @@ void View::renderTree(GraphicsContext& context) {
   if (layered) context.endTransparencyLayer(alphaValue_);
   context.restore();
   needsDisplay_ = false;
+}
+
+// ---------------------------------------------------------------- events
+
+// The responder chain: what a view does not take goes to its superview.
+void View::mouseDown(const Event& e) {
+  if (auto parent = superview()) parent->mouseDown(e);
+}
+void View::mouseDragged(const Event& e) {
+  if (auto parent = superview()) parent->mouseDragged(e);
+}
+void View::mouseUp(const Event& e) {
+  if (auto parent = superview()) parent->mouseUp(e);
+}
+void View::rightMouseDown(const Event& e) {
+  if (auto parent = superview()) parent->rightMouseDown(e);
+}
+void View::rightMouseDragged(const Event& e) {
+  if (auto parent = superview()) parent->rightMouseDragged(e);
+}
+void View::rightMouseUp(const Event& e) {
+  if (auto parent = superview()) parent->rightMouseUp(e);
+}
+void View::mouseMoved(const Event& e) {
+  if (auto parent = superview()) parent->mouseMoved(e);
+}
+void View::scrollWheel(const Event& e) {
+  if (auto parent = superview()) parent->scrollWheel(e);
+}
+void View::keyDown(const Event& e) {
+  if (auto parent = superview()) parent->keyDown(e);
+}
+void View::keyUp(const Event& e) {
+  if (auto parent = superview()) parent->keyUp(e);
+}
+void View::flagsChanged(const Event& e) {
+  if (auto parent = superview()) parent->flagsChanged(e);
+}
+
+bool View::validateProposedFirstResponder(const std::shared_ptr<View>& responder,
+                                          const Event& event) {
+  auto parent = superview();
+  return parent ? parent->validateProposedFirstResponder(responder, event) : true;
+}
+
+void View::addTrackingArea(const std::shared_ptr<TrackingArea>& area) {
+  if (!area) return;
+  if (auto old = area->view_.lock(); old && old.get() != this) old->removeTrackingArea(area);
+  if (std::find(trackingAreas_.begin(), trackingAreas_.end(), area) != trackingAreas_.end())
+    return;
+  area->view_ = weak_from_this();
+  trackingAreas_.push_back(area);
+}
+
+void View::removeTrackingArea(const std::shared_ptr<TrackingArea>& area) {
+  auto it = std::find(trackingAreas_.begin(), trackingAreas_.end(), area);
+  if (it == trackingAreas_.end()) return;
+  trackingAreas_.erase(it);
+  area->view_.reset();
+  area->inside_ = false;
+}
+
+// ---------------------------------------------------------------- dragging
+
+void View::registerForDraggedTypes(const std::vector<std::string>& types) {
+  for (auto& type : types)
+    if (std::find(draggedTypes_.begin(), draggedTypes_.end(), type) == draggedTypes_.end())
+      draggedTypes_.push_back(type);
+}
+
+void View::unregisterDraggedTypes() {
+  draggedTypes_.clear();
+}
+
+DragOperation View::draggingUpdated(DraggingInfo&) {
+  return lastEnteredOperation_;
 }
 
 }  // namespace platform

@@ -3,15 +3,49 @@
 // superview's coordinates, its bounds in its own; a flipped view puts the
 // origin at its top left with y down. The root of a window's tree is its
 // content view, whose frame is in the window's coordinates (y up).
+#include <any>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/Dragging.h"
+#include "platform/Event.h"
 #include "platform/Geometry.h"
 #include "platform/GraphicsContext.h"
 
 namespace platform {
 
 class Window;
+class View;
+
+// Options of a tracking area: which events it asks for and when it is active.
+inline constexpr unsigned kTrackingMouseEnteredAndExited = 1u << 0;
+inline constexpr unsigned kTrackingMouseMoved = 1u << 1;
+inline constexpr unsigned kTrackingActiveAlways = 1u << 7;
+inline constexpr unsigned kTrackingAssumeInside = 1u << 8;
+inline constexpr unsigned kTrackingInVisibleRect = 1u << 9;
+
+// A rectangle of a view (in its bounds' coordinates) whose owner hears when
+// the pointer enters and leaves it. The owner is held weakly.
+class TrackingArea {
+ public:
+  TrackingArea(Rect rect, unsigned options, const std::shared_ptr<View>& owner,
+               std::any userInfo = {});
+  Rect rect() const { return rect_; }
+  unsigned options() const { return options_; }
+  std::shared_ptr<View> owner() const { return owner_.lock(); }
+  const std::any& userInfo() const { return userInfo_; }
+
+ private:
+  friend class View;
+  friend class Window;
+  Rect rect_;
+  unsigned options_;
+  std::weak_ptr<View> owner_;
+  std::any userInfo_;
+  std::weak_ptr<View> view_;  // the view it was added to
+  bool inside_ = false;
+};
 
 class View : public std::enable_shared_from_this<View> {
  public:
@@ -74,6 +108,69 @@ class View : public std::enable_shared_from_this<View> {
   // Honours hidden views, alpha values, flipped bounds and clipping to frames.
   void renderTree(GraphicsContext& context);
 
+  // ------------------------------------------------------------ events
+  // A pointer event goes to the deepest visible view under it (drags and the
+  // release to the view that took the press); keys go to the key window's
+  // first responder. Unless overridden, each hands the event to the
+  // superview, so a container sees what its subviews leave alone.
+  virtual void mouseDown(const Event& event);
+  virtual void mouseDragged(const Event& event);
+  virtual void mouseUp(const Event& event);
+  virtual void rightMouseDown(const Event& event);
+  virtual void rightMouseDragged(const Event& event);
+  virtual void rightMouseUp(const Event& event);
+  virtual void mouseMoved(const Event& event);
+  virtual void scrollWheel(const Event& event);
+  virtual void keyDown(const Event& event);
+  virtual void keyUp(const Event& event);
+  virtual void flagsChanged(const Event& event);
+  // Sent to a tracking area's owner only; event.trackingArea tells which.
+  virtual void mouseEntered(const Event&) {}
+  virtual void mouseExited(const Event&) {}
+
+  virtual bool acceptsFirstResponder() const { return false; }
+  virtual bool becomeFirstResponder() { return true; }
+  virtual bool resignFirstResponder() { return true; }
+  // Asked before a click makes `responder` (this view or a descendant) the
+  // first responder; by default the superview decides, and the root agrees.
+  virtual bool validateProposedFirstResponder(const std::shared_ptr<View>& responder,
+                                              const Event& event);
+
+  void addTrackingArea(const std::shared_ptr<TrackingArea>& area);
+  void removeTrackingArea(const std::shared_ptr<TrackingArea>& area);
+  const std::vector<std::shared_ptr<TrackingArea>>& trackingAreas() const {
+    return trackingAreas_;
+  }
+  // Called when the view's geometry or window changed, to renew its areas.
+  virtual void updateTrackingAreas() {}
+
+  // ------------------------------------------------------------ dragging
+  // A drag is offered to a view only when its pasteboard holds one of these.
+  void registerForDraggedTypes(const std::vector<std::string>& types);
+  void unregisterDraggedTypes();
+  const std::vector<std::string>& registeredDraggedTypes() const { return draggedTypes_; }
+
+  // The destination's side of a drag; `info` tells about the drag.
+  virtual DragOperation draggingEntered(DraggingInfo&) { return kDragOperationNone; }
+  // Without an override, the answer of draggingEntered stands.
+  virtual DragOperation draggingUpdated(DraggingInfo& info);
+  virtual void draggingExited(DraggingInfo&) {}
+  virtual bool prepareForDragOperation(DraggingInfo&) { return true; }
+  virtual bool performDragOperation(DraggingInfo&) { return false; }
+  virtual void concludeDragOperation(DraggingInfo&) {}
+  // The drag ended, wherever it was released.
+  virtual void draggingEnded(DraggingInfo&) {}
+  // False: draggingUpdated only when the pointer moves, not also while it rests.
+  virtual bool wantsPeriodicDraggingUpdates() const { return true; }
+  virtual void updateDraggingItemsForDrag(DraggingInfo&) {}
+
+  // Starts dragging `items` from this view; `event` is the press (or a drag
+  // of it) the drag grew out of. Null when a drag is already running or
+  // there is nothing to drag.
+  std::shared_ptr<DraggingSession> beginDraggingSession(
+      const std::vector<std::shared_ptr<DraggingItem>>& items, const Event& event,
+      const std::shared_ptr<DraggingSource>& source);
+
  protected:
   // Called after the view joined or left a window (directly or with an ancestor).
   virtual void viewDidMoveToWindow() {}
@@ -94,6 +191,10 @@ class View : public std::enable_shared_from_this<View> {
   bool hidden_ = false;
   double alphaValue_ = 1;
   bool needsDisplay_ = true;
+  std::vector<std::shared_ptr<TrackingArea>> trackingAreas_;
+  std::vector<std::string> draggedTypes_;
+  DragOperation lastEnteredOperation_ = kDragOperationNone;
+  friend class DraggingSession;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/Dragging.h"
 #include "platform/Screen.h"
 #include "platform/sim/SimWindowServer.h"
 
@@ -182,6 +183,198 @@ std::vector<std::shared_ptr<Window>> Window::orderedWindows() {
 
 std::shared_ptr<Window> Window::windowWithNumber(long windowNumber) {
   return server().ownWindow(windowNumber);
+}
+
+// ---------------------------------------------------------------- events
+
+std::shared_ptr<View> Window::firstResponder() const {
+  auto view = firstResponder_.lock();
+  // A responder that left the window no longer takes its keys.
+  if (view && view->window().get() != this) return nullptr;
+  return view;
+}
+
+bool Window::makeFirstResponder(const std::shared_ptr<View>& responder) {
+  if (responder && responder->window().get() != this) return false;
+  auto current = firstResponder();
+  if (current == responder) return true;
+  if (current && !current->resignFirstResponder()) return false;
+  firstResponder_.reset();
+  if (!responder) return true;
+  if (!responder->acceptsFirstResponder() || !responder->becomeFirstResponder()) return false;
+  firstResponder_ = responder;
+  return true;
+}
+
+void Window::sendEvent(const Event& event) {
+  auto self = shared_from_this();  // a view may close the window
+  auto viewUnderPointer = [&]() -> std::shared_ptr<View> {
+    return contentView_ ? contentView_->hitTest(event.locationInWindow()) : nullptr;
+  };
+  auto pressedView = [&]() -> std::shared_ptr<View> {
+    auto view = mouseDownView_.lock();
+    return view && view->window() == self ? view : nullptr;
+  };
+  // A drag started from one of our views takes the pointer until release.
+  auto ownDrag = []() -> std::shared_ptr<DraggingSession> {
+    auto session = DraggingSession::current();
+    return session && session->isRunning() && session->draggingSource() ? session : nullptr;
+  };
+  switch (event.type) {
+    case kEventLeftMouseDown:
+    case kEventRightMouseDown: {
+      updateTrackingAreasForEvent(event);
+      // A press while a drag still runs: its release was lost.
+      if (auto session = DraggingSession::current()) session->cancel();
+      auto hit = viewUnderPointer();
+      mouseDownView_ = hit;
+      if (!hit) return;
+      const bool left = event.type == kEventLeftMouseDown;
+      if (left && hit->acceptsFirstResponder() && hit != firstResponder() &&
+          hit->validateProposedFirstResponder(hit, event))
+        makeFirstResponder(hit);
+      left ? hit->mouseDown(event) : hit->rightMouseDown(event);
+      return;
+    }
+    case kEventLeftMouseDragged:
+    case kEventRightMouseDragged: {
+      updateTrackingAreasForEvent(event);
+      if (auto session = ownDrag()) {
+        session->moveTo(event.globalLocation());
+        return;
+      }
+      if (auto view = pressedView())
+        event.type == kEventLeftMouseDragged ? view->mouseDragged(event)
+                                             : view->rightMouseDragged(event);
+      return;
+    }
+    case kEventLeftMouseUp:
+    case kEventRightMouseUp: {
+      auto view = pressedView();
+      mouseDownView_.reset();
+      if (auto session = ownDrag()) {
+        session->releaseAt(event.globalLocation());
+        return;
+      }
+      if (view) event.type == kEventLeftMouseUp ? view->mouseUp(event) : view->rightMouseUp(event);
+      return;
+    }
+    case kEventMouseMoved:
+      updateTrackingAreasForEvent(event);
+      if (auto hit = viewUnderPointer()) hit->mouseMoved(event);
+      return;
+    case kEventScrollWheel:
+      if (auto hit = viewUnderPointer()) hit->scrollWheel(event);
+      return;
+    case kEventKeyDown:
+    case kEventKeyUp:
+    case kEventFlagsChanged: {
+      auto responder = firstResponder();
+      if (!responder) return;
+      if (event.type == kEventKeyDown)
+        responder->keyDown(event);
+      else if (event.type == kEventKeyUp)
+        responder->keyUp(event);
+      else
+        responder->flagsChanged(event);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+namespace {
+
+struct AreaPlace {
+  std::shared_ptr<TrackingArea> area;
+  long windowNumber = 0;
+  bool inside = false;
+};
+
+void collectAreas(const std::shared_ptr<View>& view, const Window& window, Point pointInWindow,
+                  bool pointerOverWindow, std::vector<AreaPlace>& out) {
+  if (view->isHidden()) return;
+  for (auto& area : view->trackingAreas()) {
+    const Rect rect = (area->options() & kTrackingInVisibleRect) ? view->bounds() : area->rect();
+    const bool inside =
+        pointerOverWindow && view->convertRectToWindow(rect).contains(pointInWindow);
+    out.push_back({area, window.windowNumber(), inside});
+  }
+  for (auto& child : view->subviews()) collectAreas(child, window, pointInWindow, pointerOverWindow, out);
+}
+
+// Areas the pointer was inside after the last update.
+std::vector<std::pair<std::weak_ptr<TrackingArea>, long>>& areasInside() {
+  static std::vector<std::pair<std::weak_ptr<TrackingArea>, long>> inside;
+  return inside;
+}
+
+}  // namespace
+
+void Window::updateTrackingAreasForEvent(const Event& event) {
+  const Point global = event.globalLocation();
+  const long front = windowNumberAtPoint(global);
+  std::vector<AreaPlace> places;
+  for (auto& window : orderedWindows()) {
+    if (!window->contentView()) continue;
+    collectAreas(window->contentView(), *window, window->convertPointFromScreen(global),
+                 window->windowNumber() == front, places);
+  }
+  auto isInsideNow = [&](const TrackingArea* area) {
+    for (auto& place : places)
+      if (place.area.get() == area) return place.inside;
+    return false;
+  };
+  auto notice = [&](EventType type, const std::shared_ptr<TrackingArea>& area, long number) {
+    Event crossing;
+    crossing.type = type;
+    crossing.location = event.location;
+    crossing.flags = event.flags;
+    crossing.timestamp = event.timestamp;
+    crossing.windowNumber = number;
+    crossing.trackingArea = area;
+    return crossing;
+  };
+  // Those that were inside: the recorded ones, and any assumed inside.
+  std::vector<std::pair<std::shared_ptr<TrackingArea>, long>> wereInside;
+  for (auto& [weak, number] : areasInside())
+    if (auto area = weak.lock(); area && area->inside_) wereInside.emplace_back(area, number);
+  for (auto& place : places) {
+    if (!place.area->inside_) continue;
+    bool known = false;
+    for (auto& [area, number] : wereInside) known = known || area == place.area;
+    if (!known) wereInside.emplace_back(place.area, place.windowNumber);
+  }
+  std::vector<Event> crossings;
+  std::vector<std::shared_ptr<View>> owners;
+  std::vector<std::pair<std::weak_ptr<TrackingArea>, long>> nowInside;
+  for (auto& [area, number] : wereInside) {
+    if (isInsideNow(area.get())) continue;
+    area->inside_ = false;
+    if (auto owner = area->owner()) {
+      crossings.push_back(notice(kEventMouseExited, area, number));
+      owners.push_back(owner);
+    }
+  }
+  for (auto& place : places) {
+    if (!place.inside) continue;
+    nowInside.emplace_back(place.area, place.windowNumber);
+    if (place.area->inside_) continue;
+    place.area->inside_ = true;
+    if (auto owner = place.area->owner()) {
+      crossings.push_back(notice(kEventMouseEntered, place.area, place.windowNumber));
+      owners.push_back(owner);
+    }
+  }
+  areasInside() = std::move(nowInside);
+  // Exits before entries, so an owner moving between its areas sees them in order.
+  for (std::size_t i = 0; i < crossings.size(); ++i) {
+    if (crossings[i].type == kEventMouseExited)
+      owners[i]->mouseExited(crossings[i]);
+    else
+      owners[i]->mouseEntered(crossings[i]);
+  }
 }
 
 std::vector<WindowInfo> onScreenWindowList() {

@@ -112,6 +112,23 @@ class Window : public std::enable_shared_from_this<Window> {
   void makeKeyAndOrderFront();
   void close();
 
+  // Hands an event meant for this window to its views: a press, the scroll
+  // wheel and pointer moves to the deepest visible view under the pointer,
+  // drags and the release to the view that took the press (or to the drag
+  // session started from it), keys to the first responder.
+  virtual void sendEvent(const Event& event);
+
+  // The view that takes keys; null when the window itself does.
+  std::shared_ptr<View> firstResponder() const;
+  // False when the current responder will not resign, or `responder` (a view
+  // of this window, or null for the window) refuses; the window then keeps
+  // the keys itself.
+  bool makeFirstResponder(const std::shared_ptr<View>& responder);
+
+  // Tells tracking-area owners of this program that the pointer crossed
+  // their areas; called for every pointer event, whichever window it is over.
+  static void updateTrackingAreasForEvent(const Event& event);
+
   // A plain borderless window cannot become key or main, as on the desktop.
   virtual bool canBecomeKeyWindow() const;
   virtual bool canBecomeMainWindow() const;
@@ -147,6 +164,8 @@ class Window : public std::enable_shared_from_this<Window> {
   std::string title_;
   double backgroundBlurRadius_ = 0;
   std::shared_ptr<View> contentView_;
+  std::weak_ptr<View> firstResponder_;
+  std::weak_ptr<View> mouseDownView_;
 };
 
 // One on-screen window of any process, as the window server lists it.

@@ -59,6 +59,7 @@ void SimEventPipeline::reset() {
     handlers_.clear();
     monitors_.clear();
     mouseDownWentToUs_ = false;
+    mouseDownWindowNumber_ = 0;
     deferNext_ = false;
     for (auto& hotKey : unregistered) hotKey->registered_ = false;
   }
@@ -96,6 +97,9 @@ Event SimEventPipeline::eventFromInput(const InputEvent& input) const {
       break;
     case InputEvent::Type::ScrollWheel:
       event.type = kEventScrollWheel;
+      break;
+    case InputEvent::Type::MouseDragged:
+      event.type = input.rightButton ? kEventRightMouseDragged : kEventLeftMouseDragged;
       break;
   }
   event.keyCode = input.keyCode;
@@ -432,12 +436,19 @@ bool SimEventPipeline::meantForThisApplication(Event& event) {
     }
     case kEventLeftMouseUp:
     case kEventRightMouseUp:
+    case kEventLeftMouseDragged:
+    case kEventRightMouseDragged:
+      // Drags and the release go where the press went.
+      if (mouseDownWentToUs_) event.windowNumber = mouseDownWindowNumber_;
       return mouseDownWentToUs_;
     default: {
       const long number = windowNumberAtPoint(event.globalLocation());
       const bool ours = number != 0 && Window::windowWithNumber(number) != nullptr;
       if (ours) event.windowNumber = number;
-      if (event.isMouseDown()) mouseDownWentToUs_ = ours;
+      if (event.isMouseDown()) {
+        mouseDownWentToUs_ = ours;
+        mouseDownWindowNumber_ = ours ? number : 0;
+      }
       return ours;
     }
   }
@@ -451,6 +462,9 @@ bool SimEventPipeline::deliver(Event event) {
     monitors = live(monitors_);
   }
   const EventMask bit = eventMaskBit(event.type);
+  // Our tracking areas hear the pointer leave for another program's window.
+  if (!ours && (event.type == kEventMouseMoved || event.isMouseDragged() || event.isMouseDown()))
+    Window::updateTrackingAreasForEvent(event);
   if (!ours) {
     for (auto& monitor : monitors) {
       if (monitor->removed_ || !monitor->global_ || !(monitor->mask_ & bit)) continue;

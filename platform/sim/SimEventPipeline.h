@@ -106,6 +106,7 @@ class SimEventPipeline {
   std::vector<std::weak_ptr<EventHandler>> handlers_;  // in installation order
   std::vector<std::weak_ptr<EventMonitor>> monitors_;  // in registration order
   bool mouseDownWentToUs_ = false;
+  long mouseDownWindowNumber_ = 0;
   bool deferNext_ = false;
   int processingDepth_ = 0;
 };

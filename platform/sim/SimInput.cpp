@@ -80,6 +80,40 @@ void SimInput::postClick(Point global, bool rightButton) {
   deliver(event);
 }
 
+void SimInput::postMouseDown(Point global, bool rightButton) {
+  auto& screens = SimScreens::shared();
+  screens.setMouseLocation(global);
+  screens.setPressedMouseButtons(rightButton ? 2u : 1u);
+  InputEvent event;
+  event.type = InputEvent::Type::MouseDown;
+  event.location = global;
+  event.rightButton = rightButton;
+  event.modifierFlags = modifierFlags();
+  deliver(event);
+}
+
+void SimInput::postMouseDragged(Point global, bool rightButton) {
+  SimScreens::shared().setMouseLocation(global);
+  InputEvent event;
+  event.type = InputEvent::Type::MouseDragged;
+  event.location = global;
+  event.rightButton = rightButton;
+  event.modifierFlags = modifierFlags();
+  deliver(event);
+}
+
+void SimInput::postMouseUp(Point global, bool rightButton) {
+  auto& screens = SimScreens::shared();
+  screens.setMouseLocation(global);
+  screens.setPressedMouseButtons(0);
+  InputEvent event;
+  event.type = InputEvent::Type::MouseUp;
+  event.location = global;
+  event.rightButton = rightButton;
+  event.modifierFlags = modifierFlags();
+  deliver(event);
+}
+
 void SimInput::postScroll(double dx, double dy) {
   InputEvent event;
   event.type = InputEvent::Type::ScrollWheel;

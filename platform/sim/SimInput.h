@@ -16,7 +16,16 @@
 namespace platform::sim {
 
 struct InputEvent {
-  enum class Type { KeyDown, KeyUp, FlagsChanged, MouseDown, MouseUp, MouseMoved, ScrollWheel };
+  enum class Type {
+    KeyDown,
+    KeyUp,
+    FlagsChanged,
+    MouseDown,
+    MouseUp,
+    MouseMoved,
+    ScrollWheel,
+    MouseDragged
+  };
   Type type = Type::KeyDown;
   std::uint16_t keyCode = 0;
   std::uint64_t modifierFlags = 0;
@@ -35,6 +44,11 @@ class SimInput {
   void postMouseMove(Point global);
   void postClick(Point global, bool rightButton);
   void postScroll(double dx, double dy);
+  // The parts of a press, drag and release: the button goes down, the
+  // pointer moves with it held, the button goes up.
+  void postMouseDown(Point global, bool rightButton);
+  void postMouseDragged(Point global, bool rightButton);
+  void postMouseUp(Point global, bool rightButton);
   // Types into the front application (recorded as a "type" event).
   void typeText(const std::string& text);
 

@@ -455,11 +455,13 @@ bool SimMenus::handleEvent(const InputEvent& event) {
   if (!session) return false;
   // A tracking menu takes the pointer, the closing click included.
   const bool pointer = event.type == InputEvent::Type::MouseMoved ||
+                       event.type == InputEvent::Type::MouseDragged ||
                        event.type == InputEvent::Type::MouseDown ||
                        event.type == InputEvent::Type::MouseUp;
   if (session->run.ended()) return pointer;
   switch (event.type) {
     case InputEvent::Type::MouseMoved:
+    case InputEvent::Type::MouseDragged:
       pointerAt(*session, event.location);
       break;
     case InputEvent::Type::MouseDown: {

@@ -1,0 +1,150 @@
+#include "platform/sim/SimDragging.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+
+#include "platform/Pasteboard.h"
+#include "platform/sim/SimInput.h"
+#include "platform/sim/SimScreens.h"
+
+namespace platform::sim {
+
+namespace {
+
+// Pointer steps of a drag gesture: short enough that views see it travel.
+constexpr double kDragStep = 4;
+constexpr int kMaxDragSteps = 200;
+
+bool isValidUTF8(const std::string& text) {
+  PasteboardItem probe;
+  probe.setString(text, "probe");
+  return probe.stringForType("probe").has_value();
+}
+
+std::string fileURLForPath(const std::string& path, bool directory) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 0xF];
+    }
+  }
+  if (directory && (url.empty() || url.back() != '/')) url += '/';
+  return url;
+}
+
+// A scheme (a letter, then letters, digits, "+", "-" or "."), a colon, and
+// no blanks or control characters.
+bool looksLikeURL(const std::string& text) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0])))
+    return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const unsigned char c = text[i];
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  if (colon + 1 >= text.size()) return false;
+  return std::none_of(text.begin(), text.end(),
+                      [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
+}
+
+}  // namespace
+
+void drag(Point from, Point to, const std::vector<std::uint16_t>& modifierKeys) {
+  auto& input = SimInput::shared();
+  for (auto key : modifierKeys) input.postKey(key, true);
+  input.postMouseDown(from, false);
+  const double distance = std::hypot(to.x - from.x, to.y - from.y);
+  const int steps = std::clamp(static_cast<int>(std::ceil(distance / kDragStep)), 1, kMaxDragSteps);
+  for (int i = 1; i <= steps; ++i) {
+    const double t = static_cast<double>(i) / steps;
+    input.postMouseDragged({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t}, false);
+  }
+  input.postMouseUp(to, false);
+  for (auto it = modifierKeys.rbegin(); it != modifierKeys.rend(); ++it) input.postKey(*it, false);
+}
+
+std::shared_ptr<DraggingPasteboard> outsidePasteboard(OutsideDropKind kind,
+                                                      const std::vector<std::string>& values,
+                                                      std::vector<std::string>* skipped) {
+  auto pasteboard = std::make_shared<DraggingPasteboard>();
+  auto skip = [&](const std::string& value, const char* why) {
+    if (skipped) skipped->push_back((isValidUTF8(value) ? value : std::string("(not UTF-8)")) + ": " + why);
+  };
+  switch (kind) {
+    case OutsideDropKind::Files: {
+      PlistArray paths;
+      std::vector<std::shared_ptr<PasteboardItem>> items;
+      for (auto& path : values) {
+        if (!isValidUTF8(path) || path.find('\0') != std::string::npos) {
+          skip(path, "not UTF-8");
+          continue;
+        }
+        if (path.empty() || path.front() != '/') {
+          skip(path, "not an absolute path");
+          continue;
+        }
+        std::error_code error;
+        const auto status = std::filesystem::status(path, error);
+        if (error || !std::filesystem::exists(status)) {
+          skip(path, "no such file");
+          continue;
+        }
+        auto item = std::make_shared<PasteboardItem>();
+        item->setString(fileURLForPath(path, std::filesystem::is_directory(status)),
+                        kPasteboardTypeFileURL);
+        items.push_back(item);
+        paths.emplace_back(path);
+      }
+      if (!items.empty()) items.front()->setPropertyList(PlistValue(paths), kPasteboardTypeFilenames);
+      for (auto& item : items) pasteboard->addItem(item);
+      break;
+    }
+    case OutsideDropKind::Text:
+      for (auto& text : values) {
+        if (!isValidUTF8(text)) {
+          skip(text, "not UTF-8");
+          continue;
+        }
+        auto item = std::make_shared<PasteboardItem>();
+        item->setString(text, kPasteboardTypeString);
+        pasteboard->addItem(item);
+      }
+      break;
+    case OutsideDropKind::URL:
+      for (auto& url : values) {
+        if (!isValidUTF8(url) || !looksLikeURL(url)) {
+          skip(url, "not a URL");
+          continue;
+        }
+        auto item = std::make_shared<PasteboardItem>();
+        item->setString(url, kPasteboardTypeURL);
+        pasteboard->addItem(item);
+      }
+      break;
+  }
+  return pasteboard;
+}
+
+OutsideDrop dropFromOutside(OutsideDropKind kind, const std::vector<std::string>& values,
+                            Point global) {
+  OutsideDrop outcome;
+  auto pasteboard = outsidePasteboard(kind, values, &outcome.skipped);
+  outcome.items = pasteboard->pasteboardItems().size();
+  if (outcome.items == 0) return outcome;
+  // The user carries the drag in over our window and lets go there.
+  SimScreens::shared().setMouseLocation(global);
+  auto session = DraggingSession::beginFromOutside(pasteboard, global);
+  if (!session) return outcome;
+  session->releaseAt(global);
+  outcome.taken = session->currentOperation() != kDragOperationNone;
+  return outcome;
+}
+
+}  // namespace platform::sim

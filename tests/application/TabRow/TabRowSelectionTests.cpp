@@ -63,14 +63,15 @@ TEST_F(TabRowTest, WithNothingWhollyVisibleTheItemIsBroughtToTheFront) {
 }
 
 TEST_F(TabRowTest, LabelKeepsFifteenPointsFromBothEndsAndShowsNamesAsOneLine) {
-  makeRow({"a", std::string(400, 'w'), "line\rbreak\xff"});
+  makeRow({"wwwwwwwwwwwwwww", std::string(400, 'w'), "line\rbreak\xff"});
   row->setSelectedItem(item(0), kSelectionMethodNone);
   auto label = row->selectedItemLabel();
   EXPECT_FALSE(label->isHidden());
   EXPECT_EQ(label->frame().minY(), 137 - 22);
   EXPECT_EQ(label->frame().height(), 19);
   EXPECT_EQ(label->frame().width(), label->textWidth() + 20);
-  EXPECT_GE(label->frame().minX(), 15);
+  // Centred under the first item it would start left of 15.
+  EXPECT_EQ(label->frame().minX(), 15);
   row->setSelectedItem(item(1), kSelectionMethodNone);
   EXPECT_DOUBLE_EQ(label->frame().maxX(), 600 - 15);
   EXPECT_LT(label->frame().minX(), 15);

@@ -139,14 +139,17 @@ bool TabRowProvider::moveItem(const std::shared_ptr<Item>& item,
   auto fileItem = std::dynamic_pointer_cast<FileSystemItem>(item);
   if (!fileItem || !fileItem->path() || fileItem->path()->empty() || toFolderAtPath.empty())
     return false;
-  const fs::path source = normalized(*fileItem->path());
+  std::error_code ec;
+  const fs::path source = fs::absolute(*fileItem->path(), ec).lexically_normal();
+  if (ec || source.filename().empty()) return false;
+  // The object itself (a link is not followed) and the folder, as resolved,
+  // decide the refusals: into its own folder (a no-op that "Replace" would
+  // turn into a deletion), into itself or into a folder inside it.
+  const fs::path sourceKey = normalized(source.parent_path().string()) / source.filename();
   const fs::path folder = normalized(toFolderAtPath);
-  // Into its own folder (a no-op that "Replace" would turn into a deletion),
-  // into itself or into a folder inside it.
-  if (source.parent_path() == folder || isSameOrInside(folder, source)) return false;
+  if (sourceKey.parent_path() == folder || isSameOrInside(folder, sourceKey)) return false;
   const fs::path destination = folder / source.filename();
 
-  std::error_code ec;
   fs::path setAside;
   if (fs::exists(fs::symlink_status(destination, ec))) {
     const std::string name = item->name().value_or("");

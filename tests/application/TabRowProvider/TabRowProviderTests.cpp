@@ -124,6 +124,16 @@ TEST_F(TabRowProviderTest, FolderMovesRefuseWhatWouldLoseOrMisplaceFiles) {
   EXPECT_EQ(readFile(other), "new");
   EXPECT_EQ(std::static_pointer_cast<FileSystemItem>(item)->path(), other);
   EXPECT_EQ(std::distance(fs::directory_iterator(home + "/Other"), fs::directory_iterator()), 1);
+
+  // A link is moved itself, never the folder it points to.
+  fs::create_directory_symlink(home + "/Other", home + "/Docs/shortcut");
+  auto link = fileItem(home + "/Docs/shortcut");
+  ASSERT_TRUE(link);
+  if (link->type() == kItemTypeFolder || link->type() == kItemTypeFile) {
+    EXPECT_TRUE(p->moveItem(link, home + "/Other"));
+    EXPECT_TRUE(fs::is_symlink(home + "/Other/shortcut"));
+    EXPECT_TRUE(fs::is_directory(home + "/Other"));
+  }
 }
 
 TEST_F(TabRowProviderTest, AFailedReplaceRestoresTheExistingObject) {

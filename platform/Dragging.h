@@ -86,7 +86,8 @@ class PasteboardWriting {
  public:
   virtual ~PasteboardWriting() = default;
   virtual std::vector<std::string> writableTypesForPasteboard() const = 0;
-  virtual std::optional<PlistValue> pasteboardPropertyListForType(const std::string& type) const = 0;
+  virtual std::optional<PlistValue> pasteboardPropertyListForType(
+      const std::string& type) const = 0;
 };
 
 // One thing being dragged: what it writes, and where and how it is shown

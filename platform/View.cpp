@@ -244,8 +244,7 @@ bool View::validateProposedFirstResponder(const std::shared_ptr<View>& responder
 void View::addTrackingArea(const std::shared_ptr<TrackingArea>& area) {
   if (!area) return;
   if (auto old = area->view_.lock(); old && old.get() != this) old->removeTrackingArea(area);
-  if (std::find(trackingAreas_.begin(), trackingAreas_.end(), area) != trackingAreas_.end())
-    return;
+  if (std::find(trackingAreas_.begin(), trackingAreas_.end(), area) != trackingAreas_.end()) return;
   area->view_ = weak_from_this();
   trackingAreas_.push_back(area);
 }

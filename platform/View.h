@@ -146,9 +146,7 @@ class View : public std::enable_shared_from_this<View> {
 
   void addTrackingArea(const std::shared_ptr<TrackingArea>& area);
   void removeTrackingArea(const std::shared_ptr<TrackingArea>& area);
-  const std::vector<std::shared_ptr<TrackingArea>>& trackingAreas() const {
-    return trackingAreas_;
-  }
+  const std::vector<std::shared_ptr<TrackingArea>>& trackingAreas() const { return trackingAreas_; }
   // Called when the view's geometry or window changed, to renew its areas.
   virtual void updateTrackingAreas() {}
 

@@ -301,7 +301,8 @@ void collectAreas(const std::shared_ptr<View>& view, const Window& window, Point
         pointerOverWindow && view->convertRectToWindow(rect).contains(pointInWindow);
     out.push_back({area, window.windowNumber(), inside});
   }
-  for (auto& child : view->subviews()) collectAreas(child, window, pointInWindow, pointerOverWindow, out);
+  for (auto& child : view->subviews())
+    collectAreas(child, window, pointInWindow, pointerOverWindow, out);
 }
 
 // Areas the pointer was inside after the last update.

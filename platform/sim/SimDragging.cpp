@@ -43,7 +43,8 @@ std::string fileURLForPath(const std::string& path, bool directory) {
 // no blanks or control characters.
 bool looksLikeURL(const std::string& text) {
   const auto colon = text.find(':');
-  if (colon == std::string::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(text[0])))
+  if (colon == std::string::npos || colon == 0 ||
+      !std::isalpha(static_cast<unsigned char>(text[0])))
     return false;
   for (std::size_t i = 0; i < colon; ++i) {
     const unsigned char c = text[i];
@@ -75,7 +76,8 @@ std::shared_ptr<DraggingPasteboard> outsidePasteboard(OutsideDropKind kind,
                                                       std::vector<std::string>* skipped) {
   auto pasteboard = std::make_shared<DraggingPasteboard>();
   auto skip = [&](const std::string& value, const char* why) {
-    if (skipped) skipped->push_back((isValidUTF8(value) ? value : std::string("(not UTF-8)")) + ": " + why);
+    if (skipped)
+      skipped->push_back((isValidUTF8(value) ? value : std::string("(not UTF-8)")) + ": " + why);
   };
   switch (kind) {
     case OutsideDropKind::Files: {
@@ -102,7 +104,8 @@ std::shared_ptr<DraggingPasteboard> outsidePasteboard(OutsideDropKind kind,
         items.push_back(item);
         paths.emplace_back(path);
       }
-      if (!items.empty()) items.front()->setPropertyList(PlistValue(paths), kPasteboardTypeFilenames);
+      if (!items.empty())
+        items.front()->setPropertyList(PlistValue(paths), kPasteboardTypeFilenames);
       for (auto& item : items) pasteboard->addItem(item);
       break;
     }

@@ -21,9 +21,9 @@ void drag(Point from, Point to, const std::vector<std::uint16_t>& modifierKeys =
 enum class OutsideDropKind { Files, Text, URL };
 
 struct OutsideDrop {
-  std::size_t items = 0;              // pasteboard items the drag carried
-  std::vector<std::string> skipped;   // values left out, and why ("PATH: reason")
-  bool taken = false;                 // a view of ours performed the drop
+  std::size_t items = 0;             // pasteboard items the drag carried
+  std::vector<std::string> skipped;  // values left out, and why ("PATH: reason")
+  bool taken = false;                // a view of ours performed the drop
 };
 
 // What a drag from another program carries. Files: one item per file with

@@ -46,16 +46,15 @@ class Source : public View, public DraggingSource {
     if (std::abs(a.x - b.x) < 8 && std::abs(a.y - b.y) < 8) return;
     auto item = std::make_shared<DraggingItem>(std::make_shared<Writer>());
     item->setDraggingFrame(bounds(), nullptr);
-    session = beginDraggingSession({item}, press, std::dynamic_pointer_cast<Source>(shared_from_this()));
+    session =
+        beginDraggingSession({item}, press, std::dynamic_pointer_cast<Source>(shared_from_this()));
   }
   void mouseUp(const Event&) override { log.push_back("source up"); }
   DragOperation draggingSessionSourceOperationMaskForDraggingContext(DraggingSession&,
                                                                      DraggingContext) override {
     return mask;
   }
-  void draggingSessionWillBeginAtPoint(DraggingSession&, Point) override {
-    log.push_back("begin");
-  }
+  void draggingSessionWillBeginAtPoint(DraggingSession&, Point) override { log.push_back("begin"); }
   void draggingSessionEndedAtPoint(DraggingSession&, Point, DragOperation operation) override {
     log.push_back("ended " + std::to_string(operation));
     session.reset();
@@ -186,13 +185,25 @@ TEST_F(DraggingTest, ADragThatIsNotTakenEndsWithNoOperation) {
     std::vector<std::string> seen;
   };
   const std::vector<Case> cases = {
-      {"released on no destination", at(150, 50), kDragOperationEvery,
-       kDragOperationCopy, {"entered", "exited"}},
-      {"released off every window", {900, 800}, kDragOperationEvery, kDragOperationCopy,
+      {"released on no destination",
+       at(150, 50),
+       kDragOperationEvery,
+       kDragOperationCopy,
        {"entered", "exited"}},
-      {"destination refuses", at(250, 50), kDragOperationNone, kDragOperationCopy,
+      {"released off every window",
+       {900, 800},
+       kDragOperationEvery,
+       kDragOperationCopy,
+       {"entered", "exited"}},
+      {"destination refuses",
+       at(250, 50),
+       kDragOperationNone,
+       kDragOperationCopy,
        {"entered", "exited", "ended"}},
-      {"source allows nothing", at(250, 50), kDragOperationEvery, kDragOperationNone,
+      {"source allows nothing",
+       at(250, 50),
+       kDragOperationEvery,
+       kDragOperationNone,
        {"entered", "exited", "ended"}},
   };
   for (const auto& c : cases) {
@@ -253,7 +264,7 @@ TEST_F(OutsideDropTest, FilesFromAnotherProgramArriveAsFileURLsAndBadPathsAreSki
   const std::vector<std::string> paths = {file,
                                           folder,
                                           home + "/missing.txt",
-                                          "relative/path.txt",
+                                          ".",  // relative, though it exists
                                           std::string("/tmp/bad\xff\xfe name"),
                                           ""};
   auto outcome = sim::dropFromOutside(sim::OutsideDropKind::Files, paths, at(250, 50));
@@ -264,8 +275,7 @@ TEST_F(OutsideDropTest, FilesFromAnotherProgramArriveAsFileURLsAndBadPathsAreSki
   ASSERT_TRUE(destination->pasteboard);
   const auto& items = destination->pasteboard->pasteboardItems();
   ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0]->stringForType(kPasteboardTypeFileURL),
-            "file://" + home + "/a%20file.txt");
+  EXPECT_EQ(items[0]->stringForType(kPasteboardTypeFileURL), "file://" + home + "/a%20file.txt");
   EXPECT_EQ(items[1]->stringForType(kPasteboardTypeFileURL), "file://" + folder + "/");
   EXPECT_EQ(items[0]->propertyListForType(kPasteboardTypeFilenames),
             PlistValue(PlistArray{PlistValue(file), PlistValue(folder)}));

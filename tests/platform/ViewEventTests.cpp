@@ -39,7 +39,8 @@ class Recorder : public View {
   bool resignFirstResponder() override { return resigns; }
   bool validateProposedFirstResponder(const std::shared_ptr<View>& responder,
                                       const Event& event) override {
-    return allowsSubviewsToBeFirstResponder && View::validateProposedFirstResponder(responder, event);
+    return allowsSubviewsToBeFirstResponder &&
+           View::validateProposedFirstResponder(responder, event);
   }
 
   bool accepts = false;
@@ -88,14 +89,14 @@ class ViewEventTest : public SimDesktopTest {
 
 TEST_F(ViewEventTest, PointerEventsGoToTheDeepestVisibleViewUnderThem) {
   auto& input = sim::SimInput::shared();
-  input.postClick(at(50, 50), false);       // left
-  input.postClick(at(250, 50), true);       // right (the hidden one above is passed over)
-  input.postClick(at(150, 200), false);     // no child: the content view
+  input.postClick(at(50, 50), false);    // left
+  input.postClick(at(250, 50), true);    // right (the hidden one above is passed over)
+  input.postClick(at(150, 200), false);  // no child: the content view
   input.postMouseMove(at(20, 20));
   input.postScroll(0, 3);
-  EXPECT_EQ(log, (std::vector<std::string>{"left down", "left up", "right rightdown",
-                                           "right rightup", "root down", "root up", "left moved",
-                                           "left scroll"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"left down", "left up", "right rightdown", "right rightup",
+                                      "root down", "root up", "left moved", "left scroll"}));
 }
 
 TEST_F(ViewEventTest, DragsAndTheReleaseFollowThePressEvenOutsideTheWindow) {
@@ -104,7 +105,7 @@ TEST_F(ViewEventTest, DragsAndTheReleaseFollowThePressEvenOutsideTheWindow) {
   input.postMouseDragged(at(250, 50), false);   // over `right`
   input.postMouseDragged(at(900, 700), false);  // off the window
   input.postMouseUp(at(900, 700), false);
-  input.postMouseDragged(at(50, 50), false);    // no press any more: goes nowhere
+  input.postMouseDragged(at(50, 50), false);  // no press any more: goes nowhere
   EXPECT_EQ(log,
             (std::vector<std::string>{"left down", "left dragged", "left dragged", "left up"}));
 }

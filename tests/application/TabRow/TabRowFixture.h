@@ -51,8 +51,10 @@ class RecordingProvider : public TabRowProvider {
   bool wantsTab = false;
   int creations = 0;
 
+  // Extra count beyond the items: the row must skip the missing ones.
+  std::uint64_t extraCount = 0;
   std::uint64_t numberOfItems() const override {
-    return items().empty() ? names.size() : items().size();
+    return (items().empty() ? names.size() : items().size()) + extraCount;
   }
   void createItemsWithSize(platform::Size) override {
     ++creations;

@@ -3,6 +3,7 @@
 #include "TabRowFixture.h"
 #include "TabRow/ProviderSelector.h"
 #include "platform/Animation.h"
+#include "platform/Bundle.h"
 
 TEST_F(TabRowTest, ItemsSitInCellsOfTheHaloCentredVertically) {
   makeRow({"a", "b", "c"});
@@ -162,4 +163,30 @@ TEST_F(TabRowTest, ARowReleasedWithStepsPendingLeavesThemHarmless) {
   provider.reset();
   advance(1);
   SUCCEED();
+}
+
+TEST_F(TabRowTest, CountsAboveTheItemsOnlySkipMissingOnes) {
+  provider = std::make_shared<RecordingProvider>();
+  provider->names = {"a", "b"};
+  provider->extraCount = 3;
+  row = TabRow::initWithHostView(host, platform::Rect(), provider);
+  row->setFrame(platform::Rect(0, 0, 900, 137), platform::Size{85, 85}, false);
+  row->numberOfItems();
+  row->hostViewWillBeDisplayed();
+  EXPECT_EQ(row->items().size(), 2u);
+  row->selectItemAtIndexOrNearest(4);
+  EXPECT_EQ(selectedName(), "a");
+}
+
+TEST_F(TabRowTest, RowRegistersItsDraggedTypesInOrderAndHasItsImages) {
+  makeRow({});
+  const auto& types = row->registeredDraggedTypes();
+  ASSERT_EQ(types.size(), 18u);  // the second URL type is the same type
+  EXPECT_EQ(types.front(), "NSTIFFPboardType");
+  EXPECT_EQ(types[4], "NSHTMLPboardType");
+  EXPECT_EQ(types.back(), "com.velmora.quorvant.preferencepane");
+  for (const char* name : {"LeftIndicator", "RightIndicator", "DeleteItemButton",
+                           "ConfigureItemButton", "DeleteTabRowButton", "AddTabRowButton",
+                           "AddTabRowButtonYosemite", "DragTabRowButton"})
+    EXPECT_TRUE(platform::Bundle::hasImageNamed(name)) << name;
 }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "TabRowFixture.h"
 #include "TabRow/ProviderSelector.h"
+#include "TabRowFixture.h"
 #include "platform/Animation.h"
 #include "platform/Bundle.h"
 
@@ -18,7 +18,9 @@ TEST_F(TabRowTest, ItemsSitInCellsOfTheHaloCentredVertically) {
 }
 
 TEST_F(TabRowTest, HaloBorderFollowsTheHaloHeightWithExclusiveLowerBounds) {
-  struct Case { double h, border, radius; };
+  struct Case {
+    double h, border, radius;
+  };
   for (auto c : {Case{50, 2.67, 9}, Case{50.5, 3, 10}, Case{40, 2.34, 7}, Case{40.5, 2.67, 9}}) {
     auto r = TabRow::initWithHostView(host, platform::Rect(), provider);
     r->setFrame(platform::Rect(0, 0, 500, 100), platform::Size{c.h, c.h}, false);
@@ -143,9 +145,9 @@ TEST_F(TabRowTest, AProviderChangeRunsInOrderAndCountsBeforeItemsExist) {
   next->names = {"x", "y"};
   recording().clear();
   row->setProvider(next);
-  const std::vector<std::string> expected = {
-      "dismissed", "delete", "relinquish", "prepare", "setTabRow", "host changed",
-      "create", "displayed", "gain"};
+  const std::vector<std::string> expected = {"dismissed", "delete",    "relinquish",
+                                             "prepare",   "setTabRow", "host changed",
+                                             "create",    "displayed", "gain"};
   EXPECT_EQ(recording(), expected);
   EXPECT_EQ(row->items().size(), 2u);
   EXPECT_EQ(row->providerSelector()->text(), "Unnamed");
@@ -185,8 +187,8 @@ TEST_F(TabRowTest, RowRegistersItsDraggedTypesInOrderAndHasItsImages) {
   EXPECT_EQ(types.front(), "NSTIFFPboardType");
   EXPECT_EQ(types[4], "NSHTMLPboardType");
   EXPECT_EQ(types.back(), "com.velmora.quorvant.preferencepane");
-  for (const char* name : {"LeftIndicator", "RightIndicator", "DeleteItemButton",
-                           "ConfigureItemButton", "DeleteTabRowButton", "AddTabRowButton",
-                           "AddTabRowButtonYosemite", "DragTabRowButton"})
+  for (const char* name :
+       {"LeftIndicator", "RightIndicator", "DeleteItemButton", "ConfigureItemButton",
+        "DeleteTabRowButton", "AddTabRowButton", "AddTabRowButtonYosemite", "DragTabRowButton"})
     EXPECT_TRUE(platform::Bundle::hasImageNamed(name)) << name;
 }

@@ -219,7 +219,7 @@ void TabRow::adjustItemsVisibility() {
   bool cutLeft = false, cutRight = false;
   std::int64_t i = 0;
   for (const auto& item : items_) {
-    auto view = item->view();
+    const auto& view = item->view();
     const platform::Rect f = view ? view->frame() : platform::Rect();
     const bool visible = view && containsRect(selfBounds_, f);
     if (view) view->setHidden(!visible);
@@ -262,8 +262,10 @@ void TabRow::presentItemsAnimated(bool animated) {
 void TabRow::scrollItemsBy(std::int64_t steps) {
   const double dx = static_cast<double>(distanceBetweenItems_ * steps);
   indexScrollOffset_ += steps;
-  for (const auto& item : std::vector(items_)) {
-    auto view = item->view();
+  // By index: a provider placing a view must not invalidate the walk.
+  for (std::size_t k = 0; k < items_.size(); ++k) {
+    const std::shared_ptr<Item> item = items_[k];
+    const auto& view = item->view();
     if (!view) continue;
     const platform::Rect f = view->frame().offsetBy(dx, 0);
     if (provider_)

@@ -2,6 +2,7 @@
 
 #include "TabRow/ProviderSelector.h"
 #include "TabRowFixture.h"
+#include "common/Settings.h"
 #include "platform/Animation.h"
 #include "platform/Bundle.h"
 
@@ -191,4 +192,20 @@ TEST_F(TabRowTest, RowRegistersItsDraggedTypesInOrderAndHasItsImages) {
        {"LeftIndicator", "RightIndicator", "DeleteItemButton", "ConfigureItemButton",
         "DeleteTabRowButton", "AddTabRowButton", "AddTabRowButtonYosemite", "DragTabRowButton"})
     EXPECT_TRUE(platform::Bundle::hasImageNamed(name)) << name;
+}
+
+TEST_F(TabRowTest, HiliteHalvesTheRowColourAndSettingsRepaintAndRefresh) {
+  makeRow({"a"});
+  ASSERT_TRUE(quorvant->settings());
+  quorvant->settings()->setTabRowColor(platform::Color{0.4, 0.6, 0.8, 0.7});
+  row->settingsChanged();
+  EXPECT_EQ(row->backgroundColor(), (platform::Color{0.4, 0.6, 0.8, 0.7}));
+  EXPECT_TRUE(row->respondingToChangedItems());
+  row->setHilited(true);
+  EXPECT_TRUE(row->renderBorder());
+  EXPECT_EQ(row->borderWidth(), 3);
+  EXPECT_EQ(row->backgroundColor(), (platform::Color{0.2, 0.3, 0.4, 0.7}));
+  row->setHilited(false);
+  EXPECT_FALSE(row->renderBorder());
+  EXPECT_EQ(row->backgroundColor(), (platform::Color{0.4, 0.6, 0.8, 0.7}));
 }

@@ -17,6 +17,7 @@
 #include "platform/Button.h"
 #include "platform/Event.h"
 #include "platform/PropertyList.h"
+#include "platform/RunLoop.h"
 
 class Item;
 class ProviderSelector;
@@ -228,6 +229,8 @@ class TabRow : public RoundedRectangleView,
   platform::Size haloSize_{0, 0};
   platform::Rect selfBounds_;
   std::shared_ptr<RoundedRectangleView> selectedItemHalo_;
+  // Delayed performs of this row; dropping it cancels them.
+  platform::PerformToken performToken_;
   std::shared_ptr<LabelView> selectedItemLabel_;
   std::shared_ptr<platform::Button> selectedItemRemoveButton_, selectedItemConfigureButton_;
   std::shared_ptr<EventCaptureView> selectedItemEventCaptureView_;

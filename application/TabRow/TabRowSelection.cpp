@@ -118,7 +118,7 @@ void TabRow::setSelectedItem(const std::shared_ptr<Item>& requested, SelectionMe
       auto weak = weakSelf();
       std::weak_ptr<Item> weakItem = item;
       platform::RunLoop::main().performAfterDelay(
-          this, "showButtonsForItem:",
+          performToken_, "showButtonsForItem:",
           [weak, weakItem] {
             auto row = weak.lock();
             auto item = weakItem.lock();

@@ -111,7 +111,7 @@ class TabRowTest : public SimDesktopTest {
  protected:
   void SetUp() override {
     SimDesktopTest::SetUp();
-    platform::sim::workspace().reset();
+    platform::sim::SimWorkspace::shared().reset();
     quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
     recording().clear();
     host = std::make_shared<RecordingHost>();

@@ -45,7 +45,7 @@ class TabRowProviderTest : public TabRowTest {
     return quorvant->createFileSystemItemWithFrame(platform::Rect(0, 0, 77, 77), std::nullopt, path);
   }
   std::vector<std::string> alerts() {
-    return platform::sim::events().textsOfKind("alert");
+    return platform::sim::SimEvents::shared().textsOfKind("alert");
   }
 };
 

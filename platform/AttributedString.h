@@ -36,6 +36,8 @@ class AttributedString {
   // Appends text carrying the font (and colour, when given).
   void append(const std::string& text, const Font& font,
               std::optional<Color> foregroundColor = std::nullopt);
+  // Appends text that carries no attributes.
+  void appendPlain(const std::string& text) { string_ += text; }
   // Sets the foreground colour over a byte range (clipped to the string).
   void setForegroundColor(Color color, std::size_t start, std::size_t length);
   void setShadow(TextShadow shadow) { shadow_ = shadow; }

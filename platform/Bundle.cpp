@@ -272,6 +272,55 @@ void drawRoundControl(GraphicsContext& gc, Size s, Color fill, int mark) {
   gc.strokePath();
 }
 
+// A wire bin, open at the top; full when `crumpled` shows paper above the rim.
+void drawTrash(GraphicsContext& gc, Size s, bool full) {
+  const double u = s.width / 128;
+  gc.setColor(Color{0.72, 0.75, 0.79, 1});
+  gc.beginPath();
+  gc.moveTo({28 * u, 34 * u});
+  gc.lineTo({100 * u, 34 * u});
+  gc.lineTo({92 * u, 118 * u});
+  gc.lineTo({36 * u, 118 * u});
+  gc.closePath();
+  gc.fillPath();
+  gc.setColor(Color{0.45, 0.48, 0.52, 1});
+  gc.setLineWidth(3 * u);
+  for (int i = 0; i < 5; ++i) {
+    const double x = 44 + i * 10;
+    gc.beginPath();
+    gc.moveTo({x * u, 42 * u});
+    gc.lineTo({(x - 2 + i) * u, 110 * u});
+    gc.strokePath();
+  }
+  gc.fillRect({{24 * u, 28 * u}, {80 * u, 8 * u}});
+  if (full) {
+    gc.setColor(Color{0.97, 0.97, 0.95, 1});
+    gc.beginPath();
+    gc.arc({52 * u, 26 * u}, 14 * u, 0, 2 * M_PI);
+    gc.fillPath();
+    gc.beginPath();
+    gc.arc({76 * u, 22 * u}, 12 * u, 0, 2 * M_PI);
+    gc.fillPath();
+  }
+}
+
+// A globe with the page's initial, for pages of the product's site.
+void drawWebIcon(GraphicsContext& gc, Size s, Color tint, const char* initial) {
+  const double u = s.width / 128;
+  gc.setColor(tint);
+  gc.beginPath();
+  gc.arc({64 * u, 64 * u}, 56 * u, 0, 2 * M_PI);
+  gc.fillPath();
+  gc.setColor(Color{1, 1, 1, 0.5});
+  gc.setLineWidth(3 * u);
+  gc.beginPath();
+  gc.moveTo({8 * u, 64 * u});
+  gc.lineTo({120 * u, 64 * u});
+  gc.strokePath();
+  gc.drawText(initial, {{0, 30 * u}, {128 * u, 70 * u}}, Font::boldSystemFontOfSize(56 * u),
+              Color::white(), kTextAlignmentCenter);
+}
+
 std::mutex& registryMutex() {
   static std::mutex m;
   return m;
@@ -286,6 +335,17 @@ std::map<std::string, NamedImage>& registry() {
     m["MissingWindow"] = {Size{128, 128}, drawMissingWindow};
     m["UnknownFile"] = {Size{128, 128}, drawUnknownFile};
     m["AccessibilityButton"] = {Size{32, 32}, drawAccessibilityButton};
+    m["trashempty"] = {Size{128, 128}, [](GraphicsContext& gc, Size s) { drawTrash(gc, s, false); }};
+    m["trashfull"] = {Size{128, 128}, [](GraphicsContext& gc, Size s) { drawTrash(gc, s, true); }};
+    m["QuorvantWebIcon"] = {Size{128, 128}, [](GraphicsContext& gc, Size s) {
+                              drawWebIcon(gc, s, Color{0.16, 0.47, 0.93, 1}, "Q");
+                            }};
+    m["QuickStartGuideWebIcon"] = {Size{128, 128}, [](GraphicsContext& gc, Size s) {
+                                     drawWebIcon(gc, s, Color{0.18, 0.65, 0.35, 1}, "?");
+                                   }};
+    m["CustomItemsWebIcon"] = {Size{128, 128}, [](GraphicsContext& gc, Size s) {
+                                 drawWebIcon(gc, s, Color{0.85, 0.45, 0.12, 1}, "+");
+                               }};
     m["AddItemButton"] = {Size{32, 32}, drawAddItemButton};
     m["openinfinder"] = {Size{32, 32}, drawOpenInFinder};
     m["LeftIndicator"] = {Size{12, 24}, [](GraphicsContext& gc, Size s) { drawChevron(gc, s, true); }};

@@ -1,8 +1,13 @@
 #include "platform/FontDrawing.h"
 #include "platform/GraphicsContext.h"
 
+#include <pango/pangocairo.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <vector>
 
 #include "platform/Image.h"
 
@@ -18,6 +23,7 @@ GraphicsContext::~GraphicsContext() {
 void GraphicsContext::save() {
   cairo_save(cr_);
   savedFlipped_.push_back(flipped_);
+  savedStates_.push_back(state_);
 }
 
 void GraphicsContext::restore() {
@@ -25,10 +31,17 @@ void GraphicsContext::restore() {
   cairo_restore(cr_);
   flipped_ = savedFlipped_.back();
   savedFlipped_.pop_back();
+  state_ = savedStates_.back();
+  savedStates_.pop_back();
 }
 
 void GraphicsContext::translate(double dx, double dy) {
   cairo_translate(cr_, dx, dy);
+}
+
+void GraphicsContext::mirror(Size size, bool horizontally, bool vertically) {
+  cairo_translate(cr_, horizontally ? size.width : 0, vertically ? size.height : 0);
+  cairo_scale(cr_, horizontally ? -1 : 1, vertically ? -1 : 1);
 }
 
 void GraphicsContext::scale(double sx, double sy) {
@@ -61,9 +74,11 @@ double GraphicsContext::lineWidth() const {
 }
 
 void GraphicsContext::fillRect(Rect rect) {
-  cairo_new_path(cr_);
-  cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.width(), rect.height());
-  cairo_fill(cr_);
+  drawWithShadow([&] {
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.width(), rect.height());
+    cairo_fill(cr_);
+  });
 }
 
 void GraphicsContext::strokeRect(Rect rect) {
@@ -104,7 +119,17 @@ void GraphicsContext::addRect(Rect rect) {
 }
 
 void GraphicsContext::fillPath() {
-  cairo_fill(cr_);
+  if (!state_.hasShadow) {
+    cairo_fill(cr_);
+    return;
+  }
+  cairo_path_t* path = cairo_copy_path(cr_);
+  drawWithShadow([&] {
+    cairo_new_path(cr_);
+    cairo_append_path(cr_, path);
+    cairo_fill(cr_);
+  });
+  cairo_path_destroy(path);
 }
 
 void GraphicsContext::strokePath() {
@@ -136,14 +161,21 @@ void GraphicsContext::drawImage(const Image& image, Rect rect, double opacity) {
   if (rect.isEmpty() || image.pixelsWide() == 0 || image.pixelsHigh() == 0) return;
   save();
   enterUprightBox(rect);
-  cairo_rectangle(cr_, 0, 0, rect.width(), rect.height());
-  cairo_clip(cr_);
   cairo_scale(cr_, rect.width() / image.size().width, rect.height() / image.size().height);
-  cairo_set_source_surface(cr_, image.surface(), 0, 0);
-  // Padding keeps scaled edges from fading into transparency.
-  cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
-  cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_GOOD);
-  cairo_paint_with_alpha(cr_, opacity);
+  cairo_filter_t filter = CAIRO_FILTER_GOOD;
+  if (state_.interpolation == ImageInterpolation::None) filter = CAIRO_FILTER_NEAREST;
+  if (state_.interpolation == ImageInterpolation::Low) filter = CAIRO_FILTER_FAST;
+  if (state_.interpolation == ImageInterpolation::High) filter = CAIRO_FILTER_BEST;
+  drawWithShadow([&] {
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, 0, 0, image.size().width, image.size().height);
+    cairo_clip(cr_);
+    cairo_set_source_surface(cr_, image.surface(), 0, 0);
+    // Padding keeps scaled edges from fading into transparency.
+    cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);
+    cairo_pattern_set_filter(cairo_get_source(cr_), filter);
+    cairo_paint_with_alpha(cr_, opacity);
+  });
   restore();
 }
 
@@ -158,9 +190,194 @@ void GraphicsContext::drawText(const std::string& text, Rect rect, const Font& f
   enterUprightBox(rect);
   setColor(color);
   cairo_new_path(cr_);
-  cairo_move_to(cr_, (rect.width() - size.width) * factor, 0);
-  detail::showText(cr_, text, font, alignment);
+  drawWithShadow([&] {
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, (rect.width() - size.width) * factor, 0);
+    detail::showText(cr_, text, font, alignment);
+  });
   restore();
+}
+
+namespace {
+
+PangoLayout* wrappedLayout(cairo_t* cr, const std::string& text, const Font& font, double width,
+                           int alignment) {
+  PangoLayout* layout = pango_cairo_create_layout(cr);
+  detail::configureContext(pango_layout_get_context(layout));
+  PangoFontDescription* description = detail::fontDescription(font);
+  pango_layout_set_font_description(layout, description);
+  pango_font_description_free(description);
+  pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+  pango_layout_set_width(layout, static_cast<int>(std::max(0.0, width) * PANGO_SCALE));
+  pango_layout_set_alignment(layout, alignment == kTextAlignmentRight    ? PANGO_ALIGN_RIGHT
+                                     : alignment == kTextAlignmentCenter ? PANGO_ALIGN_CENTER
+                                                                         : PANGO_ALIGN_LEFT);
+  pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
+  return layout;
+}
+
+}  // namespace
+
+Size GraphicsContext::sizeOfWrappedText(const std::string& text, const Font& font, double width) {
+  if (text.empty()) return {};
+  PangoLayout* layout = wrappedLayout(detail::measuringContext(), text, font, width, 0);
+  PangoRectangle logical;
+  pango_layout_get_extents(layout, nullptr, &logical);
+  g_object_unref(layout);
+  return {std::ceil(static_cast<double>(logical.width) / PANGO_SCALE),
+          std::ceil(static_cast<double>(logical.height) / PANGO_SCALE)};
+}
+
+void GraphicsContext::drawWrappedText(const std::string& text, Rect rect, const Font& font,
+                                      Color color, int alignment) {
+  if (text.empty() || rect.isEmpty()) return;
+  save();
+  enterUprightBox(rect);
+  setColor(color);
+  cairo_rectangle(cr_, 0, 0, rect.width(), rect.height());
+  cairo_clip(cr_);
+  PangoLayout* layout = wrappedLayout(cr_, text, font, rect.width(), alignment);
+  drawWithShadow([&] {
+    cairo_new_path(cr_);
+    cairo_move_to(cr_, 0, 0);
+    pango_cairo_show_layout(cr_, layout);
+  });
+  g_object_unref(layout);
+  restore();
+}
+
+void GraphicsContext::setCompositingOperation(CompositingOperation operation) {
+  cairo_operator_t op = CAIRO_OPERATOR_OVER;
+  switch (operation) {
+    case CompositingOperation::Copy: op = CAIRO_OPERATOR_SOURCE; break;
+    case CompositingOperation::SourceOver: op = CAIRO_OPERATOR_OVER; break;
+    case CompositingOperation::SourceAtop: op = CAIRO_OPERATOR_ATOP; break;
+    case CompositingOperation::DestinationOver: op = CAIRO_OPERATOR_DEST_OVER; break;
+  }
+  cairo_set_operator(cr_, op);
+}
+
+void GraphicsContext::setImageInterpolation(ImageInterpolation quality) {
+  state_.interpolation = quality;
+}
+
+void GraphicsContext::setShadow(Color color, Size offset, double blurRadius) {
+  state_.hasShadow = true;
+  state_.shadow = Shadow{color, offset, std::max(0.0, blurRadius)};
+}
+
+void GraphicsContext::clearShadow() {
+  state_.hasShadow = false;
+}
+
+namespace {
+
+// One horizontal then one vertical running-sum pass of an alpha plane.
+void boxBlur(std::vector<float>& plane, int width, int height, int radius) {
+  if (radius <= 0) return;
+  std::vector<float> line(static_cast<size_t>(std::max(width, height)));
+  const float span = static_cast<float>(2 * radius + 1);
+  auto pass = [&](int count, int length, auto at) {
+    for (int i = 0; i < count; ++i) {
+      float sum = 0;
+      for (int k = -radius; k <= radius; ++k) {
+        if (k >= 0 && k < length) sum += at(i, k);
+      }
+      for (int j = 0; j < length; ++j) {
+        line[static_cast<size_t>(j)] = sum / span;
+        const int out = j - radius;
+        const int in = j + radius + 1;
+        if (out >= 0) sum -= at(i, out);
+        if (in < length) sum += at(i, in);
+      }
+      for (int j = 0; j < length; ++j) at(i, j) = line[static_cast<size_t>(j)];
+    }
+  };
+  pass(height, width, [&](int y, int x) -> float& {
+    return plane[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  });
+  pass(width, height, [&](int x, int y) -> float& {
+    return plane[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+  });
+}
+
+}  // namespace
+
+template <class Drawing>
+void GraphicsContext::drawWithShadow(const Drawing& drawing) {
+  if (!state_.hasShadow) {
+    drawing();
+    return;
+  }
+  cairo_surface_t* target = cairo_get_group_target(cr_);
+  if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE) {
+    drawing();
+    return;
+  }
+  const int width = cairo_image_surface_get_width(target);
+  const int height = cairo_image_surface_get_height(target);
+  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, width, height);
+  cairo_t* maskContext = cairo_create(mask);
+  cairo_matrix_t matrix;
+  cairo_get_matrix(cr_, &matrix);
+  double ox = 0;
+  double oy = 0;
+  cairo_surface_get_device_offset(target, &ox, &oy);
+  matrix.x0 -= ox;
+  matrix.y0 -= oy;
+  cairo_set_matrix(maskContext, &matrix);
+  cairo_set_source_rgba(maskContext, 0, 0, 0, 1);
+  cairo_set_operator(maskContext, CAIRO_OPERATOR_OVER);
+  // The same drawing calls, aimed at the mask.
+  cairo_t* saved = cr_;
+  const State savedState = state_;
+  state_.hasShadow = false;
+  cr_ = maskContext;
+  drawing();
+  cr_ = saved;
+  state_ = savedState;
+  cairo_destroy(maskContext);
+  paintShadowOf(mask);
+  cairo_surface_destroy(mask);
+  drawing();
+}
+
+void GraphicsContext::paintShadowOf(void* maskSurface) {
+  auto* mask = static_cast<cairo_surface_t*>(maskSurface);
+  cairo_surface_flush(mask);
+  const int width = cairo_image_surface_get_width(mask);
+  const int height = cairo_image_surface_get_height(mask);
+  const int stride = cairo_image_surface_get_stride(mask);
+  unsigned char* data = cairo_image_surface_get_data(mask);
+  if (!data || width == 0 || height == 0) return;
+  std::vector<float> plane(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      plane[static_cast<size_t>(y) * width + x] = data[y * stride + x];
+    }
+  }
+  // Three box passes approach a Gaussian of about half the blur radius.
+  const int radius = static_cast<int>(std::lround(state_.shadow.blurRadius / 2));
+  for (int i = 0; i < 3; ++i) boxBlur(plane, width, height, radius);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      data[y * stride + x] = static_cast<unsigned char>(
+          std::clamp(plane[static_cast<size_t>(y) * width + x] + 0.5f, 0.0f, 255.0f));
+    }
+  }
+  cairo_surface_mark_dirty(mask);
+  cairo_save(cr_);
+  cairo_identity_matrix(cr_);
+  cairo_reset_clip(cr_);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_OVER);
+  const Color& c = state_.shadow.color;
+  cairo_set_source_rgba(cr_, c.red, c.green, c.blue, c.alpha);
+  double ox = 0;
+  double oy = 0;
+  cairo_surface_get_device_offset(cairo_get_group_target(cr_), &ox, &oy);
+  // Shadow offsets are given with y up; device rows run down.
+  cairo_mask_surface(cr_, mask, ox + state_.shadow.offset.width, oy - state_.shadow.offset.height);
+  cairo_restore(cr_);
 }
 
 }  // namespace platform

@@ -25,6 +25,10 @@ inline constexpr int kTextAlignmentCenter = 2;
 inline constexpr int kTextAlignmentJustified = 3;
 inline constexpr int kTextAlignmentNatural = 4;
 
+// How drawn pixels combine with those already there.
+enum class CompositingOperation { Copy, SourceOver, SourceAtop, DestinationOver };
+enum class ImageInterpolation { Default, None, Low, High };
+
 class GraphicsContext {
  public:
   // Takes its own reference to `cr`. `flipped`: y grows downwards in the
@@ -41,6 +45,9 @@ class GraphicsContext {
   void restore();
   void translate(double dx, double dy);
   void scale(double sx, double sy);
+  // Mirrors everything drawn next within a box of `size`, images and text
+  // included: unlike a negative scale, the context's idea of up is kept.
+  void mirror(Size size, bool horizontally, bool vertically);
   // Turns the y axis over within a box of `height`: y becomes height - y.
   void flipVertically(double height);
   void clipToRect(Rect rect);
@@ -72,6 +79,16 @@ class GraphicsContext {
   void beginTransparencyLayer();
   void endTransparencyLayer(double alpha);
 
+  // Part of the saved state, like the shadow and the interpolation.
+  void setCompositingOperation(CompositingOperation operation);
+  void setImageInterpolation(ImageInterpolation quality);
+  ImageInterpolation imageInterpolation() const { return state_.interpolation; }
+  // Whatever is drawn next (fills, images, text) casts this shadow until the
+  // state is restored. The offset is in pixels with y up; `blurRadius` 0
+  // gives a hard shadow.
+  void setShadow(Color color, Size offset, double blurRadius);
+  void clearShadow();
+
   // Scales the image to fill `rect`, upright.
   void drawImage(const Image& image, Rect rect, double opacity = 1);
 
@@ -79,14 +96,36 @@ class GraphicsContext {
   // aligned within its width.
   void drawText(const std::string& text, Rect rect, const Font& font, Color color,
                 int alignment = kTextAlignmentLeft);
+  // Text wrapped at words within `rect`'s width, from its top.
+  void drawWrappedText(const std::string& text, Rect rect, const Font& font, Color color,
+                       int alignment = kTextAlignmentLeft);
+  // The size of text wrapped at `width` (lines' height and widest line).
+  static Size sizeOfWrappedText(const std::string& text, const Font& font, double width);
 
  private:
   // Moves the user space so `rect`'s visual top left is the origin with y down.
   void enterUprightBox(Rect rect);
 
+  struct Shadow {
+    Color color;
+    Size offset;
+    double blurRadius = 0;
+  };
+  struct State {
+    bool hasShadow = false;
+    Shadow shadow;
+    ImageInterpolation interpolation = ImageInterpolation::Default;
+  };
+  // Runs `drawing` once into a mask for the shadow, then for real.
+  template <class Drawing>
+  void drawWithShadow(const Drawing& drawing);
+  void paintShadowOf(void* mask);
+
   cairo_t* cr_;
   bool flipped_;
   std::vector<bool> savedFlipped_;
+  State state_;
+  std::vector<State> savedStates_;
 };
 
 }  // namespace platform

@@ -390,6 +390,10 @@ std::vector<WindowInfo> onScreenWindowList() {
   return server().windowList();
 }
 
+std::shared_ptr<Image> windowImageOfWindow(long windowNumber) {
+  return server().renderWindow(windowNumber);
+}
+
 long windowNumberAtPoint(Point p, long belowWindowNumber) {
   return server().windowNumberAtPoint(p, belowWindowNumber);
 }

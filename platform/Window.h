@@ -182,6 +182,10 @@ struct WindowInfo {
 
 // Every on-screen window, front to back. Safe from any thread.
 std::vector<WindowInfo> onScreenWindowList();
+// An image of one window alone, without its shadow, at full resolution;
+// none when the window is off screen, gone or cannot be captured. Safe from
+// any thread.
+std::shared_ptr<Image> windowImageOfWindow(long windowNumber);
 // The frontmost window that takes mouse events at `p` (global), behind the
 // window `belowWindowNumber` when that is given; 0 when there is none.
 long windowNumberAtPoint(Point p, long belowWindowNumber = 0);

@@ -126,6 +126,9 @@ class ImageManager : public std::enable_shared_from_this<ImageManager> {
                                                   const std::shared_ptr<IconQueueEntry>& entry);
   // The 64 x 64 preview of a picture; null for an empty picture or a failure.
   static std::shared_ptr<platform::Image> previewOfImage(const platform::Image& image);
+  // The size a video frame is asked for: the natural size (640 x 480 when
+  // unknown or empty) fitted within 128 x 128.
+  static platform::Size videoFrameSize(std::optional<platform::Size> naturalSize);
   static std::shared_ptr<platform::Image> generatePreviewImageOfPDFFile(const std::string& path);
   static std::shared_ptr<platform::Image> iconFromContentsOfFileAtPath(const std::string& path);
   // The picture on a white 128 x 128 card with a soft shadow.
@@ -140,6 +143,11 @@ class ImageManager : public std::enable_shared_from_this<ImageManager> {
       const std::optional<platform::Color>& withTint,
       const std::shared_ptr<platform::Image>& badge, const std::optional<std::string>& label,
       int labelStyle, const std::optional<std::string>& statusLabel);
+  // Where the decorations go on an image of `size` (y up), before rounding.
+  static platform::Rect labelRect(platform::Size size, const std::string& label, int labelStyle,
+                                  bool hasBadge);
+  static platform::Rect badgeRect(platform::Size size, platform::Size badge);
+  static platform::Rect statusLabelRect(platform::Size size, const std::string& statusLabel);
   // Whatever is drawn next casts the icon shadow, until the state is restored.
   static void setIconShadow(platform::GraphicsContext& context);
   static std::shared_ptr<platform::Image> compositedImageOfImage(

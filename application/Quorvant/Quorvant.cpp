@@ -66,6 +66,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   parts_->prompts = std::make_shared<Prompts>(appDelegate, parts_->system);
   parts_->accessibility = std::make_shared<AccessibilityTrust>(parts_->system, parts_->prompts);
   parts_->dockManager = DockManager::dockManager();
+  parts_->imageManager = ImageManager::imageManager();
   registeredItems_ = WeakArray<Item>::arrayWithWeakReferences();
   parts_->decorationManager = std::make_shared<DecorationManager>();
   eventListeners_ = WeakArray<EventListener>::arrayWithWeakReferences();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Geometry.h"
+#include "platform/Image.h"
 #include "platform/Window.h"
 
 namespace platform {
@@ -26,6 +27,9 @@ class WindowServerBackend {
   // Every process's on-screen windows, front to back.
   virtual std::vector<WindowInfo> windowList() const = 0;
   virtual long windowNumberAtPoint(Point p, long belowWindowNumber) const = 0;
+  // One other process's window alone at its size; none when it is off
+  // screen or gone. Any thread.
+  virtual std::shared_ptr<Image> renderWindow(long windowNumber) const = 0;
   // The owner name this process's windows are listed with.
   virtual std::string ownProcessName() const = 0;
 };

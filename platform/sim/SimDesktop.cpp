@@ -16,6 +16,7 @@
 #include "platform/PropertyList.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/sim/SimEvents.h"
+#include "platform/sim/SimPictures.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
@@ -39,9 +40,15 @@ struct AppEntry {
   std::vector<WindowSpec> windows;
 };
 
+struct PictureSpec {
+  Size size;
+  Color color;
+};
+
 struct FileSpec {
   std::string path;  // relative to home
   std::string contents;
+  std::optional<PictureSpec> picture;  // written in the format the extension names
 };
 
 struct DockSpec {
@@ -391,6 +398,46 @@ class Reader {
     return true;
   }
 
+  bool readPicture(const json& j, const std::string& where, FileSpec& file) {
+    if (!object(j, where, {"size", "color"})) return false;
+    PictureSpec picture{Size{64, 64}, Color::white()};
+    if (j.contains("size")) {
+      const json& size = j["size"];
+      if (!size.is_array() || size.size() != 2 || !size[0].is_number() || !size[1].is_number())
+        return fail(where + ".size", "expected [width, height]");
+      picture.size = Size{size[0].get<double>(), size[1].get<double>()};
+      if (!(picture.size.width >= 1 && picture.size.height >= 1 &&
+            picture.size.width <= kMaxPictureSide && picture.size.height <= kMaxPictureSide))
+        return fail(where + ".size", "sides run from 1 to 4096");
+    }
+    if (j.contains("color")) {
+      std::string text;
+      if (!string(j["color"], where + ".color", text)) return false;
+      auto hex = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+      };
+      if (text.size() != 7 || text[0] != '#') return fail(where + ".color", "expected \"#RRGGBB\"");
+      double parts[3];
+      for (int k = 0; k < 3; ++k) {
+        const int hi = hex(text[1 + 2 * k]);
+        const int lo = hex(text[2 + 2 * k]);
+        if (hi < 0 || lo < 0) return fail(where + ".color", "expected \"#RRGGBB\"");
+        parts[k] = (hi * 16 + lo) / 255.0;
+      }
+      picture.color = Color{parts[0], parts[1], parts[2], 1};
+    }
+    auto dot = file.path.rfind('.');
+    const std::string extension = dot == std::string::npos ? "" : file.path.substr(dot + 1);
+    auto encoded = encodePicture(extension, picture.size, picture.color);
+    if (!encoded) return fail(where, encoded.error().description);
+    file.contents = std::move(*encoded);
+    file.picture = picture;
+    return true;
+  }
+
   bool readHome(const json& j, Desktop& d) {
     if (!object(j, "home", {"folders", "files"})) return false;
     if (j.contains("folders")) {
@@ -407,12 +454,16 @@ class Reader {
       for (std::size_t i = 0; i < j["files"].size(); ++i) {
         std::string where = "home.files[" + std::to_string(i) + "]";
         const json& f = j["files"][i];
-        if (!object(f, where, {"path", "contents"})) return false;
+        if (!object(f, where, {"path", "contents", "picture"})) return false;
         FileSpec file;
         if (!f.contains("path")) return fail(where, "missing \"path\"");
         if (!homePath(f["path"], where + ".path", file.path)) return false;
         if (f.contains("contents") && !string(f["contents"], where + ".contents", file.contents))
           return false;
+        if (f.contains("picture")) {
+          if (f.contains("contents")) return fail(where, "\"contents\" and \"picture\" exclude each other");
+          if (!readPicture(f["picture"], where + ".picture", file)) return false;
+        }
         d.files.push_back(std::move(file));
       }
     }

@@ -458,4 +458,27 @@ Result<void> SimWindowServer::renderScreenToPNG(const std::string& path,
   return renderScreen(appearance)->writePNG(path);
 }
 
+
+std::shared_ptr<Image> SimWindowServer::renderWindow(long windowNumber) const {
+  WindowInfo info;
+  std::optional<Color> tint;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Entry* entry = find(windowNumber);
+    // Our own windows are drawn by their views, which live on the main thread.
+    if (!entry || entry->own || !entry->visible) return nullptr;
+    info = entry->info;
+    tint = entry->tint;
+  }
+  const double w = std::ceil(info.frame.width());
+  const double h = std::ceil(info.frame.height());
+  if (!(w >= 1) || !(h >= 1) || w > 16384 || h > 16384 || w * h > 64e6) return nullptr;
+  auto image = Image::make(Size{w, h});
+  cairo_t* cr = cairo_create(image->surface());
+  drawForeignWindow(cr, Rect(0, 0, w, h), info, tint);
+  cairo_destroy(cr);
+  cairo_surface_flush(image->surface());
+  return image;
+}
+
 }  // namespace platform::sim

@@ -80,6 +80,9 @@ class SimWindowServer : public WindowServerBackend {
   std::shared_ptr<Image> renderScreen(const DesktopAppearance& appearance = {}) const;
   Result<void> renderScreenToPNG(const std::string& path,
                                  const DesktopAppearance& appearance = {}) const;
+  // One other application's window alone at its size, as it would be shown
+  // at that moment; none when it is off screen or gone. Any thread.
+  std::shared_ptr<Image> renderWindow(long windowNumber) const override;
   // The area the picture covers, in global coordinates.
   Rect renderedArea() const;
   // Where a global point lands in the picture.

@@ -1,0 +1,38 @@
+#pragma once
+// The one reader of outside image bytes. The format is chosen by the
+// bytes' signature from a short allow-list and decoded only by the decoder
+// named for it; declared sizes are checked before any pixel is allocated.
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Geometry.h"
+
+namespace platform {
+
+class Image;
+
+enum class ImageFormat { Unknown, PNG, JPEG, GIF, TIFF, BMP, ICO, ICNS };
+
+inline constexpr int kMaxImageSide = 16384;
+inline constexpr long long kMaxImagePixels = 64LL * 1000 * 1000;
+// Files larger than this are not read at all.
+inline constexpr std::size_t kMaxImageFileBytes = 256u * 1024 * 1024;
+
+ImageFormat imageFormatOfData(std::string_view bytes);
+bool imageSizeIsAllowed(long long width, long long height);
+
+// None for a format outside the list, damaged data or an oversized image.
+// With `fitting`, formats that can decode smaller (JPEG) do so, no smaller
+// than fits the size; the answer keeps its decoded size.
+std::shared_ptr<Image> readImageData(std::string_view bytes,
+                                     std::optional<Size> fitting = std::nullopt);
+std::shared_ptr<Image> readImageFile(const std::string& path,
+                                     std::optional<Size> fitting = std::nullopt);
+
+// The whole file, or none when it cannot be read or exceeds `maxBytes`.
+std::optional<std::string> readFileUpTo(const std::string& path, std::size_t maxBytes);
+
+}  // namespace platform

@@ -18,7 +18,9 @@ std::size_t ordinal(const std::string& word) {
   return ec == std::errc() && end == word.data() + word.size() ? value : 0;
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 std::string itemName(const std::shared_ptr<Item>& item) {
   return tabrow::displayableName(item->name().value_or(""));
@@ -38,9 +40,12 @@ RowExpectation expectRow(const std::vector<std::shared_ptr<TabRow>>& rows,
     return r;
   }
   const std::string prefix = "row " + w[2] + " ";
-  if (title) r.expected = prefix + quoted(w[3]);
-  else if (count) r.expected = prefix + "items " + w[4];
-  else r.expected = prefix + "item " + w[4] + " " + quoted(w[5]);
+  if (title)
+    r.expected = prefix + quoted(w[3]);
+  else if (count)
+    r.expected = prefix + "items " + w[4];
+  else
+    r.expected = prefix + "item " + w[4] + " " + quoted(w[5]);
   if (n > rows.size()) {
     r.found = "only " + std::to_string(rows.size()) + " rows";
     return r;
@@ -76,8 +81,7 @@ RowExpectation expectSelected(const std::vector<std::shared_ptr<TabRow>>& rows,
   for (const auto& row : rows)
     if (row->hasActiveStatus()) selection = row->selectedItem();
   r.found = selection ? "selected " + quoted(itemName(selection)) : "selected none";
-  r.ok = r.found == r.expected ||
-         (w[2] == "none" && selection && itemName(selection) == "none");
+  r.ok = r.found == r.expected || (w[2] == "none" && selection && itemName(selection) == "none");
   return r;
 }
 

@@ -49,7 +49,9 @@ void finishGroupMember(const std::shared_ptr<AnimationContext::Group>& group) {
     dispatchMainAsync(std::move(group->completion));
 }
 
-double lerp(double a, double b, double t) { return a + (b - a) * t; }
+double lerp(double a, double b, double t) {
+  return a + (b - a) * t;
+}
 
 // Whether the view's model value is still what the animation moves to; a
 // direct change supersedes the animation.
@@ -68,8 +70,10 @@ void tick() {
     const double t = it->duration > 0 ? (now - it->start) / it->duration : 1;
     if (!view || !stillCurrent(*it, *view) || t >= 1) {
       if (view && stillCurrent(*it, *view)) {
-        if (it->property == Property::Frame) view->setPresentationFrame(std::nullopt);
-        else view->setPresentationAlphaValue(std::nullopt);
+        if (it->property == Property::Frame)
+          view->setPresentationFrame(std::nullopt);
+        else
+          view->setPresentationAlphaValue(std::nullopt);
       }
       done.push_back(std::move(*it));
       it = s.running.erase(it);
@@ -139,7 +143,9 @@ void AnimationContext::endGrouping() {
   if (group->pending == 0 && group->completion) dispatchMainAsync(std::move(group->completion));
 }
 
-AnimationContext& AnimationContext::currentContext() { return innermost(); }
+AnimationContext& AnimationContext::currentContext() {
+  return innermost();
+}
 
 void AnimationContext::runAnimationGroup(const std::function<void(AnimationContext&)>& changes,
                                          std::function<void()> completion) {
@@ -156,8 +162,8 @@ void Animator::setFrame(Rect frame) {
   view_->setFrame(frame);
   if (context.duration_ <= 0 || from == frame) return;
   view_->setPresentationFrame(from);
-  Running r{view_, Property::Frame, from, frame, 0, 0, clock().now(), context.duration_,
-            context.group_};
+  Running r{view_,         Property::Frame,   from,          frame, 0, 0,
+            clock().now(), context.duration_, context.group_};
   start(std::move(r));
 }
 
@@ -173,11 +179,13 @@ void Animator::setAlphaValue(double alpha) {
   const double to = view_->alphaValue();
   if (context.duration_ <= 0 || from == to) return;
   view_->setPresentationAlphaValue(from);
-  Running r{view_, Property::Alpha, {}, {}, from, to, clock().now(), context.duration_,
+  Running r{view_,         Property::Alpha, {}, {}, from, to, clock().now(), context.duration_,
             context.group_};
   start(std::move(r));
 }
 
-int Animator::runningAnimationCount() { return static_cast<int>(state().running.size()); }
+int Animator::runningAnimationCount() {
+  return static_cast<int>(state().running.size());
+}
 
 }  // namespace platform

@@ -30,7 +30,9 @@ class AnimationContext {
 
   double duration() const { return duration_; }
   void setDuration(double seconds) { duration_ = seconds; }
-  void setCompletionHandler(std::function<void()> completion) { completion_ = std::move(completion); }
+  void setCompletionHandler(std::function<void()> completion) {
+    completion_ = std::move(completion);
+  }
 
   struct Group;
 
@@ -56,6 +58,8 @@ class Animator {
   std::shared_ptr<View> view_;
 };
 
-inline Animator animator(std::shared_ptr<View> view) { return Animator(std::move(view)); }
+inline Animator animator(std::shared_ptr<View> view) {
+  return Animator(std::move(view));
+}
 
 }  // namespace platform

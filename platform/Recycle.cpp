@@ -51,7 +51,8 @@ void recycleURLs(const std::vector<std::string>& paths, RecycleCompletion comple
       const fs::path source(path);
       std::error_code status;
       if (path.empty() || !fs::exists(fs::symlink_status(source, status))) {
-        if (!error) error = Error{kPlatformErrorDomain, 4, "The file “" + path + "” doesn’t exist."};
+        if (!error)
+          error = Error{kPlatformErrorDomain, 4, "The file “" + path + "” doesn’t exist."};
         continue;
       }
       // Trashing the Trash itself, or a folder holding it, would lose it.
@@ -59,7 +60,8 @@ void recycleURLs(const std::vector<std::string>& paths, RecycleCompletion comple
       const fs::path canonicalTrash = fs::weakly_canonical(trash, status);
       auto rel = canonicalTrash.lexically_relative(canonicalSource);
       if (!rel.empty() && *rel.begin() != "..") {
-        if (!error) error = Error{kPlatformErrorDomain, 513, "“" + path + "” can’t be moved to the Trash."};
+        if (!error)
+          error = Error{kPlatformErrorDomain, 513, "“" + path + "” can’t be moved to the Trash."};
         continue;
       }
       std::string name = source.filename().string();
@@ -73,10 +75,10 @@ void recycleURLs(const std::vector<std::string>& paths, RecycleCompletion comple
       }
       moved[path] = destination;
     }
-    dispatchMainAsync([completion = std::move(completion), moved = std::move(moved),
-                       error = std::move(error)] {
-      if (completion) completion(moved, error);
-    });
+    dispatchMainAsync(
+        [completion = std::move(completion), moved = std::move(moved), error = std::move(error)] {
+          if (completion) completion(moved, error);
+        });
   });
 }
 

@@ -12,7 +12,9 @@
 
 class DragItem {
  public:
-  std::shared_ptr<platform::PasteboardItem> pasteboardItem() const { return pasteboardItem_.lock(); }
+  std::shared_ptr<platform::PasteboardItem> pasteboardItem() const {
+    return pasteboardItem_.lock();
+  }
   void setPasteboardItem(const std::shared_ptr<platform::PasteboardItem>& item) {
     pasteboardItem_ = item;
   }

@@ -44,8 +44,7 @@ class GridView : public platform::View {
  public:
   static constexpr float kFlashStep = 0.1f;
 
-  GridView(platform::Rect frame, GridViewGeometry geometry)
-      : View(frame), geometry_(geometry) {}
+  GridView(platform::Rect frame, GridViewGeometry geometry) : View(frame), geometry_(geometry) {}
 
   // Lays the cells out row by row; cells beyond rows x columns are not shown.
   void setContentItems(const std::vector<std::shared_ptr<GridViewItem>>& items,
@@ -79,7 +78,9 @@ class GridView : public platform::View {
   const std::any& userInfo() const { return userInfo_; }
   void setUserInfo(std::any info) { userInfo_ = std::move(info); }
   std::shared_ptr<platform::MenuItem> owningMenuItem() const { return owningMenuItem_.lock(); }
-  void setOwningMenuItem(const std::shared_ptr<platform::MenuItem>& item) { owningMenuItem_ = item; }
+  void setOwningMenuItem(const std::shared_ptr<platform::MenuItem>& item) {
+    owningMenuItem_ = item;
+  }
 
  private:
   GridViewGeometry geometry_;

@@ -13,9 +13,9 @@ class TabRowProvider;
 class ProviderSelector : public LabelView {
  public:
   ProviderSelector(platform::Rect frame) : LabelView(frame) {}
-  static std::shared_ptr<ProviderSelector> initWithTabRow(const std::shared_ptr<TabRow>& row,
-                                                          platform::Rect frame,
-                                                          const std::shared_ptr<TabRowProvider>& provider);
+  static std::shared_ptr<ProviderSelector> initWithTabRow(
+      const std::shared_ptr<TabRow>& row, platform::Rect frame,
+      const std::shared_ptr<TabRowProvider>& provider);
   void setProvider(const std::shared_ptr<TabRowProvider>& provider);
   void setProviderName(const std::string& name);
   // The text's width plus room for the gear and the margins.

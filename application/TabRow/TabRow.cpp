@@ -35,15 +35,25 @@ bool containsRect(const platform::Rect& outer, const platform::Rect& inner) {
 }  // namespace
 
 const std::vector<std::string>& tabRowDraggedTypes() {
-  static const std::vector<std::string> types = {
-      "NSTIFFPboardType", "NSFilenamesPboardType", "NSStringPboardType", "NSURLPboardType",
-      "NSHTMLPboardType", "NSURLPboardType", "NSPDFPboardType", "NSRTFPboardType",
-      "NSTabularTextPboardType", "NSRTFDPboardType",
-      "com.velmora.quorvant.separator", "com.velmora.quorvant.autotype",
-      "com.velmora.quorvant.clipboard", "com.velmora.quorvant.clip",
-      "com.velmora.quorvant.metafolder", "com.velmora.quorvant.screenshot",
-      "com.velmora.quorvant.website", "com.velmora.quorvant.displayconfiguration",
-      "com.velmora.quorvant.preferencepane"};
+  static const std::vector<std::string> types = {"NSTIFFPboardType",
+                                                 "NSFilenamesPboardType",
+                                                 "NSStringPboardType",
+                                                 "NSURLPboardType",
+                                                 "NSHTMLPboardType",
+                                                 "NSURLPboardType",
+                                                 "NSPDFPboardType",
+                                                 "NSRTFPboardType",
+                                                 "NSTabularTextPboardType",
+                                                 "NSRTFDPboardType",
+                                                 "com.velmora.quorvant.separator",
+                                                 "com.velmora.quorvant.autotype",
+                                                 "com.velmora.quorvant.clipboard",
+                                                 "com.velmora.quorvant.clip",
+                                                 "com.velmora.quorvant.metafolder",
+                                                 "com.velmora.quorvant.screenshot",
+                                                 "com.velmora.quorvant.website",
+                                                 "com.velmora.quorvant.displayconfiguration",
+                                                 "com.velmora.quorvant.preferencepane"};
   return types;
 }
 
@@ -84,8 +94,10 @@ TabRow::~TabRow() {
 
 void TabRow::setFrame(platform::Rect frame, platform::Size haloSize, bool withAnimate) {
   const platform::Rect oldBounds = selfBounds_;
-  if (withAnimate) platform::animator(shared_from_this()).setFrame(frame);
-  else View::setFrame(frame);
+  if (withAnimate)
+    platform::animator(shared_from_this()).setFrame(frame);
+  else
+    View::setFrame(frame);
   selfBounds_ = platform::Rect(0, 0, frame.width(), frame.height());
   if (selfBounds_ == oldBounds) return;
   haloSize_ = haloSize;
@@ -148,7 +160,8 @@ void TabRow::getItems() {
 
 void TabRow::releaseItems() {
   for (const auto& item : items_)
-    if (auto view = item->view(); view && view->superview().get() == this) view->removeFromSuperview();
+    if (auto view = item->view(); view && view->superview().get() == this)
+      view->removeFromSuperview();
   items_.clear();
 }
 
@@ -178,11 +191,11 @@ void TabRow::arrangeItemsWithMaintainScrollOffset(bool maintainScrollOffset, boo
   } else if (indexScrollOffset_ < 0 && !items_.empty()) {
     // Never leave the last item short of the row's end after the items shrank.
     const std::int64_t count = static_cast<std::int64_t>(items_.size());
-    const double lastRight = start + (count - 1 + indexScrollOffset_) * distanceBetweenItems_ +
-                             itemSize_.width;
+    const double lastRight =
+        start + (count - 1 + indexScrollOffset_) * distanceBetweenItems_ + itemSize_.width;
     if (distanceBetweenItems_ > 0 && lastRight < width) {
-      const auto room = static_cast<std::int64_t>(
-          std::floor((width - lastRight) / distanceBetweenItems_));
+      const auto room =
+          static_cast<std::int64_t>(std::floor((width - lastRight) / distanceBetweenItems_));
       indexScrollOffset_ = std::min<std::int64_t>(0, indexScrollOffset_ + room);
     }
   }
@@ -191,8 +204,10 @@ void TabRow::arrangeItemsWithMaintainScrollOffset(bool maintainScrollOffset, boo
   const double y = height / 2 - itemSize_.height / 2;
   for (const auto& item : std::vector(items_)) {
     const platform::Rect rect = integral(platform::Rect(x, y, itemSize_.width, itemSize_.height));
-    if (provider_) provider_->setItem(item, rect, animate);
-    else item->setViewFrame(rect, animate);
+    if (provider_)
+      provider_->setItem(item, rect, animate);
+    else
+      item->setViewFrame(rect, animate);
     x = rect.minX() + static_cast<double>(distanceBetweenItems_);
   }
   adjustItemsVisibility();
@@ -204,7 +219,7 @@ void TabRow::adjustItemsVisibility() {
   bool cutLeft = false, cutRight = false;
   std::int64_t i = 0;
   for (const auto& item : items_) {
-    auto view = item->view();
+    const auto& view = item->view();
     const platform::Rect f = view ? view->frame() : platform::Rect();
     const bool visible = view && containsRect(selfBounds_, f);
     if (view) view->setHidden(!visible);
@@ -232,7 +247,8 @@ void TabRow::presentItemsAnimated(bool animated) {
       executeBlockOnMainThread(
           [weakItem, alpha] {
             auto item = weakItem.lock();
-            if (auto view = item ? item->view() : nullptr) platform::animator(view).setAlphaValue(alpha);
+            if (auto view = item ? item->view() : nullptr)
+              platform::animator(view).setAlphaValue(alpha);
           },
           static_cast<double>(delay));
       delay += kFadeInStep;
@@ -246,12 +262,16 @@ void TabRow::presentItemsAnimated(bool animated) {
 void TabRow::scrollItemsBy(std::int64_t steps) {
   const double dx = static_cast<double>(distanceBetweenItems_ * steps);
   indexScrollOffset_ += steps;
-  for (const auto& item : std::vector(items_)) {
-    auto view = item->view();
+  // By index: a provider placing a view must not invalidate the walk.
+  for (std::size_t k = 0; k < items_.size(); ++k) {
+    const std::shared_ptr<Item> item = items_[k];
+    const auto& view = item->view();
     if (!view) continue;
     const platform::Rect f = view->frame().offsetBy(dx, 0);
-    if (provider_) provider_->setItem(item, f, false);
-    else item->setViewFrame(f, false);
+    if (provider_)
+      provider_->setItem(item, f, false);
+    else
+      item->setViewFrame(f, false);
   }
   adjustItemsVisibility();
 }
@@ -272,14 +292,20 @@ void TabRow::showMoreIndicator(bool left, bool show) {
     if (view->alphaValue() != 1.0) platform::animator(view).setAlphaValue(1.0);
   } else {
     if (view && view->alphaValue() != 0) platform::animator(view).setAlphaValue(0);
-    if (left) exitLeftMoreIndicatorHoverState();
-    else exitRightMoreIndicatorHoverState();
+    if (left)
+      exitLeftMoreIndicatorHoverState();
+    else
+      exitRightMoreIndicatorHoverState();
   }
   (left ? leftMoreIndicatorIsVisible_ : rightMoreIndicatorIsVisible_) = show;
 }
 
-void TabRow::showLeftMoreIndicator(bool show) { showMoreIndicator(true, show); }
-void TabRow::showRightMoreIndicator(bool show) { showMoreIndicator(false, show); }
+void TabRow::showLeftMoreIndicator(bool show) {
+  showMoreIndicator(true, show);
+}
+void TabRow::showRightMoreIndicator(bool show) {
+  showMoreIndicator(false, show);
+}
 
 void TabRow::arrangeMoreIndicators() {
   const double h = selfBounds_.height();
@@ -297,10 +323,10 @@ void TabRow::arrangeMoreIndicators() {
 void TabRow::enterLeftMoreIndicatorHoverState() {
   if (leftMoreIndicatorTimer_) return;
   auto weak = weakSelf();
-  leftMoreIndicatorTimer_ = Timer::timerWithName("Left More Indicator", kHoverScrollInterval,
-                                                 [weak](const std::any&) {
-                                                   if (auto row = weak.lock()) row->invokeLeftMoreIndicator();
-                                                 });
+  leftMoreIndicatorTimer_ =
+      Timer::timerWithName("Left More Indicator", kHoverScrollInterval, [weak](const std::any&) {
+        if (auto row = weak.lock()) row->invokeLeftMoreIndicator();
+      });
   setSelectedItem(nullptr, kSelectionMethodMouse);
   invokeLeftMoreIndicator();
 }
@@ -308,10 +334,10 @@ void TabRow::enterLeftMoreIndicatorHoverState() {
 void TabRow::enterRightMoreIndicatorHoverState() {
   if (rightMoreIndicatorTimer_) return;
   auto weak = weakSelf();
-  rightMoreIndicatorTimer_ = Timer::timerWithName("Right More Indicator", kHoverScrollInterval,
-                                                  [weak](const std::any&) {
-                                                    if (auto row = weak.lock()) row->invokeRightMoreIndicator();
-                                                  });
+  rightMoreIndicatorTimer_ =
+      Timer::timerWithName("Right More Indicator", kHoverScrollInterval, [weak](const std::any&) {
+        if (auto row = weak.lock()) row->invokeRightMoreIndicator();
+      });
   setSelectedItem(nullptr, kSelectionMethodMouse);
   invokeRightMoreIndicator();
 }
@@ -329,8 +355,12 @@ void TabRow::exitMoreIndicatorHoverStates() {
   exitRightMoreIndicatorHoverState();
 }
 
-void TabRow::invokeLeftMoreIndicator() { scrollItemsBy(1); }
-void TabRow::invokeRightMoreIndicator() { scrollItemsBy(-1); }
+void TabRow::invokeLeftMoreIndicator() {
+  scrollItemsBy(1);
+}
+void TabRow::invokeRightMoreIndicator() {
+  scrollItemsBy(-1);
+}
 
 // ------------------------------------------------------------ provider
 
@@ -413,8 +443,8 @@ void TabRow::setHilited(bool hilited) {
   const platform::Color c = tabrow::tabRowColor();
   if (hilited) {
     setRenderBorder(true);
-    setBackgroundColor(platform::Color{c.red - c.red / 2, c.green - c.green / 2,
-                                       c.blue - c.blue / 2, c.alpha});
+    setBackgroundColor(
+        platform::Color{c.red - c.red / 2, c.green - c.green / 2, c.blue - c.blue / 2, c.alpha});
   } else {
     setRenderBorder(false);
     setBackgroundColor(c);

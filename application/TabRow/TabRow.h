@@ -107,7 +107,9 @@ class TabRow : public RoundedRectangleView,
   std::shared_ptr<ProviderSelector> providerSelector() const { return providerSelector_; }
   void showInstructionalMessage(const std::string& message);
   void hideInstructionalMessage();
-  std::shared_ptr<LabelView> instructionalMessageLabel() const { return instructionalMessageLabel_; }
+  std::shared_ptr<LabelView> instructionalMessageLabel() const {
+    return instructionalMessageLabel_;
+  }
   void setHilited(bool hilited);
   void settingsChanged();
   void idle();
@@ -136,7 +138,9 @@ class TabRow : public RoundedRectangleView,
 
   std::shared_ptr<RoundedRectangleView> selectedItemHalo() const { return selectedItemHalo_; }
   std::shared_ptr<LabelView> selectedItemLabel() const { return selectedItemLabel_; }
-  std::shared_ptr<platform::Button> selectedItemRemoveButton() const { return selectedItemRemoveButton_; }
+  std::shared_ptr<platform::Button> selectedItemRemoveButton() const {
+    return selectedItemRemoveButton_;
+  }
   std::shared_ptr<platform::Button> selectedItemConfigureButton() const {
     return selectedItemConfigureButton_;
   }

@@ -36,5 +36,6 @@ class TabRowHost {
   virtual std::shared_ptr<TabRowProvider> createTabRowProviderWithInformation(
       const std::shared_ptr<TabRowProviderInformation>& information);
   virtual void augmentProviderSelectorMenu(const std::shared_ptr<platform::Menu>&,
-                                           const std::shared_ptr<TabRow>&, const platform::Event&) {}
+                                           const std::shared_ptr<TabRow>&, const platform::Event&) {
+  }
 };

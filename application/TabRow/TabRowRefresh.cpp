@@ -93,8 +93,10 @@ void TabRow::reselect(std::int64_t index, std::optional<std::string> uniqueID,
     for (const auto& item : items_)
       if (item->name() == name) found = item;
   }
-  if (found) setSelectedItem(found, kSelectionMethodNone);
-  else selectItemAtIndexOrNearest(index, 1, kSelectionMethodKeyboard);
+  if (found)
+    setSelectedItem(found, kSelectionMethodNone);
+  else
+    selectItemAtIndexOrNearest(index, 1, kSelectionMethodKeyboard);
   finishRefresh(maintainSelection, maintainScrollOffset);
 }
 
@@ -132,7 +134,6 @@ std::shared_ptr<platform::Button> makeRowButton(const std::shared_ptr<platform::
   return button;
 }
 
-
 }  // namespace
 
 void TabRow::createButtons() {
@@ -152,7 +153,8 @@ void TabRow::createButtons() {
   });
   auto addImage = quorvant ? quorvant->imageNamed("AddTabRowButton")
                            : platform::Bundle::main().imageNamed("AddTabRowButton");
-  addButton_ = makeRowButton(std::make_shared<platform::Button>(platform::Rect(0, 0, 28, 28)), addImage);
+  addButton_ =
+      makeRowButton(std::make_shared<platform::Button>(platform::Rect(0, 0, 28, 28)), addImage);
   addButton_->setTarget(weak);
   addButton_->setAction([weak](const std::shared_ptr<platform::Button>&) {
     auto row = weak.lock();
@@ -166,7 +168,8 @@ void TabRow::createButtons() {
   dragButton_ = std::make_shared<DragButton>(platform::Rect(0, 0, 24, 24));
   makeRowButton(dragButton_, platform::Bundle::main().imageNamed("DragTabRowButton"));
   dragButton_->setDragTarget(self());
-  for (const auto& b : {deleteButton_, addButton_, std::static_pointer_cast<platform::Button>(dragButton_)})
+  for (const auto& b :
+       {deleteButton_, addButton_, std::static_pointer_cast<platform::Button>(dragButton_)})
     addSubview(b);
   arrangeButtons();
 }
@@ -242,8 +245,9 @@ void TabRow::noteEnvironment(const platform::PlistDictionary& environment) {
 
 void TabRow::hostViewWillBeDisplayed() {
   itemSelectionEnabled_ = true;
-  for (const auto& b : {deleteButton_, addButton_, std::static_pointer_cast<platform::Button>(dragButton_),
-                        selectedItemRemoveButton_, selectedItemConfigureButton_})
+  for (const auto& b :
+       {deleteButton_, addButton_, std::static_pointer_cast<platform::Button>(dragButton_),
+        selectedItemRemoveButton_, selectedItemConfigureButton_})
     b->setHidden(true);
   selectedItemRemoveButton_->setAlphaValue(0);
   selectedItemConfigureButton_->setAlphaValue(0);
@@ -267,15 +271,17 @@ void TabRow::hostViewWasDisplayed() {
   deleteButton_->setHidden(!canBeDeleted_);
   addButton_->setHidden(false);
   dragButton_->setHidden(false);
-  for (const auto& b : {deleteButton_, addButton_, std::static_pointer_cast<platform::Button>(dragButton_)})
+  for (const auto& b :
+       {deleteButton_, addButton_, std::static_pointer_cast<platform::Button>(dragButton_)})
     b->setAlphaValue(0);
   deleteButtonShown_ = addButtonShown_ = dragButtonShown_ = false;
 }
 
 void TabRow::hostViewWillBeDismissed() {
   setHilited(false);
-  for (const auto& b : {deleteButton_, addButton_, std::static_pointer_cast<platform::Button>(dragButton_),
-                        selectedItemRemoveButton_, selectedItemConfigureButton_})
+  for (const auto& b :
+       {deleteButton_, addButton_, std::static_pointer_cast<platform::Button>(dragButton_),
+        selectedItemRemoveButton_, selectedItemConfigureButton_})
     b->setHidden(true);
   if (provider_) provider_->itemsWillBeDismissed();
   exitMoreIndicatorHoverStates();

@@ -236,8 +236,8 @@ bool TabRow::handleAction(const std::shared_ptr<QuorvantAction>& action) {
                                  kSelectionMethodKeyboard);
       return false;
     case kActionSelectPreviousItem:
-      selectItemAtIndexOrNearest(selection ? selection->index() - 1 : 0,
-                                 kActionSelectPreviousItem, kSelectionMethodKeyboard);
+      selectItemAtIndexOrNearest(selection ? selection->index() - 1 : 0, kActionSelectPreviousItem,
+                                 kSelectionMethodKeyboard);
       return false;
     case kActionInvokeItem:
     case kActionInvokeItemWithoutDismissal:
@@ -308,7 +308,8 @@ void TabRow::invokeAllItems() {
 
 bool TabRow::finishRemoval(const std::shared_ptr<Item>& item, bool freeIcon, bool keepSelection) {
   if (freeIcon && item->representsFileSystemItem()) {
-    if (auto fileItem = std::dynamic_pointer_cast<FileSystemItem>(item); fileItem && fileItem->path())
+    if (auto fileItem = std::dynamic_pointer_cast<FileSystemItem>(item);
+        fileItem && fileItem->path())
       tabrow::freeIconForFile(*fileItem->path());
   }
   if (item == selectedItem_) setSelectedItem(nullptr, kSelectionMethodNone);

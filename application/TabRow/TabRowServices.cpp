@@ -27,7 +27,9 @@ std::function<void(const std::shared_ptr<Item>&)>& hotKeyHandler() {
 void setDragOperationQuery(std::function<bool()> isInProgress) {
   dragQuery() = std::move(isInProgress);
 }
-bool dragOperationIsInProgress() { return dragQuery() && dragQuery()(); }
+bool dragOperationIsInProgress() {
+  return dragQuery() && dragQuery()();
+}
 
 void setClearItemHotKeyHandler(std::function<void(const std::shared_ptr<Item>&)> handler) {
   hotKeyHandler() = std::move(handler);
@@ -36,7 +38,9 @@ void clearItemHotKey(const std::shared_ptr<Item>& item) {
   if (hotKeyHandler() && item) hotKeyHandler()(item);
 }
 
-void freeIconForFile(const std::string& path) { ItemImagery::freeIconForFile(path); }
+void freeIconForFile(const std::string& path) {
+  ItemImagery::freeIconForFile(path);
+}
 
 std::shared_ptr<Item> registeredItemWithUniqueID(const std::string& uniqueID) {
   return quorvant ? quorvant->registeredItemWithUniqueID(uniqueID) : nullptr;
@@ -61,20 +65,24 @@ std::string displayableName(const std::string& name) {
   while (i < n) {
     const unsigned char c = s[i];
     if (c < 0x80) {
-      out.push_back(c == '\r' || c == '\n' || c == '\t' || c == '\v' || c == '\f' ? ' '
-                                                                                  : char(c));
+      out.push_back(c == '\r' || c == '\n' || c == '\t' || c == '\v' || c == '\f' ? ' ' : char(c));
       ++i;
       continue;
     }
     size_t len = 0;
     unsigned cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) len = 2, cp = c & 0x1F;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3, cp = c & 0x0F;
-    else if (c >= 0xF0 && c <= 0xF4) len = 4, cp = c & 0x07;
+    if (c >= 0xC2 && c <= 0xDF)
+      len = 2, cp = c & 0x1F;
+    else if (c >= 0xE0 && c <= 0xEF)
+      len = 3, cp = c & 0x0F;
+    else if (c >= 0xF0 && c <= 0xF4)
+      len = 4, cp = c & 0x07;
     bool ok = len > 0 && i + len <= n;
     for (size_t k = 1; ok && k < len; ++k) {
-      if ((s[i + k] & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (s[i + k] & 0x3F);
+      if ((s[i + k] & 0xC0) != 0x80)
+        ok = false;
+      else
+        cp = (cp << 6) | (s[i + k] & 0x3F);
     }
     if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
                (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
@@ -85,8 +93,10 @@ std::string displayableName(const std::string& name) {
       continue;
     }
     // Line and paragraph separators.
-    if (cp == 0x2028 || cp == 0x2029 || cp == 0x85) out.push_back(' ');
-    else out.append(name, i, len);
+    if (cp == 0x2028 || cp == 0x2029 || cp == 0x85)
+      out.push_back(' ');
+    else
+      out.append(name, i, len);
     i += len;
   }
   return out;

@@ -54,7 +54,9 @@ std::error_code moveObject(const fs::path& from, const fs::path& to) {
 
 TabRowProvider::~TabRowProvider() = default;
 
-void TabRowProvider::prepareForDeallocation() { items_.reset(); }
+void TabRowProvider::prepareForDeallocation() {
+  items_.reset();
+}
 
 const std::vector<std::shared_ptr<Item>>& TabRowProvider::items() const {
   return items_ ? *items_ : kNoItems;

@@ -110,7 +110,7 @@ class TabRowProvider : public VoiceControlResponder,
   virtual void dragDidEnterHostTabRow(platform::DraggingInfo&) {}
   virtual void dragDidExitHostTabRow(platform::DraggingInfo&) {}
   virtual platform::DragOperation dragOperationForDraggingSession(platform::DraggingSession&,
-                                                                   platform::DraggingContext) {
+                                                                  platform::DraggingContext) {
     return ~platform::DragOperation{0};
   }
   virtual void itemDidEndBeingDragged(const std::shared_ptr<Item>&) {}
@@ -137,6 +137,5 @@ class TabRowProvider : public VoiceControlResponder,
   std::weak_ptr<TabRow> tabRow_;
   std::weak_ptr<Item> selectedItem_;
   // Absent after prepareForDeallocation.
-  std::optional<std::vector<std::shared_ptr<Item>>> items_ =
-      std::vector<std::shared_ptr<Item>>{};
+  std::optional<std::vector<std::shared_ptr<Item>>> items_ = std::vector<std::shared_ptr<Item>>{};
 };

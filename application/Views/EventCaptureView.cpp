@@ -12,7 +12,8 @@ EventCaptureView::EventCaptureView(platform::Rect frame) : View(frame) {}
 
 // None of these hands the event on: what the flags do not choose is swallowed.
 void EventCaptureView::scrollWheel(const platform::Event& event) {
-  if (auto d = delegate(); d && (eventFlags_ & kEventCaptureScrollWheel)) d->scrollWheel(event, *this);
+  if (auto d = delegate(); d && (eventFlags_ & kEventCaptureScrollWheel))
+    d->scrollWheel(event, *this);
 }
 
 void EventCaptureView::mouseDown(const platform::Event& event) {

@@ -4,14 +4,20 @@
 #include "driver/RowExpectations.h"
 
 namespace {
-std::vector<std::string> line(std::initializer_list<std::string> words) { return words; }
+std::vector<std::string> line(std::initializer_list<std::string> words) {
+  return words;
+}
 }  // namespace
 
 TEST_F(TabRowTest, RowExpectationsAnswerFromTheRowsTopFirst) {
   makeRow({"Mail", "Notes\nApp"});
   auto empty = TabRow::initWithHostView(host, platform::Rect(), nullptr);
   const std::vector<std::shared_ptr<TabRow>> rows = {row, empty};
-  struct Case { std::vector<std::string> words; bool ok; std::string found; };
+  struct Case {
+    std::vector<std::string> words;
+    bool ok;
+    std::string found;
+  };
   const Case cases[] = {
       {line({"expect", "row", "1", "Unnamed"}), true, "row 1 \"Unnamed\""},
       {line({"expect", "row", "2", "Select Contents:"}), true, "row 2 \"Select Contents:\""},
@@ -28,7 +34,8 @@ TEST_F(TabRowTest, RowExpectationsAnswerFromTheRowsTopFirst) {
     EXPECT_TRUE(r.error.empty());
   }
   for (auto bad : {line({"expect", "row", "0", "X"}), line({"expect", "row", "one", "X"}),
-                   line({"expect", "row", "1", "items", "2", "3"}), line({"expect", "row", "1", "item", "-1", "X"})})
+                   line({"expect", "row", "1", "items", "2", "3"}),
+                   line({"expect", "row", "1", "item", "-1", "X"})})
     EXPECT_FALSE(driver::expectRow(rows, bad).error.empty());
 }
 

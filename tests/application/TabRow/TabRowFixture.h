@@ -20,10 +20,10 @@ inline std::vector<std::string>& recording() {
 
 class TestItem : public Item {
  public:
-  static std::shared_ptr<TestItem> named(const std::string& name, std::int32_t type = kItemTypeFile) {
-    auto item = make<TestItem>([&](TestItem& i) {
-      return i.initWithFrame(platform::Rect(0, 0, 77, 77), nullptr, name);
-    });
+  static std::shared_ptr<TestItem> named(const std::string& name,
+                                         std::int32_t type = kItemTypeFile) {
+    auto item = make<TestItem>(
+        [&](TestItem& i) { return i.initWithFrame(platform::Rect(0, 0, 77, 77), nullptr, name); });
     item->type_ = type;
     return item;
   }
@@ -31,10 +31,21 @@ class TestItem : public Item {
   void invoke() override { recording().push_back("invoke " + name().value_or("")); }
   bool shouldDismissQuorvantWhenInvoked() const override { return dismisses; }
   bool supportsQuickRemoval() const override { return true; }
-  void willBeRemovedFromTabBar() override { recording().push_back("removed " + name().value_or("")); }
-  bool performPasteboardCopy() override { recording().push_back("copy"); return true; }
-  bool performPasteboardCut() override { recording().push_back("cut"); return true; }
-  bool performPasteboardPaste() override { recording().push_back("paste"); return true; }
+  void willBeRemovedFromTabBar() override {
+    recording().push_back("removed " + name().value_or(""));
+  }
+  bool performPasteboardCopy() override {
+    recording().push_back("copy");
+    return true;
+  }
+  bool performPasteboardCut() override {
+    recording().push_back("cut");
+    return true;
+  }
+  bool performPasteboardPaste() override {
+    recording().push_back("paste");
+    return true;
+  }
   void performDataCycling() override { recording().push_back("cycle"); }
   void close() override { recording().push_back("close"); }
   bool previewable() const override { return true; }
@@ -51,8 +62,10 @@ class RecordingProvider : public TabRowProvider {
   bool wantsTab = false;
   int creations = 0;
 
+  // Extra count beyond the items: the row must skip the missing ones.
+  std::uint64_t extraCount = 0;
   std::uint64_t numberOfItems() const override {
-    return items().empty() ? names.size() : items().size();
+    return (items().empty() ? names.size() : items().size()) + extraCount;
   }
   void createItemsWithSize(platform::Size) override {
     ++creations;

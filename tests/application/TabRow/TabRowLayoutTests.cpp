@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "TabRowFixture.h"
 #include "TabRow/ProviderSelector.h"
+#include "TabRowFixture.h"
+#include "common/Settings.h"
 #include "platform/Animation.h"
+#include "platform/Bundle.h"
 
 TEST_F(TabRowTest, ItemsSitInCellsOfTheHaloCentredVertically) {
   makeRow({"a", "b", "c"});
@@ -17,7 +19,9 @@ TEST_F(TabRowTest, ItemsSitInCellsOfTheHaloCentredVertically) {
 }
 
 TEST_F(TabRowTest, HaloBorderFollowsTheHaloHeightWithExclusiveLowerBounds) {
-  struct Case { double h, border, radius; };
+  struct Case {
+    double h, border, radius;
+  };
   for (auto c : {Case{50, 2.67, 9}, Case{50.5, 3, 10}, Case{40, 2.34, 7}, Case{40.5, 2.67, 9}}) {
     auto r = TabRow::initWithHostView(host, platform::Rect(), provider);
     r->setFrame(platform::Rect(0, 0, 500, 100), platform::Size{c.h, c.h}, false);
@@ -142,9 +146,9 @@ TEST_F(TabRowTest, AProviderChangeRunsInOrderAndCountsBeforeItemsExist) {
   next->names = {"x", "y"};
   recording().clear();
   row->setProvider(next);
-  const std::vector<std::string> expected = {
-      "dismissed", "delete", "relinquish", "prepare", "setTabRow", "host changed",
-      "create", "displayed", "gain"};
+  const std::vector<std::string> expected = {"dismissed", "delete",    "relinquish",
+                                             "prepare",   "setTabRow", "host changed",
+                                             "create",    "displayed", "gain"};
   EXPECT_EQ(recording(), expected);
   EXPECT_EQ(row->items().size(), 2u);
   EXPECT_EQ(row->providerSelector()->text(), "Unnamed");
@@ -162,4 +166,46 @@ TEST_F(TabRowTest, ARowReleasedWithStepsPendingLeavesThemHarmless) {
   provider.reset();
   advance(1);
   SUCCEED();
+}
+
+TEST_F(TabRowTest, CountsAboveTheItemsOnlySkipMissingOnes) {
+  provider = std::make_shared<RecordingProvider>();
+  provider->names = {"a", "b"};
+  provider->extraCount = 3;
+  row = TabRow::initWithHostView(host, platform::Rect(), provider);
+  row->setFrame(platform::Rect(0, 0, 900, 137), platform::Size{85, 85}, false);
+  row->numberOfItems();
+  row->hostViewWillBeDisplayed();
+  EXPECT_EQ(row->items().size(), 2u);
+  row->selectItemAtIndexOrNearest(4);
+  EXPECT_EQ(selectedName(), "a");
+}
+
+TEST_F(TabRowTest, RowRegistersItsDraggedTypesInOrderAndHasItsImages) {
+  makeRow({});
+  const auto& types = row->registeredDraggedTypes();
+  ASSERT_EQ(types.size(), 18u);  // the second URL type is the same type
+  EXPECT_EQ(types.front(), "NSTIFFPboardType");
+  EXPECT_EQ(types[4], "NSHTMLPboardType");
+  EXPECT_EQ(types.back(), "com.velmora.quorvant.preferencepane");
+  for (const char* name :
+       {"LeftIndicator", "RightIndicator", "DeleteItemButton", "ConfigureItemButton",
+        "DeleteTabRowButton", "AddTabRowButton", "AddTabRowButtonYosemite", "DragTabRowButton"})
+    EXPECT_TRUE(platform::Bundle::hasImageNamed(name)) << name;
+}
+
+TEST_F(TabRowTest, HiliteHalvesTheRowColourAndSettingsRepaintAndRefresh) {
+  makeRow({"a"});
+  ASSERT_TRUE(quorvant->settings());
+  quorvant->settings()->setTabRowColor(platform::Color{0.4, 0.6, 0.8, 0.7});
+  row->settingsChanged();
+  EXPECT_EQ(row->backgroundColor(), (platform::Color{0.4, 0.6, 0.8, 0.7}));
+  EXPECT_TRUE(row->respondingToChangedItems());
+  row->setHilited(true);
+  EXPECT_TRUE(row->renderBorder());
+  EXPECT_EQ(row->borderWidth(), 3);
+  EXPECT_EQ(row->backgroundColor(), (platform::Color{0.2, 0.3, 0.4, 0.7}));
+  row->setHilited(false);
+  EXPECT_FALSE(row->renderBorder());
+  EXPECT_EQ(row->backgroundColor(), (platform::Color{0.4, 0.6, 0.8, 0.7}));
 }

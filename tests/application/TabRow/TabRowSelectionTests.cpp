@@ -106,10 +106,15 @@ TEST_F(TabRowTest, ItemButtonsAppearHalfASecondAfterAMouseSelectionOnly) {
 TEST_F(TabRowTest, ActionCodesReachTheSelection) {
   makeRow({"a"});
   row->setSelectedItem(item(0), kSelectionMethodNone);
-  struct Case { int code; const char* recorded; bool result; };
-  for (auto c : {Case{kActionPreviewItem, "preview", false}, Case{kActionCycleItemData, "cycle", false},
-                 Case{kActionCloseItem, "close", false}, Case{kActionCopyItem, "copy", false},
-                 Case{kActionPasteToItem, "paste", false}, Case{kActionCutItem, "cut", false}}) {
+  struct Case {
+    int code;
+    const char* recorded;
+    bool result;
+  };
+  for (auto c :
+       {Case{kActionPreviewItem, "preview", false}, Case{kActionCycleItemData, "cycle", false},
+        Case{kActionCloseItem, "close", false}, Case{kActionCopyItem, "copy", false},
+        Case{kActionPasteToItem, "paste", false}, Case{kActionCutItem, "cut", false}}) {
     recording().clear();
     EXPECT_EQ(act(*row, c.code), c.result);
     EXPECT_EQ(recording(), std::vector<std::string>{c.recorded}) << c.code;
@@ -143,7 +148,11 @@ TEST_F(TabRowTest, InvokeDismissesUnlessShiftCodeSevenOrTheItemKeepsThePanel) {
   advance(0.002);
   EXPECT_EQ(recording(), std::vector<std::string>{"invoke a"});
 
-  struct Case { int code; bool shift; bool keeps; };
+  struct Case {
+    int code;
+    bool shift;
+    bool keeps;
+  };
   for (auto c : {Case{kActionInvokeItemWithoutDismissal, false, false},
                  Case{kActionInvokeItem, true, false}, Case{kActionInvokeItem, false, true}}) {
     host->window->orderFront();

@@ -66,8 +66,8 @@ TEST_F(TabRowViewsTest, GridLaysOutRowByRowAndHighlightsWithTheOffset) {
 }
 
 TEST_F(TabRowViewsTest, GridWithoutRowsShowsNoCellsAndFlashesOnTime) {
-  auto grid = std::make_shared<GridView>(platform::Rect(0, 0, 100, 60),
-                                         GridViewGeometry{0, 3, 0, 0, {}});
+  auto grid =
+      std::make_shared<GridView>(platform::Rect(0, 0, 100, 60), GridViewGeometry{0, 3, 0, 0, {}});
   auto highlight = std::make_shared<platform::View>(platform::Rect(0, 0, 26, 26));
   grid->setContentItems(cells(3), highlight);
   EXPECT_TRUE(grid->trackingAreas().empty());
@@ -88,7 +88,9 @@ TEST_F(TabRowViewsTest, GridWithoutRowsShowsNoCellsAndFlashesOnTime) {
 namespace {
 struct CaptureRecorder : EventCaptureViewDelegate {
   std::vector<std::string> calls;
-  void scrollWheel(const platform::Event&, EventCaptureView&) override { calls.push_back("scroll"); }
+  void scrollWheel(const platform::Event&, EventCaptureView&) override {
+    calls.push_back("scroll");
+  }
   void mouseDown(const platform::Event&, EventCaptureView&) override { calls.push_back("down"); }
   void mouseUp(const platform::Event&, EventCaptureView&) override { calls.push_back("up"); }
   void rightMouseUp(const platform::Event&, EventCaptureView&) override { calls.push_back("rup"); }

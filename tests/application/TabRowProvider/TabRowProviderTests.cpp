@@ -1,6 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "../TabRow/TabRowFixture.h"
 #include "Item/ButtonItem.h"
@@ -42,7 +43,8 @@ class TabRowProviderTest : public TabRowTest {
     return path;
   }
   std::shared_ptr<Item> fileItem(const std::string& path) {
-    return quorvant->createFileSystemItemWithFrame(platform::Rect(0, 0, 77, 77), std::nullopt, path);
+    return quorvant->createFileSystemItemWithFrame(platform::Rect(0, 0, 77, 77), std::nullopt,
+                                                   path);
   }
   std::vector<std::string> alerts() {
     return platform::sim::SimEvents::shared().textsOfKind("alert");
@@ -81,20 +83,26 @@ TEST_F(TabRowProviderTest, ProvidersAreMadeFromTheirExactClassName) {
   EXPECT_TRUE(information.makeProvider());
   EXPECT_FALSE(makeTabRowProviderWithClassName("plainprovider"));
   EXPECT_FALSE(makeTabRowProviderWithClassName(UnspecifiedProviderClassName));
-  registerTabRowProviderClass({UnspecifiedProviderClassName, [] { return std::make_shared<PlainProvider>(); }});
+  registerTabRowProviderClass(
+      {UnspecifiedProviderClassName, [] { return std::make_shared<PlainProvider>(); }});
   EXPECT_FALSE(makeTabRowProviderWithClassName(UnspecifiedProviderClassName));
 }
 
 TEST_F(TabRowProviderTest, InvokeAllItemsRunsOnlyInvokableKindsInOrder) {
   auto p = std::make_shared<PlainProvider>();
   for (auto [name, type] : std::vector<std::pair<std::string, std::int32_t>>{
-           {"file", kItemTypeFile}, {"sep", kItemTypeSeparator}, {"meta", kItemTypeMetaFolder},
-           {"button", kItemTypeButton}, {"window", kItemTypeWindow}, {"clip", kItemTypeClipboard},
-           {"placeholder", kItemTypeDragAndDropPlaceholder}, {"app", kItemTypeApplication}})
+           {"file", kItemTypeFile},
+           {"sep", kItemTypeSeparator},
+           {"meta", kItemTypeMetaFolder},
+           {"button", kItemTypeButton},
+           {"window", kItemTypeWindow},
+           {"clip", kItemTypeClipboard},
+           {"placeholder", kItemTypeDragAndDropPlaceholder},
+           {"app", kItemTypeApplication}})
     p->addItem(TestItem::named(name, type));
   p->invokeAllItems();
-  EXPECT_EQ(recording(),
-            (std::vector<std::string>{"invoke file", "invoke window", "invoke clip", "invoke app"}));
+  EXPECT_EQ(recording(), (std::vector<std::string>{"invoke file", "invoke window", "invoke clip",
+                                                   "invoke app"}));
 }
 
 TEST_F(TabRowProviderTest, FolderMovesRefuseWhatWouldLoseOrMisplaceFiles) {

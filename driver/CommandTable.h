@@ -65,6 +65,7 @@ void addInputCommands(CommandTable& table);    // InputCommands.cpp: the user
 void addDesktopCommands(CommandTable& table);  // DesktopCommands.cpp: time and the rest of the desktop
 void addExpectations(CommandTable& table);     // Expectations.cpp
 void addDragCommands(CommandTable& table);     // DragCommands.cpp: drags and drops
+void addRowExpectations(CommandTable& table);  // HostViewExpectations.cpp: the panel's rows
 
 // --- helpers for entries
 

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/GraphicsContext.h"
 #include "platform/Paths.h"
@@ -73,8 +75,8 @@ bool encodePNG(cairo_surface_t* surface, std::string& out) {
   png_set_write_fn(
       png, &out,
       [](png_structp p, png_bytep bytes, png_size_t length) {
-        static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(bytes),
-                                                             length);
+        static_cast<std::string*>(png_get_io_ptr(p))
+            ->append(reinterpret_cast<const char*>(bytes), length);
       },
       nullptr);
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,

@@ -132,7 +132,8 @@ struct RunLoop::Impl {
   void eraseTimer(const RunLoopTimer& t) {
     forEachMode(t.modes_, [&](int n) {
       auto& queue = timerQueues[n];
-      if (auto it = queue.find(TimerKey{t.fireTime_, t.sequence_}); it != queue.end()) queue.erase(it);
+      if (auto it = queue.find(TimerKey{t.fireTime_, t.sequence_}); it != queue.end())
+        queue.erase(it);
     });
   }
 

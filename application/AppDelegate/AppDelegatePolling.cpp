@@ -22,10 +22,9 @@ void AppDelegate::installInputMonitor() {
   const double interval = settings && settings->applicationActivatesOnCommandKeyDoubleTap()
                               ? kDoubleTapPollInterval
                               : kPollInterval;
-  const bool watching =
-      activationState_ == 1 ||
-      (settings && (settings->applicationActivatesOnCommandKeyDoubleTap() ||
-                    settings->applicationActivationViaCornerIsInPlay()));
+  const bool watching = activationState_ == 1 ||
+                        (settings && (settings->applicationActivatesOnCommandKeyDoubleTap() ||
+                                      settings->applicationActivationViaCornerIsInPlay()));
   if (!watching) {
     // An idle program need not wake up to look at nothing.
     cancelInputMonitor();

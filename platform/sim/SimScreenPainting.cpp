@@ -254,11 +254,10 @@ void drawForeignWindow(cairo_t* cr, const Rect& r, const WindowInfo& info,
     const double textHeight = measureText("X", titleFont).height;
     // Centred between the window buttons and a like margin on the right.
     const double titleWidth = std::max(0.0, r.width() - 140);
-    context.drawText(fittedTitle(info.title.empty() ? info.ownerName : info.title, titleFont,
-                                 titleWidth),
-                     Rect(r.minX() + 70, r.minY() + (titleHeight - textHeight) / 2, titleWidth,
-                          textHeight),
-                     titleFont, Color{0.25, 0.25, 0.25, 1}, kTextAlignmentCenter);
+    context.drawText(
+        fittedTitle(info.title.empty() ? info.ownerName : info.title, titleFont, titleWidth),
+        Rect(r.minX() + 70, r.minY() + (titleHeight - textHeight) / 2, titleWidth, textHeight),
+        titleFont, Color{0.25, 0.25, 0.25, 1}, kTextAlignmentCenter);
   }
 
   cairo_save(cr);

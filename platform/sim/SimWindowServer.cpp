@@ -44,9 +44,10 @@ static bool behind(int levelA, unsigned long long orderA, int levelB, unsigned l
 }
 
 std::size_t SimWindowServer::placeFor(const Entry& entry) const {
-  auto it = std::upper_bound(entries_.begin(), entries_.end(), entry, [](const Entry& a, const Entry& b) {
-    return behind(a.info.level, a.order, b.info.level, b.order);
-  });
+  auto it =
+      std::upper_bound(entries_.begin(), entries_.end(), entry, [](const Entry& a, const Entry& b) {
+        return behind(a.info.level, a.order, b.info.level, b.order);
+      });
   return static_cast<std::size_t>(it - entries_.begin());
 }
 

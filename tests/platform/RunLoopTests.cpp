@@ -200,8 +200,8 @@ TEST_F(RunLoopTest, TimersInSeveralModesFireOnceInDueOrderOfTheMode) {
 
   // The tracking timer, overdue, runs in its own mode only.
   log.clear();
-  loop.performAfterDelay(token, "track", [&] { loop.runUntil(now() + 0.5, kEventTrackingRunLoopMode); },
-                         0);
+  loop.performAfterDelay(
+      token, "track", [&] { loop.runUntil(now() + 0.5, kEventTrackingRunLoopMode); }, 0);
   advance(1);
   EXPECT_EQ(log, (std::vector<std::string>{"tracking@1000"}));
   EXPECT_FALSE(tracking->isValid());

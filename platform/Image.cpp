@@ -1,10 +1,14 @@
 #include "platform/Image.h"
 
 #include <cairo.h>
+#include <png.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/GraphicsContext.h"
 #include "platform/Paths.h"
@@ -36,6 +40,74 @@ cairo_status_t readChunk(void* closure, unsigned char* data, unsigned int length
 cairo_status_t writeChunk(void* closure, const unsigned char* data, unsigned int length) {
   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
   return CAIRO_STATUS_SUCCESS;
+}
+
+// Encodes with libpng at a fast compression level: pictures are written far
+// more often than their size matters. Pixels are un-premultiplied; a picture
+// without any transparency is written as RGB.
+bool encodePNG(cairo_surface_t* surface, std::string& out) {
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  if (!data || width <= 0 || height <= 0) return false;
+  bool opaque = true;
+  for (int y = 0; y < height && opaque; ++y) {
+    const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+    for (int x = 0; x < width; ++x) {
+      uint32_t p;
+      std::memcpy(&p, row + 4 * x, 4);
+      if ((p >> 24) != 0xff) {
+        opaque = false;
+        break;
+      }
+    }
+  }
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  const int channels = opaque ? 3 : 4;
+  std::vector<unsigned char> row(static_cast<std::size_t>(width) * channels);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_set_write_fn(
+      png, &out,
+      [](png_structp p, png_bytep bytes, png_size_t length) {
+        static_cast<std::string*>(png_get_io_ptr(p))
+            ->append(reinterpret_cast<const char*>(bytes), length);
+      },
+      nullptr);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+               opaque ? PNG_COLOR_TYPE_RGB : PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_compression_level(png, 1);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const unsigned char* src = data + static_cast<std::ptrdiff_t>(y) * stride;
+    unsigned char* dst = row.data();
+    for (int x = 0; x < width; ++x, dst += channels) {
+      uint32_t p;
+      std::memcpy(&p, src + 4 * x, 4);
+      const unsigned a = p >> 24;
+      unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+      if (a != 0xff && a != 0) {
+        r = (r * 255 + a / 2) / a;
+        g = (g * 255 + a / 2) / a;
+        b = (b * 255 + a / 2) / a;
+      }
+      dst[0] = static_cast<unsigned char>(std::min(r, 255u));
+      dst[1] = static_cast<unsigned char>(std::min(g, 255u));
+      dst[2] = static_cast<unsigned char>(std::min(b, 255u));
+      if (channels == 4) dst[3] = static_cast<unsigned char>(a);
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
 }
 
 Error pngError(cairo_status_t status, const std::string& what) {
@@ -94,8 +166,15 @@ Result<std::shared_ptr<Image>> Image::imageWithPNGData(std::string_view bytes) {
 Result<std::string> Image::pngData() const {
   std::string out;
   cairo_surface_flush(surface_);
-  cairo_status_t status = cairo_surface_write_to_png_stream(surface_, writeChunk, &out);
-  if (status != CAIRO_STATUS_SUCCESS) return pngError(status, "cannot encode PNG");
+  if (cairo_surface_status(surface_) != CAIRO_STATUS_SUCCESS)
+    return pngError(cairo_surface_status(surface_), "cannot encode PNG");
+  if (pixelsWide() == 0 || pixelsHigh() == 0) {
+    // libpng refuses empty pictures; Cairo writes them.
+    cairo_status_t status = cairo_surface_write_to_png_stream(surface_, writeChunk, &out);
+    if (status != CAIRO_STATUS_SUCCESS) return pngError(status, "cannot encode PNG");
+    return out;
+  }
+  if (!encodePNG(surface_, out)) return pngError(CAIRO_STATUS_WRITE_ERROR, "cannot encode PNG");
   return out;
 }
 
@@ -103,6 +182,12 @@ Result<void> Image::writePNG(const std::string& path) const {
   auto data = pngData();
   if (!data) return data.error();
   return writeFileAtomically(path, data->data(), data->size());
+}
+
+Result<void> Image::writeOutputPNG(const std::string& path) const {
+  auto data = pngData();
+  if (!data) return data.error();
+  return writeFileAtomically(path, data->data(), data->size(), FileDurability::Unsynced);
 }
 
 int Image::pixelsWide() const {

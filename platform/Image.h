@@ -30,6 +30,9 @@ class Image {
 
   // Replaces the file atomically.
   Result<void> writePNG(const std::string& path) const;
+  // For output pictures (snapshots) that can be made again: replaced
+  // atomically but not flushed to disk.
+  Result<void> writeOutputPNG(const std::string& path) const;
   Result<std::string> pngData() const;
 
   Size size() const { return size_; }

@@ -243,7 +243,9 @@ bool isPathInside(const std::string& folder, const std::string& path) {
   return true;
 }
 
-Result<void> writeFileAtomically(const std::string& path, const void* bytes, std::size_t length) {
+Result<void> writeFileAtomically(const std::string& path, const void* bytes, std::size_t length,
+                                 FileDurability durability) {
+  const bool synced = durability == FileDurability::Synced;
   if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos)
     return makeError(kPlatformErrorDomain, EINVAL, "invalid file path");
   if (length > 0 && bytes == nullptr)
@@ -268,7 +270,7 @@ Result<void> writeFileAtomically(const std::string& path, const void* bytes, std
     ok = false;
     err = errno;
   }
-  if (ok && ::fsync(fd) != 0) {
+  if (ok && synced && ::fsync(fd) != 0) {
     ok = false;
     err = errno;
   }
@@ -285,6 +287,7 @@ Result<void> writeFileAtomically(const std::string& path, const void* bytes, std
     return errnoError(err, "cannot write", path);
   }
   removeStaleTemporaries(path);
+  if (!synced) return {};
   // Make the rename itself durable. Some file systems refuse fsync on a
   // folder; the new contents are in place either way.
   int dirFd = ::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -47,7 +47,11 @@ bool isPathInside(const std::string& folder, const std::string& path);
 // The replaced file's permissions are kept. On failure the temporary file is
 // removed and the old file is untouched. Temporary files of this target that
 // a killed writer left behind are removed once they are a minute old.
-Result<void> writeFileAtomically(const std::string& path, const void* bytes, std::size_t length);
+// Unsynced skips the flushes to disk, for output files (pictures) that can be
+// made again: still atomic, but a crash may lose the newest version.
+enum class FileDurability { Synced, Unsynced };
+Result<void> writeFileAtomically(const std::string& path, const void* bytes, std::size_t length,
+                                 FileDurability durability = FileDurability::Synced);
 
 // Bounds on what the file reader takes in, by kind of file.
 inline constexpr std::size_t kMaximumReadFileSize = 64u << 20;

@@ -39,19 +39,36 @@ struct DueOrder {
 }  // namespace
 
 struct RunLoop::Impl {
-  struct TimerOrder {
-    bool operator()(const std::shared_ptr<RunLoopTimer>& a,
-                    const std::shared_ptr<RunLoopTimer>& b) const {
-      if (a->fireTime_ != b->fireTime_) return a->fireTime_ < b->fireTime_;
-      return a->sequence_ < b->sequence_;
+  // A timer's place in the queue of one mode: its due time and sequence held
+  // by value, so ordering never reaches into the timer.
+  struct TimerEntry {
+    double due;
+    unsigned long long seq;
+    std::shared_ptr<RunLoopTimer> timer;
+  };
+  struct TimerKey {
+    double due;
+    unsigned long long seq;
+  };
+  struct TimerEntryOrder {
+    using is_transparent = void;
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+      return a.due != b.due ? a.due < b.due : a.seq < b.seq;
     }
   };
+  using TimerQueue = std::set<TimerEntry, TimerEntryOrder>;
+  static constexpr int kMaxModes = 64;
+
   mutable std::mutex mutex;
   std::condition_variable wake;
   std::thread::id mainThread = std::this_thread::get_id();
   unsigned long long nextSeq = 1;
 
-  std::set<std::shared_ptr<RunLoopTimer>, TimerOrder> timers;
+  // Mode numbers index both the timers' mode bits and the queues.
+  std::vector<RunLoopMode> modeNames{kRunLoopCommonModes};
+  std::vector<TimerQueue> timerQueues = std::vector<TimerQueue>(1);
+  static constexpr int kCommonModesNumber = 0;
   std::multiset<Block, DueOrder<Block>> blocks;
   std::multiset<Perform, DueOrder<Perform>> performs;
   struct Signal {
@@ -91,18 +108,52 @@ struct RunLoop::Impl {
     }
   };
 
+  int findModeNumber(const RunLoopMode& mode) const {
+    for (std::size_t i = 0; i < modeNames.size(); ++i)
+      if (modeNames[i] == mode) return static_cast<int>(i);
+    return -1;
+  }
+  // The mode's number, given one when new; -1 when every number is taken.
+  int modeNumber(const RunLoopMode& mode) {
+    if (int n = findModeNumber(mode); n >= 0) return n;
+    if (static_cast<int>(modeNames.size()) >= kMaxModes) return -1;
+    modeNames.push_back(mode);
+    timerQueues.emplace_back();
+    return static_cast<int>(modeNames.size()) - 1;
+  }
+  template <class F>
+  static void forEachMode(std::uint64_t bits, F f) {
+    for (int n = 0; bits; ++n, bits >>= 1)
+      if (bits & 1) f(n);
+  }
+  void insertTimer(const std::shared_ptr<RunLoopTimer>& t) {
+    forEachMode(t->modes_, [&](int n) { timerQueues[n].insert({t->fireTime_, t->sequence_, t}); });
+  }
+  void eraseTimer(const RunLoopTimer& t) {
+    forEachMode(t.modes_, [&](int n) {
+      auto& queue = timerQueues[n];
+      if (auto it = queue.find(TimerKey{t.fireTime_, t.sequence_}); it != queue.end())
+        queue.erase(it);
+    });
+  }
+
   Next findNext(const RunLoopMode& mode) const {
     Next n;
-    for (const auto& t : timers) {
-      if (active(t->modes_, mode)) {
-        n.due = t->fireTime_;
-        n.seq = t->sequence_;
-        n.kind = Kind::Timer;
-        n.timer = t;
-        break;
-      }
+    const bool common = commonModes.count(mode) > 0;
+    const TimerEntry* first = nullptr;
+    if (int number = findModeNumber(mode); number >= 0 && !timerQueues[number].empty())
+      first = &*timerQueues[number].begin();
+    if (common && !timerQueues[kCommonModesNumber].empty()) {
+      const TimerEntry& e = *timerQueues[kCommonModesNumber].begin();
+      if (!first || TimerEntryOrder{}(e, *first)) first = &e;
     }
-    if (commonModes.count(mode) && !blocks.empty()) {
+    if (first) {
+      n.due = first->due;
+      n.seq = first->seq;
+      n.kind = Kind::Timer;
+      n.timer = first->timer;
+    }
+    if (common && !blocks.empty()) {
       auto it = blocks.begin();
       if (n.earlierThan(it->due, it->seq)) {
         n.due = it->due;
@@ -133,7 +184,6 @@ struct RunLoop::Impl {
     return n;
   }
 
-  void insertTimer(const std::shared_ptr<RunLoopTimer>& t) { timers.insert(t); }
   bool runOneDue(const RunLoopMode& mode, double now);
 };
 
@@ -154,10 +204,10 @@ void RunLoopTimer::setFireTime(double t) {
   auto& impl = *RunLoop::main().impl_;
   std::lock_guard lock(impl.mutex);
   auto self = shared_from_this();
-  bool scheduled = impl.timers.erase(self) > 0;
+  impl.eraseTimer(*this);
   fireTime_ = t;
   sequence_ = impl.nextSeq++;
-  if (scheduled) impl.insertTimer(self);
+  impl.insertTimer(self);
   impl.wake.notify_all();
 }
 
@@ -175,8 +225,8 @@ void RunLoopTimer::invalidate() {
     valid_ = false;
     // The set may hold the last reference; keep ourselves alive until unlocked.
     auto self = weak_from_this().lock();
-    if (self) impl.timers.erase(self);
-    modes_.clear();
+    impl.eraseTimer(*this);
+    modes_ = 0;
     dropped = std::move(action_);
     action_ = nullptr;
   }
@@ -236,12 +286,13 @@ void RunLoop::addTimer(const std::shared_ptr<RunLoopTimer>& timer, const RunLoop
   if (!timer) return;
   std::lock_guard lock(impl_->mutex);
   if (!timer->valid_) return;
-  bool wasScheduled = !timer->modes_.empty();
-  timer->modes_.insert(mode);
-  if (!wasScheduled) {
-    timer->sequence_ = impl_->nextSeq++;
-    impl_->insertTimer(timer);
-  }
+  const int number = impl_->modeNumber(mode);
+  if (number < 0) return;  // far more modes than any program names
+  const std::uint64_t bit = std::uint64_t{1} << number;
+  if (timer->modes_ & bit) return;
+  if (timer->modes_ == 0) timer->sequence_ = impl_->nextSeq++;
+  timer->modes_ |= bit;
+  impl_->timerQueues[number].insert({timer->fireTime_, timer->sequence_, timer});
   impl_->wake.notify_all();
 }
 
@@ -352,8 +403,9 @@ bool RunLoop::Impl::runOneDue(const RunLoopMode& mode, double now) {
     switch (n.kind) {
       case Kind::Timer: {
         timer = n.timer;
-        impl.timers.erase(timer);
-        timerAction = timer->action_;
+        impl.eraseTimer(*timer);
+        // A one-shot timer is invalidated after its action: no copy needed.
+        timerAction = timer->repeats_ ? timer->action_ : std::move(timer->action_);
         if (timer->repeats_) {
           double next = timer->fireTime_ + timer->interval_;
           if (next <= now) {
@@ -488,20 +540,23 @@ void RunLoop::advanceBy(double seconds) {
 }
 
 void RunLoop::discardAll() {
-  std::set<std::shared_ptr<RunLoopTimer>, Impl::TimerOrder> timers;
+  std::vector<Impl::TimerQueue> timers;
   std::multiset<Block, DueOrder<Block>> blocks;
   std::multiset<Perform, DueOrder<Perform>> performs;
   std::vector<Impl::Signal> signals;
   {
     std::lock_guard lock(impl_->mutex);
-    for (auto& t : impl_->timers) {
-      t->valid_ = false;
-      t->modes_.clear();
+    for (auto& queue : impl_->timerQueues) {
+      for (auto& entry : queue) {
+        entry.timer->valid_ = false;
+        entry.timer->modes_ = 0;
+      }
     }
     // A discarded signal must not leave its source marked as signalled, or
     // the source could never be signalled again.
     for (auto& s : impl_->signals) s.source->signalled_ = false;
-    timers.swap(impl_->timers);
+    timers = std::move(impl_->timerQueues);
+    impl_->timerQueues = std::vector<Impl::TimerQueue>(impl_->modeNames.size());
     blocks.swap(impl_->blocks);
     performs.swap(impl_->performs);
     signals.swap(impl_->signals);
@@ -509,8 +564,8 @@ void RunLoop::discardAll() {
     impl_->idleHandler = nullptr;
     impl_->commonModes = {kDefaultRunLoopMode, kModalPanelRunLoopMode, kEventTrackingRunLoopMode};
   }
-  for (auto& t : timers) {
-    RunLoopTimer::Action a = std::move(t->action_);
+  for (auto& queue : timers) {
+    for (auto& entry : queue) RunLoopTimer::Action a = std::move(entry.timer->action_);
   }
 }
 

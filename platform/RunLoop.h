@@ -70,7 +70,8 @@ class RunLoopTimer : public std::enable_shared_from_this<RunLoopTimer> {
   Action action_;
   double fireTime_ = 0;
   bool valid_ = true;
-  std::set<RunLoopMode> modes_;
+  // Bit n: scheduled in the loop's mode number n.
+  std::uint64_t modes_ = 0;
   unsigned long long sequence_ = 0;
 };
 

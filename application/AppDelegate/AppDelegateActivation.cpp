@@ -9,6 +9,7 @@
 void AppDelegate::activateApplicationWithActivationMethod(int method) {
   if (!activationAllowed_ || activationState_ == 1) return;
   activationState_ = 1;
+  installInputMonitor();  // the releases and corners that end it are polled
   applicationActivationMethod_ = method;
   installSecondaryHotKeysForActivationMethod(method);
   auto settings = quorvant->settings();
@@ -30,6 +31,7 @@ void AppDelegate::activateApplicationWithActivationMethod(int method) {
 void AppDelegate::dismissApplicationWithInvocation(bool invoke, bool reactivatePreviousApp) {
   if (activationState_ == 0) return;
   activationState_ = 0;
+  installInputMonitor();  // stops when nothing else is watched
   deactivationCornerHasBeenExited_ = false;
   removeSecondaryHotKeys();
   dismissWindowWithInvocation(invoke, reactivatePreviousApp);

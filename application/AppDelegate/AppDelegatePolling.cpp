@@ -1,6 +1,7 @@
 // Input polling: the Command double tap, the screen corners and the release
 // of Command or Option are no key presses a tap or a hot key can catch, so a
-// timer reads the key map and the pointer.
+// timer reads the key map and the pointer. It runs only while there is
+// something to watch: the panel up, the double tap or a corner on.
 #include "AppDelegate/AppDelegate.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Settings.h"
@@ -21,6 +22,15 @@ void AppDelegate::installInputMonitor() {
   const double interval = settings && settings->applicationActivatesOnCommandKeyDoubleTap()
                               ? kDoubleTapPollInterval
                               : kPollInterval;
+  const bool watching = activationState_ == 1 ||
+                        (settings && (settings->applicationActivatesOnCommandKeyDoubleTap() ||
+                                      settings->applicationActivationViaCornerIsInPlay()));
+  if (!watching) {
+    // An idle program need not wake up to look at nothing.
+    cancelInputMonitor();
+    inputMonitorFrequency_ = interval;
+    return;
+  }
   if (inputMonitorIsRunning() && inputMonitorFrequency_ == interval) return;
   // Never two polls at once.
   if (inputMonitor_) inputMonitor_->invalidate();

@@ -86,7 +86,7 @@ void setColor(cairo_t* cr, Color c) {
   cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha);
 }
 
-void drawDesktopBackground(cairo_t* cr, Rect r, int index) {
+void paintDesktopGradients(cairo_t* cr, Rect r, int index) {
   static const Color tops[] = {{0.16, 0.30, 0.56, 1}, {0.12, 0.40, 0.42, 1}, {0.36, 0.24, 0.48, 1}};
   static const Color bottoms[] = {
       {0.54, 0.36, 0.60, 1}, {0.28, 0.26, 0.52, 1}, {0.70, 0.42, 0.38, 1}};
@@ -110,19 +110,85 @@ void drawDesktopBackground(cairo_t* cr, Rect r, int index) {
   cairo_pattern_destroy(glow);
 }
 
-void drawSoftShadow(cairo_t* cr, Rect r) {
+// The gradients are smooth: drawn at a quarter of the size and scaled up,
+// they look the same for a sixteenth of the work.
+void drawDesktopBackground(cairo_t* cr, Rect r, int index) {
+  constexpr int kReduction = 4;
+  const int w = std::max(1, static_cast<int>(std::ceil(r.width() / kReduction)) + 1);
+  const int h = std::max(1, static_cast<int>(std::ceil(r.height() / kReduction)) + 1);
+  cairo_surface_t* small = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+  cairo_t* sc = cairo_create(small);
+  cairo_scale(sc, 1.0 / kReduction, 1.0 / kReduction);
+  paintDesktopGradients(sc, Rect(0, 0, r.width(), r.height()), index);
+  cairo_destroy(sc);
+  cairo_save(cr);
+  cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+  cairo_clip(cr);
+  cairo_translate(cr, r.minX(), r.minY());
+  cairo_scale(cr, kReduction, kReduction);
+  cairo_set_source_surface(cr, small, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+  cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  cairo_surface_destroy(small);
+}
+
+// `opaque`: the window will cover its frame, so only the ring around it
+// needs painting.
+void drawSoftShadow(cairo_t* cr, Rect r, bool opaque = false) {
+  cairo_save(cr);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
   for (int i = 0; i < 10; ++i) {
     roundedRect(cr, Rect(r.minX() - i, r.minY() - i + 6, r.width() + 2 * i, r.height() + 2 * i),
                 8 + i);
+    if (opaque && r.width() > 16 && r.height() > 16) {
+      const Rect inner = r.insetBy(8, 8);
+      cairo_rectangle(cr, inner.minX(), inner.minY(), inner.width(), inner.height());
+    }
     cairo_set_source_rgba(cr, 0, 0, 0, 0.025);
     cairo_fill(cr);
   }
+  cairo_restore(cr);
 }
 
+// The longest start of `text` that fits `width` with an ellipsis after it
+// (whole UTF-8 sequences), or the text itself when it fits.
+std::string fittedTitle(const std::string& text, const Font& font, double width) {
+  if (measureText(text, font).width <= width) return text;
+  std::vector<std::size_t> cuts;  // character boundaries
+  for (std::size_t i = 1; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) cuts.push_back(i);
+  std::size_t lo = 0, hi = cuts.size();  // cuts[0, lo) known to fit
+  while (lo < hi) {
+    const std::size_t mid = (lo + hi + 1) / 2;
+    if (measureText(text.substr(0, cuts[mid - 1]) + "\u2026", font).width <= width)
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return lo == 0 ? std::string() : text.substr(0, cuts[lo - 1]) + "\u2026";
+}
+
+// Where a window's shadow and edges can reach beyond its frame.
+constexpr double kShadowLeft = 10, kShadowTop = 4, kShadowRight = 10, kShadowBottom = 16;
+
+void clipToRegion(cairo_t* cr, const cairo_region_t* region) {
+  cairo_new_path(cr);
+  for (int i = 0, n = cairo_region_num_rectangles(region); i < n; ++i) {
+    cairo_rectangle_int_t box;
+    cairo_region_get_rectangle(region, i, &box);
+    cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+  }
+  cairo_clip(cr);
+}
+
+// `visible`: where the window can be seen, when known; text nobody sees is
+// not laid out.
 void drawForeignWindow(cairo_t* cr, const Rect& r, const WindowInfo& info,
-                       const std::optional<Color>& tint) {
+                       const std::optional<Color>& tint, const cairo_region_t* visible = nullptr) {
   constexpr double titleHeight = 22;
-  drawSoftShadow(cr, r);
+  drawSoftShadow(cr, r, !tint || tint->alpha >= 1);
   cairo_save(cr);
   roundedRect(cr, r, 6);
   cairo_clip(cr);
@@ -177,13 +243,22 @@ void drawForeignWindow(cairo_t* cr, const Rect& r, const WindowInfo& info,
   }
   cairo_restore(cr);
 
-  GraphicsContext context(cr, true);
-  const Font titleFont = Font::systemFontOfSize(13);
-  const double textHeight = measureText("X", titleFont).height;
-  context.drawText(info.title.empty() ? info.ownerName : info.title,
-                   Rect(r.minX() + 70, r.minY() + (titleHeight - textHeight) / 2,
-                        std::max(0.0, r.width() - 140), textHeight),
-                   titleFont, Color{0.25, 0.25, 0.25, 1}, kTextAlignmentCenter);
+  const cairo_rectangle_int_t titleBar = {
+      static_cast<int>(std::floor(r.minX())), static_cast<int>(std::floor(r.minY())),
+      static_cast<int>(std::ceil(r.width())) + 1, static_cast<int>(titleHeight) + 1};
+  const bool titleSeen =
+      !visible || cairo_region_contains_rectangle(visible, &titleBar) != CAIRO_REGION_OVERLAP_OUT;
+  if (titleSeen) {
+    GraphicsContext context(cr, true);
+    const Font titleFont = Font::systemFontOfSize(13);
+    const double textHeight = measureText("X", titleFont).height;
+    // Centred between the window buttons and a like margin on the right.
+    const double titleWidth = std::max(0.0, r.width() - 140);
+    context.drawText(
+        fittedTitle(info.title.empty() ? info.ownerName : info.title, titleFont, titleWidth),
+        Rect(r.minX() + 70, r.minY() + (titleHeight - textHeight) / 2, titleWidth, textHeight),
+        titleFont, Color{0.25, 0.25, 0.25, 1}, kTextAlignmentCenter);
+  }
 
   cairo_save(cr);
   roundedRect(cr, r.insetBy(0.5, 0.5), 6);
@@ -341,15 +416,23 @@ void paintBlurBehind(cairo_surface_t* picture, const Rect& window, const Image& 
   const int y1 = std::min(ph, static_cast<int>(std::ceil(window.maxY())) + margin);
   if (x1 <= x0 || y1 <= y0) return;
 
-  cairo_surface_t* region = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x1 - x0, y1 - y0);
+  // A wide blur loses nothing when done on a smaller copy: a quarter of the
+  // pixels, half the radius, then scaled back up smoothly.
+  const int scale = boxRadius >= 4 ? 2 : 1;
+  const int rw = (x1 - x0 + scale - 1) / scale, rh = (y1 - y0 + scale - 1) / scale;
+  cairo_surface_t* region = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rw, rh);
   cairo_t* copy = cairo_create(region);
   cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+  cairo_scale(copy, 1.0 / scale, 1.0 / scale);
   cairo_set_source_surface(copy, picture, -x0, -y0);
+  cairo_pattern_set_filter(cairo_get_source(copy), CAIRO_FILTER_GOOD);
+  cairo_pattern_set_extend(cairo_get_source(copy), CAIRO_EXTEND_PAD);
   cairo_paint(copy);
   cairo_destroy(copy);
   cairo_surface_flush(region);
-  boxBlur(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(region)), x1 - x0, y1 - y0,
-          cairo_image_surface_get_stride(region) / 4, boxRadius);
+  boxBlur(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(region)), rw, rh,
+          cairo_image_surface_get_stride(region) / 4,
+          std::max(1, static_cast<int>(std::lround(double(boxRadius) / scale))));
   cairo_surface_mark_dirty(region);
 
   // The window's shape: every pixel it paints at all.
@@ -372,8 +455,16 @@ void paintBlurBehind(cairo_surface_t* picture, const Rect& window, const Image& 
   cairo_surface_mark_dirty(mask);
 
   cairo_t* cr = cairo_create(picture);
-  cairo_set_source_surface(cr, region, x0, y0);
+  cairo_pattern_t* blurred = cairo_pattern_create_for_surface(region);
+  cairo_matrix_t toRegion;
+  cairo_matrix_init_scale(&toRegion, 1.0 / scale, 1.0 / scale);
+  cairo_matrix_translate(&toRegion, -x0, -y0);
+  cairo_pattern_set_matrix(blurred, &toRegion);
+  cairo_pattern_set_filter(blurred, CAIRO_FILTER_BILINEAR);
+  cairo_pattern_set_extend(blurred, CAIRO_EXTEND_PAD);
+  cairo_set_source(cr, blurred);
   cairo_mask_surface(cr, mask, window.minX(), window.minY());
+  cairo_pattern_destroy(blurred);
   cairo_destroy(cr);
   cairo_surface_destroy(mask);
   cairo_surface_destroy(region);
@@ -398,11 +489,53 @@ std::shared_ptr<Image> SimWindowServer::renderScreen(const DesktopAppearance& ap
   cairo_surface_t* surface = picture->surface();
   cairo_t* cr = cairo_create(surface);
 
-  cairo_set_source_rgb(cr, 0.05, 0.05, 0.06);  // between screens
-  cairo_paint(cr);
-  for (size_t i = 0; i < frames.size(); ++i) {
-    drawDesktopBackground(cr, toPicture(area, frames[i]), static_cast<int>(i));
+  // Other applications' windows paint opaque pixels: each is drawn only
+  // where those in front of it leave it (and its shadow) visible, and the
+  // desktop only where no such window covers it.
+  const std::vector<Entry> entries = visibleBackToFront();
+  std::vector<cairo_region_t*> visible(entries.size(), nullptr);
+  cairo_region_t* covered = cairo_region_create();
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    const Entry& entry = entries[i];
+    if (entry.own) continue;
+    const Rect r = toPicture(area, entry.info.frame);
+    if (r.isEmpty()) continue;
+    const cairo_rectangle_int_t reach = {
+        static_cast<int>(std::floor(r.minX() - kShadowLeft)),
+        static_cast<int>(std::floor(r.minY() - kShadowTop)),
+        static_cast<int>(std::ceil(r.width() + kShadowLeft + kShadowRight)) + 1,
+        static_cast<int>(std::ceil(r.height() + kShadowTop + kShadowBottom)) + 1};
+    visible[i] = cairo_region_create_rectangle(&reach);
+    cairo_region_subtract(visible[i], covered);
+    if (entry.tint && entry.tint->alpha < 1) continue;
+    // The fill inside the rounded corners.
+    const int x0 = static_cast<int>(std::ceil(r.minX())) + 1;
+    const int y0 = static_cast<int>(std::ceil(r.minY())) + 1;
+    const int x1 = static_cast<int>(std::floor(r.maxX())) - 1;
+    const int y1 = static_cast<int>(std::floor(r.maxY())) - 1;
+    constexpr int corner = 6;
+    if (x1 - x0 <= 2 * corner || y1 - y0 <= 2 * corner) continue;
+    const cairo_rectangle_int_t across = {x0, y0 + corner, x1 - x0, y1 - y0 - 2 * corner};
+    const cairo_rectangle_int_t down = {x0 + corner, y0, x1 - x0 - 2 * corner, y1 - y0};
+    cairo_region_union_rectangle(covered, &across);
+    cairo_region_union_rectangle(covered, &down);
   }
+
+  {
+    const cairo_rectangle_int_t whole = {0, 0, picture->pixelsWide(), picture->pixelsHigh()};
+    cairo_region_t* desktop = cairo_region_create_rectangle(&whole);
+    cairo_region_subtract(desktop, covered);
+    cairo_save(cr);
+    clipToRegion(cr, desktop);
+    cairo_set_source_rgb(cr, 0.05, 0.05, 0.06);  // between screens
+    cairo_paint(cr);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      drawDesktopBackground(cr, toPicture(area, frames[i]), static_cast<int>(i));
+    }
+    cairo_restore(cr);
+    cairo_region_destroy(desktop);
+  }
+  cairo_region_destroy(covered);
 
   const int primary = screens.primaryScreenIndex();
   const Rect dock = screens.dockFrame();
@@ -424,13 +557,16 @@ std::shared_ptr<Image> SimWindowServer::renderScreen(const DesktopAppearance& ap
     }
   };
 
-  for (const Entry& entry : visibleBackToFront()) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& entry = entries[i];
     drawChromeBelow(entry.info.level);
     const Rect r = toPicture(area, entry.info.frame);
     if (r.isEmpty()) continue;
     if (!entry.own) {
+      if (!visible[i] || cairo_region_is_empty(visible[i])) continue;
       cairo_save(cr);
-      drawForeignWindow(cr, r, entry.info, entry.tint);
+      clipToRegion(cr, visible[i]);
+      drawForeignWindow(cr, r, entry.info, entry.tint, visible[i]);
       cairo_restore(cr);
       continue;
     }
@@ -447,6 +583,8 @@ std::shared_ptr<Image> SimWindowServer::renderScreen(const DesktopAppearance& ap
     cairo_paint_with_alpha(cr, window->alphaValue());
   }
   drawChromeBelow(std::numeric_limits<WindowLevel>::max());
+  for (cairo_region_t* region : visible)
+    if (region) cairo_region_destroy(region);
 
   cairo_destroy(cr);
   cairo_surface_flush(surface);
@@ -455,7 +593,8 @@ std::shared_ptr<Image> SimWindowServer::renderScreen(const DesktopAppearance& ap
 
 Result<void> SimWindowServer::renderScreenToPNG(const std::string& path,
                                                 const DesktopAppearance& appearance) const {
-  return renderScreen(appearance)->writePNG(path);
+  // A picture for the user to look at, made again at will: no flush to disk.
+  return renderScreen(appearance)->writeOutputPNG(path);
 }
 
 

@@ -38,6 +38,30 @@ const SimWindowServer::Entry* SimWindowServer::find(long windowNumber) const {
   return nullptr;
 }
 
+// Back to front: by level, then by when it was last brought forward.
+static bool behind(int levelA, unsigned long long orderA, int levelB, unsigned long long orderB) {
+  return levelA != levelB ? levelA < levelB : orderA < orderB;
+}
+
+std::size_t SimWindowServer::placeFor(const Entry& entry) const {
+  auto it =
+      std::upper_bound(entries_.begin(), entries_.end(), entry, [](const Entry& a, const Entry& b) {
+        return behind(a.info.level, a.order, b.info.level, b.order);
+      });
+  return static_cast<std::size_t>(it - entries_.begin());
+}
+
+SimWindowServer::Entry* SimWindowServer::insertInOrder(Entry entry) {
+  const std::size_t place = placeFor(entry);
+  return &*entries_.insert(entries_.begin() + static_cast<long>(place), std::move(entry));
+}
+
+SimWindowServer::Entry* SimWindowServer::reposition(Entry* entry) {
+  Entry moved = std::move(*entry);
+  entries_.erase(entries_.begin() + (entry - entries_.data()));
+  return insertInOrder(std::move(moved));
+}
+
 long SimWindowServer::allocateWindowNumber() {
   std::lock_guard lock(mutex_);
   return nextWindowNumber_++;
@@ -57,8 +81,9 @@ long SimWindowServer::addWindow(ForeignWindow window) {
   entry.visible = window.visible;
   entry.order = nextOrder_++;
   entry.tint = window.tint;
-  entries_.push_back(entry);
-  return entry.info.windowNumber;
+  const long number = entry.info.windowNumber;
+  insertInOrder(std::move(entry));
+  return number;
 }
 
 bool SimWindowServer::removeWindow(long windowNumber) {
@@ -81,6 +106,7 @@ bool SimWindowServer::raiseWindow(long windowNumber) {
   Entry* entry = find(windowNumber);
   if (!entry || entry->own) return false;
   entry->order = nextOrder_++;
+  reposition(entry);
   return true;
 }
 
@@ -96,8 +122,12 @@ bool SimWindowServer::setWindowVisible(long windowNumber, bool visible) {
   std::lock_guard lock(mutex_);
   Entry* entry = find(windowNumber);
   if (!entry || entry->own) return false;
-  if (visible && !entry->visible) entry->order = nextOrder_++;
+  const bool raised = visible && !entry->visible;
   entry->visible = visible;
+  if (raised) {
+    entry->order = nextOrder_++;
+    reposition(entry);
+  }
   return true;
 }
 
@@ -156,17 +186,21 @@ void SimWindowServer::publishOwnWindow(const Window& window) {
   std::lock_guard lock(mutex_);
   Entry* entry = find(window.windowNumber());
   if (!entry) {
-    entries_.push_back(Entry{});
-    entry = &entries_.back();
-    entry->own = true;
-    entry->info.windowNumber = window.windowNumber();
+    Entry fresh;
+    fresh.own = true;
+    fresh.info.windowNumber = window.windowNumber();
+    fresh.info.level = window.level();
+    entry = insertInOrder(std::move(fresh));
   }
   entry->info.ownerPid = window.ownerPid();
   entry->info.title = window.title();
   entry->info.frame = window.frame();
-  entry->info.level = window.level();
   entry->info.alpha = window.alphaValue();
   entry->info.ignoresMouseEvents = window.ignoresMouseEvents();
+  if (entry->info.level != window.level()) {
+    entry->info.level = window.level();
+    reposition(entry);
+  }
 }
 
 void SimWindowServer::orderOwnWindowFront(const std::shared_ptr<Window>& window) {
@@ -179,6 +213,7 @@ void SimWindowServer::orderOwnWindowFront(const std::shared_ptr<Window>& window)
     entry->window = window;
     entry->visible = true;
     entry->order = nextOrder_++;
+    reposition(entry);
   }
   // What the user saw come up: notices and alerts are told apart by their level.
   if (appeared && !window->title().empty()) {
@@ -229,24 +264,18 @@ long SimWindowServer::keyWindowNumber() const {
 
 std::vector<SimWindowServer::Entry> SimWindowServer::visibleBackToFront() const {
   std::vector<Entry> out;
-  {
-    std::lock_guard lock(mutex_);
-    for (auto& entry : entries_) {
-      if (entry.visible) out.push_back(entry);
-    }
+  std::lock_guard lock(mutex_);
+  for (auto& entry : entries_) {
+    if (entry.visible) out.push_back(entry);
   }
-  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
-    if (a.info.level != b.info.level) return a.info.level < b.info.level;
-    return a.order < b.order;
-  });
   return out;
 }
 
 std::vector<std::shared_ptr<Window>> SimWindowServer::ownWindowsFrontToBack() const {
   std::vector<std::shared_ptr<Window>> out;
-  auto entries = visibleBackToFront();
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    if (!it->own) continue;
+  std::lock_guard lock(mutex_);
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    if (!it->own || !it->visible) continue;
     if (auto window = it->window.lock()) out.push_back(window);
   }
   return out;
@@ -260,25 +289,27 @@ std::shared_ptr<Window> SimWindowServer::ownWindow(long windowNumber) const {
 }
 
 std::vector<WindowInfo> SimWindowServer::windowList() const {
-  auto entries = visibleBackToFront();
-  const std::string ownName = ownProcessName();
+  std::lock_guard lock(mutex_);
   std::vector<WindowInfo> out;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    WindowInfo info = it->info;
-    if (it->own) info.ownerName = ownName;
-    out.push_back(info);
+  out.reserve(entries_.size());
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    if (!it->visible) continue;
+    out.push_back(it->info);
+    if (it->own) out.back().ownerName = ownProcessName_;
   }
   return out;
 }
 
 long SimWindowServer::windowNumberAtPoint(Point p, long belowWindowNumber) const {
+  std::lock_guard lock(mutex_);
   bool searching = belowWindowNumber == 0;
-  for (const auto& info : windowList()) {
+  for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+    if (!it->visible) continue;
     if (!searching) {
-      searching = info.windowNumber == belowWindowNumber;
+      searching = it->info.windowNumber == belowWindowNumber;
       continue;
     }
-    if (!info.ignoresMouseEvents && info.frame.contains(p)) return info.windowNumber;
+    if (!it->info.ignoresMouseEvents && it->info.frame.contains(p)) return it->info.windowNumber;
   }
   return 0;
 }

@@ -114,8 +114,14 @@ class SimWindowServer : public WindowServerBackend {
   Entry* find(long windowNumber);
   const Entry* find(long windowNumber) const;
   std::vector<Entry> visibleBackToFront() const;
+  // Keeping entries_ in order (lock held).
+  std::size_t placeFor(const Entry& entry) const;
+  Entry* insertInOrder(Entry entry);
+  Entry* reposition(Entry* entry);
 
   mutable std::mutex mutex_;
+  // Back to front, kept in order as windows come, go, rise and change level,
+  // so a hit test walks it without copying or sorting.
   std::vector<Entry> entries_;
   long nextWindowNumber_ = 1;
   unsigned long long nextOrder_ = 1;

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Image.h"
 #include "platform/Window.h"
 #include "platform/sim/SimScreens.h"
@@ -213,6 +216,62 @@ TEST_F(RenderTest, WritesABelievableDesktopPicture) {
   EXPECT_NEAR(titleBar.red, titleBar.blue, 0.02);
   const Color underPanel = at(*back, {700, 500});
   EXPECT_LT(underPanel.red, 0.8);
+}
+
+// Other applications' windows are drawn only where they can be seen; one
+// that peeks out, or sits behind a see-through window, still shows.
+TEST_F(RenderTest, WindowsBehindOthersShowWhereverTheyAreNotCovered) {
+  auto& server = SimWindowServer::shared();
+  auto add = [&](Rect frame, Color tint) {
+    sim::ForeignWindow w;
+    w.ownerPid = 600;
+    w.ownerName = "Editor";
+    w.frame = frame;
+    w.tint = tint;
+    return server.addWindow(w);
+  };
+  const long red = add(Rect(100, 100, 600, 400), Color{1, 0, 0, 1});
+  add(Rect(300, 200, 200, 150), Color{0, 1, 0, 1});  // wholly behind the blue one
+  const long blue = add(Rect(130, 100, 600, 400), Color{0, 0, 1, 1});
+  server.raiseWindow(blue);
+  auto picture = server.renderScreen();
+  // The red sidebar in the strip left of the blue window, blue's over the rest.
+  Color strip = at(picture, {115, 300});
+  EXPECT_GT(strip.red, strip.blue + 0.2);
+  Color covered = at(picture, {400, 300});
+  EXPECT_GT(covered.blue, covered.red + 0.05);
+  EXPECT_GT(covered.blue, covered.green + 0.05);
+
+  // A see-through window in front hides nothing.
+  server.removeWindow(blue);
+  add(Rect(90, 90, 700, 500), Color{0, 0, 1, 0});
+  picture = server.renderScreen();
+  server.removeWindow(red);
+  auto without = server.renderScreen();
+  EXPECT_GT(at(picture, {600, 445}).red - at(without, {600, 445}).red, 0.03);
+}
+
+TEST_F(RenderTest, LongTitlesStopShortOfTheWindowButtons) {
+  auto& server = SimWindowServer::shared();
+  sim::ForeignWindow w;
+  w.ownerPid = 601;
+  w.ownerName = "Editor";
+  w.title = std::string(200, 'W');
+  w.frame = Rect(100, 100, 400, 300);
+  server.addWindow(w);
+  auto picture = server.renderScreen();
+  // Between the last button (ends 59 points in) and the title's room (70 in):
+  // only the title bar's light grey.
+  for (double x = 100 + 61; x < 100 + 69; x += 1) {
+    for (double y = 400 - 18; y < 400 - 4; y += 1) {
+      const Color c = at(picture, {x, y});
+      ASSERT_GT(c.red, 0.75) << x << "," << y;
+    }
+  }
+  // The cut title is still drawn in the middle.
+  double darkest = 1;
+  for (double x = 250; x < 350; x += 1) darkest = std::min(darkest, at(picture, {x, 400 - 11}).red);
+  EXPECT_LT(darkest, 0.6);
 }
 
 }  // namespace

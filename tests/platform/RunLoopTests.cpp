@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -174,4 +175,46 @@ TEST_F(RunLoopTest, SerialQueueRunsInSubmissionOrderOneAtATime) {
   ASSERT_EQ(order.size(), 50u);
   for (int i = 0; i < 50; ++i) EXPECT_EQ(order[i], i);
   EXPECT_EQ(maxInFlight.load(), 1);
+}
+
+// Each mode keeps its own queue: a timer scheduled in several modes, or in
+// the common modes, is due in each, fires once, and rescheduling moves it.
+TEST_F(RunLoopTest, TimersInSeveralModesFireOnceInDueOrderOfTheMode) {
+  auto timer = [&](const std::string& name, double delay) {
+    return RunLoopTimer::make(delay, false, [this, name](RunLoopTimer&) { note(name)(); });
+  };
+  auto tracking = timer("tracking", 0.1);
+  auto common = timer("common", 0.3);
+  auto both = timer("both", 0.2);
+  auto moved = timer("moved", 0.9);
+  loop.addTimer(tracking, kEventTrackingRunLoopMode);
+  loop.addTimer(common, kRunLoopCommonModes);
+  loop.addTimer(both, kDefaultRunLoopMode);
+  loop.addTimer(both, kEventTrackingRunLoopMode);
+  loop.addTimer(moved, kDefaultRunLoopMode);
+  moved->setFireTime(now() + 0.25);
+  advance(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"both@200", "moved@250", "common@300"}));
+  EXPECT_TRUE(tracking->isValid());
+  EXPECT_FALSE(both->isValid());
+
+  // The tracking timer, overdue, runs in its own mode only.
+  log.clear();
+  loop.performAfterDelay(
+      token, "track", [&] { loop.runUntil(now() + 0.5, kEventTrackingRunLoopMode); }, 0);
+  advance(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"tracking@1000"}));
+  EXPECT_FALSE(tracking->isValid());
+}
+
+TEST_F(RunLoopTest, TimerInvalidatedBeforeItIsDueNeverFiresInAnyMode) {
+  int fired = 0;
+  auto t = RunLoopTimer::make(0.1, true, [&](RunLoopTimer&) { ++fired; });
+  loop.addTimer(t, kDefaultRunLoopMode);
+  loop.addTimer(t, kRunLoopCommonModes);
+  auto other = RunLoopTimer::make(0.05, false, [&](RunLoopTimer&) { t->invalidate(); });
+  loop.addTimer(other, kDefaultRunLoopMode);
+  advance(1);
+  EXPECT_EQ(fired, 0);
+  EXPECT_EQ(loop.nextDueTime(kDefaultRunLoopMode), std::numeric_limits<double>::infinity());
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+
 #include "platform/Image.h"
 #include "platform/Window.h"
 #include "platform/sim/SimScreens.h"
@@ -182,6 +185,98 @@ TEST_F(WindowTest, CenterPlacesTheWindowOnItsScreenAboveTheMiddle) {
   // Visible frame {0, 0, 1440, 878}: centred across, two thirds of the free space below.
   EXPECT_EQ(window->frame().origin.x, 520);
   EXPECT_EQ(window->frame().origin.y, 518);
+}
+
+}  // namespace
+
+namespace {
+
+// The window server keeps its list in order as windows change; this checks
+// it against the plain rule (level, then last brought forward) after every
+// step of a long mixed sequence.
+TEST_F(WindowTest, KeptOrderMatchesTheRuleAfterEveryChange) {
+  auto& server = sim::SimWindowServer::shared();
+  struct Model {
+    int pid, level;
+    bool visible;
+    long order;
+  };
+  std::map<long, Model> model;
+  long order = 0;
+  unsigned seed = 12345;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const int levels[] = {kNormalWindowLevel, kFloatingWindowLevel, kStatusWindowLevel};
+  auto expected = [&] {
+    std::vector<std::pair<long, Model>> shown;
+    for (auto& [number, m] : model)
+      if (m.visible) shown.emplace_back(number, m);
+    std::sort(shown.begin(), shown.end(), [](auto& a, auto& b) {
+      return a.second.level != b.second.level ? a.second.level > b.second.level
+                                              : a.second.order > b.second.order;
+    });
+    std::vector<long> numbers;
+    for (auto& [number, m] : shown) numbers.push_back(number);
+    return numbers;
+  };
+  auto any = [&]() -> long {
+    if (model.empty()) return 0;
+    auto it = model.begin();
+    std::advance(it, next(static_cast<unsigned>(model.size())));
+    return it->first;
+  };
+  for (int step = 0; step < 400; ++step) {
+    const long number = any();
+    switch (next(6)) {
+      case 0:
+      case 1: {
+        sim::ForeignWindow w;
+        w.ownerPid = 100 + static_cast<int>(next(4));
+        w.level = levels[next(3)];
+        w.frame = Rect(next(50), next(50), 100, 100);
+        model[server.addWindow(w)] = {w.ownerPid, w.level, true, ++order};
+        break;
+      }
+      case 2:
+        if (number && server.raiseWindow(number)) model[number].order = ++order;
+        break;
+      case 3:
+        if (number) {
+          const bool visible = next(2);
+          if (visible && !model[number].visible) model[number].order = ++order;
+          model[number].visible = visible;
+          server.setWindowVisible(number, visible);
+        }
+        break;
+      case 4:
+        if (number) {
+          server.removeWindow(number);
+          model.erase(number);
+        }
+        break;
+      case 5: {
+        const int pid = 100 + static_cast<int>(next(4));
+        server.removeWindowsOfProcess(pid);  // the application quit
+        std::erase_if(model, [pid](auto& entry) { return entry.second.pid == pid; });
+        break;
+      }
+    }
+    ASSERT_EQ(listed(), expected()) << "after step " << step;
+  }
+}
+
+TEST_F(WindowTest, HitTestForgetsWindowsOfAnApplicationThatQuit) {
+  const long back = foreign(kNormalWindowLevel, Rect(0, 0, 500, 500));
+  sim::ForeignWindow front;
+  front.ownerPid = 777;
+  front.frame = Rect(0, 0, 200, 200);
+  const long number = sim::SimWindowServer::shared().addWindow(front);
+  EXPECT_EQ(windowNumberAtPoint({50, 50}), number);
+  sim::SimWindowServer::shared().removeWindowsOfProcess(777);
+  EXPECT_EQ(windowNumberAtPoint({50, 50}), back);
+  EXPECT_EQ(listed(), std::vector<long>{back});
 }
 
 }  // namespace

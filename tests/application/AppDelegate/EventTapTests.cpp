@@ -259,6 +259,7 @@ TEST_F(InputTest, RevokedTrustLeavesOptionTabToItsHotKey) {
 
 TEST_F(InputTest, TerminationRemovesTheTapTheHideHotKeyAndThePolling) {
   launchAndAllow();
+  settings().setApplicationActivatesOnCommandKeyDoubleTap(true);  // something to poll for
   ASSERT_TRUE(delegate->eventTap());
   EXPECT_TRUE(delegate->inputMonitorIsRunning());
   delegate->applicationWillTerminate();

@@ -395,4 +395,41 @@ TEST_F(PollingTest, NoActivationOfAnyKindBeforeStartUpAllowsIt) {
   EXPECT_FALSE(delegate->window()->isVisible());
 }
 
+// With nothing to watch the poll does not run, so an idle program sleeps; it
+// runs while the panel is up and while the double tap or a corner is on.
+TEST_F(PollingTest, PollRunsOnlyWhileThereIsSomethingToWatch) {
+  launchWithFrontApplication();
+  EXPECT_FALSE(delegate->inputMonitorIsRunning());
+
+  down(kVK_Command);
+  press(kVK_Tab);
+  ASSERT_EQ(delegate->state(), 1);
+  EXPECT_TRUE(delegate->inputMonitorIsRunning());
+  up(kVK_Command);
+  advance(0.25);
+  EXPECT_EQ(delegate->state(), 0);
+  EXPECT_FALSE(delegate->inputMonitorIsRunning());
+
+  settings().setApplicationActivatesOnCommandKeyDoubleTap(true);
+  EXPECT_TRUE(delegate->inputMonitorIsRunning());
+  settings().setApplicationActivatesOnCommandKeyDoubleTap(false);
+  EXPECT_FALSE(delegate->inputMonitorIsRunning());
+  useTopLeftCorner();
+  EXPECT_TRUE(delegate->inputMonitorIsRunning());
+  EXPECT_DOUBLE_EQ(delegate->inputMonitorFrequency(), 0.25);
+
+  // A corner activation and its dismissal keep the corner watched.
+  moveTo(300, 300);
+  advance(0.25);
+  moveTo(0.5, 899.5);
+  advance(0.25);
+  ASSERT_EQ(delegate->state(), 1);
+  moveTo(300, 300);
+  advance(0.25);
+  moveTo(0.5, 899.5);
+  advance(0.25);
+  EXPECT_EQ(delegate->state(), 0);
+  EXPECT_TRUE(delegate->inputMonitorIsRunning());
+}
+
 }  // namespace

@@ -27,10 +27,7 @@ bool isUsableUniqueID(const std::string& uniqueID) {
 }
 
 const ItemClass& Item::itemClass() {
-  static const ItemClass record{"Item", [](platform::Rect frame,
-                                           const platform::PlistDictionary& state) {
-                                  return Item::itemWithFrame(frame, state);
-                                }};
+  static const ItemClass record = itemClassRecord<Item>("Item");
   return record;
 }
 

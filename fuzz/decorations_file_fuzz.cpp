@@ -7,12 +7,15 @@
 
 #include "DecorationManager/DecorationManager.h"
 #include "Item/FileItem.h"
+#include "FuzzHome.h"
 #include "Quorvant/Quorvant.h"
+#include "platform/sim/SimBackend.h"
 #include "platform/Paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static bool ready = [] {
-    ::setenv("HOME", "/tmp/decorations-fuzz-home", 1);
+    fuzzing::temporaryHome();
+    platform::sim::install();
     quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
     return true;
   }();

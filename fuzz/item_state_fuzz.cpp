@@ -5,12 +5,15 @@
 #include <cstdlib>
 
 #include "Item/Item.h"
+#include "FuzzHome.h"
 #include "Quorvant/Quorvant.h"
+#include "platform/sim/SimBackend.h"
 #include "platform/PropertyList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static bool ready = [] {
-    ::setenv("HOME", "/tmp/item-state-fuzz-home", 1);
+    fuzzing::temporaryHome();
+    platform::sim::install();
     quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
     return true;
   }();

@@ -4,17 +4,26 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "FuzzHome.h"
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
+#include "platform/Clock.h"
+#include "platform/RunLoop.h"
 #include "platform/PropertyList.h"
+#include "platform/sim/SimBackend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static bool ready = [] {
-    ::setenv("HOME", "/tmp/item-state-fuzz-home", 1);
+    fuzzing::temporaryHome();
+    platform::sim::install();
+    platform::setClock(std::make_shared<platform::ManualClock>());
     quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
     return true;
   }();
   (void)ready;
+  // The last input's items refine their icons a moment later and are held
+  // until then: let that run so nothing piles up from input to input.
+  platform::RunLoop::main().advanceBy(0.2);
   auto parsed = platform::plistFromBytes(data, size);
   if (!parsed || !parsed->dictionary()) return 0;
   const platform::Rect frame{0, 0, 64, 64};

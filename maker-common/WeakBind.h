@@ -6,6 +6,7 @@
 #include <cassert>
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -22,16 +23,32 @@ std::weak_ptr<T> weakOf(T* object) {
   return std::shared_ptr<T>(base, object);
 }
 
+// Passes the call's arguments on only when the method takes them. Kept out of
+// the lambda below: clang 14 decides that choice too early when the bound
+// pack and the call's pack meet in one lambda.
+template <class T, class Method, class... Bound>
+struct Call {
+  template <class... Args>
+  static void with(T* self, Method method, const std::tuple<Bound...>& bound, Args&&... args) {
+    std::apply(
+        [&](const Bound&... values) {
+          if constexpr (std::is_invocable_v<Method, T*, const Bound&..., Args...>)
+            (void)std::invoke(method, self, values..., std::forward<Args>(args)...);
+          else
+            (void)std::invoke(method, self, values...);
+        },
+        bound);
+  }
+};
+
 template <class T, class Method, class... Bound>
 auto bind(std::weak_ptr<T> owner, Method method, Bound... bound) {
   static_assert(std::is_member_function_pointer_v<Method>, "weakBind takes a member function");
-  return [owner = std::move(owner), method, ... bound = std::move(bound)](auto&&... args) {
-    auto self = owner.lock();
-    if (!self) return;
-    if constexpr (std::is_invocable_v<Method, T*, const Bound&..., decltype(args)...>)
-      (void)std::invoke(method, self.get(), bound..., std::forward<decltype(args)>(args)...);
-    else
-      (void)std::invoke(method, self.get(), bound...);
+  return [owner = std::move(owner), method,
+          bound = std::tuple<Bound...>(std::move(bound)...)](auto&&... args) {
+    if (auto self = owner.lock())
+      Call<T, Method, Bound...>::with(self.get(), method, bound,
+                                      std::forward<decltype(args)>(args)...);
   };
 }
 

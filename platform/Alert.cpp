@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/Application.h"
+#include "platform/Drawing.h"
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Menu.h"
@@ -107,7 +108,6 @@ class AlertContentView : public View {
                      Color{0.15, 0.15, 0.15, 1});
 
     const Font font = buttonFont();
-    const double lineHeight = measureText("Xg", font).height;
     for (std::size_t i = 0; i < face_.buttons.size(); ++i) {
       const Rect r = face_.buttonFrames[i];
       const bool isDefault = i == 0;
@@ -117,9 +117,8 @@ class AlertContentView : public View {
       context.addRoundedRect(r.insetBy(0.5, 0.5), 5);
       context.setColor({0, 0, 0, isDefault ? 0.35 : 0.25});
       context.strokePath();
-      context.drawText(face_.buttons[i],
-                       Rect(r.minX(), r.midY() - lineHeight / 2, r.width(), lineHeight), font,
-                       isDefault ? Color::white() : Color{0.1, 0.1, 0.1, 1}, kTextAlignmentCenter);
+      drawCentredText(context, face_.buttons[i], r, font,
+                      isDefault ? Color::white() : Color{0.1, 0.1, 0.1, 1});
     }
   }
 
@@ -135,9 +134,7 @@ class AlertContentView : public View {
       const std::string name = backend::windowServer().ownProcessName();
       const Font font = Font::boldSystemFontOfSize(34);
       const std::string initial = name.empty() ? std::string("?") : name.substr(0, 1);
-      const double h = measureText(initial, font).height;
-      context.drawText(initial, Rect(r.minX(), r.midY() - h / 2, r.width(), h), font,
-                       Color::white(), kTextAlignmentCenter);
+      drawCentredText(context, initial, r, font, Color::white());
     }
     if (face_.style == AlertStyle::Critical) {
       // The caution badge.

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/Drawing.h"
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
@@ -19,12 +20,6 @@ struct NamedImage {
 };
 
 
-void centredText(GraphicsContext& gc, const std::string& text, Rect box, const Font& font,
-                 Color color) {
-  Size size = measureText(text, font);
-  gc.drawText(text, Rect(box.minX(), box.midY() - size.height / 2, box.width(), size.height), font,
-              color, kTextAlignmentCenter);
-}
 
 // The logo: three stacked rows of tiles on a deep blue rounded square.
 void drawLogo(GraphicsContext& gc, Size s) {
@@ -73,11 +68,11 @@ void drawIntroduction(GraphicsContext& gc, Size s) {
     gc.beginPath();
     gc.arc({24 + (i % 2) * 26.0, 24 + (i / 2) * 36.0}, 11, 0, 2 * M_PI);
     gc.fillPath();
-    centredText(gc, glyphs[i], Rect(13 + (i % 2) * 26.0, 13 + (i / 2) * 36.0, 22, 22), font,
-                Color::white());
+    drawCentredText(gc, glyphs[i], Rect(13 + (i % 2) * 26.0, 13 + (i / 2) * 36.0, 22, 22), font,
+                    Color::white());
   }
-  centredText(gc, "+", Rect(s.width - 40, 30, 28, 28), Font::boldSystemFontOfSize(22),
-              Color{1, 1, 1, 0.8});
+  drawCentredText(gc, "+", Rect(s.width - 40, 30, 28, 28), Font::boldSystemFontOfSize(22),
+                  Color{1, 1, 1, 0.8});
 }
 
 // A window outline with a question mark: no snapshot of the window.
@@ -103,9 +98,9 @@ void drawMissingWindow(GraphicsContext& gc, Size s) {
   gc.setLineWidth(2 * u);
   gc.addRoundedRect(frame, 6 * u);
   gc.strokePath();
-  centredText(gc, "?",
-              Rect(frame.minX(), frame.minY() + 16 * u, frame.width(), frame.height() - 16 * u),
-              Font::boldSystemFontOfSize(44 * u), Color{0.55, 0.55, 0.58, 1});
+  drawCentredText(gc, "?",
+                  Rect(frame.minX(), frame.minY() + 16 * u, frame.width(), frame.height() - 16 * u),
+                  Font::boldSystemFontOfSize(44 * u), Color{0.55, 0.55, 0.58, 1});
 }
 
 // A blank page with a question mark: a file that is not there.
@@ -113,30 +108,18 @@ void drawUnknownFile(GraphicsContext& gc, Size s) {
   const double u = s.width / 128;
   const double fold = 26 * u;
   Rect page(22 * u, 8 * u, 84 * u, 112 * u);
-  auto outline = [&] {
-    gc.beginPath();
-    gc.moveTo({page.minX(), page.minY()});
-    gc.lineTo({page.maxX() - fold, page.minY()});
-    gc.lineTo({page.maxX(), page.minY() + fold});
-    gc.lineTo({page.maxX(), page.maxY()});
-    gc.lineTo({page.minX(), page.maxY()});
-    gc.closePath();
-  };
   gc.setColor(Color{0.97, 0.97, 0.97, 1});
-  outline();
+  addPageOutline(gc, page, fold);
   gc.fillPath();
   gc.setColor(Color{0.6, 0.6, 0.63, 1});
   gc.setLineWidth(2 * u);
-  outline();
+  addPageOutline(gc, page, fold);
   gc.strokePath();
-  gc.beginPath();
-  gc.moveTo({page.maxX() - fold, page.minY()});
-  gc.lineTo({page.maxX() - fold, page.minY() + fold});
-  gc.lineTo({page.maxX(), page.minY() + fold});
+  addPageFold(gc, page, fold);
   gc.strokePath();
-  centredText(gc, "?",
-              Rect(page.minX(), page.minY() + 20 * u, page.width(), page.height() - 20 * u),
-              Font::boldSystemFontOfSize(52 * u), Color{0.6, 0.6, 0.63, 1});
+  drawCentredText(gc, "?",
+                  Rect(page.minX(), page.minY() + 20 * u, page.width(), page.height() - 20 * u),
+                  Font::boldSystemFontOfSize(52 * u), Color{0.6, 0.6, 0.63, 1});
 }
 
 // The accessibility figure in a blue disc.

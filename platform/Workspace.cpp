@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/Dispatch.h"
+#include "platform/Drawing.h"
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
@@ -317,52 +318,30 @@ bool Workspace::isFilePackageAtPath(const std::string& path) const {
 
 namespace {
 
-void roundedRect(GraphicsContext& gc, Rect r, double radius) {
-  gc.beginPath();
-  gc.moveTo({r.minX() + radius, r.minY()});
-  gc.lineTo({r.maxX() - radius, r.minY()});
-  gc.arc({r.maxX() - radius, r.minY() + radius}, radius, -M_PI / 2, 0);
-  gc.lineTo({r.maxX(), r.maxY() - radius});
-  gc.arc({r.maxX() - radius, r.maxY() - radius}, radius, 0, M_PI / 2);
-  gc.lineTo({r.minX() + radius, r.maxY()});
-  gc.arc({r.minX() + radius, r.maxY() - radius}, radius, M_PI / 2, M_PI);
-  gc.lineTo({r.minX(), r.minY() + radius});
-  gc.arc({r.minX() + radius, r.minY() + radius}, radius, M_PI, 3 * M_PI / 2);
-  gc.closePath();
-}
-
-void centredText(GraphicsContext& gc, const std::string& text, Rect box, double pointSize,
-                 Color color) {
-  Font font = Font::boldSystemFontOfSize(pointSize);
-  Size size = measureText(text, font);
-  Rect line(box.minX(), box.midY() - size.height / 2, box.width(), size.height);
-  gc.drawText(text, line, font, color, kTextAlignmentCenter);
-}
-
 void drawApplicationIcon(GraphicsContext& gc, Color color, const std::string& initials) {
   Rect body(10, 10, 108, 108);
   gc.setColor(Color{0, 0, 0, 0.18});
-  roundedRect(gc, body.offsetBy(0, 3), 24);
+  gc.addRoundedRect(body.offsetBy(0, 3), 24);
   gc.fillPath();
   gc.setColor(color);
-  roundedRect(gc, body, 24);
+  gc.addRoundedRect(body, 24);
   gc.fillPath();
   gc.setColor(Color{1, 1, 1, 0.16});
-  roundedRect(gc, Rect(10, 10, 108, 54), 24);
+  gc.addRoundedRect(Rect(10, 10, 108, 54), 24);
   gc.fillPath();
-  centredText(gc, initials, body, 46, Color::white());
+  drawCentredText(gc, initials, body, Font::boldSystemFontOfSize(46), Color::white());
 }
 
 void drawFolderIcon(GraphicsContext& gc) {
   const Color back{0.36, 0.62, 0.88, 1};
   const Color front{0.52, 0.76, 0.96, 1};
   gc.setColor(back);
-  roundedRect(gc, Rect(8, 24, 48, 20), 6);
+  gc.addRoundedRect(Rect(8, 24, 48, 20), 6);
   gc.fillPath();
-  roundedRect(gc, Rect(8, 32, 112, 80), 8);
+  gc.addRoundedRect(Rect(8, 32, 112, 80), 8);
   gc.fillPath();
   gc.setColor(front);
-  roundedRect(gc, Rect(8, 44, 112, 68), 8);
+  gc.addRoundedRect(Rect(8, 44, 112, 68), 8);
   gc.fillPath();
 }
 
@@ -372,26 +351,17 @@ void drawDocumentIcon(GraphicsContext& gc, const std::string& extension) {
   gc.setColor(Color{0, 0, 0, 0.15});
   gc.fillRect(page.offsetBy(1, 2));
   gc.setColor(Color::white());
-  gc.beginPath();
-  gc.moveTo({page.minX(), page.minY()});
-  gc.lineTo({page.maxX() - fold, page.minY()});
-  gc.lineTo({page.maxX(), page.minY() + fold});
-  gc.lineTo({page.maxX(), page.maxY()});
-  gc.lineTo({page.minX(), page.maxY()});
-  gc.closePath();
+  addPageOutline(gc, page, fold);
   gc.fillPath();
   gc.setColor(Color{0.8, 0.8, 0.82, 1});
-  gc.beginPath();
-  gc.moveTo({page.maxX() - fold, page.minY()});
-  gc.lineTo({page.maxX() - fold, page.minY() + fold});
-  gc.lineTo({page.maxX(), page.minY() + fold});
-  gc.closePath();
+  addPageFold(gc, page, fold);
   gc.fillPath();
   if (!extension.empty()) {
     std::string label;
     for (char c : extension.substr(0, 5))
       label += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    centredText(gc, label, Rect(page.minX(), 70, page.width(), 30), 18, Color{0.4, 0.4, 0.45, 1});
+    drawCentredText(gc, label, Rect(page.minX(), 70, page.width(), 30),
+                    Font::boldSystemFontOfSize(18), Color{0.4, 0.4, 0.45, 1});
   }
 }
 

@@ -14,10 +14,7 @@ std::shared_ptr<ApplicationItem> ApplicationItem::itemWithFrame(platform::Rect f
 }
 
 const ItemClass& ApplicationItem::itemClass() {
-  static const ItemClass record{"ApplicationItem", [](platform::Rect frame,
-                                            const platform::PlistDictionary& state) {
-                                  return std::shared_ptr<Item>(itemWithFrame(frame, state));
-                                }};
+  static const ItemClass record = itemClassRecord<ApplicationItem>("ApplicationItem");
   return record;
 }
 

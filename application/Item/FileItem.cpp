@@ -17,10 +17,7 @@ std::shared_ptr<FileItem> FileItem::itemWithFrame(platform::Rect frame,
 }
 
 const ItemClass& FileItem::itemClass() {
-  static const ItemClass record{"FileItem", [](platform::Rect frame,
-                                            const platform::PlistDictionary& state) {
-                                  return std::shared_ptr<Item>(itemWithFrame(frame, state));
-                                }};
+  static const ItemClass record = itemClassRecord<FileItem>("FileItem");
   return record;
 }
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "Item/ItemImagery.h"
+#include "ImageManager/ImageManager.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Settings.h"
 #include "platform/AppleScriptRunner.h"
@@ -26,6 +26,20 @@ std::shared_ptr<FileSystemItemNeighbours>& neighboursSlot() {
 bool s_optionKeyMenuItemAlterationInProgress = false;
 
 const std::string kFinderBundleIdentifier = "com.apple.finder";
+
+// Icons come from the shared cache, which lives as long as the controller.
+std::shared_ptr<ImageManager> imageManager() {
+  return quorvant ? quorvant->imageManager() : nullptr;
+}
+
+std::shared_ptr<platform::Image> iconForFile(const std::string& path) {
+  auto images = imageManager();
+  return images ? images->iconForFile(path) : nullptr;
+}
+
+void freeIconForFile(const std::string& path) {
+  if (auto images = imageManager()) images->freeIconForFile(path);
+}
 
 std::string displayName(const std::string& path) {
   return Quorvant::fileNameFromFullPath(path, false);
@@ -75,7 +89,7 @@ bool FileSystemItem::initWithFrame(platform::Rect frame, const std::string& path
 
 bool FileSystemItem::initWithFrame(platform::Rect frame, const std::optional<std::string>& name,
                                    const std::string& path) {
-  if (!initWithFrame(frame, ItemImagery::iconForFile(path), name,
+  if (!initWithFrame(frame, iconForFile(path), name,
                      std::optional<std::string>(path)))
     return false;
   updateIcon();
@@ -98,7 +112,7 @@ bool FileSystemItem::initWithFrame(platform::Rect frame,
   if (const platform::PlistValue* value = platform::find(savedState, kFileSystemItemPathKey))
     if (value->string() && !value->string()->empty()) path = *value->string();
   setPath(path);
-  setImage(path ? ItemImagery::iconForFile(*path) : nullptr);
+  setImage(path ? iconForFile(*path) : nullptr);
   updateIcon();
   return true;
 }
@@ -115,7 +129,7 @@ bool FileSystemItem::exists() const {
 }
 
 std::shared_ptr<platform::Image> FileSystemItem::getBaseIconImage() {
-  return path_ ? ItemImagery::iconForFile(*path_) : nullptr;
+  return path_ ? iconForFile(*path_) : nullptr;
 }
 
 platform::PlistDictionary FileSystemItem::state() const {
@@ -143,19 +157,19 @@ void FileSystemItem::updateIcon() {
       [self] {
         std::weak_ptr<FileSystemItem> weak = self;
         if (!self->path_) return;
-        ItemImagery::iconForFile(*self->path_,
-                                 [weak](const std::shared_ptr<platform::Image>& image,
-                                        const std::string&) {
-                                   if (auto item = weak.lock()) item->setImage(image);
-                                 });
+        if (auto images = imageManager())
+          images->iconForFile(*self->path_, [weak](const std::shared_ptr<platform::Image>& image,
+                                                   const std::string&) {
+            if (auto item = weak.lock()) item->setImage(image);
+          });
       },
       0.1);
 }
 
 void FileSystemItem::validateIcon() {
   if (!path_ || exists()) return;
-  ItemImagery::freeIconForFile(*path_);
-  setImage(ItemImagery::iconForFile(*path_));
+  freeIconForFile(*path_);
+  setImage(iconForFile(*path_));
 }
 
 bool FileSystemItem::isInDropboxFolder() {
@@ -244,8 +258,8 @@ void FileSystemItem::representFileSystemObjectAtPath(const std::string& path) {
   url_.reset();
   setPath(path.empty() ? std::nullopt : std::optional<std::string>(path));
   setName(displayName(path));
-  ItemImagery::freeIconForFile(path);
-  setImage(ItemImagery::iconForFile(path));
+  freeIconForFile(path);
+  setImage(iconForFile(path));
   if (quorvant) quorvant->saveState();
 }
 

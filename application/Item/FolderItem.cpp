@@ -15,10 +15,7 @@ std::shared_ptr<FolderItem> FolderItem::itemWithFrame(platform::Rect frame,
 }
 
 const ItemClass& FolderItem::itemClass() {
-  static const ItemClass record{"FolderItem", [](platform::Rect frame,
-                                            const platform::PlistDictionary& state) {
-                                  return std::shared_ptr<Item>(itemWithFrame(frame, state));
-                                }};
+  static const ItemClass record = itemClassRecord<FolderItem>("FolderItem");
   return record;
 }
 

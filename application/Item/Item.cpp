@@ -1,7 +1,7 @@
 #include "Item/Item.h"
 
 #include "DecorationManager/DecorationManager.h"
-#include "Item/ItemImagery.h"
+#include "ImageManager/ImageManager.h"
 #include "Item/ItemView.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
@@ -29,10 +29,7 @@ bool isUsableUniqueID(const std::string& uniqueID) {
 }
 
 const ItemClass& Item::itemClass() {
-  static const ItemClass record{"Item", [](platform::Rect frame,
-                                           const platform::PlistDictionary& state) {
-                                  return Item::itemWithFrame(frame, state);
-                                }};
+  static const ItemClass record = itemClassRecord<Item>("Item");
   return record;
 }
 
@@ -154,9 +151,10 @@ bool Item::setImage(const std::shared_ptr<platform::Image>& image) {
     auto tint = decorations->tintColorForItem(*this);
     auto label = decorations->labelForItem(*this);
     std::optional<std::string> statusLabel;  // the Dock's badges are not read yet
-    if (badge || tint || statusLabel || (label && !label->empty()))
-      shown = ItemImagery::decoratedImage(image, platform::Size{128, 128}, tint, badge, label,
-                                          labelDecorationStyle(), statusLabel);
+    auto images = quorvant->imageManager();
+    if (images && (badge || tint || statusLabel || (label && !label->empty())))
+      shown = images->decoratedImageOfImage(image, platform::Size{128, 128}, tint, badge, label,
+                                            labelDecorationStyle(), statusLabel);
   }
   view->setImage(shown);
   view->setImageScaling(platform::ImageScaling::ProportionallyDown);

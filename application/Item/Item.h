@@ -75,6 +75,14 @@ struct ItemClass {
   Maker initWithFrameSavedState;
 };
 
+// The record of class T, whose items come from T::itemWithFrame(frame, savedState).
+template <class T>
+ItemClass itemClassRecord(std::string name) {
+  return {std::move(name), [](platform::Rect frame, const platform::PlistDictionary& state) {
+            return std::shared_ptr<Item>(T::itemWithFrame(frame, state));
+          }};
+}
+
 // The record answered by an item class's `information`.
 class ItemInformation {
  public:

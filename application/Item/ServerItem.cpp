@@ -12,9 +12,6 @@ std::shared_ptr<ServerItem> ServerItem::itemWithFrame(platform::Rect frame,
 }
 
 const ItemClass& ServerItem::itemClass() {
-  static const ItemClass record{"ServerItem", [](platform::Rect frame,
-                                            const platform::PlistDictionary& state) {
-                                  return std::shared_ptr<Item>(itemWithFrame(frame, state));
-                                }};
+  static const ItemClass record = itemClassRecord<ServerItem>("ServerItem");
   return record;
 }

@@ -12,9 +12,6 @@ std::shared_ptr<VolumeItem> VolumeItem::itemWithFrame(platform::Rect frame,
 }
 
 const ItemClass& VolumeItem::itemClass() {
-  static const ItemClass record{"VolumeItem", [](platform::Rect frame,
-                                            const platform::PlistDictionary& state) {
-                                  return std::shared_ptr<Item>(itemWithFrame(frame, state));
-                                }};
+  static const ItemClass record = itemClassRecord<VolumeItem>("VolumeItem");
   return record;
 }

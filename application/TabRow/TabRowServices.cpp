@@ -1,6 +1,6 @@
 #include "TabRow/TabRowServices.h"
 
-#include "Item/ItemImagery.h"
+#include "ImageManager/ImageManager.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRowHost.h"
 #include "TabRowProvider/TabRowProviderInformation.h"
@@ -39,7 +39,7 @@ void clearItemHotKey(const std::shared_ptr<Item>& item) {
 }
 
 void freeIconForFile(const std::string& path) {
-  ItemImagery::freeIconForFile(path);
+  if (auto images = quorvant ? quorvant->imageManager() : nullptr) images->freeIconForFile(path);
 }
 
 std::shared_ptr<Item> registeredItemWithUniqueID(const std::string& uniqueID) {

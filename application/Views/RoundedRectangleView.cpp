@@ -1,10 +1,5 @@
 #include "Views/RoundedRectangleView.h"
 
-#include <cmath>
-#include <numbers>
-
-static constexpr double kPi = std::numbers::pi;
-
 using platform::GraphicsContext;
 using platform::Rect;
 
@@ -38,13 +33,5 @@ void RoundedRectangleView::drawRect(GraphicsContext& context, Rect) {
 
 void RoundedRectangleView::generatePathInContext(GraphicsContext& context, Rect withFrame,
                                                  double cornerRadius) {
-  const double k = cornerRadius;
-  const Rect& f = withFrame;
-  context.beginPath();
-  context.moveTo({f.minX() + k, f.minY()});
-  context.arc({f.maxX() - k, f.minY() + k}, k, 3 * kPi / 2, 0);
-  context.arc({f.maxX() - k, f.maxY() - k}, k, 0, kPi / 2);
-  context.arc({f.minX() + k, f.maxY() - k}, k, kPi / 2, kPi);
-  context.arc({f.minX() + k, f.minY() + k}, k, kPi, 3 * kPi / 2);
-  context.closePath();
+  context.addRoundedRect(withFrame, cornerRadius);
 }

@@ -10,6 +10,7 @@
 #include <limits>
 #include <numbers>
 
+#include "platform/Drawing.h"
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/sim/SimScreens.h"
@@ -39,13 +40,7 @@ Rect toPicture(const Rect& area, const Rect& r) {
 }
 
 void roundedRect(cairo_t* cr, Rect r, double radius) {
-  radius = std::max(0.0, std::min(radius, std::min(r.width(), r.height()) / 2));
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -kPi / 2, 0);
-  cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, kPi / 2);
-  cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, kPi / 2, kPi);
-  cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, kPi, 3 * kPi / 2);
-  cairo_close_path(cr);
+  GraphicsContext(cr).addRoundedRect(r, radius);
 }
 
 Color mix(Color a, Color b, double t) {
@@ -351,13 +346,10 @@ void drawDock(cairo_t* cr, const Rect& r, DockSide side, const DesktopAppearance
     }
     if (!letters.empty()) {
       const Font font = Font::boldSystemFontOfSize(tile * (letters.size() > 1 ? 0.36 : 0.5));
-      const Size size = measureText(letters, font);
       // Dark letters on light tiles, white on the rest.
       const double luminance = 0.2126 * t.color.red + 0.7152 * t.color.green + 0.0722 * t.color.blue;
       const Color ink = luminance > 0.6 ? Color{0.15, 0.15, 0.17, 1} : Color::white();
-      context.drawText(letters,
-                       Rect(box.minX(), box.midY() - size.height / 2, box.width(), size.height),
-                       font, ink, kTextAlignmentCenter);
+      drawCentredText(context, letters, box, font, ink);
     }
     if (t.running) {
       Point dot = side == DockSide::Bottom ? Point{box.midX(), shelf.maxY() - 3}

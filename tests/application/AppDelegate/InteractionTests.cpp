@@ -140,9 +140,7 @@ TEST_F(InteractionTest, TheEndOfADialogRestoresTheLevelOfTheActivation) {
     EXPECT_EQ(delegate->window()->level(), kFloatingWindowLevel);
     delegate->endUserInteraction();
     EXPECT_EQ(delegate->window()->level(), c.level) << "method " << c.method;
-    delegate->applicationWillTerminate();
-    delegate.reset();
-    quorvant.reset();
+    quitApplication(delegate);
   }
 }
 

@@ -54,9 +54,7 @@ TEST_F(AppTest, FirstLaunchAddsTheOptionTabHintAndASecondLaunchDoesNot) {
   advance(3.0);
   EXPECT_EQ(notices(), std::vector<std::string>{"Press Option-Tab (Keep Option Pressed)"});
   EXPECT_TRUE(UserDefaults::standard().objectForKey(kInitialApplicationLaunchKey).has_value());
-  delegate->applicationWillTerminate();
-  delegate.reset();
-  quorvant.reset();
+  quitApplication(delegate);
   advance(10);
 
   launch();
@@ -88,7 +86,6 @@ TEST_F(AppTest, SettingsChangedNotificationFromAnotherProcessReloads) {
   advance(3);
   // The pane is another process: it saves the file, then tells us.
   ASSERT_EQ(testing_support::runInOtherProcess("pane saves and tells"), 0);
-  auto& center = DistributedNotificationCenter::defaultCenter();
   ASSERT_TRUE(TestControls::flushDistributedNotifications());
   settle();
   advance(0.4);

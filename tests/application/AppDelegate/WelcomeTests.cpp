@@ -75,9 +75,7 @@ class WelcomeTest : public AppTest {
   }
   // Quits and starts again; the answers are for the alerts of the new start-up.
   void relaunch(std::vector<std::string> answers = {}) {
-    delegate->applicationWillTerminate();
-    delegate.reset();
-    quorvant.reset();
+    quitApplication(delegate);
     TestControls::discardMainRunLoop();
     TestControls::reloadStandardUserDefaults();
     if (!answers.empty()) answerAlerts(std::move(answers));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DecorationManager/DecorationManager.h"
+#include "ImageManager/ImageManager.h"
 #include "Item/ApplicationItem.h"
 #include "Item/ButtonItem.h"
 #include "Item/DragAndDropPlaceholderItem.h"
@@ -166,6 +167,32 @@ TEST_F(ItemTest, DecoratedIconsAre128AndHandedInImagesStayUnchanged) {
   ASSERT_TRUE(item->image());
   ASSERT_TRUE(item->setImage(icon));
   EXPECT_EQ(item->image(), icon);
+}
+
+TEST_F(ItemTest, FileItemsShowTheCachedIconAndShareOneDecoratedImage) {
+  const std::string path = makeFile("a.txt");
+  auto images = quorvant->imageManager();
+  auto first = FileItem::itemWithFrame(kFrame, std::nullopt, path);
+  auto cached = images->iconCache().find(path);
+  ASSERT_NE(cached, images->iconCache().end());
+  EXPECT_EQ(first->image(), cached->second->image);
+  EXPECT_EQ(first->getBaseIconImage(), cached->second->image);
+
+  // Both items of the path decorate the one cached icon the same way: the
+  // image manager hands both the same picture.
+  quorvant->decorationManager()->setTintName("Red", *first);
+  auto second = FileItem::itemWithFrame(kFrame, std::nullopt, path);
+  advance(0.2);
+  ASSERT_EQ(second->image()->size().width, 128);
+  EXPECT_EQ(first->image(), second->image());
+
+  // A file that has gone shows the missing-file image once validated.
+  const auto icon = cached->second->image;
+  std::filesystem::remove(path);
+  first->invoke();
+  EXPECT_EQ(images->iconCache().count(path), 0u);
+  ASSERT_TRUE(first->getBaseIconImage());
+  EXPECT_NE(first->getBaseIconImage(), icon);
 }
 
 TEST_F(ItemTest, UpdateIconSetsTheImageLaterAndNeverRevivesAGoneItem) {

@@ -1,0 +1,21 @@
+#pragma once
+// Drawing steps that several pictures share.
+#include <string>
+
+#include "platform/Color.h"
+#include "platform/Font.h"
+#include "platform/Geometry.h"
+#include "platform/GraphicsContext.h"
+
+namespace platform {
+
+// One line of text centred both ways in `box`.
+void drawCentredText(GraphicsContext& gc, const std::string& text, Rect box, const Font& font,
+                     Color color);
+
+// A page whose top right corner (in a flipped context) is folded in by `fold`:
+// the page's closed outline, and the open path of the fold's two inner edges.
+void addPageOutline(GraphicsContext& gc, Rect page, double fold);
+void addPageFold(GraphicsContext& gc, Rect page, double fold);
+
+}  // namespace platform

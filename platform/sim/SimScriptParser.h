@@ -1,0 +1,84 @@
+#pragma once
+// The simulated script runner's syntax tree and its parser.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "platform/sim/SimScriptLexer.h"
+
+namespace platform::sim::script {
+
+struct Expr {
+  enum class K {
+    Text,
+    Integer,
+    Real,
+    Boolean,
+    Variable,
+    List,
+    Record,
+    Concat,
+    AsciiCharacter,
+    Pane,
+    PosixFile  // `POSIX file TEXT [as alias]`; boolean: as alias
+  };
+  K k = K::Text;
+  std::string text;     // text value, variable name (lower case)
+  std::string written;  // a variable's name as written
+  std::int64_t integer = 0;
+  double real = 0;
+  bool boolean = false;
+  std::vector<Expr> items;  // list items, record values, concatenated parts, the one operand
+  std::vector<std::string> labels;
+  std::size_t offset = 0, length = 0;
+};
+
+struct Target {
+  enum class K { Application, ApplicationId, Me, Variable, Pane, Unsupported };
+  K k = K::Me;
+  std::vector<Expr> name;  // the one expression naming it
+  std::string word;        // variable name, or the words of an unsupported target
+};
+
+struct Stmt {
+  enum class K {
+    Tell,
+    Set,
+    SetCurrentPane,
+    Return,
+    Expression,
+    Activate,
+    KeyCode,
+    Keystroke,
+    EmptyTrash,
+    RevealAnchor,
+    DisplayAlert,
+    OpenInformationWindow,
+    Unknown
+  };
+  K k = K::Expression;
+  Target target;
+  std::vector<Stmt> body;
+  std::string name;          // variable of `set`; words of an unknown command
+  std::vector<Expr> values;  // the statement's expressions, see the parser
+  std::vector<std::string> modifiers;
+  std::string style;                     // display alert
+  std::vector<std::string> alertLabels;  // which of values are which parameter
+  std::size_t offset = 0, length = 0;
+};
+
+// The statements of the whole script, or the first syntax error.
+std::variant<std::vector<Stmt>, SyntaxError> parse(std::vector<Token> tokens);
+
+}  // namespace platform::sim::script
+
+namespace platform {
+
+class CompiledAppleScript {
+ public:
+  std::vector<sim::script::Stmt> statements;
+};
+
+}  // namespace platform

@@ -20,26 +20,6 @@ std::string freeNameInFolder(const std::string& folder, const std::string& fileN
   return candidate.string();
 }
 
-namespace {
-
-// Rename, or copy and remove across file systems.
-std::error_code moveObject(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (ec != std::errc::cross_device_link) return ec;
-  ec.clear();
-  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove_all(to, ignored);
-    return ec;
-  }
-  fs::remove_all(from, ec);
-  return ec;
-}
-
-}  // namespace
-
 void recycleURLs(const std::vector<std::string>& paths, RecycleCompletion completion) {
   const std::string trash = trashDirectory();
   dispatchGlobalAsync([paths, trash, completion = std::move(completion)]() mutable {
@@ -67,7 +47,7 @@ void recycleURLs(const std::vector<std::string>& paths, RecycleCompletion comple
       std::string name = source.filename().string();
       if (name.empty()) name = source.parent_path().filename().string();
       const std::string destination = freeNameInFolder(trash, name);
-      if (auto failure = moveObject(source, destination)) {
+      if (auto failure = moveFileSystemObject(source, destination)) {
         if (!error)
           error = Error{kPlatformErrorDomain, failure.value(),
                         "“" + name + "” couldn’t be moved to the Trash: " + failure.message()};
@@ -80,6 +60,21 @@ void recycleURLs(const std::vector<std::string>& paths, RecycleCompletion comple
           if (completion) completion(moved, error);
         });
   });
+}
+
+std::error_code moveFileSystemObject(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  fs::rename(from, to, ec);
+  if (ec != std::errc::cross_device_link) return ec;
+  ec.clear();
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove_all(to, ignored);
+    return ec;
+  }
+  fs::remove_all(from, ec);
+  return ec;
 }
 
 }  // namespace platform

@@ -2,7 +2,9 @@
 // The workspace's recycle: moves files and folders into the user's Trash
 // (~/.Trash), each under a free name, on the background queue, and reports on
 // the main queue.
+#include <filesystem>
 #include <functional>
+#include <system_error>
 #include <map>
 #include <optional>
 #include <string>
@@ -17,6 +19,11 @@ namespace platform {
 using RecycleCompletion = std::function<void(const std::map<std::string, std::string>& newURLs,
                                              const std::optional<Error>& error)>;
 void recycleURLs(const std::vector<std::string>& paths, RecycleCompletion completion);
+
+// Moves a file or folder; across file systems it copies (links as links)
+// and removes the original only once the copy is whole.
+std::error_code moveFileSystemObject(const std::filesystem::path& from,
+                                     const std::filesystem::path& to);
 
 // The first name in `folder` not yet taken: "name.ext", "name 2.ext", ...
 std::string freeNameInFolder(const std::string& folder, const std::string& fileName);

@@ -204,6 +204,11 @@ class TabRow : public RoundedRectangleView,
   static constexpr float kFadeInStep = 0.05f;
   static constexpr int kLastFadedItem = 50;
 
+  // The row's image buttons: image only, borderless, momentary, hidden and
+  // clear until the row reveals them.
+  static std::shared_ptr<platform::Button> prepareHiddenButton(
+      const std::shared_ptr<platform::Button>& button, const std::shared_ptr<platform::Image>& image);
+
  private:
   std::shared_ptr<TabRow> self() { return std::static_pointer_cast<TabRow>(shared_from_this()); }
   std::weak_ptr<TabRow> weakSelf() { return self(); }

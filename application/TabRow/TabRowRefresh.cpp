@@ -120,9 +120,7 @@ std::vector<std::shared_ptr<SpeechRecognitionDetails>> TabRow::getSpeechRecognit
 
 // ------------------------------------------------------------ buttons
 
-namespace {
-
-std::shared_ptr<platform::Button> makeRowButton(const std::shared_ptr<platform::Button>& button,
+std::shared_ptr<platform::Button> TabRow::prepareHiddenButton(const std::shared_ptr<platform::Button>& button,
                                                 const std::shared_ptr<platform::Image>& image) {
   button->setImage(image);
   button->setImageScaling(platform::ImageScaling::AxesIndependently);
@@ -134,11 +132,9 @@ std::shared_ptr<platform::Button> makeRowButton(const std::shared_ptr<platform::
   return button;
 }
 
-}  // namespace
-
 void TabRow::createButtons() {
   auto weak = weakSelf();
-  deleteButton_ = makeRowButton(std::make_shared<platform::Button>(platform::Rect(0, 0, 24, 24)),
+  deleteButton_ = prepareHiddenButton(std::make_shared<platform::Button>(platform::Rect(0, 0, 24, 24)),
                                 platform::Bundle::main().imageNamed("DeleteTabRowButton"));
   deleteButton_->setTarget(weak);
   deleteButton_->setAction([weak](const std::shared_ptr<platform::Button>&) {
@@ -154,7 +150,7 @@ void TabRow::createButtons() {
   auto addImage = quorvant ? quorvant->imageNamed("AddTabRowButton")
                            : platform::Bundle::main().imageNamed("AddTabRowButton");
   addButton_ =
-      makeRowButton(std::make_shared<platform::Button>(platform::Rect(0, 0, 28, 28)), addImage);
+      prepareHiddenButton(std::make_shared<platform::Button>(platform::Rect(0, 0, 28, 28)), addImage);
   addButton_->setTarget(weak);
   addButton_->setAction([weak](const std::shared_ptr<platform::Button>&) {
     auto row = weak.lock();
@@ -166,7 +162,7 @@ void TabRow::createButtons() {
     if (auto host = row->hostView()) host->addTabRowRelativeToTabRow(row, 1);
   });
   dragButton_ = std::make_shared<DragButton>(platform::Rect(0, 0, 24, 24));
-  makeRowButton(dragButton_, platform::Bundle::main().imageNamed("DragTabRowButton"));
+  prepareHiddenButton(dragButton_, platform::Bundle::main().imageNamed("DragTabRowButton"));
   dragButton_->setDragTarget(self());
   for (const auto& b :
        {deleteButton_, addButton_, std::static_pointer_cast<platform::Button>(dragButton_)})

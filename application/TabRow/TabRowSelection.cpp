@@ -25,15 +25,9 @@ constexpr double kLabelPadding = 20;
 constexpr double kLabelMargin = 15;
 
 std::shared_ptr<platform::Button> makeItemButton(const char* imageName) {
-  auto button = std::make_shared<platform::Button>(platform::Rect(-100, -100, 20, 20));
-  button->setImage(platform::Bundle::main().imageNamed(imageName));
-  button->setImageScaling(platform::ImageScaling::AxesIndependently);
-  button->setButtonType(platform::ButtonType::MomentaryChange);
-  button->setImagePosition(platform::CellImagePosition::ImageOnly);
-  button->setBordered(false);
-  button->setHidden(true);
-  button->setAlphaValue(0);
-  return button;
+  return TabRow::prepareHiddenButton(
+      std::make_shared<platform::Button>(platform::Rect(-100, -100, 20, 20)),
+      platform::Bundle::main().imageNamed(imageName));
 }
 
 }  // namespace

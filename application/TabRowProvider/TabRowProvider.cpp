@@ -36,20 +36,6 @@ fs::path normalized(const std::string& path) {
   return (ec ? fs::path(path) : canonical).lexically_normal();
 }
 
-std::error_code moveObject(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (ec != std::errc::cross_device_link) return ec;
-  ec.clear();
-  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove_all(to, ignored);
-    return ec;
-  }
-  fs::remove_all(from, ec);
-  return ec;
-}
 }  // namespace
 
 TabRowProvider::~TabRowProvider() = default;
@@ -167,15 +153,15 @@ bool TabRowProvider::moveItem(const std::shared_ptr<Item>& item,
     if (!quorvant || !quorvant->getConfirmationWithTitle(title, message, "Replace")) return false;
     // The existing object is only set aside, so a failed move can restore it.
     setAside = folder / (".quorvant-replaced-" + platform::generateUUIDString());
-    if (moveObject(destination, setAside)) {
+    if (platform::moveFileSystemObject(destination, setAside)) {
       quorvant->displayMessage(
           "The item could not be moved becuase the pre-existing item could not be removed.",
           "Unable to Move");
       return false;
     }
   }
-  if (moveObject(source, destination)) {
-    if (!setAside.empty()) moveObject(setAside, destination);
+  if (platform::moveFileSystemObject(source, destination)) {
+    if (!setAside.empty()) platform::moveFileSystemObject(setAside, destination);
     return false;
   }
   if (!setAside.empty()) fs::remove_all(setAside, ec);

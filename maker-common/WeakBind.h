@@ -22,6 +22,14 @@ std::weak_ptr<T> weakOf(T* object) {
   return std::shared_ptr<T>(base, object);
 }
 
+// The call without the caller's arguments. Its explicit Args make the call
+// depend on the callback's own parameters, so clang does not check it where
+// those arguments are taken.
+template <class... Args, class Method, class T, class... Bound>
+void invokeWithoutArguments(Method method, T* self, const Bound&... bound) {
+  (void)std::invoke(method, self, bound...);
+}
+
 template <class T, class Method, class... Bound>
 auto bind(std::weak_ptr<T> owner, Method method, Bound... bound) {
   static_assert(std::is_member_function_pointer_v<Method>, "weakBind takes a member function");
@@ -31,7 +39,7 @@ auto bind(std::weak_ptr<T> owner, Method method, Bound... bound) {
     if constexpr (std::is_invocable_v<Method, T*, const Bound&..., decltype(args)...>)
       (void)std::invoke(method, self.get(), bound..., std::forward<decltype(args)>(args)...);
     else
-      (void)std::invoke(method, self.get(), bound...);
+      invokeWithoutArguments<decltype(args)...>(method, self.get(), bound...);
   };
 }
 

@@ -1,5 +1,5 @@
-// The host view: arranging many rows, and loading and saving a large panel
-// state file.
+// The host view: arranging many rows, loading and saving a large panel state
+// file, and showing the panel up to its window drawn into an image.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,6 +13,7 @@
 #include "maker-common/Threads.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
+#include "platform/Window.h"
 #include "platform/sim/SimBackend.h"
 
 namespace {
@@ -27,7 +28,10 @@ class ItemsProvider : public TabRowProvider {
   }
   void restoreState(const platform::PlistDictionary& s) override { state_ = s; }
   platform::PlistDictionary state() const override { return state_; }
+  // Fresh items on every showing: the costlier path of a row being displayed.
+  bool haveItemsChanged() override { return changesEachShowing; }
   std::uint64_t count = 50;
+  bool changesEachShowing = false;
   platform::PlistDictionary state_;
 };
 
@@ -53,23 +57,65 @@ Environment& environment() {
   return env;
 }
 
-void BM_Arrange8RowsOf50(benchmark::State& state) {
-  environment();
-  auto view = std::make_shared<HostView>(platform::Rect(0, 0, 1400, 860));
+// Eight rows of fifty items in a view of `frame`, their items made and
+// handed to the rows.
+std::shared_ptr<HostView> viewWith8RowsOf50(platform::Rect frame, bool changesEachShowing = false) {
+  auto view = std::make_shared<HostView>(frame);
   (void)view->createTabRowsFromState(std::nullopt);
-  for (int i = 0; i < 8; ++i)
-    view->createTabRowAtIndex(i, view->createTabRowProviderOfClassName("CustomProvider"), false);
+  for (int i = 0; i < 8; ++i) {
+    auto provider = view->createTabRowProviderOfClassName("CustomProvider");
+    static_cast<ItemsProvider&>(*provider).changesEachShowing = changesEachShowing;
+    view->createTabRowAtIndex(i, provider, false);
+  }
   for (const auto& row : view->tabRows()) {
     row->haveProviderCreateItems();
+    row->numberOfItems();
     row->getItems();
   }
   view->arrangeTabRowsAccordingToLargestNumberOfTabRowItemsWithAnimate(false);
+  return view;
+}
+
+// The view alternates between two screen sizes so every row gets a new frame
+// and lays its items out again on each arrangement.
+void BM_Arrange8RowsOf50(benchmark::State& state) {
+  environment();
+  const platform::Rect sizes[] = {platform::Rect(0, 0, 1400, 860), platform::Rect(0, 0, 1240, 760)};
+  auto view = viewWith8RowsOf50(sizes[0]);
+  std::size_t k = 0;
   for (auto _ : state) {
+    k ^= 1;
+    view->platform::View::setFrame(sizes[k]);
     view->arrangeTabRowsWithAnimate(false);
-    benchmark::DoNotOptimize(view->haloSize());
+    benchmark::DoNotOptimize(view->tabRows().front()->frame());
   }
+  if (view->tabRows().front()->items().size() != 50) state.SkipWithError("rows without items");
 }
 BENCHMARK(BM_Arrange8RowsOf50)->Unit(benchmark::kMicrosecond);
+
+// The panel being shown: the rows make their items, lay them out and present
+// them, and the whole panel window is drawn into an image.
+void BM_ShowPanelAndDraw8RowsOf50(benchmark::State& state) {
+  environment();
+  auto window = platform::Window::make(platform::Rect(0, 0, 1440, 900));
+  window->setBackgroundColor(platform::Color{0.2, 0.2, 0.2, 0.8});
+  auto view = viewWith8RowsOf50(platform::Rect(20, 20, 1400, 860), true);
+  window->contentView()->addSubview(view);
+  for (auto _ : state) {
+    view->windowWillBeDisplayed(window, {}, 1);
+    view->windowWasDisplayed(window);
+    auto image = window->renderImage();
+    benchmark::DoNotOptimize(image);
+    state.PauseTiming();
+    if (view->tabRows().back()->items().size() != 50) state.SkipWithError("rows without items");
+    view->windowWillBeDismissed(window);
+    view->windowWasDismissed(window);
+    image.reset();
+    state.ResumeTiming();
+  }
+  view->removeFromSuperview();
+}
+BENCHMARK(BM_ShowPanelAndDraw8RowsOf50)->Unit(benchmark::kMillisecond);
 
 // 20 rows holding 500 item records between them.
 platform::PlistDictionary largeState() {

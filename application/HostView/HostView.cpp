@@ -290,10 +290,9 @@ void HostView::loadStateFile() {
   restoring_ = true;
   const bool built = createTabRowsFromState(state);
   restoring_ = false;
-  if (!built) {
-    createDefaultTabRows();
-    copyAsideBeforeWrite_ = false;
-  }
+  // A list none of whose entries could be used still goes aside before the
+  // default rows are written over it.
+  if (!built) createDefaultTabRows();
   if (!copyAsideBeforeWrite_) stateFileBytes_.clear();
 }
 

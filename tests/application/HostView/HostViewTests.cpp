@@ -344,6 +344,16 @@ TEST_F(HostViewTest, AFileUsedInPartIsCopiedAsideBeforeTheFirstWrite) {
   EXPECT_FALSE(fs::exists(path() + ".damaged.1"));
 }
 
+TEST_F(HostViewTest, AListWithNoUsableRowIsCopiedAsideBeforeTheDefaultRowsAreWritten) {
+  writeState({PlistValue(1), PlistValue("stray")});
+  const std::string before = readBytes(path());
+  start();
+  EXPECT_EQ(view->tabRows().size(), 5u);
+  view->saveState();
+  EXPECT_EQ(readBytes(path() + ".damaged"), before);
+  EXPECT_EQ(savedRows().size(), 5u);
+}
+
 TEST_F(HostViewTest, AFileThatCannotBeSetAsideIsNeverWritten) {
   writeBytes("garbage");
   // A folder in the way of every name the file could be kept under.

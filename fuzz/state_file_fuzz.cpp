@@ -1,0 +1,130 @@
+// The panel state file is written by the application and anyone with a text
+// editor. Whatever bytes it holds, restoring gives at least one row and never
+// crashes; a file that was not used whole is kept aside before anything is
+// written over it; and what a save writes restores to the same rows.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "FuzzHome.h"
+#include "HostView/HostView.h"
+#include "Quorvant/Quorvant.h"
+#include "TabRow/TabRow.h"
+#include "TabRowProvider/TabRowProvider.h"
+#include "TabRowProvider/TabRowProviderInformation.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/sim/SimBackend.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps the state it was handed, reading only what has the expected type.
+class RecordingProvider : public TabRowProvider {
+ public:
+  void restoreState(const platform::PlistDictionary& state) override {
+    state_ = state;
+    if (const auto* items = platform::find(state, "Items"); items && items->array())
+      itemCount_ = items->array()->size();
+  }
+  platform::PlistDictionary state() const override { return state_; }
+  std::uint64_t numberOfItems() const override { return 0; }
+  std::size_t itemCount_ = 0;
+
+ private:
+  platform::PlistDictionary state_;
+};
+
+// Half the catalogue exists in this program; rows of the other half are
+// written back as they were read.
+void registerProviders() {
+  const auto& catalogue = providerCatalogue();
+  for (std::size_t i = 0; i < catalogue.size(); i += 2)
+    registerTabRowProviderClass(
+        {catalogue[i].className, [] { return std::make_shared<RecordingProvider>(); }});
+}
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Whether a file beside the state file holds exactly `bytes`.
+bool keptAside(const std::string& bytes) {
+  const fs::path state = HostView::savedStatePath();
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(state.parent_path(), ec))
+    if (entry.path() != state && readBytes(entry.path()) == bytes) return true;
+  return false;
+}
+
+// Whether the file's rows are all usable as they stand: a dictionary whose
+// row list, if any, is a list of at most 50 dictionaries.
+bool usableWhole(const std::uint8_t* data, std::size_t size) {
+  auto value = platform::plistFromBytes(data, size);
+  if (!value || !value->dictionary()) return false;
+  const auto* rows = platform::find(*value->dictionary(), kTabRowProviderStatesKey);
+  if (!rows) return true;
+  if (!rows->array() || rows->array()->size() > 50) return false;
+  for (const auto& row : *rows->array())
+    if (!row.dictionary()) return false;
+  return true;
+}
+
+std::shared_ptr<HostView> restoredView() {
+  auto view = std::make_shared<HostView>(platform::Rect(0, 0, 1400, 860));
+  view->createInitialTabRows();
+  fuzzing::check(view->initialTabRowsExist());
+  fuzzing::check(!view->tabRows().empty());
+  return view;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzzing::temporaryHome();
+  // Every damaged input is logged; only errors would be worth reading.
+  platform::setStderrLogLevel(platform::LogLevel::Error);
+  platform::sim::install();
+  quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
+  registerProviders();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fs::path path = HostView::savedStatePath();
+  std::error_code ec;
+  // Each input starts with no file and nothing kept aside from the last one.
+  fs::remove_all(path.parent_path(), ec);
+  fuzzing::check(platform::ensureDirectory(path.parent_path().string()).ok());
+  fuzzing::check(platform::writeFileAtomically(path.string(), data, size).ok());
+  const std::string input(reinterpret_cast<const char*>(data), size);
+
+  auto view = restoredView();
+  view->saveState();
+  const bool whole = usableWhole(data, size);
+  if (!whole) fuzzing::check(keptAside(input));
+
+  // What was written restores to the same rows, and is itself used whole.
+  const auto saved = readBytes(path);
+  fuzzing::check(usableWhole(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size()));
+  auto again = restoredView();
+  fuzzing::check(again->stateDictionary() == view->stateDictionary());
+  const auto rows = view->tabRows();
+  const auto rowsAgain = again->tabRows();
+  fuzzing::check(rowsAgain.size() == rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& a = rows[i];
+    const auto& b = rowsAgain[i];
+    fuzzing::check(a->isDefaultCommandTabRow() == b->isDefaultCommandTabRow());
+    fuzzing::check(a->isDefaultOptionTabRow() == b->isDefaultOptionTabRow());
+    fuzzing::check(static_cast<bool>(a->provider()) == static_cast<bool>(b->provider()));
+  }
+  return 0;
+}

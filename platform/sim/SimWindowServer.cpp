@@ -55,6 +55,8 @@ long SimWindowServer::addWindow(ForeignWindow window) {
   entry.info.frame = window.frame;
   entry.info.level = window.level;
   entry.visible = window.visible;
+  entry.minimized = window.minimized;
+  entry.closable = window.closable;
   entry.order = nextOrder_++;
   entry.tint = window.tint;
   entries_.push_back(entry);
@@ -109,7 +111,8 @@ bool SimWindowServer::setWindowTitle(long windowNumber, const std::string& title
   return true;
 }
 
-static ForeignWindow toForeign(const WindowInfo& info, bool visible, std::optional<Color> tint) {
+static ForeignWindow toForeign(const WindowInfo& info, bool visible, std::optional<Color> tint,
+                               bool minimized = false, bool closable = true) {
   ForeignWindow w;
   w.windowNumber = info.windowNumber;
   w.ownerPid = info.ownerPid;
@@ -118,6 +121,8 @@ static ForeignWindow toForeign(const WindowInfo& info, bool visible, std::option
   w.frame = info.frame;
   w.level = info.level;
   w.visible = visible;
+  w.minimized = minimized;
+  w.closable = closable;
   w.tint = tint;
   return w;
 }
@@ -126,7 +131,7 @@ std::optional<ForeignWindow> SimWindowServer::foreignWindow(long windowNumber) c
   std::lock_guard lock(mutex_);
   const Entry* entry = find(windowNumber);
   if (!entry || entry->own) return std::nullopt;
-  return toForeign(entry->info, entry->visible, entry->tint);
+  return toForeign(entry->info, entry->visible, entry->tint, entry->minimized, entry->closable);
 }
 
 std::vector<ForeignWindow> SimWindowServer::foreignWindowsOfProcess(int pid) const {
@@ -138,6 +143,58 @@ std::vector<ForeignWindow> SimWindowServer::foreignWindowsOfProcess(int pid) con
     }
   }
   return out;
+}
+
+std::vector<ForeignWindow> SimWindowServer::foreignWindowsOfProcessFrontToBack(int pid) const {
+  std::vector<const Entry*> mine;
+  std::lock_guard lock(mutex_);
+  for (auto& entry : entries_)
+    if (!entry.own && entry.info.ownerPid == pid) mine.push_back(&entry);
+  std::sort(mine.begin(), mine.end(), [](const Entry* a, const Entry* b) {
+    if (a->info.level != b->info.level) return a->info.level > b->info.level;
+    return a->order > b->order;
+  });
+  std::vector<ForeignWindow> out;
+  for (const Entry* e : mine)
+    out.push_back(toForeign(e->info, e->visible, e->tint, e->minimized, e->closable));
+  return out;
+}
+
+bool SimWindowServer::setWindowMinimized(long windowNumber, bool minimized) {
+  std::lock_guard lock(mutex_);
+  Entry* entry = find(windowNumber);
+  if (!entry || entry->own) return false;
+  if (!minimized && entry->minimized) entry->order = nextOrder_++;
+  entry->minimized = minimized;
+  return true;
+}
+
+bool SimWindowServer::setWindowClosable(long windowNumber, bool closable) {
+  std::lock_guard lock(mutex_);
+  Entry* entry = find(windowNumber);
+  if (!entry || entry->own) return false;
+  entry->closable = closable;
+  return true;
+}
+
+bool SimWindowServer::raiseWindowAmongProcessWindows(long windowNumber) {
+  std::lock_guard lock(mutex_);
+  Entry* target = find(windowNumber);
+  if (!target || target->own) return false;
+  target->minimized = false;
+  // The process keeps its stacking slots; the target takes the highest and
+  // the windows that were above it move down one slot each.
+  std::vector<Entry*> above;
+  for (auto& entry : entries_)
+    if (!entry.own && entry.info.ownerPid == target->info.ownerPid &&
+        entry.info.level == target->info.level && entry.order > target->order)
+      above.push_back(&entry);
+  if (above.empty()) return true;
+  std::sort(above.begin(), above.end(), [](Entry* a, Entry* b) { return a->order < b->order; });
+  unsigned long long slot = target->order;
+  for (Entry* e : above) std::swap(slot, e->order);
+  target->order = slot;
+  return true;
 }
 
 void SimWindowServer::setOwnProcessName(const std::string& name) {
@@ -232,7 +289,7 @@ std::vector<SimWindowServer::Entry> SimWindowServer::visibleBackToFront() const 
   {
     std::lock_guard lock(mutex_);
     for (auto& entry : entries_) {
-      if (entry.visible) out.push_back(entry);
+      if (entry.visible && !entry.minimized) out.push_back(entry);
     }
   }
   std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {

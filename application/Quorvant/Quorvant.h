@@ -26,10 +26,12 @@
 namespace platform {
 class RunningApplication;
 class Window;
-}
+}  // namespace platform
 class AppDelegate;
 class DecorationManager;
 class DockManager;
+class ApplicationManager;
+class WindowManager;
 class EventMonitorProtocol;
 class FileLogger;
 class HostView;
@@ -76,7 +78,13 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   template <class Manager>
   std::shared_ptr<Manager> manager() const;
   std::shared_ptr<ImageManager> imageManager() const { return manager<ImageManager>(); }
-  std::shared_ptr<DecorationManager> decorationManager() const { return manager<DecorationManager>(); }
+  std::shared_ptr<DecorationManager> decorationManager() const {
+    return manager<DecorationManager>();
+  }
+  std::shared_ptr<ApplicationManager> applicationManager() const {
+    return manager<ApplicationManager>();
+  }
+  std::shared_ptr<WindowManager> windowManager() const { return manager<WindowManager>(); }
   std::shared_ptr<Settings> settings() const { return settings_; }
   std::shared_ptr<FileLogger> fileLogger() const;
   WeakArray<Item>& registeredItems() { return registeredItems_; }
@@ -93,6 +101,10 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   bool locationIsAwayFromCornerOfScreenWithIndex(platform::Point location, int corner,
                                                  long index) const;
   void addKeyEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
+  // A single key, with the activating modifier, sent to the weakly held target.
+  void installKeyCodeHandler(long keyCode, std::weak_ptr<void> target,
+                             std::function<void(const platform::PlistDictionary&)> action);
+  void removeKeyCodeHandler(long keyCode, const std::shared_ptr<void>& target);
   void removeKeyEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
   void addMouseEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
   void removeMouseEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
@@ -220,11 +232,13 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   // An image of exactly `size`: the window fitted and centred with the icon
   // shadow, or a fitted copy of the default image.
   static std::shared_ptr<platform::Image> generateWindowImageWithID(
-      std::uint32_t windowID, const std::shared_ptr<platform::RunningApplication>& owningApplication,
-      platform::Size size, double margin, const std::shared_ptr<platform::Image>& defaultImage);
+      std::uint32_t windowID,
+      const std::shared_ptr<platform::RunningApplication>& owningApplication, platform::Size size,
+      double margin, const std::shared_ptr<platform::Image>& defaultImage);
   // The window fitted within `maximumSize`, or a fitted copy of the default.
   static std::shared_ptr<platform::Image> generateWindowImageWithID(
-      std::uint32_t windowID, const std::shared_ptr<platform::RunningApplication>& owningApplication,
+      std::uint32_t windowID,
+      const std::shared_ptr<platform::RunningApplication>& owningApplication,
       WindowImageMaximumSize maximumSize, double margin,
       const std::shared_ptr<platform::Image>& defaultImage);
 

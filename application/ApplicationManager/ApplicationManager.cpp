@@ -1,6 +1,7 @@
 #include "ApplicationManager/ApplicationManager.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/Bundle.h"
 #include "platform/Image.h"
@@ -344,6 +345,9 @@ void ApplicationManager::saveApplications() {
   platform::PlistArray states;
   for (const auto& application : applications_) states.emplace_back(application->state());
   platform::PlistDictionary root{{kApplicationStatesArrayKey, platform::PlistValue(states)}};
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(savedStatePath()).parent_path(),
+                                      ignored);
   (void)platform::writePlistFile(savedStatePath(), platform::PlistValue(root));
 }
 

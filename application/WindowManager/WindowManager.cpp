@@ -1,6 +1,7 @@
 #include "WindowManager/WindowManager.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "ApplicationManager/ApplicationManager.h"
 #include "platform/Dispatch.h"
@@ -351,5 +352,8 @@ void WindowManager::saveState() {
   platform::PlistDictionary root{
       {kWindowsSortTypeKey,
        platform::PlistValue(static_cast<long long>(static_cast<std::uint32_t>(windowsSortType_)))}};
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(savedStatePath()).parent_path(),
+                                      ignored);
   (void)platform::writePlistFile(savedStatePath(), platform::PlistValue(root));
 }

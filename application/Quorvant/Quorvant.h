@@ -25,6 +25,7 @@
 
 namespace platform {
 class RunningApplication;
+class View;
 class Window;
 }  // namespace platform
 class AppDelegate;
@@ -194,6 +195,15 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   QuorvantLogBlock log();
 
   // --- modal questions (Prompts)
+  // --- pop-up views (QuorvantPopUps.cpp)
+  // The host view's width by the larger of the room below the item less 120
+  // points and the room above it less 160.
+  platform::Size maximumPopUpViewSizeForItem(const std::shared_ptr<Item>& item) const;
+  // Shows the view near the item in a rounded panel (scaled down to fit) and
+  // records it as the item's pop-up, replacing the one before.
+  void presentPopUpView(const std::shared_ptr<platform::View>& view,
+                        const std::shared_ptr<Item>& item);
+  void dismissPopUpViewForItem(const std::shared_ptr<Item>& item);
   void beginUserInteraction();
   void endUserInteraction();
   void displayMessage(const std::string& message, const std::string& withTitle);

@@ -270,6 +270,57 @@ void drawWebIcon(GraphicsContext& gc, Size s, Color tint, const char* initial) {
               Color::white(), kTextAlignmentCenter);
 }
 
+// Row controls: small white-on-dark marks the row shows on its edges.
+void drawChevron(GraphicsContext& gc, Size s, bool pointsLeft) {
+  gc.setColor(Color{1, 1, 1, 0.85});
+  gc.setLineWidth(std::max(1.5, s.width / 5));
+  gc.beginPath();
+  const double l = s.width * 0.25, r = s.width * 0.75;
+  gc.moveTo({pointsLeft ? r : l, s.height * 0.2});
+  gc.lineTo({pointsLeft ? l : r, s.height * 0.5});
+  gc.lineTo({pointsLeft ? r : l, s.height * 0.8});
+  gc.strokePath();
+}
+
+void drawRoundControl(GraphicsContext& gc, Size s, Color fill, int mark) {
+  const double r = std::min(s.width, s.height) / 2;
+  const Point c{s.width / 2, s.height / 2};
+  gc.setColor(fill);
+  gc.beginPath();
+  gc.arc(c, r * 0.92, 0, 2 * M_PI);
+  gc.fillPath();
+  gc.setColor(Color{1, 1, 1, 1});
+  gc.setLineWidth(std::max(1.2, r * 0.22));
+  gc.beginPath();
+  const double k = r * 0.45;
+  if (mark == 0) {  // a cross: remove
+    gc.moveTo({c.x - k, c.y - k});
+    gc.lineTo({c.x + k, c.y + k});
+    gc.moveTo({c.x + k, c.y - k});
+    gc.lineTo({c.x - k, c.y + k});
+  } else if (mark == 1) {  // a plus: add
+    gc.moveTo({c.x, c.y - k * 1.2});
+    gc.lineTo({c.x, c.y + k * 1.2});
+    gc.moveTo({c.x - k * 1.2, c.y});
+    gc.lineTo({c.x + k * 1.2, c.y});
+  } else if (mark == 2) {  // three bars: move
+    for (int i = -1; i <= 1; ++i) {
+      gc.moveTo({c.x - k, c.y + i * k * 0.8});
+      gc.lineTo({c.x + k, c.y + i * k * 0.8});
+    }
+  } else {  // a gear-like ring: configure
+    gc.arc(c, k * 0.8, 0, 2 * M_PI);
+    gc.strokePath();
+    gc.beginPath();
+    for (int i = 0; i < 6; ++i) {
+      const double a = i * M_PI / 3;
+      gc.moveTo({c.x + std::cos(a) * k * 0.8, c.y + std::sin(a) * k * 0.8});
+      gc.lineTo({c.x + std::cos(a) * k * 1.3, c.y + std::sin(a) * k * 1.3});
+    }
+  }
+  gc.strokePath();
+}
+
 std::mutex& registryMutex() {
   static std::mutex m;
   return m;
@@ -297,6 +348,20 @@ std::map<std::string, NamedImage>& registry() {
                                }};
     m["AddItemButton"] = {Size{32, 32}, drawAddItemButton};
     m["openinfinder"] = {Size{32, 32}, drawOpenInFinder};
+    m["LeftIndicator"] = {Size{12, 24}, [](GraphicsContext& gc, Size s) { drawChevron(gc, s, true); }};
+    m["RightIndicator"] = {Size{12, 24}, [](GraphicsContext& gc, Size s) { drawChevron(gc, s, false); }};
+    m["DeleteItemButton"] = {Size{20, 20}, [](GraphicsContext& gc, Size s) {
+                               drawRoundControl(gc, s, Color{0.85, 0.2, 0.2, 1}, 0); }};
+    m["ConfigureItemButton"] = {Size{20, 20}, [](GraphicsContext& gc, Size s) {
+                                  drawRoundControl(gc, s, Color{0.35, 0.35, 0.4, 1}, 3); }};
+    m["DeleteTabRowButton"] = {Size{24, 24}, [](GraphicsContext& gc, Size s) {
+                                 drawRoundControl(gc, s, Color{0.3, 0.3, 0.33, 0.95}, 0); }};
+    m["AddTabRowButton"] = {Size{28, 28}, [](GraphicsContext& gc, Size s) {
+                              drawRoundControl(gc, s, Color{0.3, 0.3, 0.33, 0.95}, 1); }};
+    m["AddTabRowButtonYosemite"] = {Size{28, 28}, [](GraphicsContext& gc, Size s) {
+                                      drawRoundControl(gc, s, Color{0.55, 0.55, 0.58, 0.9}, 1); }};
+    m["DragTabRowButton"] = {Size{24, 24}, [](GraphicsContext& gc, Size s) {
+                               drawRoundControl(gc, s, Color{0.3, 0.3, 0.33, 0.95}, 2); }};
     m["BadgeZNone"] = {Size{64, 64}, drawNoBadge};
     m["BadgeZNone.png"] = {Size{64, 64}, drawNoBadge};
     const std::pair<const char*, Color> badges[] = {

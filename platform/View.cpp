@@ -23,6 +23,7 @@ void View::setFrame(Rect frame) {
   assertMainThread("View::setFrame");
   const bool changed = !(frame_ == frame);
   frame_ = frame;
+  presentationFrame_.reset();
   setNeedsDisplay();
   if (changed) updateTrackingAreas();
 }
@@ -103,6 +104,7 @@ bool View::isHiddenOrHasHiddenAncestor() const {
 
 void View::setAlphaValue(double alpha) {
   alphaValue_ = std::clamp(alpha, 0.0, 1.0);
+  presentationAlpha_.reset();
   setNeedsDisplay();
 }
 
@@ -172,19 +174,31 @@ std::shared_ptr<View> View::hitTest(Point p) {
   return shared_from_this();
 }
 
+void View::setPresentationFrame(std::optional<Rect> frame) {
+  presentationFrame_ = frame;
+  setNeedsDisplay();
+}
+
+void View::setPresentationAlphaValue(std::optional<double> alpha) {
+  presentationAlpha_ = alpha;
+  setNeedsDisplay();
+}
+
 void View::renderTree(GraphicsContext& context) {
   assertMainThread("View::renderTree");
-  if (hidden_ || alphaValue_ <= 0 || frame_.isEmpty()) return;
+  const Rect frame = presentationFrame();
+  const double alpha = presentationAlphaValue();
+  if (hidden_ || alpha <= 0 || frame.isEmpty()) return;
   context.save();
-  context.translate(frame_.minX(), frame_.minY());
-  context.clipToRect(Rect(0, 0, frame_.width(), frame_.height()));
-  if (isFlipped() != context.isFlipped()) context.flipVertically(frame_.height());
+  context.translate(frame.minX(), frame.minY());
+  context.clipToRect(Rect(0, 0, frame.width(), frame.height()));
+  if (isFlipped() != context.isFlipped()) context.flipVertically(frame.height());
   context.translate(-boundsOrigin_.x, -boundsOrigin_.y);
-  const bool layered = alphaValue_ < 1;
+  const bool layered = alpha < 1;
   if (layered) context.beginTransparencyLayer();
-  drawRect(context, bounds());
+  drawRect(context, Rect(boundsOrigin_, frame.size));
   for (auto& child : std::vector<std::shared_ptr<View>>(subviews_)) child->renderTree(context);
-  if (layered) context.endTransparencyLayer(alphaValue_);
+  if (layered) context.endTransparencyLayer(alpha);
   context.restore();
   needsDisplay_ = false;
 }

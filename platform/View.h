@@ -5,6 +5,7 @@
 // content view, whose frame is in the window's coordinates (y up).
 #include <any>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,13 @@ class View : public std::enable_shared_from_this<View> {
   bool isHiddenOrHasHiddenAncestor() const;
   double alphaValue() const { return alphaValue_; }
   void setAlphaValue(double alpha);
+  // What is drawn while an implicit animation runs: the model values above
+  // change at once, these follow. Setting a model value directly ends the
+  // drawn override of that property.
+  Rect presentationFrame() const { return presentationFrame_.value_or(frame_); }
+  double presentationAlphaValue() const { return presentationAlpha_.value_or(alphaValue_); }
+  void setPresentationFrame(std::optional<Rect> frame);
+  void setPresentationAlphaValue(std::optional<double> alpha);
 
   bool needsDisplay() const { return needsDisplay_; }
   void setNeedsDisplay(bool flag = true);
@@ -188,6 +196,8 @@ class View : public std::enable_shared_from_this<View> {
   std::weak_ptr<Window> hostWindow_;  // set on a window's content view only
   bool hidden_ = false;
   double alphaValue_ = 1;
+  std::optional<Rect> presentationFrame_;
+  std::optional<double> presentationAlpha_;
   bool needsDisplay_ = true;
   std::vector<std::shared_ptr<TrackingArea>> trackingAreas_;
   std::vector<std::string> draggedTypes_;

@@ -4,6 +4,8 @@
 #include "Item/ItemImagery.h"
 #include "Item/ItemView.h"
 #include "Quorvant/Quorvant.h"
+#include "TabRowProvider/SpeechRecognitionDetails.h"
+#include "platform/Animation.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/UUID.h"
@@ -121,8 +123,20 @@ platform::PlistDictionary Item::state() const {
   return state;
 }
 
-void Item::setViewFrame(platform::Rect frame, bool) {
-  if (view_) view_->setFrame(frame);
+void Item::setViewFrame(platform::Rect frame, bool animated) {
+  if (!view_) return;
+  if (animated) platform::animator(view_).setFrame(frame);
+  else view_->setFrame(frame);
+}
+
+std::shared_ptr<SpeechRecognitionDetails> Item::speechRecognitionDetails() {
+  if (!canBeInvokedByVoiceControl() || !name_ || name_->empty()) return nullptr;
+  auto details = std::make_shared<SpeechRecognitionDetails>();
+  details->setResponder(shared_from_this());
+  details->setScope(*name_);
+  details->phrases().push_back("Open " + *name_);
+  details->phrases().push_back("Select " + *name_);
+  return details;
 }
 
 std::shared_ptr<platform::Image> Item::image() const {

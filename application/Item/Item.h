@@ -20,11 +20,13 @@
 #include "platform/Menu.h"
 #include "platform/PropertyList.h"
 #include "platform/View.h"
+#include "TabRowProvider/VoiceControlResponder.h"
 
 class ItemView;
 class TabRow;
 class RoundedRectangleView;
 class Item;
+class SpeechRecognitionDetails;
 
 // Item type numbers.
 enum ItemType : std::int32_t {
@@ -94,7 +96,9 @@ class ItemInformation {
 // any other name.
 const ItemClass* itemClassNamed(const std::string& name);
 
-class Item : public std::enable_shared_from_this<Item>, public platform::MenuItemTarget {
+class Item : public std::enable_shared_from_this<Item>,
+             public platform::MenuItemTarget,
+             public VoiceControlResponder {
  public:
   Item() = default;
   ~Item() override;
@@ -157,7 +161,7 @@ class Item : public std::enable_shared_from_this<Item>, public platform::MenuIte
   void setName(const std::optional<std::string>& name) { name_ = name; }
   const std::string& uniqueID() const { return uniqueID_; }
   void setUniqueID(const std::string& uniqueID) { uniqueID_ = uniqueID; }
-  std::shared_ptr<platform::View> view() const { return view_; }
+  const std::shared_ptr<platform::View>& view() const { return view_; }
   const std::any& representedObject() const { return representedObject_; }
   void setRepresentedObject(std::any object) { representedObject_ = std::move(object); }
   std::int64_t tag() const { return tag_; }
@@ -177,7 +181,10 @@ class Item : public std::enable_shared_from_this<Item>, public platform::MenuIte
   virtual bool supportsQuickRemoval() const { return false; }
   virtual void invoke() {}
   virtual void invokeContainedItems() {}
-  virtual void invokeByVoiceCommand(const std::string&) { invoke(); }
+  void invokeByVoiceCommand(const std::string&) override { invoke(); }
+  // "Open NAME" and "Select NAME" for a named item voice control may
+  // invoke; null otherwise.
+  virtual std::shared_ptr<SpeechRecognitionDetails> speechRecognitionDetails();
   virtual void performDataCycling() {}
   virtual bool performPasteboardCut() { return false; }
   virtual bool performPasteboardCopy() { return false; }

@@ -1,0 +1,260 @@
+#pragma once
+// One horizontal strip of the panel: shows its provider's items in equal
+// square cells, scrolls them behind more indicators, keeps one selection
+// that keys and the pointer move, acts on it, and rebuilds when its
+// provider's content changes. The row is flipped. Main thread only.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TabRow/DragButton.h"
+#include "TabRow/TabRowHost.h"
+#include "Views/EventCaptureView.h"
+#include "Views/LabelView.h"
+#include "Views/RoundedRectangleView.h"
+#include "platform/RunLoop.h"
+#include "platform/Button.h"
+#include "platform/Event.h"
+#include "platform/PropertyList.h"
+
+class Item;
+class ProviderSelector;
+class QuorvantAction;
+class SpeechRecognitionDetails;
+class Timer;
+class TabRowProvider;
+class TabRowProviderInformation;
+
+enum SelectionMethod : std::int32_t {
+  kSelectionMethodNone = 0,
+  kSelectionMethodKeyboard = 1,
+  kSelectionMethodMouse = 2,
+};
+
+inline constexpr double kSelectedItemHaloMaximumBorderWidth = 3;
+inline constexpr double kSelectedItemHaloMaximumCornerRadius = 10;
+
+// The dragged types a row registers for, in order.
+const std::vector<std::string>& tabRowDraggedTypes();
+
+class TabRow : public RoundedRectangleView,
+               public EventCaptureViewDelegate,
+               public DragButtonTarget {
+ public:
+  struct Key {
+   private:
+    friend class TabRow;
+    Key() = default;
+  };
+  TabRow(Key, platform::Rect frame);
+  ~TabRow() override;
+
+  static std::shared_ptr<TabRow> initWithHostView(const std::shared_ptr<TabRowHost>& hostView,
+                                                  platform::Rect frame,
+                                                  const std::shared_ptr<TabRowProvider>& provider);
+
+  bool isFlipped() const override { return true; }
+  bool allowsVibrancy() const { return true; }
+
+  // --- frame and items
+  void setFrame(platform::Rect frame, platform::Size haloSize, bool withAnimate);
+  using View::setFrame;
+  platform::Size itemSize() const { return itemSize_; }
+  platform::Size haloSize() const { return haloSize_; }
+  std::int64_t numberOfItems();
+  std::int64_t keptNumberOfItems() const { return numberOfItems_; }
+  void haveProviderCreateItems();
+  void haveProviderDeleteItems();
+  void getItems();
+  void releaseItems();
+  void maintainItemViewOrdering();
+  void arrangeItemsWithMaintainScrollOffset(bool maintainScrollOffset, bool animate);
+  void adjustItemsVisibility();
+  void presentItemsAnimated(bool animated);
+  void scrollItemsBy(std::int64_t steps);
+  std::int64_t indexScrollOffset() const { return indexScrollOffset_; }
+  std::int64_t distanceBetweenItems() const { return distanceBetweenItems_; }
+  std::int64_t indexOfLeftMostVisibleItem() const { return indexOfLeftMostVisibleItem_; }
+  std::int64_t indexOfRightMostVisibleItem() const { return indexOfRightMostVisibleItem_; }
+  bool itemsHaveBeenCreated() const { return itemsHaveBeenCreated_; }
+
+  // --- more indicators
+  void showLeftMoreIndicator(bool show);
+  void showRightMoreIndicator(bool show);
+  bool leftMoreIndicatorIsVisible() const { return leftMoreIndicatorIsVisible_; }
+  bool rightMoreIndicatorIsVisible() const { return rightMoreIndicatorIsVisible_; }
+  void arrangeMoreIndicators();
+  void enterLeftMoreIndicatorHoverState();
+  void enterRightMoreIndicatorHoverState();
+  void exitLeftMoreIndicatorHoverState();
+  void exitRightMoreIndicatorHoverState();
+  void exitMoreIndicatorHoverStates();
+  void invokeLeftMoreIndicator();
+  void invokeRightMoreIndicator();
+  std::shared_ptr<platform::View> leftMoreIndicatorView() const { return leftMoreIndicatorView_; }
+  std::shared_ptr<platform::View> rightMoreIndicatorView() const { return rightMoreIndicatorView_; }
+
+  // --- provider
+  void setProvider(const std::shared_ptr<TabRowProvider>& provider);
+  std::shared_ptr<TabRowProvider> provider() const { return provider_; }
+  void informProviderItsItemsWillBeDisplayed();
+  void informProviderItsItemsWillBeDismissed();
+  void createProviderSelector();
+  void arrangeProviderSelector();
+  void updateProviderName();
+  std::shared_ptr<ProviderSelector> providerSelector() const { return providerSelector_; }
+  void showInstructionalMessage(const std::string& message);
+  void hideInstructionalMessage();
+  std::shared_ptr<LabelView> instructionalMessageLabel() const {
+    return instructionalMessageLabel_;
+  }
+  void setHilited(bool hilited);
+  void settingsChanged();
+  void idle();
+
+  // --- selection and actions
+  void createSelectionViews();
+  void setSelectedItem(const std::shared_ptr<Item>& item, SelectionMethod method);
+  // Stores the field only.
+  void setSelectedItem(const std::shared_ptr<Item>& item) { selectedItem_ = item; }
+  std::shared_ptr<Item> selectedItem() const { return selectedItem_; }
+  void showButtonsForItem(const std::shared_ptr<Item>& item);
+  void selectItemAtIndexOrNearest(std::int64_t index, int actionCode, SelectionMethod method);
+  void selectItemAtIndexOrNearest(std::int64_t index);
+  void selectInitialItem();
+  std::int64_t indexOfSelectedItem() const;
+  void gainActiveStatusAsDefault(bool asDefault);
+  void relinquishActiveStatus();
+  bool hasActiveStatus() const { return hasActiveStatus_; }
+  bool handleAction(const std::shared_ptr<QuorvantAction>& action);
+  void keyDown(const platform::Event& event) override;
+  void invokeAllItems();
+  bool removeItemFromTabRow(const std::shared_ptr<Item>& item, bool withConfirmation);
+  bool trashItem(const std::shared_ptr<Item>& item);
+  bool moveItem(const std::shared_ptr<Item>& item, const std::string& toFolderAtPath);
+  bool itemSelectionEnabled() const { return itemSelectionEnabled_; }
+
+  std::shared_ptr<RoundedRectangleView> selectedItemHalo() const { return selectedItemHalo_; }
+  std::shared_ptr<LabelView> selectedItemLabel() const { return selectedItemLabel_; }
+  std::shared_ptr<platform::Button> selectedItemRemoveButton() const {
+    return selectedItemRemoveButton_;
+  }
+  std::shared_ptr<platform::Button> selectedItemConfigureButton() const {
+    return selectedItemConfigureButton_;
+  }
+  std::shared_ptr<EventCaptureView> selectedItemEventCaptureView() const {
+    return selectedItemEventCaptureView_;
+  }
+
+  // --- buttons, pointer and the panel's show and dismiss steps
+  void createButtons();
+  void arrangeButtons();
+  std::shared_ptr<platform::Button> deleteButton() const { return deleteButton_; }
+  std::shared_ptr<platform::Button> addButton() const { return addButton_; }
+  std::shared_ptr<DragButton> dragButton() const { return dragButton_; }
+  bool canBeDeleted() const { return canBeDeleted_; }
+  void setCanBeDeleted(bool flag);
+  bool canBeMoved() const { return canBeMoved_; }
+  void setCanBeMoved(bool flag) { canBeMoved_ = flag; }
+  void mouseMovedWithinViewFromLocation(platform::Point from, platform::Point to);
+  void noteEnvironment(const platform::PlistDictionary& environment);
+  void hostViewWillBeDisplayed();
+  void hostViewWasDisplayed();
+  void hostViewWillBeDismissed();
+  void hostViewWasDismissed();
+  void mouseDownInButton(const platform::Event& event) override;
+  void mouseUpForButton(const platform::Event& event) override;
+
+  // --- refresh and voice phrases
+  void itemsHaveChangedWithMaintainSelection(bool maintainSelection, bool maintainScrollOffset);
+  void itemsHaveChangedWithMaintainSelection(bool maintainSelection, bool maintainScrollOffset,
+                                             bool ignoreDragOperation);
+  // The drag registry calls this when a drag ends: a refresh asked during
+  // the drag runs now.
+  void dragOperationDidEnd();
+  std::vector<std::shared_ptr<SpeechRecognitionDetails>> getSpeechRecognitionDetails();
+  bool respondingToChangedItems() const { return respondingToChangedItems_; }
+  void setRespondingToChangedItems(bool flag) { respondingToChangedItems_ = flag; }
+  bool nestedChangeRecorded() const { return nestedChangeRecorded_; }
+  void setNestedChangeRecorded(bool flag) { nestedChangeRecorded_ = flag; }
+  bool isDefaultCommandTabRow() const { return isDefaultCommandTabRow_; }
+  void setIsDefaultCommandTabRow(bool flag) { isDefaultCommandTabRow_ = flag; }
+  bool isDefaultOptionTabRow() const { return isDefaultOptionTabRow_; }
+  void setIsDefaultOptionTabRow(bool flag) { isDefaultOptionTabRow_ = flag; }
+  std::uint64_t index() const { return index_; }
+  void setIndex(std::uint64_t index) { index_ = index; }
+  bool handlingCurrentDragOperation() const { return handlingCurrentDragOperation_; }
+  void setHandlingCurrentDragOperation(bool flag) { handlingCurrentDragOperation_ = flag; }
+  std::int64_t dragAndDropPlaceholderIndex() const { return dragAndDropPlaceholderIndex_; }
+  void setDragAndDropPlaceholderIndex(std::int64_t index) { dragAndDropPlaceholderIndex_ = index; }
+  std::shared_ptr<Timer> dragMonitor() const { return dragMonitor_; }
+  void setDragMonitor(const std::shared_ptr<Timer>& timer) { dragMonitor_ = timer; }
+  const std::vector<std::shared_ptr<Item>>& items() const { return items_; }
+  void setItems(const std::vector<std::shared_ptr<Item>>& items) { items_ = items; }
+  std::shared_ptr<TabRowHost> hostView() const { return hostView_.lock(); }
+  void setHostView(const std::shared_ptr<TabRowHost>& host) { hostView_ = host; }
+
+  static constexpr double kRefreshDelay = 0.025;
+  static constexpr double kInvokeDelay = 0.001;
+  static constexpr double kButtonRevealDelay = 0.5;
+  static constexpr double kSelectionLockDuration = 0.25;
+  static constexpr double kHoverScrollInterval = 0.1;
+  static constexpr float kFadeInStep = 0.05f;
+  static constexpr int kLastFadedItem = 50;
+
+ private:
+  // Names the row's delayed requests (the buttons shown after a hover).
+  platform::PerformToken performToken_;
+  std::shared_ptr<TabRow> self() { return std::static_pointer_cast<TabRow>(shared_from_this()); }
+  std::weak_ptr<TabRow> weakSelf() { return self(); }
+  void rebuild(bool maintainSelection, bool maintainScrollOffset);
+  void reselect(std::int64_t index, std::optional<std::string> uniqueID,
+                std::optional<std::string> name, bool maintainSelection, bool maintainScrollOffset);
+  void finishRefresh(bool maintainSelection, bool maintainScrollOffset);
+  void invokeSelection(int code);
+  bool finishRemoval(const std::shared_ptr<Item>& item, bool freeIcon, bool keepSelection);
+  void showMoreIndicator(bool left, bool show);
+
+  std::shared_ptr<platform::Button> deleteButton_;
+  std::shared_ptr<platform::Button> addButton_;
+  std::shared_ptr<DragButton> dragButton_;
+  bool deleteButtonShown_ = false, addButtonShown_ = false, dragButtonShown_ = false;
+  bool itemsHaveBeenCreated_ = false;
+  bool hasActiveStatus_ = false;
+  bool handlingMouseDownEvent_ = false;
+  bool itemSelectionEnabled_ = true;
+  bool leftMoreIndicatorIsVisible_ = false, rightMoreIndicatorIsVisible_ = false;
+  std::int64_t numberOfItems_ = -1;
+  std::int64_t indexOfLeftMostVisibleItem_ = -1, indexOfRightMostVisibleItem_ = -1;
+  std::int64_t distanceBetweenItems_ = 0;
+  std::int64_t indexScrollOffset_ = 0;
+  std::int64_t dragItemInitialIndex_ = -1;
+  platform::Size itemSize_{0, 0};
+  platform::Size haloSize_{0, 0};
+  platform::Rect selfBounds_;
+  std::shared_ptr<RoundedRectangleView> selectedItemHalo_;
+  std::shared_ptr<LabelView> selectedItemLabel_;
+  std::shared_ptr<platform::Button> selectedItemRemoveButton_, selectedItemConfigureButton_;
+  std::shared_ptr<EventCaptureView> selectedItemEventCaptureView_;
+  std::shared_ptr<ProviderSelector> providerSelector_;
+  std::shared_ptr<LabelView> instructionalMessageLabel_;
+  std::shared_ptr<platform::View> leftMoreIndicatorView_, rightMoreIndicatorView_;
+  std::shared_ptr<Timer> leftMoreIndicatorTimer_, rightMoreIndicatorTimer_;
+  bool canBeDeleted_ = false, canBeMoved_ = false;
+  bool isDefaultCommandTabRow_ = false, isDefaultOptionTabRow_ = false;
+  bool respondingToChangedItems_ = false, nestedChangeRecorded_ = false;
+  bool nestedChangeIgnoresDrag_ = false;
+  // A refresh asked while a drag was registered, kept for the drag's end.
+  std::optional<std::pair<bool, bool>> refreshDeferredByDrag_;
+  bool handlingCurrentDragOperation_ = false;
+  std::shared_ptr<TabRowProvider> provider_;
+  std::uint64_t index_ = 0;
+  std::int64_t dragAndDropPlaceholderIndex_ = -1;
+  std::shared_ptr<Item> selectedItem_;
+  std::vector<std::shared_ptr<Item>> items_;
+  std::weak_ptr<TabRowHost> hostView_;
+  std::shared_ptr<Timer> dragMonitor_;
+  bool hilited_ = false;
+};

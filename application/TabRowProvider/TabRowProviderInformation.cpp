@@ -1,0 +1,29 @@
+#include "TabRowProvider/TabRowProviderInformation.h"
+
+#include <map>
+
+namespace {
+// Main thread only, like every provider.
+std::map<std::string, TabRowProviderClass>& registry() {
+  static std::map<std::string, TabRowProviderClass> classes;
+  return classes;
+}
+}  // namespace
+
+void registerTabRowProviderClass(TabRowProviderClass providerClass) {
+  if (providerClass.name.empty() || providerClass.name == UnspecifiedProviderClassName ||
+      !providerClass.make)
+    return;
+  auto name = providerClass.name;
+  registry()[name] = std::move(providerClass);
+}
+
+const TabRowProviderClass* tabRowProviderClassNamed(const std::string& name) {
+  auto it = registry().find(name);
+  return it == registry().end() ? nullptr : &it->second;
+}
+
+std::shared_ptr<TabRowProvider> makeTabRowProviderWithClassName(const std::string& name) {
+  const auto* providerClass = tabRowProviderClassNamed(name);
+  return providerClass ? providerClass->make() : nullptr;
+}

@@ -1,0 +1,88 @@
+#include "driver/RowExpectations.h"
+
+#include <charconv>
+
+#include "Item/Item.h"
+#include "TabRow/ProviderSelector.h"
+#include "TabRow/TabRow.h"
+#include "TabRow/TabRowServices.h"
+
+namespace driver {
+
+namespace {
+
+// A count from 1; 0 when the word is not a whole positive number.
+std::size_t ordinal(const std::string& word) {
+  std::size_t value = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  return ec == std::errc() && end == word.data() + word.size() ? value : 0;
+}
+
+std::string quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+std::string itemName(const std::shared_ptr<Item>& item) {
+  return tabrow::displayableName(item->name().value_or(""));
+}
+
+}  // namespace
+
+RowExpectation expectRow(const std::vector<std::shared_ptr<TabRow>>& rows,
+                         const std::vector<std::string>& w) {
+  RowExpectation r;
+  const std::size_t n = w.size() > 2 ? ordinal(w[2]) : 0;
+  const bool title = w.size() == 4;
+  const bool count = w.size() == 5 && w[3] == "items";
+  const bool named = w.size() == 6 && w[3] == "item" && ordinal(w[4]) > 0;
+  if (n == 0 || !(title || count || named)) {
+    r.error = "expect row N \"TITLE\", expect row N items COUNT or expect row N item M \"NAME\"";
+    return r;
+  }
+  const std::string prefix = "row " + w[2] + " ";
+  if (title)
+    r.expected = prefix + quoted(w[3]);
+  else if (count)
+    r.expected = prefix + "items " + w[4];
+  else
+    r.expected = prefix + "item " + w[4] + " " + quoted(w[5]);
+  if (n > rows.size()) {
+    r.found = "only " + std::to_string(rows.size()) + " rows";
+    return r;
+  }
+  const auto& row = rows[n - 1];
+  if (title) {
+    auto selector = row->providerSelector();
+    r.found = prefix + quoted(selector ? selector->text() : std::string());
+  } else if (count) {
+    r.found = prefix + "items " + std::to_string(row->items().size());
+  } else {
+    const std::size_t m = ordinal(w[4]);
+    if (m > row->items().size()) {
+      r.found = prefix + "has " + std::to_string(row->items().size()) + " items";
+      return r;
+    }
+    r.found = prefix + "item " + w[4] + " " + quoted(itemName(row->items()[m - 1]));
+  }
+  r.ok = r.found == r.expected;
+  return r;
+}
+
+RowExpectation expectSelected(const std::vector<std::shared_ptr<TabRow>>& rows,
+                              const std::vector<std::string>& w) {
+  RowExpectation r;
+  if (w.size() != 3) {
+    r.error = "expect selected \"NAME\" or expect selected none";
+    return r;
+  }
+  // Quotes are gone by now: `none` also matches an item named "none".
+  r.expected = w[2] == "none" ? "selected none" : "selected " + quoted(w[2]);
+  std::shared_ptr<Item> selection;
+  for (const auto& row : rows)
+    if (row->hasActiveStatus()) selection = row->selectedItem();
+  r.found = selection ? "selected " + quoted(itemName(selection)) : "selected none";
+  r.ok = r.found == r.expected || (w[2] == "none" && selection && itemName(selection) == "none");
+  return r;
+}
+
+}  // namespace driver

@@ -1,0 +1,33 @@
+#pragma once
+// The script's row and selection expectations, answered from the panel's
+// rows (top row first):
+//   expect row N "TITLE"        the row's title
+//   expect row N items COUNT    how many items the row shows
+//   expect row N item M "NAME"  the name of the row's M-th item
+//   expect selected "NAME"      the active row's selected item
+//   expect selected none        the active row has no selection
+// N and M count from 1.
+#include <memory>
+#include <string>
+#include <vector>
+
+class TabRow;
+
+namespace driver {
+
+struct RowExpectation {
+  bool ok = false;
+  std::string expected;
+  std::string found;
+  // Set when the line itself is malformed; the script stops with it.
+  std::string error;
+};
+
+// `words` is the whole line: {"expect", "row", ...}.
+RowExpectation expectRow(const std::vector<std::shared_ptr<TabRow>>& rows,
+                         const std::vector<std::string>& words);
+// `words` is the whole line: {"expect", "selected", ...}.
+RowExpectation expectSelected(const std::vector<std::shared_ptr<TabRow>>& rows,
+                              const std::vector<std::string>& words);
+
+}  // namespace driver

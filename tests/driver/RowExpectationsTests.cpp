@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "../application/TabRow/TabRowFixture.h"
+#include "driver/RowExpectations.h"
+
+namespace {
+std::vector<std::string> line(std::initializer_list<std::string> words) {
+  return words;
+}
+}  // namespace
+
+TEST_F(TabRowTest, RowExpectationsAnswerFromTheRowsTopFirst) {
+  makeRow({"Mail", "Notes\nApp"});
+  auto empty = TabRow::initWithHostView(host, platform::Rect(), nullptr);
+  const std::vector<std::shared_ptr<TabRow>> rows = {row, empty};
+  struct Case {
+    std::vector<std::string> words;
+    bool ok;
+    std::string found;
+  };
+  const Case cases[] = {
+      {line({"expect", "row", "1", "Unnamed"}), true, "row 1 \"Unnamed\""},
+      {line({"expect", "row", "2", "Select Contents:"}), true, "row 2 \"Select Contents:\""},
+      {line({"expect", "row", "1", "items", "2"}), true, "row 1 items 2"},
+      {line({"expect", "row", "2", "items", "1"}), false, "row 2 items 0"},
+      {line({"expect", "row", "1", "item", "2", "Notes App"}), true, "row 1 item 2 \"Notes App\""},
+      {line({"expect", "row", "1", "item", "3", "X"}), false, "row 1 has 2 items"},
+      {line({"expect", "row", "3", "X"}), false, "only 2 rows"},
+  };
+  for (const auto& c : cases) {
+    auto r = driver::expectRow(rows, c.words);
+    EXPECT_EQ(r.ok, c.ok) << c.found;
+    EXPECT_EQ(r.found, c.found);
+    EXPECT_TRUE(r.error.empty());
+  }
+  for (auto bad : {line({"expect", "row", "0", "X"}), line({"expect", "row", "one", "X"}),
+                   line({"expect", "row", "1", "items", "2", "3"}),
+                   line({"expect", "row", "1", "item", "-1", "X"})})
+    EXPECT_FALSE(driver::expectRow(rows, bad).error.empty());
+}
+
+TEST_F(TabRowTest, SelectedExpectationReadsTheActiveRow) {
+  makeRow({"Mail", "Notes"});
+  const std::vector<std::shared_ptr<TabRow>> rows = {row};
+  row->setSelectedItem(item(1), kSelectionMethodNone);
+  EXPECT_TRUE(driver::expectSelected(rows, line({"expect", "selected", "none"})).ok);
+  row->gainActiveStatusAsDefault(true);
+  row->setSelectedItem(item(1), kSelectionMethodNone);
+  EXPECT_TRUE(driver::expectSelected(rows, line({"expect", "selected", "Notes"})).ok);
+  auto r = driver::expectSelected(rows, line({"expect", "selected", "Mail"}));
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.found, "selected \"Notes\"");
+  EXPECT_FALSE(driver::expectSelected(rows, line({"expect", "selected"})).error.empty());
+}

@@ -45,10 +45,10 @@ std::shared_ptr<ApplicationItem> ApplicationItem::itemWithFrame(
 }
 
 const ItemClass& ApplicationItem::itemClass() {
-  static const ItemClass record{
-      "ApplicationItem", [](platform::Rect frame, const platform::PlistDictionary& state) {
-        return std::shared_ptr<Item>(itemWithFrame(frame, state));
-      }};
+  static const ItemClass record{"ApplicationItem",
+                                [](platform::Rect frame, const platform::PlistDictionary& state) {
+                                  return std::shared_ptr<Item>(itemWithFrame(frame, state));
+                                }};
   return record;
 }
 
@@ -172,8 +172,8 @@ void ApplicationItem::performDataCycling() {
 
 // ---------------------------------------------------------------- quit and hide
 
-std::shared_ptr<platform::RunningApplication> ApplicationItem::runningApplicationWithBundleIdentifier(
-    const std::string& bundleIdentifier) const {
+std::shared_ptr<platform::RunningApplication>
+ApplicationItem::runningApplicationWithBundleIdentifier(const std::string& bundleIdentifier) const {
   if (bundleIdentifier.empty()) return nullptr;
   auto manager = quorvant ? quorvant->applicationManager() : nullptr;
   if (!manager) return nullptr;
@@ -247,7 +247,8 @@ bool ApplicationItem::canReceiveDragOperation(std::int32_t dragTypes) const {
   return (dragTypes & kDragTypeFileURL) != 0;
 }
 
-bool ApplicationItem::receiveDragOperation(const std::vector<std::shared_ptr<DragItem>>& dragItems) {
+bool ApplicationItem::receiveDragOperation(
+    const std::vector<std::shared_ptr<DragItem>>& dragItems) {
   std::vector<std::string> urls;
   for (const auto& dragItem : dragItems) {
     if (!dragItem) continue;
@@ -267,9 +268,10 @@ bool ApplicationItem::receiveDragOperation(const std::vector<std::shared_ptr<Dra
           if (!platform::Workspace::shared().openFile(pathOfFileURL(url), *self->path()))
             ++failures;
         if (failures == 0 || !quorvant) return;
-        std::string text = urls.size() == 1  ? "Could not Open File"
-                           : failures == 1 ? "Could not Open One File"
-                                           : std::to_string(failures) + " Files could not be Opened";
+        std::string text = urls.size() == 1 ? "Could not Open File"
+                           : failures == 1
+                               ? "Could not Open One File"
+                               : std::to_string(failures) + " Files could not be Opened";
         quorvant->displayQuorvantNotification(text, kNoticeDuration);
       },
       kOpenDroppedFilesDelay);

@@ -29,8 +29,8 @@ class ApplicationItem : public FileSystemItem {
                                                         const std::string& bundleIdentifier,
                                                         const std::optional<std::string>& name,
                                                         const std::string& path);
-  static std::shared_ptr<ApplicationItem> itemWithFrame(platform::Rect frame,
-                                                        const platform::PlistDictionary& savedState);
+  static std::shared_ptr<ApplicationItem> itemWithFrame(
+      platform::Rect frame, const platform::PlistDictionary& savedState);
   static const ItemClass& itemClass();
   static ItemInformation information() { return ItemInformation(kApplicationItem, &itemClass()); }
   const ItemClass& classRecord() const override { return itemClass(); }

@@ -70,10 +70,10 @@ bool WindowItem::initWithFrame(platform::Rect frame, const std::shared_ptr<Windo
 
 bool WindowItem::setImage(const std::shared_ptr<platform::Image>& image) {
   hasDefaultIcon_ = image && image == defaultWindowImage();
-  auto decorated = image ? ItemImagery::decoratedImage(image, kBadgeCanvas, std::nullopt,
-                                                       owningApplicationBadge_, std::nullopt, 0,
-                                                       std::nullopt)
-                         : image;
+  auto decorated =
+      image ? ItemImagery::decoratedImage(image, kBadgeCanvas, std::nullopt,
+                                          owningApplicationBadge_, std::nullopt, 0, std::nullopt)
+            : image;
   return Item::setImage(decorated);
 }
 
@@ -83,7 +83,8 @@ void WindowItem::invoke() {
   platform::RunLoop::main().performAfterDelay(
       performToken_, "bringToFront",
       [weak] {
-        if (auto item = std::static_pointer_cast<WindowItem>(weak.lock())) item->window_->bringToFront();
+        if (auto item = std::static_pointer_cast<WindowItem>(weak.lock()))
+          item->window_->bringToFront();
       },
       kRaiseDelay);
 }
@@ -107,7 +108,9 @@ std::shared_ptr<platform::View> WindowItem::generatePopUpView() {
   return std::make_shared<platform::ImageView>(image);
 }
 
-bool WindowItem::canBeClosed() const { return window_ && window_->canBeClosed(); }
+bool WindowItem::canBeClosed() const {
+  return window_ && window_->canBeClosed();
+}
 
 void WindowItem::close() {
   if (window_) window_->close();
@@ -125,7 +128,8 @@ std::vector<std::shared_ptr<platform::MenuItem>> WindowItem::configureMenuItems(
       if (auto item = std::static_pointer_cast<WindowItem>(weak.lock())) ((*item).*member)();
     };
   };
-  if (canBeClosed()) entries.push_back(platform::MenuItem::make("Close", action(&WindowItem::closeSelected)));
+  if (canBeClosed())
+    entries.push_back(platform::MenuItem::make("Close", action(&WindowItem::closeSelected)));
   auto owner = window_->owningApplication();
   if (owner && owner->bundleIdentifier() != "com.apple.finder") {
     if (!entries.empty()) entries.push_back(platform::MenuItem::separatorItem());
@@ -135,12 +139,15 @@ std::vector<std::shared_ptr<platform::MenuItem>> WindowItem::configureMenuItems(
   }
   if (hasDefaultIcon_) {
     if (!entries.empty()) entries.push_back(platform::MenuItem::separatorItem());
-    entries.push_back(platform::MenuItem::make("Why no Icon?", action(&WindowItem::whyNoIconSelected)));
+    entries.push_back(
+        platform::MenuItem::make("Why no Icon?", action(&WindowItem::whyNoIconSelected)));
   }
   return entries;
 }
 
-void WindowItem::closeSelected() { close(); }
+void WindowItem::closeSelected() {
+  close();
+}
 
 void WindowItem::quitOwningApplicationSelected() {
   if (auto owner = window_->owningApplication(); owner && !owner->isTerminated())
@@ -150,8 +157,8 @@ void WindowItem::quitOwningApplicationSelected() {
 
 void WindowItem::whyNoIconSelected() {
   if (quorvant) quorvant->beginUserInteraction();
-  auto alert = platform::Alert::alertWithMessageText("Windows without Icons", "OK", "", "",
-                                                     kWhyNoIconText);
+  auto alert =
+      platform::Alert::alertWithMessageText("Windows without Icons", "OK", "", "", kWhyNoIconText);
   alert->setAccessoryView(std::make_shared<platform::View>(platform::Rect(0, 0, 500, 20)));
   (void)alert->runModal();
   if (quorvant) quorvant->endUserInteraction();

@@ -26,14 +26,15 @@ class WindowItemTest : public ItemTest {
     long number = *platform::sim::SimWorkspace::shared().addWindow(id, title, frame);
     auto owner = platform::RunningApplication::runningApplicationsWithBundleIdentifier(id)[0];
     auto w = ::Window::window();
-    w->setWindowReference(platform::AXElement(platform::AXElement::Kind::Window,
-                                              owner->processIdentifier(), number));
+    w->setWindowReference(
+        platform::AXElement(platform::AXElement::Kind::Window, owner->processIdentifier(), number));
     w->setOwningApplication(owner);
     w->setTitle(title);
     numbers[title] = number;
     return w;
   }
-  static std::vector<std::string> titles(const std::vector<std::shared_ptr<platform::MenuItem>>& m) {
+  static std::vector<std::string> titles(
+      const std::vector<std::shared_ptr<platform::MenuItem>>& m) {
     std::vector<std::string> out;
     for (auto& e : m) out.push_back(e->isSeparatorItem() ? "-" : e->title());
     return out;

@@ -12,6 +12,7 @@
 #include "Quorvant/ObjectStore.h"
 #include "Quorvant/Prompts.h"
 #include "Quorvant/SystemServices.h"
+#include "Providers/ActiveApplicationsProvider.h"
 #include "WindowManager/WindowManager.h"
 #include "common/Settings.h"
 #include "platform/Log.h"
@@ -78,6 +79,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   parts_->imageManager = ImageManager::imageManager();
   registeredItems_ = WeakArray<Item>::arrayWithWeakReferences();
   parts_->decorationManager = std::make_shared<DecorationManager>();
+  registerApplicationProviders();
   parts_->windowManager =
       WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);
   eventListeners_ = WeakArray<EventListener>::arrayWithWeakReferences();

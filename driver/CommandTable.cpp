@@ -12,6 +12,7 @@ const CommandTable& CommandTable::shared() {
     addInputCommands(t);
     addDesktopCommands(t);
     addExpectations(t);
+    addWindowCommands(t);
     return t;
   }();
   return table;

@@ -3,6 +3,7 @@
 // their titles, states and close buttons, and the recent applications list.
 #include <algorithm>
 
+#include "platform/sim/SimEvents.h"
 #include "platform/sim/SimWorkspace.h"
 
 namespace platform::sim {
@@ -101,11 +102,15 @@ AXError SimWorkspace::performAction(const AXElement& element, const std::string&
   if (!window) return AXError::InvalidElement;
   if (element.kind() == AXElement::Kind::Window && action == kAXRaiseAction) {
     SimWindowServer::shared().raiseWindowAmongProcessWindows(window->windowNumber);
+    if (App app = runningWithPid(element.processIdentifier()))
+      SimEvents::shared().recordQuoted("raise", stateOf(*app).bundleIdentifier, window->title);
     return AXError::Success;
   }
   if (element.kind() == AXElement::Kind::CloseButton && action == kAXPressAction) {
     if (!window->closable) return AXError::ActionUnsupported;
     closeForeignWindow(window->windowNumber);
+    if (App app = runningWithPid(element.processIdentifier()))
+      SimEvents::shared().recordQuoted("close", stateOf(*app).bundleIdentifier, window->title);
     return AXError::Success;
   }
   return AXError::ActionUnsupported;

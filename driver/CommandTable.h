@@ -64,6 +64,7 @@ class CommandTable {
 void addInputCommands(CommandTable& table);    // InputCommands.cpp: the user
 void addDesktopCommands(CommandTable& table);  // DesktopCommands.cpp: time and the rest of the desktop
 void addExpectations(CommandTable& table);     // Expectations.cpp
+void addRowExpectations(CommandTable& table);  // HostViewExpectations.cpp: the panel's rows
 void addWindowCommands(CommandTable& table);   // WindowCommands.cpp: other applications' windows
 
 // --- helpers for entries

@@ -84,6 +84,7 @@ void addExpectations(CommandTable& table) {
         return o.held;
       }});
 
+  addRowExpectations(table);
   table.add(ExpectEntry{
       "panel", "visible|hidden", "the panel is on screen with its content shown (or not)",
       [](const ScriptCommand& c) {

@@ -221,55 +221,6 @@ void drawOpenInFinder(GraphicsContext& gc, Size size) {
   gc.strokePath();
 }
 
-// A wire bin, open at the top; full when `crumpled` shows paper above the rim.
-void drawTrash(GraphicsContext& gc, Size s, bool full) {
-  const double u = s.width / 128;
-  gc.setColor(Color{0.72, 0.75, 0.79, 1});
-  gc.beginPath();
-  gc.moveTo({28 * u, 34 * u});
-  gc.lineTo({100 * u, 34 * u});
-  gc.lineTo({92 * u, 118 * u});
-  gc.lineTo({36 * u, 118 * u});
-  gc.closePath();
-  gc.fillPath();
-  gc.setColor(Color{0.45, 0.48, 0.52, 1});
-  gc.setLineWidth(3 * u);
-  for (int i = 0; i < 5; ++i) {
-    const double x = 44 + i * 10;
-    gc.beginPath();
-    gc.moveTo({x * u, 42 * u});
-    gc.lineTo({(x - 2 + i) * u, 110 * u});
-    gc.strokePath();
-  }
-  gc.fillRect({{24 * u, 28 * u}, {80 * u, 8 * u}});
-  if (full) {
-    gc.setColor(Color{0.97, 0.97, 0.95, 1});
-    gc.beginPath();
-    gc.arc({52 * u, 26 * u}, 14 * u, 0, 2 * M_PI);
-    gc.fillPath();
-    gc.beginPath();
-    gc.arc({76 * u, 22 * u}, 12 * u, 0, 2 * M_PI);
-    gc.fillPath();
-  }
-}
-
-// A globe with the page's initial, for pages of the product's site.
-void drawWebIcon(GraphicsContext& gc, Size s, Color tint, const char* initial) {
-  const double u = s.width / 128;
-  gc.setColor(tint);
-  gc.beginPath();
-  gc.arc({64 * u, 64 * u}, 56 * u, 0, 2 * M_PI);
-  gc.fillPath();
-  gc.setColor(Color{1, 1, 1, 0.5});
-  gc.setLineWidth(3 * u);
-  gc.beginPath();
-  gc.moveTo({8 * u, 64 * u});
-  gc.lineTo({120 * u, 64 * u});
-  gc.strokePath();
-  gc.drawText(initial, {{0, 30 * u}, {128 * u, 70 * u}}, Font::boldSystemFontOfSize(56 * u),
-              Color::white(), kTextAlignmentCenter);
-}
-
 // Row controls: small white-on-dark marks the row shows on its edges.
 void drawChevron(GraphicsContext& gc, Size s, bool pointsLeft) {
   gc.setColor(Color{1, 1, 1, 0.85});
@@ -319,6 +270,55 @@ void drawRoundControl(GraphicsContext& gc, Size s, Color fill, int mark) {
     }
   }
   gc.strokePath();
+}
+
+// A wire bin, open at the top; full when `crumpled` shows paper above the rim.
+void drawTrash(GraphicsContext& gc, Size s, bool full) {
+  const double u = s.width / 128;
+  gc.setColor(Color{0.72, 0.75, 0.79, 1});
+  gc.beginPath();
+  gc.moveTo({28 * u, 34 * u});
+  gc.lineTo({100 * u, 34 * u});
+  gc.lineTo({92 * u, 118 * u});
+  gc.lineTo({36 * u, 118 * u});
+  gc.closePath();
+  gc.fillPath();
+  gc.setColor(Color{0.45, 0.48, 0.52, 1});
+  gc.setLineWidth(3 * u);
+  for (int i = 0; i < 5; ++i) {
+    const double x = 44 + i * 10;
+    gc.beginPath();
+    gc.moveTo({x * u, 42 * u});
+    gc.lineTo({(x - 2 + i) * u, 110 * u});
+    gc.strokePath();
+  }
+  gc.fillRect({{24 * u, 28 * u}, {80 * u, 8 * u}});
+  if (full) {
+    gc.setColor(Color{0.97, 0.97, 0.95, 1});
+    gc.beginPath();
+    gc.arc({52 * u, 26 * u}, 14 * u, 0, 2 * M_PI);
+    gc.fillPath();
+    gc.beginPath();
+    gc.arc({76 * u, 22 * u}, 12 * u, 0, 2 * M_PI);
+    gc.fillPath();
+  }
+}
+
+// A globe with the page's initial, for pages of the product's site.
+void drawWebIcon(GraphicsContext& gc, Size s, Color tint, const char* initial) {
+  const double u = s.width / 128;
+  gc.setColor(tint);
+  gc.beginPath();
+  gc.arc({64 * u, 64 * u}, 56 * u, 0, 2 * M_PI);
+  gc.fillPath();
+  gc.setColor(Color{1, 1, 1, 0.5});
+  gc.setLineWidth(3 * u);
+  gc.beginPath();
+  gc.moveTo({8 * u, 64 * u});
+  gc.lineTo({120 * u, 64 * u});
+  gc.strokePath();
+  gc.drawText(initial, {{0, 30 * u}, {128 * u, 70 * u}}, Font::boldSystemFontOfSize(56 * u),
+              Color::white(), kTextAlignmentCenter);
 }
 
 std::mutex& registryMutex() {

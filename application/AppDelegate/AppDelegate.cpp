@@ -109,6 +109,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+  // A change asked to be saved a moment from now is saved before the end.
+  if (hostView_) hostView_->writePendingState();
   auto& center = platform::DistributedNotificationCenter::defaultCenter();
   for (long& token : distributedObserverTokens_) {
     if (token) center.removeObserver(token);

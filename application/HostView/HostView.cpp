@@ -1,74 +1,374 @@
+// The catalogue, the rows and the panel state file.
 #include "HostView/HostView.h"
 
-#include "QuorvantAction/QuorvantAction.h"
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
 #include "Quorvant/Quorvant.h"
-#include "common/Timer.h"
-#include "maker-common/WeakBind.h"
-#include "platform/Mouse.h"
+#include "TabRow/TabRow.h"
+#include "TabRowProvider/TabRowProvider.h"
+#include "TabRowProvider/TabRowProviderInformation.h"
+#include "common/Settings.h"
+#include "maker-common/Threads.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
 
-#include <cmath>
+namespace {
 
-std::shared_ptr<HostView> HostView::initWithMaximumFrame(platform::Rect frame) {
-  return std::make_shared<HostView>(frame);
+constexpr double kCreateInitialTabRowsDelay = 0.001;
+constexpr double kCoalescedSaveDelay = 1.0;
+// More rows than any screen holds; the rest of a longer list is left out.
+constexpr std::size_t kMaximumRestoredTabRows = 50;
+
+// One coalesced write at a time for the whole process, and the view that asked.
+bool coalescedSavePending = false;
+const HostView* coalescedSaveOwner = nullptr;
+
+bool readFlag(const platform::PlistDictionary& entry, const std::string& key) {
+  const auto* value = platform::find(entry, key);
+  if (!value || !value->isNumber()) return false;
+  return value->asBool().value_or(false);
 }
 
-void HostView::setMaximumFrame(platform::Rect frame) {
-  setFrame(frame);
-  setNeedsDisplay();
-}
-
-void HostView::windowWillBeDisplayed(const std::shared_ptr<platform::Window>&,
-                                     const platform::PlistDictionary& environment,
-                                     int applicationActivationMethod) {
-  applicationActivationMethod_ = applicationActivationMethod;
-  environment_ = environment;
-  mouseReference_ = platform::mouseLocation();
-  mouseThreshold_ = applicationActivationMethod == 3 ? 1 : 20;
-  if (mouseMonitor_) mouseMonitor_ = mouseMonitor_->done();
-  mouseMonitor_ =
-      Timer::timerWithName("Host View Mouse Poll", 0.05, weakBind(this, &HostView::monitorMouse));
-}
-
-void HostView::monitorMouse() {
-  platform::Point p = platform::mouseLocation();
-  if (std::fabs(p.x - mouseReference_.x) < mouseThreshold_ &&
-      std::fabs(p.y - mouseReference_.y) < mouseThreshold_)
-    return;
-  mouseReference_ = p;
-  mouseThreshold_ = 1;
-  quorvant->noteMouseHasMovedSignificatly();
-}
-
-void HostView::windowWasDisplayed(const std::shared_ptr<platform::Window>&) { displayed_ = true; }
-
-void HostView::windowWillBeDismissed(const std::shared_ptr<platform::Window>&) {
-  if (mouseMonitor_) mouseMonitor_ = mouseMonitor_->done();
-}
-
-void HostView::windowWasDismissed(const std::shared_ptr<platform::Window>&) { displayed_ = false; }
-
-void HostView::handleAction(const std::shared_ptr<QuorvantAction>& action) {
-  if (!action) return;
-  handledActionCodes_.push_back(action->code());
-  handledActions_.push_back(action);
-}
-
-void HostView::idle() {}
-
-void HostView::keyDown(const platform::Event& event) { receivedKeyCodes_.push_back(event.keyCode); }
-
-void HostView::scrollWheel(const platform::Event&) { ++scrollWheelEventCount_; }
-
-void HostView::mouseUpEventMonitored(const platform::Event&) { ++mouseUpEventCount_; }
-
-// No rows yet, so no click lies within one.
-bool HostView::mouseDownEventIsWithinTabRow(const platform::Event&) const {
+bool isCatalogueClassName(const std::string& name) {
+  for (const auto& entry : providerCatalogue())
+    if (name == entry.className) return true;
   return false;
 }
 
-void HostView::settingsChanged() { setNeedsDisplay(); }
+// Puts `path` aside under NAME.damaged, NAME.damaged.1, ...: renamed, or
+// written anew from `bytes` when `copy`, never over an existing file.
+std::optional<std::string> putAside(const std::string& path, bool copy, const std::string& bytes) {
+  for (int n = 0; n <= 1000; ++n) {
+    std::string aside = path + ".damaged" + (n == 0 ? std::string() : "." + std::to_string(n));
+    if (copy) {
+      int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd < 0) {
+        if (errno == EEXIST) continue;
+        return std::nullopt;
+      }
+      std::size_t done = 0;
+      bool ok = true;
+      while (done < bytes.size()) {
+        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+          ok = false;
+          break;
+        }
+        done += static_cast<std::size_t>(w);
+      }
+      ok = (::fsync(fd) == 0) && ok;
+      ::close(fd);
+      if (!ok) {
+        ::unlink(aside.c_str());
+        return std::nullopt;
+      }
+      return aside;
+    }
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+      return aside;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS) return std::nullopt;
+    // No no-replace renames here: a hard link is just as exclusive.
+    if (::link(path.c_str(), aside.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    if (::unlink(path.c_str()) != 0) {
+      ::unlink(aside.c_str());
+      return std::nullopt;
+    }
+    return aside;
+  }
+  return std::nullopt;
+}
 
-// The panel state file belongs to the rows; with no rows there is nothing to write.
-void HostView::saveState() {}
+}  // namespace
 
-void HostView::saveStateCoallesced() {}
+const std::vector<ProviderCatalogueEntry>& providerCatalogue() {
+  static const std::vector<ProviderCatalogueEntry> entries = {
+      {"ActiveApplicationsProvider", "Active Applications"},
+      {"RecentApplicationsProvider", "Recent Applications"},
+      {"RecentDocumentsProvider", "Recent Documents"},
+      {"RecentFoldersProvider", "Recent Folders"},
+      {"DockItemsProvider", "Dock Items"},
+      {"CalendarItemsProvider", "Calendar Items"},
+      {"DropboxContentsProvider", "Dropbox Contents"},
+      {"FolderContentsProvider", "Folder Contents"},
+      {"SnagItCapturesProvider", "Snagit Captures"},
+      {"ClipboardHistoryProvider", "Clipboard History"},
+      {"TaggedItemsProvider", "Tagged Items"},
+      {"FavoriteItemsProvider", "Sidebar Items"},
+      {"ApplicationWindowsProvider", "Application Windows"},
+      {"CustomProvider", "Custom Items"},
+  };
+  return entries;
+}
+
+HostView::HostView(platform::Rect frame) : platform::View(frame) {
+  // Classes this build lacks are left out.
+  for (const auto& entry : providerCatalogue())
+    if (tabRowProviderClassNamed(entry.className))
+      providerInformations_.push_back(
+          std::make_shared<TabRowProviderInformation>(entry.name, entry.className));
+}
+
+HostView::~HostView() {
+  if (coalescedSaveOwner == this) {
+    coalescedSavePending = false;
+    coalescedSaveOwner = nullptr;
+  }
+}
+
+std::shared_ptr<HostView> HostView::initWithMaximumFrame(platform::Rect frame) {
+  auto view = std::make_shared<HostView>(frame);
+  // The block keeps the view alive until the rows exist.
+  executeBlockOnMainThread([view] { view->createInitialTabRows(); }, kCreateInitialTabRowsDelay);
+  return view;
+}
+
+void HostView::setMaximumFrame(platform::Rect frame) { setFrame(frame); }
+
+std::shared_ptr<TabRowProvider> HostView::createTabRowProviderWithInformation(
+    const std::shared_ptr<TabRowProviderInformation>& information) {
+  if (!information) return nullptr;
+  auto provider = information->makeProvider();
+  if (provider) {
+    std::erase_if(providerClassNames_, [](const auto& e) { return e.second.first.expired(); });
+    providerClassNames_[provider.get()] = {provider, information->className()};
+  }
+  return provider;
+}
+
+std::shared_ptr<TabRowProvider> HostView::createTabRowProviderOfClassName(const std::string& name) {
+  if (name == kUnspecifiedProviderClassName) return nullptr;
+  for (const auto& information : providerInformations_)
+    if (information->className() == name) return createTabRowProviderWithInformation(information);
+  return nullptr;
+}
+
+std::shared_ptr<TabRow> HostView::createTabRowAtIndex(
+    std::uint64_t index, const std::shared_ptr<TabRowProvider>& provider, bool arrangeTabRows) {
+  std::shared_ptr<TabRowHost> host = self();
+  auto row = TabRow::initWithHostView(host, platform::Rect(0, 0, 100, 100), provider);
+  // An index past the end appends.
+  if (index > tabRows_.size()) index = tabRows_.size();
+  row->setIndex(index);
+  tabRows_.insert(tabRows_.begin() + static_cast<std::ptrdiff_t>(index), row);
+  numberOfTabRows_ = static_cast<std::int16_t>(tabRows_.size());
+  normalizeTabRows();
+  addSubview(row);
+  if (arrangeTabRows) arrangeTabRowsWithAnimate(false);
+  return row;
+}
+
+void HostView::normalizeTabRows() {
+  const bool several = numberOfTabRows_ > 1;
+  for (std::size_t i = 0; i < tabRows_.size() && i < static_cast<std::size_t>(numberOfTabRows_);
+       ++i) {
+    tabRows_[i]->setIndex(i);
+    tabRows_[i]->setCanBeDeleted(several);
+    tabRows_[i]->setCanBeMoved(several);
+  }
+}
+
+std::shared_ptr<TabRow> HostView::getActiveApplicationsTabRow() const {
+  for (const auto& row : tabRows_)
+    if (auto provider = row->provider(); provider && provider->isActiveApplicationsProvider())
+      return row;
+  return nullptr;
+}
+
+std::string HostView::savedStatePath() {
+  return platform::preferencesDirectory() + "/" + kPanelStateFileName;
+}
+
+platform::PlistDictionary HostView::stateDictionary() const {
+  platform::PlistArray entries;
+  for (const auto& row : tabRows_) {
+    platform::PlistDictionary entry;
+    auto provider = row->provider();
+    auto kept = keptEntries_.find(row.get());
+    if (!provider && kept != keptEntries_.end()) {
+      entry = kept->second;
+    } else {
+      std::string className = kUnspecifiedProviderClassName;
+      platform::PlistDictionary state;
+      if (provider) {
+        if (auto made = providerClassNames_.find(provider.get());
+            made != providerClassNames_.end() && !made->second.first.expired())
+          className = made->second.second;
+        state = provider->state();
+      }
+      entry[kTabRowProviderClassNameKey] = className;
+      if (!state.empty()) entry[kTabRowProviderStateKey] = std::move(state);
+    }
+    entry[kTabRowProviderIsCommandTabDefaultKey] = row->isDefaultCommandTabRow();
+    entry[kTabRowProviderIsOptionTabDefaultKey] = row->isDefaultOptionTabRow();
+    entries.emplace_back(std::move(entry));
+  }
+  platform::PlistDictionary root;
+  root[kTabRowProviderStatesKey] = std::move(entries);
+  return root;
+}
+
+void HostView::saveState() {
+  // Before the rows exist, or halfway through restoring them, a write would
+  // replace the user's rows with none or a part of them.
+  if (!initialTabRowsExist_ || restoring_ || writesDisabled_) return;
+  if (copyAsideBeforeWrite_) {
+    if (!setStateFileAside(true)) return;
+    copyAsideBeforeWrite_ = false;
+    stateFileBytes_.clear();
+  }
+  auto result = platform::writePlistFile(savedStatePath(), stateDictionary());
+  if (!result)
+    platform::systemLog(platform::LogLevel::Error,
+                        "cannot write the panel state file: " + result.error().description);
+}
+
+void HostView::saveStateCoallesced() {
+  if (coalescedSavePending) return;
+  coalescedSavePending = true;
+  coalescedSaveOwner = this;
+  std::weak_ptr<HostView> weak = weakSelf();
+  executeBlockOnMainThread(
+      [weak] {
+        if (auto view = weak.lock()) view->saveState();
+        coalescedSavePending = false;
+        coalescedSaveOwner = nullptr;
+      },
+      kCoalescedSaveDelay);
+}
+
+void HostView::writePendingState() {
+  if (!coalescedSavePending || coalescedSaveOwner != this) return;
+  coalescedSavePending = false;
+  coalescedSaveOwner = nullptr;
+  saveState();
+}
+
+bool HostView::setStateFileAside(bool copy) {
+  auto aside = putAside(savedStatePath(), copy, stateFileBytes_);
+  if (!aside) {
+    writesDisabled_ = true;
+    platform::systemLog(platform::LogLevel::Error,
+                        "the panel state file could not be kept aside; it will not be written "
+                        "during this run");
+    return false;
+  }
+  platform::systemLog(platform::LogLevel::Notice,
+                      "the panel state file could not be used whole; kept as " + *aside);
+  return true;
+}
+
+void HostView::loadStateFile() {
+  const std::string path = savedStatePath();
+  std::optional<platform::PlistDictionary> state;
+  bool damaged = false;
+  auto bytes = platform::readFileContents(path, platform::kMaximumSettingsFileSize);
+  if (!bytes) {
+    damaged = bytes.error().code != ENOENT;
+  } else {
+    auto value = platform::plistFromBytes(bytes->data(), bytes->size());
+    const platform::PlistValue* rows = nullptr;
+    if (!value || !value->isDictionary()) {
+      damaged = true;
+    } else if ((rows = platform::find(*value->dictionary(), kTabRowProviderStatesKey)) &&
+               !rows->isArray()) {
+      damaged = true;
+    } else {
+      state = std::move(*value->dictionary());
+      stateFileBytes_ = std::move(*bytes);
+    }
+  }
+  if (damaged) setStateFileAside(false);
+  restoring_ = true;
+  const bool built = createTabRowsFromState(state);
+  restoring_ = false;
+  if (!built) {
+    createDefaultTabRows();
+    copyAsideBeforeWrite_ = false;
+  }
+  if (!copyAsideBeforeWrite_) stateFileBytes_.clear();
+}
+
+void HostView::createInitialTabRows() {
+  if (initialTabRowsExist_) return;
+  tabRows_.clear();
+  tabRowHeight_ = (quorvant && quorvant->settings() ? quorvant->settings()->upperTabRowItemHaloHeight()
+                                                    : 85) +
+                  50;
+  loadStateFile();
+  initialTabRowsExist_ = true;
+  arrangeTabRowsWithAnimate(false);
+}
+
+bool HostView::createTabRowsFromState(const std::optional<platform::PlistDictionary>& state) {
+  if (!state) return false;
+  const auto* rows = platform::find(*state, kTabRowProviderStatesKey);
+  if (!rows || !rows->array()) return false;
+  std::uint64_t index = 0;
+  bool built = false;
+  std::shared_ptr<TabRow> first;
+  bool commandTabDefault = false, optionTabDefault = false;
+  for (const auto& value : *rows->array()) {
+    const auto* entry = value.dictionary();
+    if (!entry) {
+      copyAsideBeforeWrite_ = true;
+      continue;
+    }
+    if (index >= kMaximumRestoredTabRows) {
+      copyAsideBeforeWrite_ = true;
+      break;
+    }
+    std::shared_ptr<TabRowProvider> provider;
+    const auto* className = platform::find(*entry, kTabRowProviderClassNameKey);
+    if (className && className->string())
+      provider = createTabRowProviderOfClassName(*className->string());
+    auto row = createTabRowAtIndex(index++, provider, false);
+    // A catalogue class this build lacks: the entry goes back as it came.
+    if (!provider && className && className->string() && isCatalogueClassName(*className->string()))
+      keptEntries_[row.get()] = *entry;
+    row->setIsDefaultCommandTabRow(readFlag(*entry, kTabRowProviderIsCommandTabDefaultKey));
+    row->setIsDefaultOptionTabRow(readFlag(*entry, kTabRowProviderIsOptionTabDefaultKey));
+    commandTabDefault = commandTabDefault || row->isDefaultCommandTabRow();
+    optionTabDefault = optionTabDefault || row->isDefaultOptionTabRow();
+    if (!first) first = row;
+    built = true;
+    if (provider) {
+      const auto* providerState = platform::find(*entry, kTabRowProviderStateKey);
+      if (providerState && providerState->dictionary())
+        provider->restoreState(*providerState->dictionary());
+    }
+  }
+  if (first && !commandTabDefault) first->setIsDefaultCommandTabRow(true);
+  if (first && !optionTabDefault) first->setIsDefaultOptionTabRow(true);
+  return built;
+}
+
+void HostView::createDefaultTabRows() {
+  const std::int64_t maximumRows = calculateMaximumTabRowsSupportedByMainScreen();
+  auto make = [this](const char* className) -> std::shared_ptr<TabRow> {
+    auto provider = createTabRowProviderOfClassName(className);
+    return provider ? createTabRowAtIndex(0, provider, false) : nullptr;
+  };
+  // Each row goes on top of those made before it.
+  make("FolderContentsProvider");
+  make("RecentDocumentsProvider");
+  make("RecentApplicationsProvider");
+  if (maximumRows > 6) make("DockItemsProvider");
+  if (auto row = make("ActiveApplicationsProvider")) {
+    row->setIsDefaultCommandTabRow(true);
+    row->setIsDefaultOptionTabRow(true);
+  }
+  if (tabRows_.empty()) {
+    auto row = createTabRowAtIndex(0, nullptr, false);
+    row->setIsDefaultCommandTabRow(true);
+    row->setIsDefaultOptionTabRow(true);
+  }
+}

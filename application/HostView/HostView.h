@@ -1,55 +1,149 @@
 #pragma once
-// The panel's content: the stacked tab rows. The rows arrive with their own
-// capability; until then the host view takes part in showing and hiding the
-// panel through the same operations and keeps what it was handed.
+// The panel's content view: the stacked tab rows, top to bottom. It knows the
+// provider catalogue, restores the rows from the panel state file and writes
+// them back, lays them out to fit the screen, and hands the panel's showing,
+// dismissal, keys, actions, pointer moves and scroll-wheel turns to the rows.
+// The view is flipped. Main thread only.
+#include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "TabRow/TabRowHost.h"
 #include "platform/Event.h"
 #include "platform/PropertyList.h"
+#include "platform/RunLoop.h"
 #include "platform/View.h"
 
 namespace platform {
 class Window;
 }
 class QuorvantAction;
+class SpeechRecognitionDetails;
 class Timer;
 class TabRow;
+class TabRowProvider;
+class TabRowProviderInformation;
 
-class HostView : public platform::View {
+// Keys of the panel state file.
+inline const std::string kTabRowProviderStatesKey = "kTabRowProviderStatesKey";
+inline const std::string kTabRowProviderClassNameKey = "TabRowProviderClassNameKey";
+inline const std::string kTabRowProviderIsCommandTabDefaultKey =
+    "kTabRowProviderIsCommandTabDefaultKey";
+inline const std::string kTabRowProviderIsOptionTabDefaultKey =
+    "kTabRowProviderIsOptionTabDefaultKey";
+inline const std::string kTabRowProviderStateKey = "TabRowProviderStateKey";
+inline const std::string kUnspecifiedProviderClassName = "UnspecifiedProviderClassName";
+
+inline const std::string kPanelStateFileName = "com.velmora.quorvant.state";
+inline const std::string kTabRowFitNoticeText =
+    "The current \"Smaller\" icon size is too large to fit your\rcurrent Tab Rows on screen. If "
+    "you keep this size you\rwill need to close one or more Tab Rows to fit them.";
+
+// The fixed catalogue: class names with their display names, in menu order.
+struct ProviderCatalogueEntry {
+  const char* className;
+  const char* name;
+};
+const std::vector<ProviderCatalogueEntry>& providerCatalogue();
+
+class HostView : public platform::View, public TabRowHost {
  public:
   static std::shared_ptr<HostView> initWithMaximumFrame(platform::Rect frame);
-  explicit HostView(platform::Rect frame) : platform::View(frame) {}
+  explicit HostView(platform::Rect frame);
+  ~HostView() override;
 
+  // --- base-class behaviour
   bool isFlipped() const override { return true; }
+  bool allowsVibrancy() const { return true; }
+  bool acceptsFirstResponder() const override { return true; }
+  bool becomeFirstResponder() override { return true; }
+  bool resignFirstResponder() override { return true; }
+  // A click inside the panel never hands the keys to one of its subviews.
+  bool validateProposedFirstResponder(const std::shared_ptr<View>&, const platform::Event&) override {
+    return false;
+  }
+  void setFrame(platform::Rect frame) override;
 
+  // --- catalogue, rows and the state file
   void setMaximumFrame(platform::Rect frame);
   std::vector<std::shared_ptr<TabRow>> tabRows() const { return tabRows_; }
+  std::vector<std::shared_ptr<TabRowProviderInformation>> tabRowProviderInformations()
+      const override {
+    return providerInformations_;
+  }
+  std::shared_ptr<TabRowProvider> createTabRowProviderWithInformation(
+      const std::shared_ptr<TabRowProviderInformation>& information) override;
+  std::shared_ptr<TabRowProvider> createTabRowProviderOfClassName(const std::string& name);
+  std::shared_ptr<TabRow> createTabRowAtIndex(std::uint64_t index,
+                                              const std::shared_ptr<TabRowProvider>& provider,
+                                              bool arrangeTabRows);
+  void normalizeTabRows();
+  std::shared_ptr<TabRow> getActiveApplicationsTabRow() const;
+  static std::string savedStatePath();
+  void saveState();
+  void saveStateCoallesced();
+  void createInitialTabRows();
+  bool createTabRowsFromState(const std::optional<platform::PlistDictionary>& state);
+  void createDefaultTabRows();
+  // The rows as the state file stores them.
+  platform::PlistDictionary stateDictionary() const;
+  // A coalesced write still pending is done now (the process is ending).
+  void writePendingState();
+  bool initialTabRowsExist() const { return initialTabRowsExist_; }
 
+  // --- layout
+  double heightOfAllTabRowsWithTabRowHeight(double height) const;
+  std::int64_t naturalFrameHeightOfTabRows() const;
+  std::int64_t naturalHaloHeight() const { return naturalFrameHeightOfTabRows() - 52; }
+  void arrangeTabRowsWithAnimate(bool animate);
+  platform::Rect frameForTabRowAtIndex(std::uint64_t index, platform::Size haloSize) const;
+  void arrangeTabRowsAccordingToLargestNumberOfTabRowItemsWithAnimate(bool animate);
+  std::int64_t calculateMaximumTabRowsSupportedByMainScreen();
+  void manageTabRowFitIssues();
+  platform::Size haloSize() const { return haloSize_; }
+  std::int64_t tabRowHeight() const { return tabRowHeight_; }
+  std::int64_t largestNumberOfTabRowItems() const { return largestNumberOfTabRowItems_; }
+  bool tabRowFitNoticeIsShown() const { return static_cast<bool>(fitNotice_); }
+
+  // --- showing, dismissing and input
   void windowWillBeDisplayed(const std::shared_ptr<platform::Window>& window,
                              const platform::PlistDictionary& environment,
                              int applicationActivationMethod);
   void windowWasDisplayed(const std::shared_ptr<platform::Window>& window);
   void windowWillBeDismissed(const std::shared_ptr<platform::Window>& window);
   void windowWasDismissed(const std::shared_ptr<platform::Window>& window);
-  void handleAction(const std::shared_ptr<QuorvantAction>& action);
   void idle();
-  // The 0.05 s pointer poll while the panel is shown: a movement of the
-  // threshold (1 point after a corner activation, else 20) on either axis
-  // tells the controller once, and the threshold drops to 1 point.
   void monitorMouse();
-  // Input the delegate hands on while the panel is up.
-  void keyDown(const platform::Event& event);
-  void scrollWheel(const platform::Event& event);
+  void forceMouseMovedMessageToBeSent() { lastMouseLocation_ = platform::Point{0, 0}; }
+  void setActiveTabRow(const std::shared_ptr<TabRow>& row, bool asDefault);
+  std::shared_ptr<TabRow> activeTabRow() const { return activeTabRow_; }
+  std::shared_ptr<TabRow> lastActiveTabRow() const { return lastActiveTabRow_; }
+  std::shared_ptr<TabRow> tabRowUnderMouse() const { return tabRowUnderMouse_; }
+  void handleAction(const std::shared_ptr<QuorvantAction>& action);
+  void keyDown(const platform::Event& event) override;
+  void scrollWheel(const platform::Event& event) override;
   void mouseUpEventMonitored(const platform::Event& event);
-  // The click (display coordinates) lies within one of the tab rows.
+  // A tapped mouse-down (display coordinates) lies on a row or inside one.
   bool mouseDownEventIsWithinTabRow(const platform::Event& event) const;
-  void settingsChanged();
-  void saveState();
-  void saveStateCoallesced();
+  void upAction() { selectPreviousTabRow(); }
+  void downAction() { selectNextTabRow(); }
+  void selectNextTabRow();
+  void selectPreviousTabRow();
+  std::vector<std::shared_ptr<SpeechRecognitionDetails>> getSpeechRecognitionDetailsWithEnvironment(
+      const platform::PlistDictionary& environment);
+  double mouseMovementThreshold() const { return mouseMovementThreshold_; }
+  bool mouseMonitorIsRunning() const;
 
-  // What the panel was last told, for the delegate and for tests.
-  int applicationActivationMethod() const { return applicationActivationMethod_; }
+  // --- row changes and settings
+  void tabRowItemsHaveChanged(const std::shared_ptr<TabRow>& row) override;
+  std::shared_ptr<platform::Window> hostWindow() const override;
+  void settingsChanged();
+
+  // What the panel was last handed (the run command's `expect action`, tests).
+  int applicationActivationMethod() const { return activationMethod_; }
   const platform::PlistDictionary& environment() const { return environment_; }
   const std::vector<int>& handledActionCodes() const { return handledActionCodes_; }
   const std::vector<std::shared_ptr<QuorvantAction>>& handledActions() const {
@@ -61,11 +155,47 @@ class HostView : public platform::View {
   int mouseUpEventCount() const { return mouseUpEventCount_; }
 
  private:
+  std::shared_ptr<HostView> self() {
+    return std::static_pointer_cast<HostView>(shared_from_this());
+  }
+  std::weak_ptr<HostView> weakSelf() { return self(); }
+  void selectTabRowInDirection(int step);
+  void loadStateFile();
+  bool setStateFileAside(bool copy);
+
+  std::int16_t numberOfTabRows_ = 0;
+  std::int64_t largestNumberOfTabRowItems_ = 0;
+  std::int64_t tabRowHeight_ = 135;
+  double mouseMovementThreshold_ = 20;
   std::vector<std::shared_ptr<TabRow>> tabRows_;
-  int applicationActivationMethod_ = 0;
-  std::shared_ptr<Timer> mouseMonitor_;
-  platform::Point mouseReference_;
-  double mouseThreshold_ = 20;
+  std::shared_ptr<Timer> mouseMonitorTimer_;
+  std::vector<std::shared_ptr<TabRowProviderInformation>> providerInformations_;
+  std::shared_ptr<TabRow> tabRowUnderMouse_;
+  std::shared_ptr<TabRow> activeTabRow_;
+  std::shared_ptr<TabRow> lastActiveTabRow_;
+  platform::Point lastMouseLocation_;
+  platform::Size haloSize_{83, 83};
+  platform::Point accumulatedScrollAmount_;
+  int activationMethod_ = 0;
+
+  std::weak_ptr<platform::Window> window_;
+  std::shared_ptr<platform::Window> fitNotice_;
+  platform::PerformToken performToken_;
+
+  // The state file: whether the initial rows exist, whether a restore runs,
+  // whether the file read must be copied aside before the first write, and
+  // whether writing is off for this run (a damaged file could not be kept).
+  bool initialTabRowsExist_ = false;
+  bool restoring_ = false;
+  bool copyAsideBeforeWrite_ = false;
+  bool writesDisabled_ = false;
+  std::string stateFileBytes_;
+  // Entries of rows whose catalogue class this build lacks, written back as read.
+  std::map<const TabRow*, platform::PlistDictionary> keptEntries_;
+  // The class each provider this view made belongs to, for the state file.
+  std::map<const TabRowProvider*, std::pair<std::weak_ptr<TabRowProvider>, std::string>>
+      providerClassNames_;
+
   platform::PlistDictionary environment_;
   std::vector<int> handledActionCodes_;
   std::vector<std::shared_ptr<QuorvantAction>> handledActions_;
@@ -74,3 +204,10 @@ class HostView : public platform::View {
   int scrollWheelEventCount_ = 0;
   int mouseUpEventCount_ = 0;
 };
+
+// Adds one entry to a bounded history (the newest last).
+template <class T>
+void appendToHistory(std::vector<T>& history, T value, std::size_t limit = 64) {
+  if (history.size() >= limit) history.erase(history.begin());
+  history.push_back(std::move(value));
+}

@@ -417,8 +417,11 @@ void ActiveApplicationsProvider::hideKeyPressed() {
 }
 
 void registerApplicationProviders() {
-  registerTabRowProviderClass(
-      {"ActiveApplicationsProvider", [] { return ActiveApplicationsProvider::make(); }});
-  registerTabRowProviderClass(
-      {"ApplicationWindowsProvider", [] { return ApplicationWindowsProvider::make(); }});
+  // A class registered already (a stand-in of a test) is left in place.
+  if (!tabRowProviderClassNamed("ActiveApplicationsProvider"))
+    registerTabRowProviderClass(
+        {"ActiveApplicationsProvider", [] { return ActiveApplicationsProvider::make(); }});
+  if (!tabRowProviderClassNamed("ApplicationWindowsProvider"))
+    registerTabRowProviderClass(
+        {"ApplicationWindowsProvider", [] { return ApplicationWindowsProvider::make(); }});
 }

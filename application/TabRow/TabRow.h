@@ -14,10 +14,10 @@
 #include "Views/EventCaptureView.h"
 #include "Views/LabelView.h"
 #include "Views/RoundedRectangleView.h"
-#include "platform/RunLoop.h"
 #include "platform/Button.h"
 #include "platform/Event.h"
 #include "platform/PropertyList.h"
+#include "platform/RunLoop.h"
 
 class Item;
 class ProviderSelector;
@@ -205,8 +205,6 @@ class TabRow : public RoundedRectangleView,
   static constexpr int kLastFadedItem = 50;
 
  private:
-  // Names the row's delayed requests (the buttons shown after a hover).
-  platform::PerformToken performToken_;
   std::shared_ptr<TabRow> self() { return std::static_pointer_cast<TabRow>(shared_from_this()); }
   std::weak_ptr<TabRow> weakSelf() { return self(); }
   void rebuild(bool maintainSelection, bool maintainScrollOffset);
@@ -235,6 +233,8 @@ class TabRow : public RoundedRectangleView,
   platform::Size haloSize_{0, 0};
   platform::Rect selfBounds_;
   std::shared_ptr<RoundedRectangleView> selectedItemHalo_;
+  // Delayed performs of this row; dropping it cancels them.
+  platform::PerformToken performToken_;
   std::shared_ptr<LabelView> selectedItemLabel_;
   std::shared_ptr<platform::Button> selectedItemRemoveButton_, selectedItemConfigureButton_;
   std::shared_ptr<EventCaptureView> selectedItemEventCaptureView_;

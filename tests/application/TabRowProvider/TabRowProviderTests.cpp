@@ -46,7 +46,9 @@ class TabRowProviderTest : public TabRowTest {
     return quorvant->createFileSystemItemWithFrame(platform::Rect(0, 0, 77, 77), std::nullopt,
                                                    path);
   }
-  std::vector<std::string> alerts() { return platform::sim::SimEvents::shared().textsOfKind("alert"); }
+  std::vector<std::string> alerts() {
+    return platform::sim::SimEvents::shared().textsOfKind("alert");
+  }
 };
 
 TEST_F(TabRowProviderTest, DefaultsDescribeAnEmptyUnnamedRowThatTakesNoDrags) {

@@ -28,14 +28,19 @@ std::string pathOfFileURL(const std::string& url) {
 
 std::shared_ptr<ApplicationItem> ApplicationItem::itemWithFrame(
     platform::Rect frame, const std::optional<std::string>& name, const std::string& path) {
-  return makeWithFrame<ApplicationItem>(frame, name, path);
+  auto item = makeWithFrame<ApplicationItem>(frame, name, path);
+  if (item) item->setImage(item->getBaseIconImage());
+  return item;
 }
 
 std::shared_ptr<ApplicationItem> ApplicationItem::itemWithFrame(
     platform::Rect frame, const std::string& bundleIdentifier,
     const std::optional<std::string>& name, const std::string& path) {
   auto item = makeWithFrame<ApplicationItem>(frame, name, path);
-  if (item) item->bundleIdentifier_ = bundleIdentifier;
+  if (item) {
+    item->bundleIdentifier_ = bundleIdentifier;
+    item->setImage(item->getBaseIconImage());
+  }
   return item;
 }
 
@@ -56,6 +61,14 @@ void ApplicationItem::setPath(const std::optional<std::string>& path) {
   FileSystemItem::setPath(path);
   bundleIdentifier_ = bundleItentifierOfApplicationItem();
 }
+
+std::shared_ptr<platform::Image> ApplicationItem::getBaseIconImage() {
+  if (path() && platform::Bundle::bundleWithPath(*path()))
+    return platform::Workspace::shared().iconForFile(*path());
+  return FileSystemItem::getBaseIconImage();
+}
+
+void ApplicationItem::updateIcon() { setImage(getBaseIconImage()); }
 
 std::string ApplicationItem::bundleItentifierOfApplicationItem() const {
   if (!path()) return {};

@@ -39,6 +39,9 @@ class ApplicationItem : public FileSystemItem {
   // Also reads the bundle's identifier.
   void setPath(const std::optional<std::string>& path) override;
   const std::string& bundleIdentifier() const { return bundleIdentifier_; }
+  // The application's own icon, also for a bundle the desktop knows only by path.
+  std::shared_ptr<platform::Image> getBaseIconImage() override;
+  void updateIcon() override;
 
   bool markedAsHidden() const { return markedAsHidden_; }
   void setMarkedAsHidden(bool flag);

@@ -26,7 +26,8 @@ std::shared_ptr<platform::RunningApplication> runningApp(const std::string& id) 
 std::optional<ForeignWindow> windowOf(const std::string& id, const std::string& title) {
   auto app = runningApp(id);
   if (!app) return std::nullopt;
-  for (auto& w : SimWindowServer::shared().foreignWindowsOfProcessFrontToBack(app->processIdentifier()))
+  for (auto& w :
+       SimWindowServer::shared().foreignWindowsOfProcessFrontToBack(app->processIdentifier()))
     if (w.title == title) return w;
   return std::nullopt;
 }
@@ -42,7 +43,8 @@ CommandEntry windowCommand(const std::string& name, const std::string& help,
                       [act](Driver& driver, const ScriptCommand& c) {
                         auto window = windowOf(c.words[2], c.words[3]);
                         if (!window)
-                          return driver.fail(c, c.words[2] + " has no window \"" + c.words[3] + "\"");
+                          return driver.fail(c,
+                                             c.words[2] + " has no window \"" + c.words[3] + "\"");
                         return act(*window, c.words[2]) ||
                                driver.fail(c, "cannot do that to \"" + c.words[3] + "\"");
                       }};
@@ -76,10 +78,10 @@ void addWindowCommands(CommandTable& table) {
                           [](const ForeignWindow& w, const std::string&) {
                             return SimWindowServer::shared().removeWindow(w.windowNumber);
                           }));
-  table.add(windowCommand("minimize", "the user minimizes a window",
-                          [](const ForeignWindow& w, const std::string&) {
-                            return SimWindowServer::shared().setWindowMinimized(w.windowNumber, true);
-                          }));
+  table.add(windowCommand(
+      "minimize", "the user minimizes a window", [](const ForeignWindow& w, const std::string&) {
+        return SimWindowServer::shared().setWindowMinimized(w.windowNumber, true);
+      }));
   table.add(windowCommand("raise", "the user clicks a window: it and its application come forward",
                           [](const ForeignWindow& w, const std::string& id) {
                             SimWindowServer::shared().setWindowMinimized(w.windowNumber, false);
@@ -87,51 +89,53 @@ void addWindowCommands(CommandTable& table) {
                             return SimWindowServer::shared().raiseWindow(w.windowNumber);
                           }));
 
-  table.add(ExpectEntry{
-      "windowlist", "\"TITLE\" ...", "the program's window list, in its order",
-      [](const ScriptCommand&) { return std::string(); },
-      [](Driver&, const ScriptCommand& c) {
-        std::string expected, found;
-        for (std::size_t i = 2; i < c.words.size(); ++i)
-          expected += (i > 2 ? " \"" : "\"") + c.words[i] + "\"";
-        auto manager = quorvant ? quorvant->windowManager() : nullptr;
-        std::vector<std::string> titles;
-        if (manager)
-          for (auto& w : manager->windows()) titles.push_back(w->title());
-        for (std::size_t i = 0; i < titles.size(); ++i)
-          found += (i ? " \"" : "\"") + titles[i] + "\"";
-        return ExpectOutcome{std::vector<std::string>(c.words.begin() + 2, c.words.end()) == titles,
-                             "windowlist " + expected, "windowlist " + found};
-      }});
-  table.add(ExpectEntry{
-      "window", "ID \"TITLE\" front|open|minimized|closed", "the state of another application's window",
-      [](const ScriptCommand& c) {
-        if (c.words.size() != 5) return usageOf(c);
-        const std::string& s = c.words[4];
-        if (s != "front" && s != "open" && s != "minimized" && s != "closed") return usageOf(c);
-        return std::string();
-      },
-      [](Driver&, const ScriptCommand& c) {
-        const std::string& id = c.words[2];
-        const std::string& title = c.words[3];
-        auto window = windowOf(id, title);
-        std::string state = "closed";
-        if (window) {
-          state = window->minimized ? "minimized" : "open";
-          auto app = runningApp(id);
-          auto front = platform::Workspace::shared().frontmostApplication();
-          auto all = app ? SimWindowServer::shared().foreignWindowsOfProcessFrontToBack(
-                               app->processIdentifier())
-                         : std::vector<ForeignWindow>{};
-          if (!window->minimized && front && front == app && !all.empty() &&
-              all.front().windowNumber == window->windowNumber)
-            state = "front";
-        }
-        const std::string& want = c.words[4];
-        const bool held = want == state || (want == "open" && state == "front");
-        return ExpectOutcome{held, "window " + id + " \"" + title + "\" " + want,
-                             "window " + id + " \"" + title + "\" " + state};
-      }});
+  table.add(ExpectEntry{"windowlist", "\"TITLE\" ...", "the program's window list, in its order",
+                        [](const ScriptCommand&) { return std::string(); },
+                        [](Driver&, const ScriptCommand& c) {
+                          std::string expected, found;
+                          for (std::size_t i = 2; i < c.words.size(); ++i)
+                            expected += (i > 2 ? " \"" : "\"") + c.words[i] + "\"";
+                          auto manager = quorvant ? quorvant->windowManager() : nullptr;
+                          std::vector<std::string> titles;
+                          if (manager)
+                            for (auto& w : manager->windows()) titles.push_back(w->title());
+                          for (std::size_t i = 0; i < titles.size(); ++i)
+                            found += (i ? " \"" : "\"") + titles[i] + "\"";
+                          return ExpectOutcome{std::vector<std::string>(c.words.begin() + 2,
+                                                                        c.words.end()) == titles,
+                                               "windowlist " + expected, "windowlist " + found};
+                        }});
+  table.add(ExpectEntry{"window", "ID \"TITLE\" front|open|minimized|closed",
+                        "the state of another application's window",
+                        [](const ScriptCommand& c) {
+                          if (c.words.size() != 5) return usageOf(c);
+                          const std::string& s = c.words[4];
+                          if (s != "front" && s != "open" && s != "minimized" && s != "closed")
+                            return usageOf(c);
+                          return std::string();
+                        },
+                        [](Driver&, const ScriptCommand& c) {
+                          const std::string& id = c.words[2];
+                          const std::string& title = c.words[3];
+                          auto window = windowOf(id, title);
+                          std::string state = "closed";
+                          if (window) {
+                            state = window->minimized ? "minimized" : "open";
+                            auto app = runningApp(id);
+                            auto front = platform::Workspace::shared().frontmostApplication();
+                            auto all =
+                                app ? SimWindowServer::shared().foreignWindowsOfProcessFrontToBack(
+                                          app->processIdentifier())
+                                    : std::vector<ForeignWindow>{};
+                            if (!window->minimized && front && front == app && !all.empty() &&
+                                all.front().windowNumber == window->windowNumber)
+                              state = "front";
+                          }
+                          const std::string& want = c.words[4];
+                          const bool held = want == state || (want == "open" && state == "front");
+                          return ExpectOutcome{held, "window " + id + " \"" + title + "\" " + want,
+                                               "window " + id + " \"" + title + "\" " + state};
+                        }});
 }
 
 }  // namespace driver

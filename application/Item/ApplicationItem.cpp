@@ -68,7 +68,9 @@ std::shared_ptr<platform::Image> ApplicationItem::getBaseIconImage() {
   return FileSystemItem::getBaseIconImage();
 }
 
-void ApplicationItem::updateIcon() { setImage(getBaseIconImage()); }
+void ApplicationItem::updateIcon() {
+  setImage(getBaseIconImage());
+}
 
 std::string ApplicationItem::bundleItentifierOfApplicationItem() const {
   if (!path()) return {};

@@ -1,6 +1,10 @@
 // Other applications' windows: what the user does to them, and what the
 // user can see of them and of the program's window list.
+#include "AppDelegate/AppDelegate.h"
+#include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
+#include "TabRow/TabRow.h"
+#include "TabRowProvider/TabRowProviderInformation.h"
 #include "WindowManager/WindowManager.h"
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
@@ -88,6 +92,35 @@ void addWindowCommands(CommandTable& table) {
                             if (!SimWorkspace::shared().activate(id)) return false;
                             return SimWindowServer::shared().raiseWindow(w.windowNumber);
                           }));
+
+  table.add(CommandEntry{"choose", "row N \"NAME\"",
+                         "the user picks a provider in row N's selector (1 is the top row)",
+                         [](const ScriptCommand& c) {
+                           if (c.words.size() != 4 || c.words[1] != "row") return usageOf(c);
+                           auto n = parseScriptNumber(c.words[2]);
+                           if (!n || *n < 1 || *n != static_cast<double>(static_cast<long>(*n)))
+                             return usageOf(c) + " (a row number from 1)";
+                           return std::string();
+                         },
+                         [](Driver& driver, const ScriptCommand& c) {
+                           auto delegate = quorvant ? quorvant->appDelegate() : nullptr;
+                           auto view = delegate ? delegate->hostView() : nullptr;
+                           const auto rows =
+                               view ? view->tabRows() : std::vector<std::shared_ptr<TabRow>>{};
+                           const auto index =
+                               static_cast<std::size_t>(*parseScriptNumber(c.words[2])) - 1;
+                           if (index >= rows.size())
+                             return driver.fail(c, "there is no row " + c.words[2]);
+                           for (const auto& entry : providerCatalogue()) {
+                             if (c.words[3] != entry.name) continue;
+                             auto provider = makeTabRowProviderWithClassName(entry.className);
+                             if (!provider)
+                               return driver.fail(c, "\"" + c.words[3] + "\" is not built in");
+                             rows[index]->setProvider(provider);
+                             return true;
+                           }
+                           return driver.fail(c, "no provider is named \"" + c.words[3] + "\"");
+                         }});
 
   table.add(ExpectEntry{"windowlist", "\"TITLE\" ...", "the program's window list, in its order",
                         [](const ScriptCommand&) { return std::string(); },

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "ApplicationManager/ApplicationManager.h"
+#include "ImageManager/ImageManager.h"
 #include "Item/ItemView.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/DragItem.h"
@@ -28,19 +29,14 @@ std::string pathOfFileURL(const std::string& url) {
 
 std::shared_ptr<ApplicationItem> ApplicationItem::itemWithFrame(
     platform::Rect frame, const std::optional<std::string>& name, const std::string& path) {
-  auto item = makeWithFrame<ApplicationItem>(frame, name, path);
-  if (item) item->setImage(item->getBaseIconImage());
-  return item;
+  return makeWithFrame<ApplicationItem>(frame, name, path);
 }
 
 std::shared_ptr<ApplicationItem> ApplicationItem::itemWithFrame(
     platform::Rect frame, const std::string& bundleIdentifier,
     const std::optional<std::string>& name, const std::string& path) {
   auto item = makeWithFrame<ApplicationItem>(frame, name, path);
-  if (item) {
-    item->bundleIdentifier_ = bundleIdentifier;
-    item->setImage(item->getBaseIconImage());
-  }
+  if (item) item->bundleIdentifier_ = bundleIdentifier;
   return item;
 }
 
@@ -63,9 +59,17 @@ void ApplicationItem::setPath(const std::optional<std::string>& path) {
 }
 
 std::shared_ptr<platform::Image> ApplicationItem::getBaseIconImage() {
-  if (path() && platform::Bundle::bundleWithPath(*path()))
-    return platform::Workspace::shared().iconForFile(*path());
-  return FileSystemItem::getBaseIconImage();
+  if (!path() || !platform::Bundle::bundleWithPath(*path()))
+    return FileSystemItem::getBaseIconImage();
+  // Rows are rebuilt on every application change: the icons come from the cache.
+  auto manager = quorvant ? quorvant->imageManager() : nullptr;
+  if (manager) {
+    if (auto found = manager->iconCache().find(*path()); found != manager->iconCache().end())
+      return found->second->image;
+  }
+  auto image = platform::Workspace::shared().iconForFile(*path());
+  if (manager) manager->cacheImageAsIcon(image, *path());
+  return image;
 }
 
 void ApplicationItem::updateIcon() {

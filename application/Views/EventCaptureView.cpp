@@ -1,11 +1,18 @@
 #include "Views/EventCaptureView.h"
 
-#include "maker-common/Threads.h"
+#include "platform/Clock.h"
 
 namespace {
 constexpr double kIgnoreMouseUpsDuration = 0.5;
-// Main thread only.
-bool s_ignoreMouseUps = false;
+// Main thread only. A deadline on the clock that set it, rather than a flag
+// cleared by a delayed block: a dropped block can never leave it set.
+double s_ignoreMouseUpsUntil = 0;
+const platform::Clock* s_ignoreMouseUpsClock = nullptr;
+
+bool ignoringMouseUps() {
+  return s_ignoreMouseUpsClock == &platform::clock() &&
+         platform::clock().now() < s_ignoreMouseUpsUntil;
+}
 }  // namespace
 
 EventCaptureView::EventCaptureView(platform::Rect frame) : View(frame) {}
@@ -21,7 +28,7 @@ void EventCaptureView::mouseDown(const platform::Event& event) {
 }
 
 void EventCaptureView::mouseUp(const platform::Event& event) {
-  if (s_ignoreMouseUps) return;
+  if (ignoringMouseUps()) return;
   if (auto d = delegate(); d && (eventFlags_ & kEventCaptureMouseUp)) d->mouseUp(event, *this);
 }
 
@@ -40,11 +47,11 @@ void EventCaptureView::keyDown(const platform::Event& event) {
 }
 
 void EventCaptureView::notePopUpMenuDidClose() {
-  if (s_ignoreMouseUps) return;
-  s_ignoreMouseUps = true;
-  executeBlockOnMainThread([] { s_ignoreMouseUps = false; }, kIgnoreMouseUpsDuration);
+  if (ignoringMouseUps()) return;
+  s_ignoreMouseUpsClock = &platform::clock();
+  s_ignoreMouseUpsUntil = platform::clock().now() + kIgnoreMouseUpsDuration;
 }
 
 bool EventCaptureView::ignoresMouseUps() {
-  return s_ignoreMouseUps;
+  return ignoringMouseUps();
 }

@@ -13,6 +13,7 @@ const CommandTable& CommandTable::shared() {
     addDragCommands(t);
     addDesktopCommands(t);
     addExpectations(t);
+    addWindowCommands(t);
     return t;
   }();
   return table;

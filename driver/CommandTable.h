@@ -66,6 +66,7 @@ void addDesktopCommands(CommandTable& table);  // DesktopCommands.cpp: time and 
 void addExpectations(CommandTable& table);     // Expectations.cpp
 void addDragCommands(CommandTable& table);     // DragCommands.cpp: drags and drops
 void addRowExpectations(CommandTable& table);  // HostViewExpectations.cpp: the panel's rows
+void addWindowCommands(CommandTable& table);   // WindowCommands.cpp: other applications' windows
 
 // --- helpers for entries
 

@@ -36,6 +36,8 @@ inline constexpr ApplicationActivationOptions kApplicationActivateIgnoringOtherA
 using WorkspaceLaunchOptions = unsigned;
 inline constexpr WorkspaceLaunchOptions kWorkspaceLaunchDefault = 0;
 inline constexpr WorkspaceLaunchOptions kWorkspaceLaunchWithoutActivation = 0x00000200;
+// Returns at once; the application comes forward as it finishes launching.
+inline constexpr WorkspaceLaunchOptions kWorkspaceLaunchAsync = 0x00010000;
 inline constexpr WorkspaceLaunchOptions kWorkspaceLaunchAndHide = 0x00100000;
 
 inline const std::string kWorkspaceErrorDomain = "Workspace";

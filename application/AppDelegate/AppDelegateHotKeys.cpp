@@ -3,6 +3,7 @@
 // activation (the fallback of the event tap), and the providers' key-code
 // handlers. One handler receives every hot-key press of the application.
 #include "AppDelegate/AppDelegate.h"
+#include "ApplicationManager/ApplicationManager.h"
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
 #include "QuorvantAction/QuorvantAction.h"
@@ -221,6 +222,6 @@ void AppDelegate::removeKeyCodeHandler(long keyCode, const std::shared_ptr<void>
 }
 
 void AppDelegate::hideFrontmostApplication() {
-  // Stands in for the application manager's hideFrontmostApplication.
-  if (auto front = platform::Workspace::shared().frontmostApplication()) (void)front->hide();
+  if (auto manager = quorvant ? quorvant->applicationManager() : nullptr)
+    manager->hideFrontmostApplication();
 }

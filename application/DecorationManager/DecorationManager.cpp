@@ -70,8 +70,7 @@ bool DecorationManager::saveDecorations() {
     std::error_code ec;
     std::filesystem::rename(path, path + ".unreadable", ec);
     if (ec && std::filesystem::exists(path)) {
-      platform::logFormat("Could not move the unreadable decorations file aside: %@",
-                          ec.message());
+      platform::logFormat("Could not move the unreadable decorations file aside: %@", ec.message());
       return false;
     }
     moveAsideBeforeSave_ = false;

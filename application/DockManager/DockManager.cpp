@@ -2,7 +2,9 @@
 
 #include "platform/Screen.h"
 
-std::shared_ptr<DockManager> DockManager::dockManager() { return std::make_shared<DockManager>(); }
+std::shared_ptr<DockManager> DockManager::dockManager() {
+  return std::make_shared<DockManager>();
+}
 
 platform::Rect DockManager::dockFrameAndOrientation(std::int32_t* orientation) const {
   auto screen = platform::Screen::mainScreen();

@@ -115,10 +115,11 @@ std::shared_ptr<ImageManager> ImageManager::imageManager() {
 
 void ImageManager::init() {
   std::weak_ptr<ImageManager> weak = weak_from_this();
-  periodicCacheFlushTimer_ = Timer::timerWithName(
-      "Image Manager Icon Cache Flush Timer", kIconCacheFlushInterval, [weak](const std::any&) {
-        if (auto self = weak.lock()) self->flushStaleIcons();
-      });
+  periodicCacheFlushTimer_ = Timer::timerWithName("Image Manager Icon Cache Flush Timer",
+                                                  kIconCacheFlushInterval, [weak](const std::any&) {
+                                                    if (auto self = weak.lock())
+                                                      self->flushStaleIcons();
+                                                  });
 }
 
 ImageManager::~ImageManager() {
@@ -174,7 +175,8 @@ std::shared_ptr<Image> ImageManager::iconForFile(const std::string& path,
   if (type >= 0) {
     if (updateBlock) {
       setupProcessingTimer();
-      imageIconQueue_.push_back(std::make_shared<IconQueueEntry>(IconQueueEntry{path, type, updateBlock}));
+      imageIconQueue_.push_back(
+          std::make_shared<IconQueueEntry>(IconQueueEntry{path, type, updateBlock}));
     }
     return workspaceIconForPath(path);
   }
@@ -287,8 +289,8 @@ void ImageManager::requestWebPageImage(const std::string& address,
   if (!last) {
     last = now;
   } else {
-    wait = std::max(kWebPageFirstRequestDelay,
-                    kWebPageRequestSpacing - now.timeIntervalSince(*last));
+    wait =
+        std::max(kWebPageFirstRequestDelay, kWebPageRequestSpacing - now.timeIntervalSince(*last));
     last = platform::Date{now.secondsSince1970 + wait};
   }
   std::weak_ptr<ImageManager> weak = weak_from_this();
@@ -314,10 +316,10 @@ void ImageManager::requestWebPageImage(const std::string& address,
 void ImageManager::setupProcessingTimer() {
   if (queueProcessingTimer_) return;
   std::weak_ptr<ImageManager> weak = weak_from_this();
-  queueProcessingTimer_ = Timer::timerWithName(
-      "Image Manager Queue Processing Timer", kQueueProcessingInterval, [weak](const std::any&) {
-        if (auto self = weak.lock()) self->processQueue();
-      });
+  queueProcessingTimer_ = Timer::timerWithName("Image Manager Queue Processing Timer",
+                                               kQueueProcessingInterval, [weak](const std::any&) {
+                                                 if (auto self = weak.lock()) self->processQueue();
+                                               });
 }
 
 void ImageManager::processQueue() {
@@ -327,13 +329,15 @@ void ImageManager::processQueue() {
     std::weak_ptr<ImageManager> weak = weak_from_this();
     switch (entry->type) {
       case kIconQueueEntryImage:
-        executeBlockInBackground([weak, entry] { prepareIconForImageFileInBackground(weak, entry); });
+        executeBlockInBackground(
+            [weak, entry] { prepareIconForImageFileInBackground(weak, entry); });
         break;
       case kIconQueueEntryPDF:
         executeBlockInBackground([weak, entry] { prepareIconForPDFFileInBackground(weak, entry); });
         break;
       case kIconQueueEntryVideo:
-        executeBlockInBackground([weak, entry] { prepareIconForVideoFileInBackground(weak, entry); });
+        executeBlockInBackground(
+            [weak, entry] { prepareIconForVideoFileInBackground(weak, entry); });
         break;
       default:
         break;
@@ -386,8 +390,8 @@ std::shared_ptr<Image> ImageManager::previewOfImage(const Image& image) {
   return canvas;
 }
 
-void ImageManager::prepareIconForImageFileInBackground(const std::weak_ptr<ImageManager>& manager,
-                                                       const std::shared_ptr<IconQueueEntry>& entry) {
+void ImageManager::prepareIconForImageFileInBackground(
+    const std::weak_ptr<ImageManager>& manager, const std::shared_ptr<IconQueueEntry>& entry) {
   // Large JPEGs decode straight to a size near the preview's.
   auto image = platform::readImageFile(entry->path, Size{kPreviewSide, kPreviewSide});
   if (!image) return;
@@ -406,8 +410,8 @@ void ImageManager::prepareIconForPDFFileInBackground(const std::weak_ptr<ImageMa
   deliverInForeground(manager, entry, generatePreviewImageOfPDFFile(entry->path));
 }
 
-void ImageManager::prepareIconForVideoFileInBackground(const std::weak_ptr<ImageManager>& manager,
-                                                       const std::shared_ptr<IconQueueEntry>& entry) {
+void ImageManager::prepareIconForVideoFileInBackground(
+    const std::weak_ptr<ImageManager>& manager, const std::shared_ptr<IconQueueEntry>& entry) {
   const Size size = videoFrameSize(platform::videoNaturalSize(entry->path));
   auto frame = platform::videoFrameAtTime(entry->path, 3.0, size);
   if (!frame) return;  // the requester keeps the workspace icon
@@ -469,9 +473,9 @@ void ImageManager::setIconShadow(GraphicsContext& context) {
   context.setShadow(Color{0, 0, 0, 0.33}, Size{0, -4}, 3);
 }
 
-std::shared_ptr<Image> ImageManager::compositedImageOfImage(const std::shared_ptr<Image>& image,
-                                                            const std::shared_ptr<Image>& beneathImage,
-                                                            Point atLocation) {
+std::shared_ptr<Image> ImageManager::compositedImageOfImage(
+    const std::shared_ptr<Image>& image, const std::shared_ptr<Image>& beneathImage,
+    Point atLocation) {
   if (!image) return nullptr;
   auto result = image->copy();
   if (beneathImage) {
@@ -540,7 +544,8 @@ std::shared_ptr<Image> ImageManager::menuImageForFileSystemItemAtPath(const std:
   return scaleImage(image, Size{16, 16}, 0);
 }
 
-bool ImageManager::saveImage(const std::shared_ptr<Image>& image, const std::string& toDiskWithPath) {
+bool ImageManager::saveImage(const std::shared_ptr<Image>& image,
+                             const std::string& toDiskWithPath) {
   if (!image || image->pixelsWide() == 0 || image->pixelsHigh() == 0) return false;
   return static_cast<bool>(image->writePNG(toDiskWithPath));
 }
@@ -605,10 +610,10 @@ Rect ImageManager::labelRect(Size size, const std::string& label, int labelStyle
   if (hasBadge && placement == 4) placement = 2;
   const double width = size.width * attributes.widthFactor;
   const double x = (size.width - width) / 2;
-  if (placement == 1 || placement == 2) return Rect{{x, 0.525 * size.height}, {width, 0.2 * size.height}};
-  const double height =
-      std::min(GraphicsContext::sizeOfWrappedText(label, attributes.font, width).height,
-               0.6 * size.height);
+  if (placement == 1 || placement == 2)
+    return Rect{{x, 0.525 * size.height}, {width, 0.2 * size.height}};
+  const double height = std::min(
+      GraphicsContext::sizeOfWrappedText(label, attributes.font, width).height, 0.6 * size.height);
   return Rect{{x, 0.45 * size.height - height / 2}, {width, height}};
 }
 
@@ -640,8 +645,9 @@ std::shared_ptr<Image> ImageManager::decoratedImageOfImage(
   const std::string labelText = hasLabel ? prefixOfCharacters(*label, kMaxLabelCharacters) : "";
   const std::string statusText =
       statusLabel ? prefixOfCharacters(*statusLabel, kMaxLabelCharacters) : "";
-  DecorationKey key{image.get(), withSize.width, withSize.height, withTint.has_value(),
-                    {}, badge.get(), labelText, labelStyle, statusLabel.has_value(), statusText};
+  DecorationKey key{
+      image.get(), withSize.width, withSize.height, withTint.has_value(),    {},
+      badge.get(), labelText,      labelStyle,      statusLabel.has_value(), statusText};
   if (withTint) {
     key.tint[0] = withTint->red;
     key.tint[1] = withTint->green;
@@ -684,7 +690,8 @@ std::shared_ptr<Image> ImageManager::decoratedImageOfImage(
                                              platform::kTextAlignmentCenter);
               },
               false);
-          for (int i = 0; i < attributes.repeat; ++i) context.drawImage(*layer, Rect{{0, 0}, withSize});
+          for (int i = 0; i < attributes.repeat; ++i)
+            context.drawImage(*layer, Rect{{0, 0}, withSize});
         }
         if (badge) context.drawImage(*badge, badgeRect(withSize, badge->size()));
         if (statusLabel) {
@@ -701,7 +708,8 @@ std::shared_ptr<Image> ImageManager::decoratedImageOfImage(
       false);
 
   if (decoratedImages_.size() >= kDecoratedPruneSize) {
-    std::erase_if(decoratedImages_, [](const auto& entry) { return entry.second.source.expired(); });
+    std::erase_if(decoratedImages_,
+                  [](const auto& entry) { return entry.second.source.expired(); });
   }
   decoratedImages_[key] = Decorated{image, badge, result};
   return result;

@@ -1,16 +1,19 @@
 #include "Quorvant/Quorvant.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "ApplicationManager/ApplicationManager.h"
 #include "DecorationManager/DecorationManager.h"
-#include "ImageManager/ImageManager.h"
 #include "DockManager/DockManager.h"
 #include "HostView/HostView.h"
+#include "ImageManager/ImageManager.h"
 #include "Quorvant/AccessibilityTrust.h"
 #include "Quorvant/LogCapture.h"
 #include "Quorvant/Notices.h"
 #include "Quorvant/ObjectStore.h"
 #include "Quorvant/Prompts.h"
 #include "Quorvant/SystemServices.h"
+#include "Providers/ActiveApplicationsProvider.h"
+#include "WindowManager/WindowManager.h"
 #include "common/Settings.h"
 #include "platform/Log.h"
 #include "platform/ThreadCheck.h"
@@ -35,6 +38,10 @@ struct Quorvant::Parts {
   std::shared_ptr<ImageManager> find(ImageManager*) const { return imageManager; }
   std::shared_ptr<DecorationManager> decorationManager;
   std::shared_ptr<DecorationManager> find(DecorationManager*) const { return decorationManager; }
+  std::shared_ptr<ApplicationManager> applicationManager;
+  std::shared_ptr<ApplicationManager> find(ApplicationManager*) const { return applicationManager; }
+  std::shared_ptr<WindowManager> windowManager;
+  std::shared_ptr<WindowManager> find(WindowManager*) const { return windowManager; }
 };
 
 template <class Manager>
@@ -44,6 +51,8 @@ std::shared_ptr<Manager> Quorvant::manager() const {
 template std::shared_ptr<DockManager> Quorvant::manager<DockManager>() const;
 template std::shared_ptr<ImageManager> Quorvant::manager<ImageManager>() const;
 template std::shared_ptr<DecorationManager> Quorvant::manager<DecorationManager>() const;
+template std::shared_ptr<ApplicationManager> Quorvant::manager<ApplicationManager>() const;
+template std::shared_ptr<WindowManager> Quorvant::manager<WindowManager>() const;
 
 std::shared_ptr<Quorvant> Quorvant::quorvantWithAppDelegate(
     const std::shared_ptr<AppDelegate>& appDelegate) {
@@ -65,10 +74,14 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   parts_->notices = std::make_shared<Notices>(settings_);
   parts_->prompts = std::make_shared<Prompts>(appDelegate, parts_->system);
   parts_->accessibility = std::make_shared<AccessibilityTrust>(parts_->system, parts_->prompts);
+  parts_->applicationManager = ApplicationManager::applicationManager();
   parts_->dockManager = DockManager::dockManager();
   parts_->imageManager = ImageManager::imageManager();
   registeredItems_ = WeakArray<Item>::arrayWithWeakReferences();
   parts_->decorationManager = std::make_shared<DecorationManager>();
+  registerApplicationProviders();
+  parts_->windowManager =
+      WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);
   eventListeners_ = WeakArray<EventListener>::arrayWithWeakReferences();
   platform::UserNotificationCenter::defaultCenter().setDelegate(shared_from_this());
 }
@@ -95,6 +108,16 @@ void Quorvant::relaunchQuorvant() {
 
 void Quorvant::addKeyEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor) {
   if (appDelegate_) appDelegate_->addKeyEventMonitor(monitor);
+}
+
+void Quorvant::installKeyCodeHandler(long keyCode, std::weak_ptr<void> target,
+                                     std::function<void(const platform::PlistDictionary&)> action) {
+  if (appDelegate_)
+    appDelegate_->installKeyCodeHandler(keyCode, std::move(target), std::move(action));
+}
+
+void Quorvant::removeKeyCodeHandler(long keyCode, const std::shared_ptr<void>& target) {
+  if (appDelegate_) appDelegate_->removeKeyCodeHandler(keyCode, target);
 }
 
 void Quorvant::removeKeyEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor) {

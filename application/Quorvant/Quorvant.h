@@ -25,11 +25,14 @@
 
 namespace platform {
 class RunningApplication;
+class View;
 class Window;
-}
+}  // namespace platform
 class AppDelegate;
 class DecorationManager;
 class DockManager;
+class ApplicationManager;
+class WindowManager;
 class EventMonitorProtocol;
 class FileLogger;
 class HostView;
@@ -76,7 +79,13 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   template <class Manager>
   std::shared_ptr<Manager> manager() const;
   std::shared_ptr<ImageManager> imageManager() const { return manager<ImageManager>(); }
-  std::shared_ptr<DecorationManager> decorationManager() const { return manager<DecorationManager>(); }
+  std::shared_ptr<DecorationManager> decorationManager() const {
+    return manager<DecorationManager>();
+  }
+  std::shared_ptr<ApplicationManager> applicationManager() const {
+    return manager<ApplicationManager>();
+  }
+  std::shared_ptr<WindowManager> windowManager() const { return manager<WindowManager>(); }
   std::shared_ptr<Settings> settings() const { return settings_; }
   std::shared_ptr<FileLogger> fileLogger() const;
   WeakArray<Item>& registeredItems() { return registeredItems_; }
@@ -93,6 +102,10 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   bool locationIsAwayFromCornerOfScreenWithIndex(platform::Point location, int corner,
                                                  long index) const;
   void addKeyEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
+  // A single key, with the activating modifier, sent to the weakly held target.
+  void installKeyCodeHandler(long keyCode, std::weak_ptr<void> target,
+                             std::function<void(const platform::PlistDictionary&)> action);
+  void removeKeyCodeHandler(long keyCode, const std::shared_ptr<void>& target);
   void removeKeyEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
   void addMouseEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
   void removeMouseEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);
@@ -182,6 +195,15 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   QuorvantLogBlock log();
 
   // --- modal questions (Prompts)
+  // --- pop-up views (QuorvantPopUps.cpp)
+  // The host view's width by the larger of the room below the item less 120
+  // points and the room above it less 160.
+  platform::Size maximumPopUpViewSizeForItem(const std::shared_ptr<Item>& item) const;
+  // Shows the view near the item in a rounded panel (scaled down to fit) and
+  // records it as the item's pop-up, replacing the one before.
+  void presentPopUpView(const std::shared_ptr<platform::View>& view,
+                        const std::shared_ptr<Item>& item);
+  void dismissPopUpViewForItem(const std::shared_ptr<Item>& item);
   void beginUserInteraction();
   void endUserInteraction();
   void displayMessage(const std::string& message, const std::string& withTitle);
@@ -220,11 +242,13 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   // An image of exactly `size`: the window fitted and centred with the icon
   // shadow, or a fitted copy of the default image.
   static std::shared_ptr<platform::Image> generateWindowImageWithID(
-      std::uint32_t windowID, const std::shared_ptr<platform::RunningApplication>& owningApplication,
-      platform::Size size, double margin, const std::shared_ptr<platform::Image>& defaultImage);
+      std::uint32_t windowID,
+      const std::shared_ptr<platform::RunningApplication>& owningApplication, platform::Size size,
+      double margin, const std::shared_ptr<platform::Image>& defaultImage);
   // The window fitted within `maximumSize`, or a fitted copy of the default.
   static std::shared_ptr<platform::Image> generateWindowImageWithID(
-      std::uint32_t windowID, const std::shared_ptr<platform::RunningApplication>& owningApplication,
+      std::uint32_t windowID,
+      const std::shared_ptr<platform::RunningApplication>& owningApplication,
       WindowImageMaximumSize maximumSize, double margin,
       const std::shared_ptr<platform::Image>& defaultImage);
 

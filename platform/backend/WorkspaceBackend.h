@@ -41,9 +41,23 @@ struct RunningApplication::State {
   double launchDate = 0;
 };
 
+// One entry of the system's recent applications list.
+struct RecentApplicationItem {
+  std::string displayName;
+  std::string path;
+};
+
+// Backends call it when the recent applications list changed; observers of
+// platform/RecentApplications.h hear of it later on the main queue.
+void recentApplicationsDidChange();
+
 class WorkspaceBackend {
  public:
   virtual ~WorkspaceBackend() = default;
+  // Nullopt when the desktop keeps no such list.
+  virtual std::optional<std::vector<RecentApplicationItem>> recentApplicationItems() const {
+    return std::nullopt;
+  }
   // `byApplication`: this program asked, rather than the user elsewhere.
   virtual Result<std::shared_ptr<RunningApplication>> launchApplication(
       const std::string& bundleIdentifier, WorkspaceLaunchOptions options, bool byApplication) = 0;

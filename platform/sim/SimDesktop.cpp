@@ -31,6 +31,8 @@ namespace fs = std::filesystem;
 struct WindowSpec {
   std::string title;
   Rect frame;  // script coordinates
+  bool minimized = false;
+  bool closable = true;
 };
 
 struct AppEntry {
@@ -64,6 +66,7 @@ struct Desktop {
   DockSpec dock;
   std::vector<AppEntry> apps;
   std::optional<std::string> front;
+  std::optional<std::vector<std::string>> recentApplications;
   bool trusted = true;
   std::optional<std::string> osVersion;
   std::optional<std::string> shortVersion;
@@ -167,7 +170,8 @@ class Reader {
   bool read(const json& root, Desktop& d) {
     if (!object(root, "",
                 {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
-                 "bundleShortVersion", "bundleVersion", "home", "settings"}))
+                 "bundleShortVersion", "bundleVersion", "home", "settings",
+                 "recentApplications"}))
       return false;
     if (root.contains("screens") && !readScreens(root["screens"], d)) return false;
     if (d.screens.empty()) d.screens.push_back(Rect(0, 0, 1440, 900));
@@ -185,6 +189,21 @@ class Reader {
         return fail("front", "\"" + front + "\" is a background application");
       if (app->hidden) return fail("front", "\"" + front + "\" is hidden");
       d.front = front;
+    }
+    if (root.contains("recentApplications")) {
+      const json& recent = root["recentApplications"];
+      if (!recent.is_array()) return fail("recentApplications", "expected a list");
+      std::vector<std::string> ids;
+      for (std::size_t i = 0; i < recent.size(); ++i) {
+        std::string id;
+        const std::string where = "recentApplications[" + std::to_string(i) + "]";
+        if (!string(recent[i], where, id)) return false;
+        bool known = false;
+        for (auto& a : d.apps) known = known || a.installed.bundleIdentifier == id;
+        if (!known) return fail(where, "\"" + id + "\" is not one of the applications");
+        ids.push_back(id);
+      }
+      d.recentApplications = ids;
     }
     if (root.contains("accessibilityTrusted") &&
         !boolean(root["accessibilityTrusted"], "accessibilityTrusted", d.trusted))
@@ -383,8 +402,14 @@ class Reader {
           return fail(where + ".windows", "only a running application has windows");
         for (std::size_t w = 0; w < windows.size(); ++w) {
           std::string ww = where + ".windows[" + std::to_string(w) + "]";
-          if (!object(windows[w], ww, {"title", "frame"})) return false;
+          if (!object(windows[w], ww, {"title", "frame", "minimized", "closable"})) return false;
           WindowSpec window;
+          if (windows[w].contains("minimized") &&
+              !boolean(windows[w]["minimized"], ww + ".minimized", window.minimized))
+            return false;
+          if (windows[w].contains("closable") &&
+              !boolean(windows[w]["closable"], ww + ".closable", window.closable))
+            return false;
           if (windows[w].contains("title") &&
               !string(windows[w]["title"], ww + ".title", window.title))
             return false;
@@ -617,11 +642,16 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
       ws.setNotificationsSuppressed(false);
       return applyError(source, launched.error().description);
     }
-    for (auto& window : app.windows)
-      (void)ws.addWindow(app.installed.bundleIdentifier, window.title,
-                         globalFrame(window.frame, primaryHeight));
+    for (auto& window : app.windows) {
+      auto number = ws.addWindow(app.installed.bundleIdentifier, window.title,
+                                 globalFrame(window.frame, primaryHeight));
+      if (!number) continue;
+      SimWindowServer::shared().setWindowMinimized(*number, window.minimized);
+      SimWindowServer::shared().setWindowClosable(*number, window.closable);
+    }
   }
   if (d.front) (void)ws.activate(*d.front);
+  if (d.recentApplications) ws.setRecentApplications(*d.recentApplications);
   ws.setNotificationsSuppressed(false);
 
   ws.setDockItems(d.dock.items);

@@ -597,7 +597,7 @@ std::shared_ptr<Image> SimWindowServer::renderWindow(long windowNumber) const {
     std::lock_guard<std::mutex> lock(mutex_);
     const Entry* entry = find(windowNumber);
     // Our own windows are drawn by their views, which live on the main thread.
-    if (!entry || entry->own || !entry->visible) return nullptr;
+    if (!entry || entry->own || !entry->visible || entry->minimized) return nullptr;
     info = entry->info;
     tint = entry->tint;
   }

@@ -208,6 +208,28 @@ class Runner {
     return false;
   }
 
+  // System Events' `set frontmost of process "NAME" to true`: that process
+  // comes forward with all of its windows.
+  std::optional<Value> setProcessFrontmost(const Stmt& s, const Context& ctx) {
+    if (ctx.k != Context::K::SystemEvents) return notUnderstood("set frontmost", ctx, s);
+    auto name = eval(s.values[0], ctx);
+    if (!name) return std::nullopt;
+    auto text = textOf(*name, ctx, s);
+    if (!text) return std::nullopt;
+    auto v = eval(s.values[1], ctx);
+    if (!v) return std::nullopt;
+    std::shared_ptr<RunningApplication> process;
+    for (auto& app : Workspace::shared().runningApplications())
+      if (app->localizedName() == *text) process = app;
+    if (!process)
+      return fail(kAppleScriptCannotGetError, "Can't get process \"" + *text + "\".", ctx,
+                  s.offset, s.length);
+    if (v->d == AppleEventDescriptor::boolean(true))
+      (void)process->activateWithOptions(kApplicationActivateAllWindows |
+                                         kApplicationActivateIgnoringOtherApps);
+    return std::nullopt;
+  }
+
   std::optional<Value> statement(const Stmt& s, const Context& ctx) {
     switch (s.k) {
       case Stmt::K::Tell: {
@@ -275,6 +297,8 @@ class Runner {
             "type", frontIdentifier() + " \"" + *text + "\"" + modifierText(s.modifiers));
         return std::nullopt;
       }
+      case Stmt::K::SetProcessFrontmost:
+        return setProcessFrontmost(s, ctx);
       case Stmt::K::EmptyTrash: {
         if (ctx.k != Context::K::Application || ctx.bundleIdentifier != kFinderIdentifier)
           return notUnderstood("empty trash", ctx, s);

@@ -190,6 +190,12 @@ class Parser {
         take();
         take();
         s.k = Stmt::K::SetCurrentPane;
+      } else if (isWord("frontmost") && isWord("of", 1) && isWord("process", 2)) {
+        take();
+        take();
+        take();
+        s.k = Stmt::K::SetProcessFrontmost;
+        s.values.push_back(primary());
       } else if (peek().kind == Tok::Word) {
         s.k = Stmt::K::Set;
         s.name = take().lower;

@@ -56,6 +56,7 @@ struct Stmt {
     RevealAnchor,
     DisplayAlert,
     OpenInformationWindow,
+    SetProcessFrontmost,
     Unknown
   };
   K k = K::Expression;

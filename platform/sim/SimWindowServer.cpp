@@ -79,6 +79,8 @@ long SimWindowServer::addWindow(ForeignWindow window) {
   entry.info.frame = window.frame;
   entry.info.level = window.level;
   entry.visible = window.visible;
+  entry.minimized = window.minimized;
+  entry.closable = window.closable;
   entry.order = nextOrder_++;
   entry.tint = window.tint;
   const long number = entry.info.windowNumber;
@@ -139,7 +141,8 @@ bool SimWindowServer::setWindowTitle(long windowNumber, const std::string& title
   return true;
 }
 
-static ForeignWindow toForeign(const WindowInfo& info, bool visible, std::optional<Color> tint) {
+static ForeignWindow toForeign(const WindowInfo& info, bool visible, std::optional<Color> tint,
+                               bool minimized = false, bool closable = true) {
   ForeignWindow w;
   w.windowNumber = info.windowNumber;
   w.ownerPid = info.ownerPid;
@@ -148,6 +151,8 @@ static ForeignWindow toForeign(const WindowInfo& info, bool visible, std::option
   w.frame = info.frame;
   w.level = info.level;
   w.visible = visible;
+  w.minimized = minimized;
+  w.closable = closable;
   w.tint = tint;
   return w;
 }
@@ -156,7 +161,7 @@ std::optional<ForeignWindow> SimWindowServer::foreignWindow(long windowNumber) c
   std::lock_guard lock(mutex_);
   const Entry* entry = find(windowNumber);
   if (!entry || entry->own) return std::nullopt;
-  return toForeign(entry->info, entry->visible, entry->tint);
+  return toForeign(entry->info, entry->visible, entry->tint, entry->minimized, entry->closable);
 }
 
 std::vector<ForeignWindow> SimWindowServer::foreignWindowsOfProcess(int pid) const {
@@ -168,6 +173,67 @@ std::vector<ForeignWindow> SimWindowServer::foreignWindowsOfProcess(int pid) con
     }
   }
   return out;
+}
+
+std::vector<ForeignWindow> SimWindowServer::foreignWindowsOfProcessFrontToBack(int pid) const {
+  std::vector<const Entry*> mine;
+  std::lock_guard lock(mutex_);
+  for (auto& entry : entries_)
+    if (!entry.own && entry.info.ownerPid == pid) mine.push_back(&entry);
+  std::sort(mine.begin(), mine.end(), [](const Entry* a, const Entry* b) {
+    if (a->info.level != b->info.level) return a->info.level > b->info.level;
+    return a->order > b->order;
+  });
+  std::vector<ForeignWindow> out;
+  for (const Entry* e : mine)
+    out.push_back(toForeign(e->info, e->visible, e->tint, e->minimized, e->closable));
+  return out;
+}
+
+bool SimWindowServer::setWindowMinimized(long windowNumber, bool minimized) {
+  std::lock_guard lock(mutex_);
+  Entry* entry = find(windowNumber);
+  if (!entry || entry->own) return false;
+  const bool restored = !minimized && entry->minimized;
+  entry->minimized = minimized;
+  // A window coming back from the Dock comes back in front.
+  if (restored) {
+    entry->order = nextOrder_++;
+    reposition(entry);
+  }
+  return true;
+}
+
+bool SimWindowServer::setWindowClosable(long windowNumber, bool closable) {
+  std::lock_guard lock(mutex_);
+  Entry* entry = find(windowNumber);
+  if (!entry || entry->own) return false;
+  entry->closable = closable;
+  return true;
+}
+
+bool SimWindowServer::raiseWindowAmongProcessWindows(long windowNumber) {
+  std::lock_guard lock(mutex_);
+  Entry* target = find(windowNumber);
+  if (!target || target->own) return false;
+  target->minimized = false;
+  // The process keeps its stacking slots; the target takes the highest and
+  // the windows that were above it move down one slot each.
+  std::vector<Entry*> above;
+  for (auto& entry : entries_)
+    if (!entry.own && entry.info.ownerPid == target->info.ownerPid &&
+        entry.info.level == target->info.level && entry.order > target->order)
+      above.push_back(&entry);
+  if (above.empty()) return true;
+  std::sort(above.begin(), above.end(), [](Entry* a, Entry* b) { return a->order < b->order; });
+  unsigned long long slot = target->order;
+  for (Entry* e : above) std::swap(slot, e->order);
+  target->order = slot;
+  // Several slots changed: put the list back in order once.
+  std::stable_sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
+    return behind(a.info.level, a.order, b.info.level, b.order);
+  });
+  return true;
 }
 
 void SimWindowServer::setOwnProcessName(const std::string& name) {
@@ -266,7 +332,7 @@ std::vector<SimWindowServer::Entry> SimWindowServer::visibleBackToFront() const 
   std::vector<Entry> out;
   std::lock_guard lock(mutex_);
   for (auto& entry : entries_) {
-    if (entry.visible) out.push_back(entry);
+    if (entry.visible && !entry.minimized) out.push_back(entry);
   }
   return out;
 }
@@ -293,7 +359,7 @@ std::vector<WindowInfo> SimWindowServer::windowList() const {
   std::vector<WindowInfo> out;
   out.reserve(entries_.size());
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-    if (!it->visible) continue;
+    if (!it->visible || it->minimized) continue;
     out.push_back(it->info);
     if (it->own) out.back().ownerName = ownProcessName_;
   }
@@ -304,7 +370,7 @@ long SimWindowServer::windowNumberAtPoint(Point p, long belowWindowNumber) const
   std::lock_guard lock(mutex_);
   bool searching = belowWindowNumber == 0;
   for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-    if (!it->visible) continue;
+    if (!it->visible || it->minimized) continue;
     if (!searching) {
       searching = it->info.windowNumber == belowWindowNumber;
       continue;

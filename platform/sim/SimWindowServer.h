@@ -27,6 +27,9 @@ struct ForeignWindow {
   Rect frame;  // global, origin at the bottom left of the primary screen
   WindowLevel level = kNormalWindowLevel;
   bool visible = true;
+  // Minimized windows are off the on-screen list until restored.
+  bool minimized = false;
+  bool closable = true;
   // Tint of the content area; derived from the owner's name when absent.
   std::optional<Color> tint;
 };
@@ -65,6 +68,13 @@ class SimWindowServer : public WindowServerBackend {
   std::optional<ForeignWindow> foreignWindow(long windowNumber) const;
   // Visible or not, in no particular order.
   std::vector<ForeignWindow> foreignWindowsOfProcess(int pid) const;
+  // Visible, hidden and minimized ones, front to back.
+  std::vector<ForeignWindow> foreignWindowsOfProcessFrontToBack(int pid) const;
+  bool setWindowMinimized(long windowNumber, bool minimized);
+  bool setWindowClosable(long windowNumber, bool closable);
+  // Puts the window first among its process's windows (restored when it was
+  // minimized) without moving it above other processes' windows.
+  bool raiseWindowAmongProcessWindows(long windowNumber);
 
   // The owner name our windows are listed with.
   void setOwnProcessName(const std::string& name);
@@ -106,6 +116,8 @@ class SimWindowServer : public WindowServerBackend {
     WindowInfo info;
     bool own = false;
     bool visible = false;
+    bool minimized = false;
+    bool closable = true;
     unsigned long long order = 0;  // higher is further in front within a level
     std::weak_ptr<Window> window;
     std::optional<Color> tint;

@@ -67,6 +67,8 @@ void SimWorkspace::reset() {
   windows_.clear();
   dockItems_.clear();
   trusted_ = true;
+  accessibilityCalls_ = 0;
+  recentApplications_.clear();
   quiet_ = false;
   osVersion_ = kDefaultOperatingSystemVersionString;
   info_ = defaultInfo();
@@ -202,6 +204,7 @@ App SimWorkspace::startProcess(const InstalledApplication& installed, bool hidde
   auto app = std::make_shared<RunningApplication>(state);
   running_.push_back(app);
   post(kWorkspaceDidLaunchApplicationNotification, app);
+  noteRecentlyLaunched(installed);
   return app;
 }
 

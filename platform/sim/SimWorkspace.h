@@ -64,6 +64,18 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
 
   void setAccessibilityTrusted(bool trusted);
   bool isAccessibilityTrusted() const override;
+  // The element tree of the other applications (SimAccessibility.cpp).
+  AXError copyAttributeValue(const AXElement& element, const std::string& attribute,
+                             AXValue& value) override;
+  AXError performAction(const AXElement& element, const std::string& action) override;
+  AXError windowNumber(const AXElement& element, std::uint32_t& windowNumber) override;
+  // Accessibility calls made since the last reset.
+  long accessibilityCallCount() const;
+
+  // The system's recent applications, most recent first (at most 10);
+  // every launch puts its application first.
+  void setRecentApplications(const std::vector<std::string>& bundleIdentifiers);
+  std::optional<std::vector<RecentApplicationItem>> recentApplicationItems() const override;
 
   void setOperatingSystemVersionString(const std::string& version);
   std::string operatingSystemVersionString() const override;
@@ -118,6 +130,9 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
   void ensureOwnProcess();
   int allocatePid();
   void post(const std::string& name, const std::shared_ptr<RunningApplication>& app);
+  void noteRecentlyLaunched(const InstalledApplication& app);
+  std::shared_ptr<RunningApplication> runningWithPid(int pid) const;
+  bool closeForeignWindow(long windowNumber);
 
   mutable std::recursive_mutex mutex_;
   std::vector<InstalledApplication> installed_;
@@ -128,6 +143,8 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
   std::map<int, std::vector<long>> windows_;  // pid -> window numbers, oldest first
   std::vector<DockItem> dockItems_;
   bool trusted_ = true;
+  long accessibilityCalls_ = 0;
+  std::vector<InstalledApplication> recentApplications_;  // most recent first
   bool quiet_ = false;
   std::string osVersion_;
   PlistDictionary info_;

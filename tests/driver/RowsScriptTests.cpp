@@ -43,7 +43,7 @@ TEST_F(RowsScriptTest, TheSeededRowsAreShownAndFollowThePointer) {
       "expect active row 1\n"
       "expect row 2 \"Select Contents:\"\n"
       "expect row 2 items 0\n"
-      "expect selected none\n"
+      "expect selected \"Finder\"\n"
       "move 720 480\n"
       "wait 0.1\n"
       "expect active row 2\n"

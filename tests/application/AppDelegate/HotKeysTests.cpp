@@ -213,29 +213,30 @@ TEST_F(InputTest, KeyCodeHandlersTakeTheActivationsModifierAndSkipGoneTargets) {
   launchAndAllow();
   auto target = std::make_shared<KeyTarget>();
 
-  // After Command-Tab, Q is Command-Q; after a corner-like activation, bare Q.
+  // After Command-Tab, J is Command-J; after a corner-like activation, bare J.
+  // (Not Q or H: the running applications row holds those while active.)
   delegate->activateApplicationWithActivationMethod(kActivationMethodCommandTab);
-  delegate->installKeyCodeHandler(kVK_ANSI_Q, target, &KeyTarget::keyPressed);
-  EXPECT_FALSE(combinationIsFree(kVK_ANSI_Q, cmdKey));
-  delegate->removeKeyCodeHandler(kVK_ANSI_Q, target);
-  EXPECT_TRUE(combinationIsFree(kVK_ANSI_Q, cmdKey));
+  delegate->installKeyCodeHandler(kVK_ANSI_J, target, &KeyTarget::keyPressed);
+  EXPECT_FALSE(combinationIsFree(kVK_ANSI_J, cmdKey));
+  delegate->removeKeyCodeHandler(kVK_ANSI_J, target);
+  EXPECT_TRUE(combinationIsFree(kVK_ANSI_J, cmdKey));
   delegate->dismissApplicationWithInvocation(false, false);
   delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
-  delegate->installKeyCodeHandler(kVK_ANSI_Q, target, &KeyTarget::keyPressed);
-  EXPECT_FALSE(combinationIsFree(kVK_ANSI_Q, 0));
+  delegate->installKeyCodeHandler(kVK_ANSI_J, target, &KeyTarget::keyPressed);
+  EXPECT_FALSE(combinationIsFree(kVK_ANSI_J, 0));
 
   // Through the panel's key handling: NO; through the hot key while hidden: YES.
-  press(kVK_ANSI_Q);
+  press(kVK_ANSI_J);
   EXPECT_EQ(target->invocations, std::vector<bool>{false});
-  EXPECT_EQ(delegate->hostView()->receivedKeyCodes(), std::vector<int>{kVK_ANSI_Q});
+  EXPECT_EQ(delegate->hostView()->receivedKeyCodes(), std::vector<int>{kVK_ANSI_J});
   delegate->dismissApplicationWithInvocation(false, false);
-  press(kVK_ANSI_Q);
+  press(kVK_ANSI_J);
   EXPECT_EQ(target->invocations, (std::vector<bool>{false, true}));
   EXPECT_EQ(delegate->state(), 0);
 
   // A target that has gone away is never called.
   target.reset();
-  press(kVK_ANSI_Q);
+  press(kVK_ANSI_J);
   EXPECT_EQ(delegate->keyHandlers().size(), 1u);
 }
 

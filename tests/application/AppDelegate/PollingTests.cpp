@@ -129,7 +129,9 @@ TEST_F(PollingTest, CommandTabReleaseInvokesAndAQuickOneNeverShowsTheContent) {
   }
   EXPECT_EQ(delegate->state(), 0);
   EXPECT_EQ(actions(), (std::vector<int>{kActionSelectNextItem, kActionInvokeItem}));
-  EXPECT_EQ(frontAfterAWhile(), kTextEdit);  // the invoked item decides, not us
+  // The invoked item decides, not us: the running applications row's second
+  // item, the application in front before.
+  EXPECT_EQ(frontAfterAWhile(), kSafari);
 
   // Held 0.4 s: the content shows.
   down(kVK_Command);
@@ -141,7 +143,8 @@ TEST_F(PollingTest, CommandTabReleaseInvokesAndAQuickOneNeverShowsTheContent) {
   advance(0.25);
   EXPECT_EQ(delegate->state(), 0);
   EXPECT_EQ(actions().back(), kActionInvokeItem);
-  EXPECT_EQ(frontAfterAWhile(), kSafari);  // no return to the previous application
+  // No return to the previous application: the selected item comes forward.
+  EXPECT_EQ(frontAfterAWhile(), kTextEdit);
 }
 
 TEST_F(PollingTest, OptionTabEndsWithTheOptionReleaseAndIgnoresCommand) {

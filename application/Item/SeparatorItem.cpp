@@ -1,0 +1,28 @@
+#include "Item/SeparatorItem.h"
+
+#include "platform/Bundle.h"
+#include "platform/Dispatch.h"
+#include "platform/GraphicsContext.h"
+
+void SeparatorItem::registerImages() {
+  static platform::OnceFlag once;
+  platform::dispatchOnce(once, [] {
+    if (platform::Bundle::hasImageNamed("Separator0")) return;
+    platform::Bundle::registerImageNamed(
+        "Separator0", platform::Size{16, 128}, [](platform::GraphicsContext& gc, platform::Size s) {
+          gc.setColor(platform::Color{1, 1, 1, 0.35});
+          gc.fillRect(platform::Rect(s.width / 2 - 1, s.height * 0.15, 2, s.height * 0.7));
+        });
+  });
+}
+
+std::shared_ptr<SeparatorItem> SeparatorItem::itemWithFrame(platform::Rect frame) {
+  registerImages();
+  return make<SeparatorItem>([&](SeparatorItem& item) {
+    if (!item.initWithFrame(frame, platform::Bundle::main().imageNamed("Separator0"),
+                            kVisualSeparatorName))
+      return false;
+    item.setInvokable(false);
+    return true;
+  });
+}

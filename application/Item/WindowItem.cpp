@@ -1,0 +1,166 @@
+#include "Item/WindowItem.h"
+
+#include "ImageManager/ImageManager.h"
+#include "ImageManager/ImageManager.h"
+#include "Quorvant/Quorvant.h"
+#include "TabRow/TabRow.h"
+#include "WindowManager/Window.h"
+#include "common/Settings.h"
+#include "platform/Alert.h"
+#include "platform/Bundle.h"
+#include "platform/Dispatch.h"
+#include "platform/ImageView.h"
+#include "platform/Workspace.h"
+
+namespace {
+constexpr platform::Size kIconSize{128, 128};
+constexpr platform::Size kBadgeCanvas{156, 156};
+constexpr double kIconMargin = 2;
+constexpr double kIconRefreshDelay = 1.0;
+constexpr double kRaiseDelay = 0.1;
+constexpr double kMaximumPopUpWidth = 1200;
+const std::string kWhyNoIconText =
+    "Sometimes Quorvant may display placeholder icons for some application Windows.\r\r"
+    "When a Window is minimized -- or its owning application is hidden -- the Mac Operating "
+    "System releases the memory that the window uses for displaying its contents.\r\r"
+    "Since the Window's visual representation has been released, Quorvant can not create an "
+    "icon (or a Preview Image) of the Window.\r\r"
+    "Once the Window is displayed on screen, Quorvant will be able to create an icon and a "
+    "preview of the Window.";
+}  // namespace
+
+const std::shared_ptr<platform::Image>& WindowItem::defaultWindowImage() {
+  static const std::shared_ptr<platform::Image> image =
+      platform::Bundle::main().imageNamed("MissingWindow");
+  return image;
+}
+
+std::shared_ptr<WindowItem> WindowItem::itemWithFrame(platform::Rect frame,
+                                                      const std::shared_ptr<Window>& window) {
+  return make<WindowItem>([&](WindowItem& item) { return item.initWithFrame(frame, window); });
+}
+
+bool WindowItem::initWithFrame(platform::Rect frame, const std::shared_ptr<Window>& window) {
+  if (!window) return false;
+  if (!Item::initWithFrame(frame, platform::Bundle::main().imageNamed("MissingWindow"),
+                           window->title()))
+    return false;
+  window_ = window;
+  if (auto owner = window->owningApplication()) {
+    owningApplicationBadge_ = platform::Workspace::shared().iconForFile(owner->bundlePath());
+    if (owningApplicationBadge_)
+      owningApplicationBadge_ = owningApplicationBadge_->scaledToSize(kBadgeCanvas);
+  }
+  (void)defaultWindowImage();
+  setImage(window->imageWithSize(kIconSize, kIconMargin, 1, defaultWindowImage()));
+  // A current picture a moment later; the item may be gone by then.
+  std::weak_ptr<Item> weak = weak_from_this();
+  platform::dispatchGlobalAsync(
+      [weak, window] {
+        if (!weak.lock()) return;
+        auto image = window->imageWithSize(kIconSize, kIconMargin, 2, defaultWindowImage());
+        platform::dispatchMainAsync([weak, image] {
+          if (auto item = std::static_pointer_cast<WindowItem>(weak.lock())) item->setImage(image);
+        });
+      },
+      kIconRefreshDelay);
+  setRemovable(canBeClosed());
+  return true;
+}
+
+bool WindowItem::setImage(const std::shared_ptr<platform::Image>& image) {
+  hasDefaultIcon_ = image && image == defaultWindowImage();
+  auto images = quorvant ? quorvant->imageManager() : nullptr;
+  auto decorated = image && images ? images->decoratedImageOfImage(image, kBadgeCanvas, std::nullopt,
+                                                                   owningApplicationBadge_,
+                                                                   std::nullopt, 0, std::nullopt)
+                                   : image;
+  return Item::setImage(decorated);
+}
+
+void WindowItem::invoke() {
+  if (quorvant) quorvant->dismissQuorvant();
+  std::weak_ptr<Item> weak = weak_from_this();
+  platform::RunLoop::main().performAfterDelay(
+      performToken_, "bringToFront",
+      [weak] {
+        if (auto item = std::static_pointer_cast<WindowItem>(weak.lock()))
+          item->window_->bringToFront();
+      },
+      kRaiseDelay);
+}
+
+std::shared_ptr<platform::Image> WindowItem::getPopUpImage() {
+  if (!quorvant) return nullptr;
+  platform::Size size = quorvant->maximumPopUpViewSizeForItem(shared_from_this());
+  size = {size.width * 0.9, size.height * 0.9};
+  if (size.width > kMaximumPopUpWidth) {
+    const double scale = kMaximumPopUpWidth / size.width;
+    size = {kMaximumPopUpWidth, size.height * scale};
+  }
+  size = {static_cast<double>(static_cast<long>(size.width)),
+          static_cast<double>(static_cast<long>(size.height))};
+  return window_->imageWithMaximumSize(size, 0, 2, nullptr);
+}
+
+std::shared_ptr<platform::View> WindowItem::generatePopUpView() {
+  auto image = getPopUpImage();
+  if (!image) return nullptr;
+  return std::make_shared<platform::ImageView>(image);
+}
+
+bool WindowItem::canBeClosed() const {
+  return window_ && window_->canBeClosed();
+}
+
+void WindowItem::close() {
+  if (window_) window_->close();
+}
+
+bool WindowItem::mayUseInherentLabel() const {
+  return !quorvant || !quorvant->settings() || quorvant->settings()->overlayWindowNames();
+}
+
+std::vector<std::shared_ptr<platform::MenuItem>> WindowItem::configureMenuItems() {
+  std::vector<std::shared_ptr<platform::MenuItem>> entries;
+  std::weak_ptr<Item> weak = weak_from_this();
+  auto action = [weak](void (WindowItem::*member)()) {
+    return [weak, member](const std::shared_ptr<platform::MenuItem>&) {
+      if (auto item = std::static_pointer_cast<WindowItem>(weak.lock())) ((*item).*member)();
+    };
+  };
+  if (canBeClosed())
+    entries.push_back(platform::MenuItem::make("Close", action(&WindowItem::closeSelected)));
+  auto owner = window_->owningApplication();
+  if (owner && owner->bundleIdentifier() != "com.apple.finder") {
+    if (!entries.empty()) entries.push_back(platform::MenuItem::separatorItem());
+    // The name is another program's text: placed, never used as a format.
+    entries.push_back(platform::MenuItem::make("Quit " + owner->localizedName(),
+                                               action(&WindowItem::quitOwningApplicationSelected)));
+  }
+  if (hasDefaultIcon_) {
+    if (!entries.empty()) entries.push_back(platform::MenuItem::separatorItem());
+    entries.push_back(
+        platform::MenuItem::make("Why no Icon?", action(&WindowItem::whyNoIconSelected)));
+  }
+  return entries;
+}
+
+void WindowItem::closeSelected() {
+  close();
+}
+
+void WindowItem::quitOwningApplicationSelected() {
+  if (auto owner = window_->owningApplication(); owner && !owner->isTerminated())
+    (void)owner->terminate();
+  if (auto row = tabRow()) row->itemsHaveChangedWithMaintainSelection(false, false);
+}
+
+void WindowItem::whyNoIconSelected() {
+  if (quorvant) quorvant->beginUserInteraction();
+  auto alert =
+      platform::Alert::alertWithMessageText("Windows without Icons", "OK", "", "", kWhyNoIconText);
+  alert->setAccessoryView(std::make_shared<platform::View>(platform::Rect(0, 0, 500, 20)));
+  (void)alert->runModal();
+  if (quorvant) quorvant->endUserInteraction();
+}

@@ -1,0 +1,7 @@
+#pragma once
+// The system alert sound.
+namespace platform {
+
+void beep();
+
+}  // namespace platform

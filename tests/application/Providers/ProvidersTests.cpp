@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include "ApplicationManager/ApplicationManager.h"
+#include "Item/ApplicationItem.h"
+#include "Item/WindowItem.h"
+#include "Providers/ActiveApplicationsProvider.h"
+#include "Providers/ApplicationWindowsProvider.h"
+#include "TabRow/TabRow.h"
+#include "TabRow/TabRowHost.h"
+#include "WindowManager/WindowManager.h"
+#include "application/Item/ItemFixture.h"
+#include "platform/sim/SimWindowServer.h"
+
+using platform::PlistDictionary;
+using platform::PlistValue;
+
+namespace {
+
+class Host : public TabRowHost {
+ public:
+  void tabRowItemsHaveChanged(const std::shared_ptr<TabRow>& row) override { row->numberOfItems(); }
+  std::shared_ptr<platform::Window> hostWindow() const override { return nullptr; }
+};
+
+class ProvidersTest : public ItemTest {
+ protected:
+  void SetUp() override {
+    ItemTest::SetUp();
+    auto& ws = platform::sim::SimWorkspace::shared();
+    for (auto [id, name] : {std::pair{"com.apple.finder", "Finder"},
+                            {"com.example.a", "Alpha"},
+                            {"com.example.b", "Beta"},
+                            {"com.example.c", "Gamma"},
+                            {"com.example.agent", "Agent"}}) {
+      platform::sim::InstalledApplication app;
+      app.bundleIdentifier = id;
+      app.name = name;
+      app.uiElement = std::string(id) == "com.example.agent";
+      ws.addInstalledApplication(app);
+    }
+    for (auto id : {"com.apple.finder", "com.example.a", "com.example.b", "com.example.c",
+                    "com.example.agent"})
+      (void)ws.launch(id, std::string(id) != "com.example.agent");
+    ASSERT_TRUE(ws.activate("com.example.a"));
+    settle();
+  }
+  void TearDown() override {
+    row.reset();
+    ItemTest::TearDown();
+  }
+  template <class P>
+  std::shared_ptr<TabRow> show(const std::shared_ptr<P>& provider) {
+    row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
+    row->setFrame(platform::Rect(0, 0, 1200, 137), platform::Size{85, 85}, false);
+    row->numberOfItems();
+    row->hostViewWillBeDisplayed();
+    row->hostViewWasDisplayed();
+    return row;
+  }
+  std::vector<std::string> itemNames() const {
+    std::vector<std::string> names;
+    for (auto& item : row->items()) names.push_back(item ? item->name().value_or("") : "(none)");
+    return names;
+  }
+  static std::vector<std::string> titles(const MenuItems& entries) {
+    std::vector<std::string> out;
+    for (auto& e : entries) out.push_back(e->isSeparatorItem() ? "-" : e->title());
+    return out;
+  }
+  long open(const std::string& id, const std::string& title) {
+    long n = *platform::sim::SimWorkspace::shared().addWindow(id, title,
+                                                              platform::Rect(100, 100, 300, 200));
+    quorvant->windowManager()->updateWindows();
+    settle();
+    return n;
+  }
+  std::shared_ptr<Host> host = std::make_shared<Host>();
+  std::shared_ptr<TabRow> row;
+};
+
+std::vector<std::string> processNames(const ActiveApplicationsProvider& provider) {
+  std::vector<std::string> names;
+  for (auto& p : provider.processes()) names.push_back(p.name);
+  return names;
+}
+
+TEST_F(ProvidersTest, RunningApplicationsFrontFirstThenByLastTimeInFront) {
+  auto provider = ActiveApplicationsProvider::make();
+  EXPECT_EQ(processNames(*provider),
+            (std::vector<std::string>{"Alpha", "Finder", "Beta", "Gamma"}));
+  ASSERT_TRUE(platform::sim::SimWorkspace::shared().activate("com.example.c"));
+  settle();
+  EXPECT_EQ(processNames(*provider),
+            (std::vector<std::string>{"Gamma", "Alpha", "Finder", "Beta"}));
+  show(provider);
+  EXPECT_EQ(itemNames(), (std::vector<std::string>{"Gamma", "Alpha", "Finder", "Beta"}));
+  EXPECT_TRUE(provider->isActiveApplicationsProvider());
+  EXPECT_TRUE(provider->wantsInvocationTabEvent());
+}
+
+TEST_F(ProvidersTest, DoNotShowHidesFromTheRowAndFromQuitAll) {
+  auto provider = ActiveApplicationsProvider::make();
+  show(provider);
+  EXPECT_EQ(titles(provider->menuItemsForConfigure()).back(), "-");
+  auto beta = row->items()[2];
+  ASSERT_EQ(beta->name(), "Beta");
+  auto entries = provider->menuItemsForItemConfigure(beta, {});
+  ASSERT_EQ(titles(entries), (std::vector<std::string>{"Do Not Show Beta in Active Applications"}));
+  provider->doNotShowItem(beta);
+  EXPECT_EQ(provider->exemptApplications(), (std::vector<std::string>{"com.example.b"}));
+  EXPECT_EQ(processNames(*provider), (std::vector<std::string>{"Alpha", "Finder", "Gamma"}));
+  auto menu = titles(provider->menuItemsForConfigure());
+  ASSERT_GE(menu.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(menu.end() - 3, menu.end()),
+            (std::vector<std::string>{"-", "-", "Clear Do Not Show List"}));
+
+  provider->quitAllApplications();
+  EXPECT_FALSE(
+      platform::RunningApplication::runningApplicationsWithBundleIdentifier("com.example.b")
+          .empty());
+  EXPECT_TRUE(platform::RunningApplication::runningApplicationsWithBundleIdentifier("com.example.c")
+                  .empty());
+  EXPECT_FALSE(
+      platform::RunningApplication::runningApplicationsWithBundleIdentifier("com.apple.finder")
+          .empty());
+  settle();
+  ASSERT_TRUE(platform::sim::SimWorkspace::shared().activate("com.apple.finder"));
+  settle();
+  provider->clearDoNotShowList();
+  EXPECT_EQ(processNames(*provider), (std::vector<std::string>{"Finder", "Beta"}));
+}
+
+TEST_F(ProvidersTest, FrontApplicationWindowsFollowBehindASeparator) {
+  auto provider = ActiveApplicationsProvider::make();
+  provider->setIncludeFrontApplicationWindows(true);
+  provider->updateProcesses();
+  show(provider);
+  EXPECT_EQ(provider->numberOfItems(), 4u);  // no windows: no separator
+  open("com.example.a", "One");
+  open("com.example.a", "Two");
+  settle();
+  advance(0.1);
+  EXPECT_EQ(provider->numberOfItems(), 7u);
+  EXPECT_EQ(itemNames(), (std::vector<std::string>{"Alpha", "Finder", "Beta", "Gamma",
+                                                   "Visual Separator", "Two", "One"}));
+}
+
+TEST_F(ProvidersTest, RecentApplicationsMissingOnDiskGetNoSlot) {
+  auto provider = ActiveApplicationsProvider::make();
+  provider->setIncludeRecentApplications(true);
+  platform::sim::SimWorkspace::shared().setRecentApplications({"com.example.b"});
+  settle();
+  // Simulated bundles do not lie on disk: nothing is shown, nothing counted.
+  EXPECT_EQ(provider->numberOfItems(), 4u);
+  show(provider);
+  EXPECT_EQ(row->items().size(), 4u);
+}
+
+TEST_F(ProvidersTest, ActiveApplicationsStateIsReadByType) {
+  auto provider = ActiveApplicationsProvider::make();
+  provider->restoreState({});
+  EXPECT_TRUE(provider->exemptApplications().empty());
+  EXPECT_FALSE(provider->dimHiddenApplications());
+  provider->restoreState(
+      {{kExemptApplicationsKey,
+        PlistValue(platform::PlistArray{PlistValue("com.example.c"), PlistValue(7)})},
+       {kDimHiddenApplicationsKey, PlistValue("yes")},
+       {kIncludeFrontApplicationWindowsKey, PlistValue(true)}});
+  EXPECT_EQ(provider->exemptApplications(), (std::vector<std::string>{"com.example.c"}));
+  EXPECT_FALSE(provider->dimHiddenApplications());
+  EXPECT_TRUE(provider->includeFrontApplicationWindows());
+  auto state = provider->state();
+  EXPECT_EQ(state.size(), 4u);
+  auto again = ActiveApplicationsProvider::make();
+  again->restoreState(state);
+  EXPECT_EQ(again->state(), state);
+}
+
+TEST_F(ProvidersTest, VoicePhrasesAndKeys) {
+  auto provider = ActiveApplicationsProvider::make();
+  auto details = provider->getSpeechRecognitionDetails();
+  EXPECT_EQ(details->phrases(),
+            (std::vector<std::string>{"Quit Alpha", "Quit Beta", "Quit Gamma"}));
+  provider->invokeByVoiceCommand("Quit Gamma");
+  EXPECT_TRUE(platform::RunningApplication::runningApplicationsWithBundleIdentifier("com.example.c")
+                  .empty());
+  settle();
+  show(provider);
+  row->selectItemAtIndexOrNearest(2);  // Beta
+  provider->hideKeyPressed();
+  EXPECT_TRUE(
+      platform::RunningApplication::runningApplicationsWithBundleIdentifier("com.example.b")[0]
+          ->isHidden());
+  provider->quitKeyPressed();
+  EXPECT_TRUE(platform::RunningApplication::runningApplicationsWithBundleIdentifier("com.example.b")
+                  .empty());
+}
+
+// ---------------------------------------------------------------- windows row
+
+class WindowsRowTest : public ProvidersTest {
+ protected:
+  void SetUp() override {
+    ProvidersTest::SetUp();
+    ASSERT_TRUE(platform::sim::SimWorkspace::shared().activate("com.apple.finder"));
+    quorvant->windowManager()->setWindowsSortType(kWindowsSortByRecentUse);
+    settle();
+  }
+};
+
+TEST_F(WindowsRowTest, GroupedByApplicationWithSeparators) {
+  open("com.example.a", "A1");
+  open("com.example.b", "B1");
+  open("com.example.c", "C1");
+  open("com.example.b", "B2");
+  auto provider = ApplicationWindowsProvider::make();
+  show(provider);
+  EXPECT_EQ(itemNames(), (std::vector<std::string>{"A1", "B1", "B2", "C1"}));
+  provider->includeSpearatorsSelected();
+  advance(0.1);
+  EXPECT_EQ(itemNames(), (std::vector<std::string>{"A1", "Visual Separator", "B1", "B2",
+                                                   "Visual Separator", "C1"}));
+  EXPECT_EQ(provider->numberOfItems(), 6u);
+  EXPECT_EQ(provider->name(), "All Application Windows");
+  provider->frontApplicationWindowsSelected();
+  EXPECT_EQ(provider->name(), "Front Application Windows");
+  auto menu = provider->menuItemsForConfigure();
+  EXPECT_FALSE(menu[3]->isEnabled());
+  EXPECT_FALSE(menu[7]->isEnabled());
+}
+
+TEST_F(WindowsRowTest, TwoWindowsKeepTheManagersOrderAndHiddenOnesCanBeLeftOut) {
+  long a1 = open("com.example.a", "A1");
+  open("com.example.b", "B1");
+  long a2 = open("com.example.a", "A2");
+  (void)a1;
+  auto provider = ApplicationWindowsProvider::make();
+  show(provider);
+  EXPECT_EQ(itemNames(), (std::vector<std::string>{"A1", "A2", "B1"}));
+  ASSERT_TRUE(platform::sim::SimWindowServer::shared().setWindowMinimized(a2, true));
+  ASSERT_TRUE(platform::sim::SimWorkspace::shared().hide("com.example.b"));
+  quorvant->windowManager()->updateWindows();
+  settle();
+  provider->includeHiddenWindowsSelected();
+  advance(0.1);
+  EXPECT_EQ(itemNames(), (std::vector<std::string>{"A1"}));
+}
+
+TEST_F(WindowsRowTest, EmptyRowSaysSoAndRemovingAWindowClosesIt) {
+  long fixed = open("com.example.a", "Fixed");
+  long doc = open("com.example.a", "Doc");
+  platform::sim::SimWindowServer::shared().setWindowClosable(fixed, false);
+  auto provider = ApplicationWindowsProvider::make();
+  show(provider);
+  ASSERT_EQ(row->items().size(), 2u);
+  auto docItem = row->items()[0]->name() == "Doc" ? row->items()[0] : row->items()[1];
+  auto fixedItem = row->items()[0]->name() == "Doc" ? row->items()[1] : row->items()[0];
+  EXPECT_FALSE(provider->removeItemFromTabRow(fixedItem, false));
+  EXPECT_TRUE(provider->removeItemFromTabRow(docItem, false));
+  EXPECT_FALSE(platform::sim::SimWindowServer::shared().foreignWindow(doc));
+  ASSERT_TRUE(platform::sim::SimWorkspace::shared().quit("com.example.a"));
+  settle();
+  advance(0.1);
+  EXPECT_EQ(provider->numberOfItems(), 0u);
+  EXPECT_EQ(provider->noOpenWindowsMessage(), "There are no open windows.");
+}
+
+TEST_F(WindowsRowTest, WithoutTrustTheRowHoldsTheAccessibilityButton) {
+  platform::sim::SimWorkspace::shared().setAccessibilityTrusted(false);
+  auto provider = ApplicationWindowsProvider::make();
+  show(provider);
+  EXPECT_EQ(provider->numberOfItems(), 1u);
+  ASSERT_EQ(row->items().size(), 1u);
+  EXPECT_EQ(row->items()[0]->type(), kItemTypeButton);
+}
+
+TEST_F(WindowsRowTest, StateIsReadByType) {
+  auto provider = ApplicationWindowsProvider::make();
+  provider->restoreState({});
+  EXPECT_TRUE(provider->includeHiddenWindows());
+  EXPECT_EQ(provider->windowsToDisplay(), 0);
+  provider->restoreState({{kWindowScopeKey, PlistValue(9)},
+                          {kWindowSortTypeKey, PlistValue("1")},
+                          {kIncludeHiddenWindowsKey, PlistValue(false)},
+                          {kIncludeApplicationSeparatorsKey, PlistValue(1)}});
+  EXPECT_EQ(provider->windowsToDisplay(), 0);
+  EXPECT_EQ(provider->windowsSortType(), 0);
+  EXPECT_FALSE(provider->includeHiddenWindows());
+  EXPECT_TRUE(provider->includeApplicationSeparators());
+  EXPECT_EQ(provider->state().size(), 5u);
+}
+
+}  // namespace

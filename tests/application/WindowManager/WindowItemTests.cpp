@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "Item/WindowItem.h"
+#include "WindowManager/Window.h"
+#include "WindowManager/WindowManager.h"
+#include "application/Item/ItemFixture.h"
+#include "common/Settings.h"
+#include "platform/sim/SimWindowServer.h"
+
+namespace {
+
+class WindowItemTest : public ItemTest {
+ protected:
+  void SetUp() override {
+    ItemTest::SetUp();
+    for (auto [id, name] : {std::pair{"com.apple.finder", "Finder"}, {"com.example.a", "Alpha"}}) {
+      platform::sim::InstalledApplication app;
+      app.bundleIdentifier = id;
+      app.name = name;
+      platform::sim::SimWorkspace::shared().addInstalledApplication(app);
+      (void)platform::sim::SimWorkspace::shared().launch(id);
+    }
+  }
+  std::shared_ptr<::Window> windowNamed(const std::string& id, const std::string& title,
+                                        platform::Rect frame = {100, 100, 400, 300}) {
+    long number = *platform::sim::SimWorkspace::shared().addWindow(id, title, frame);
+    auto owner = platform::RunningApplication::runningApplicationsWithBundleIdentifier(id)[0];
+    auto w = ::Window::window();
+    w->setWindowReference(
+        platform::AXElement(platform::AXElement::Kind::Window, owner->processIdentifier(), number));
+    w->setOwningApplication(owner);
+    w->setTitle(title);
+    numbers[title] = number;
+    return w;
+  }
+  static std::vector<std::string> titles(
+      const std::vector<std::shared_ptr<platform::MenuItem>>& m) {
+    std::vector<std::string> out;
+    for (auto& e : m) out.push_back(e->isSeparatorItem() ? "-" : e->title());
+    return out;
+  }
+  std::map<std::string, long> numbers;
+};
+
+TEST_F(WindowItemTest, FirstIconFromTheCacheThenAFreshOneFromTheBackground) {
+  auto window = windowNamed("com.example.a", "Doc");
+  auto cached = platform::Image::make({10, 10});
+  window->cacheImage(cached, {128, 128});
+  auto item = WindowItem::itemWithFrame(kFrame, window);
+  ASSERT_TRUE(item);
+  EXPECT_FALSE(item->hasDefaultIcon());
+  EXPECT_EQ(window->cachedImageOfSize({128, 128}), cached);
+  advance(1.0);
+  settle();
+  EXPECT_NE(window->cachedImageOfSize({128, 128}), cached);
+  EXPECT_FALSE(item->hasDefaultIcon());
+  EXPECT_EQ(item->name(), "Doc");
+  EXPECT_EQ(item->type(), kItemTypeWindow);
+}
+
+TEST_F(WindowItemTest, MinimizedWindowKeepsThePlaceholderAndExplainsIt) {
+  auto window = windowNamed("com.example.a", "Doc");
+  ASSERT_TRUE(platform::sim::SimWindowServer::shared().setWindowMinimized(numbers["Doc"], true));
+  auto item = WindowItem::itemWithFrame(kFrame, window);
+  EXPECT_TRUE(item->hasDefaultIcon());
+  advance(1.0);
+  settle();
+  EXPECT_TRUE(item->hasDefaultIcon());
+  EXPECT_EQ(titles(item->configureMenuItems()),
+            (std::vector<std::string>{"Close", "-", "Quit Alpha", "-", "Why no Icon?"}));
+}
+
+TEST_F(WindowItemTest, MenusByClosabilityAndOwner) {
+  auto fixed = windowNamed("com.example.a", "Fixed");
+  ASSERT_TRUE(platform::sim::SimWindowServer::shared().setWindowClosable(numbers["Fixed"], false));
+  auto fixedItem = WindowItem::itemWithFrame(kFrame, fixed);
+  EXPECT_FALSE(fixedItem->removable());
+  EXPECT_EQ(titles(fixedItem->configureMenuItems()), (std::vector<std::string>{"Quit Alpha"}));
+  auto finder = WindowItem::itemWithFrame(kFrame, windowNamed("com.apple.finder", "Home"));
+  EXPECT_TRUE(finder->removable());
+  EXPECT_EQ(titles(finder->configureMenuItems()), (std::vector<std::string>{"Close"}));
+}
+
+TEST_F(WindowItemTest, InvokeRaisesTheWindowAMomentLater) {
+  auto back = windowNamed("com.example.a", "Back");
+  windowNamed("com.example.a", "Front");
+  ASSERT_TRUE(platform::sim::SimWorkspace::shared().activate("com.apple.finder"));
+  auto item = WindowItem::itemWithFrame(kFrame, back);
+  item->invoke();
+  EXPECT_EQ(platform::Workspace::shared().frontmostApplication()->bundleIdentifier(),
+            "com.apple.finder");
+  advance(0.1);
+  EXPECT_EQ(platform::Workspace::shared().frontmostApplication()->bundleIdentifier(),
+            "com.example.a");
+  EXPECT_EQ(platform::onScreenWindowList().front().windowNumber, numbers["Back"]);
+}
+
+TEST_F(WindowItemTest, OverlaidNamesFollowTheSetting) {
+  auto item = WindowItem::itemWithFrame(kFrame, windowNamed("com.example.a", "Doc"));
+  EXPECT_EQ(item->inherentLabel(), "Doc");
+  EXPECT_TRUE(item->mayUseInherentLabel());
+  quorvant->settings()->setOverlayWindowNames(false);
+  EXPECT_FALSE(item->mayUseInherentLabel());
+}
+
+}  // namespace

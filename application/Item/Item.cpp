@@ -10,6 +10,8 @@
 #include "platform/Log.h"
 #include "platform/UUID.h"
 
+#include <utility>
+
 namespace {
 
 std::string newUUID() { return quorvant ? quorvant->generateUUID() : platform::generateUUIDString(); }
@@ -104,6 +106,13 @@ bool Item::initWithFrame(platform::Rect frame, const platform::PlistDictionary& 
   }
   return initWithView(std::make_shared<ItemView>(frame), stringValue(savedState, ItemNameKey),
                       uniqueID);
+}
+
+void Item::setUniqueID(const std::string& uniqueID) {
+  if (uniqueID == uniqueID_) return;
+  std::string previous = std::exchange(uniqueID_, uniqueID);
+  // The registry finds items by identifier.
+  if (registered_ && quorvant) quorvant->registeredItemIdentifierChanged(shared_from_this(), previous);
 }
 
 std::shared_ptr<Item> Item::duplicate() {

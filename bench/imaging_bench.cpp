@@ -1,7 +1,6 @@
 // The icon paths users feel: cache hits, application icons, the preview
 // queue's main-thread slices, a large JPEG preview, decorated icons.
 #include <benchmark/benchmark.h>
-
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>

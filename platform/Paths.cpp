@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <utility>
 #include <vector>
-#include <ctime>
 
 namespace platform {
 
@@ -305,7 +305,9 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
   return *this;
 }
 
-StagedFile::~StagedFile() { discard(); }
+StagedFile::~StagedFile() {
+  discard();
+}
 
 void StagedFile::discard() {
   if (!temporary_.empty()) ::unlink(temporary_.c_str());

@@ -1,5 +1,7 @@
 #include "Item/Item.h"
 
+#include <utility>
+
 #include "DecorationManager/DecorationManager.h"
 #include "ImageManager/ImageManager.h"
 #include "Item/ItemView.h"
@@ -9,8 +11,6 @@
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/UUID.h"
-
-#include <utility>
 
 namespace {
 
@@ -112,7 +112,8 @@ void Item::setUniqueID(const std::string& uniqueID) {
   if (uniqueID == uniqueID_) return;
   std::string previous = std::exchange(uniqueID_, uniqueID);
   // The registry finds items by identifier.
-  if (registered_ && quorvant) quorvant->registeredItemIdentifierChanged(shared_from_this(), previous);
+  if (registered_ && quorvant)
+    quorvant->registeredItemIdentifierChanged(shared_from_this(), previous);
 }
 
 std::shared_ptr<Item> Item::duplicate() {

@@ -3,10 +3,10 @@
 #include <set>
 #include <thread>
 
-#include "support/OtherProcess.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
 #include "platform/sim/SimEvents.h"
+#include "support/OtherProcess.h"
 #include "support/TestEnvironment.h"
 
 using namespace platform;

@@ -23,14 +23,21 @@ namespace {
 using namespace platform;
 using sim::SimWindowServer;
 
-const std::string& outFolder() {
-  static const std::string folder = [] {
+// A temporary home for the whole program, removed at exit.
+struct Home {
+  Home() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "quorvant-bench-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) std::abort();
     setenv("HOME", tmpl.c_str(), 1);
-    return tmpl;
-  }();
-  return folder;
+    path = tmpl;
+  }
+  ~Home() { std::filesystem::remove_all(path); }
+  std::string path;
+};
+
+const std::string& outFolder() {
+  static const Home home;
+  return home.path;
 }
 
 void setUp() {

@@ -1,11 +1,11 @@
 // The icon paths users feel: cache hits, application icons, the preview
 // queue's main-thread slices, a large JPEG preview, decorated icons.
 #include <benchmark/benchmark.h>
-
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -16,17 +16,34 @@
 #include "platform/Image.h"
 #include "platform/ImageReader.h"
 #include "platform/RunLoop.h"
+#include "platform/sim/SimBackend.h"
 #include "platform/sim/SimWorkspace.h"
 
 namespace {
 
+// A temporary home on the simulated desktop for the whole program, removed
+// at exit; the pictures are made in it.
+struct Environment {
+  Environment() {
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "quorvant-imaging-bench-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) std::abort();
+    home = tmpl;
+    ::setenv("HOME", home.c_str(), 1);
+    platform::setClock(std::make_shared<platform::ManualClock>());
+    platform::RunLoop::main().adoptCurrentThreadAsMain();
+    platform::sim::install();
+  }
+  ~Environment() {
+    platform::waitUntilIdle();
+    std::filesystem::remove_all(home);
+  }
+  std::string home;
+};
+
 std::string scratch() {
-  static const std::string folder = [] {
-    auto path = std::filesystem::temp_directory_path() / "quorvant-imaging-bench";
-    std::filesystem::create_directories(path);
-    return path.string();
-  }();
-  return folder;
+  static Environment env;
+  return env.home;
 }
 
 void BM_CacheHit(benchmark::State& state) {
@@ -39,6 +56,7 @@ void BM_CacheHit(benchmark::State& state) {
 BENCHMARK(BM_CacheHit);
 
 void BM_ApplicationIconMiss(benchmark::State& state) {
+  scratch();
   platform::sim::SimWorkspace::shared().addInstalledApplication({"com.example.mail", "Mail"});
   auto manager = ImageManager::imageManager();
   for (auto _ : state) {
@@ -87,6 +105,7 @@ void BM_LargeJPEGPreview(benchmark::State& state) {
 BENCHMARK(BM_LargeJPEGPreview)->Unit(benchmark::kMillisecond);
 
 void BM_DecoratedStyle4(benchmark::State& state) {
+  scratch();
   auto manager = ImageManager::imageManager();
   auto badge = platform::Image::make({32, 32});
   int n = 0;
@@ -102,6 +121,7 @@ void BM_DecoratedStyle4(benchmark::State& state) {
 BENCHMARK(BM_DecoratedStyle4)->Unit(benchmark::kMicrosecond);
 
 void BM_DecoratedRemembered(benchmark::State& state) {
+  scratch();
   auto manager = ImageManager::imageManager();
   auto badge = platform::Image::make({32, 32});
   auto icon = platform::Image::make({128, 128});

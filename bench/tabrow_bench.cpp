@@ -10,6 +10,9 @@
 #include "QuorvantAction/QuorvantAction.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProvider.h"
+#include "platform/Clock.h"
+#include "platform/RunLoop.h"
+#include "platform/sim/SimBackend.h"
 
 namespace {
 
@@ -18,6 +21,10 @@ struct Environment {
     home = std::filesystem::temp_directory_path() / ("tabrow-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home);
     ::setenv("HOME", home.c_str(), 1);
+    // The controller asks the desktop's services as it is made.
+    platform::setClock(std::make_shared<platform::ManualClock>());
+    platform::RunLoop::main().adoptCurrentThreadAsMain();
+    platform::sim::install();
     quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
   }
   ~Environment() {

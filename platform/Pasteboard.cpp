@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Paths.h"
@@ -38,7 +39,14 @@ class FileLock {
  public:
   explicit FileLock(const std::string& path) {
     fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ >= 0) flock(fd_, LOCK_EX);
+    if (fd_ >= 0) {
+      while (flock(fd_, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        close(fd_);
+        fd_ = -1;
+        break;
+      }
+    }
   }
   ~FileLock() {
     if (fd_ >= 0) {
@@ -48,9 +56,69 @@ class FileLock {
   }
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
+  bool held() const { return fd_ >= 0; }
 
  private:
   int fd_ = -1;
+};
+
+// What a pasteboard file is: which inode, and its size and times so that
+// an in-place write shows too.
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+  bool operator==(const FileIdentity& other) const {
+    if (exists != other.exists) return false;
+    if (!exists) return true;
+    return device == other.device && inode == other.inode && size == other.size &&
+           modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec &&
+           changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+std::optional<FileIdentity> identityOf(int statResult, const struct stat& st) {
+  FileIdentity identity;
+  if (statResult != 0) {
+    if (errno == ENOENT) return identity;
+    return std::nullopt;
+  }
+  identity.exists = true;
+  identity.device = st.st_dev;
+  identity.inode = st.st_ino;
+  identity.size = st.st_size;
+  identity.modified = st.st_mtim;
+  identity.changed = st.st_ctim;
+  return identity;
+}
+
+// An O_PATH handle on the file as it was read: while it is open the inode
+// cannot be freed, so a newer file can never take its number and pass for it.
+class PinnedFile {
+ public:
+  explicit PinnedFile(const std::string& path) {
+    fd_ = open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st {};
+    identity_ = fd_ >= 0 ? identityOf(fstat(fd_, &st), st) : identityOf(-1, st);
+  }
+  ~PinnedFile() {
+    if (fd_ >= 0) close(fd_);
+  }
+  PinnedFile(const PinnedFile&) = delete;
+  PinnedFile& operator=(const PinnedFile&) = delete;
+  const std::optional<FileIdentity>& identity() const { return identity_; }
+  bool isAt(const std::string& path) const {
+    struct stat st {};
+    int result = lstat(path.c_str(), &st);
+    auto now = identityOf(result, st);
+    return identity_ && now && *identity_ == *now;
+  }
+
+ private:
+  int fd_ = -1;
+  std::optional<FileIdentity> identity_;
 };
 
 }  // namespace
@@ -138,30 +206,57 @@ Pasteboard::Contents Pasteboard::readLocked() {
 
 template <class Change>
 bool Pasteboard::modify(Change change, const std::string& what) {
-  std::lock_guard lock(mutex_);
   auto path = filePath();
   if (!path) return false;
   // One lock beside the folder, so no pasteboard name can clash with it.
   auto runtime = privateRuntimeDirectory();
   if (!runtime) return false;
-  FileLock fileLock(*runtime + "/pasteboards.lock");
-  Stamp stamp;
-  Contents contents = readFile(*path, &stamp);
-  change(contents);
+  const std::string lockPath = *runtime + "/pasteboards.lock";
 
-  PlistArray types;
-  PlistDictionary data;
-  for (auto& type : contents.types) {
-    types.emplace_back(type);
-    data[type] = PlistValue(contents.data[type]);
+  // The new contents go to disk with no lock held; under the lock the file
+  // must still be the one they were made from, else they are made again from
+  // the newer file. Every retry means another write went in.
+  constexpr int kMaximumAttempts = 1000;
+  bool written = false;
+  for (int attempt = 0; attempt < kMaximumAttempts && !written; ++attempt) {
+    PinnedFile pinned(*path);
+    if (!pinned.identity()) return false;
+    Stamp stamp;
+    Contents contents = readFile(*path, &stamp);
+    if (stamp.inode != 0 && (!pinned.identity()->exists ||
+                             stamp.inode != static_cast<std::uint64_t>(pinned.identity()->inode) ||
+                             stamp.device != static_cast<std::uint64_t>(pinned.identity()->device)))
+      continue;  // replaced between pinning and reading
+    change(contents);
+
+    PlistArray types;
+    PlistDictionary data;
+    for (auto& type : contents.types) {
+      types.emplace_back(type);
+      data[type] = PlistValue(contents.data[type]);
+    }
+    PlistDictionary root{
+        {kChangeCountKey, PlistValue(static_cast<long long>(contents.changeCount))},
+        {kTypesKey, PlistValue(std::move(types))},
+        {kDataKey, PlistValue(std::move(data))}};
+    auto bytes = plistToBinary(PlistValue(std::move(root)));
+    if (!bytes) return false;
+    auto staged = stageFileAtomically(*path, bytes->data(), bytes->size());
+    if (!staged) return false;
+    {
+      FileLock fileLock(lockPath);
+      if (!fileLock.held()) return false;
+      if (!pinned.isAt(*path)) continue;
+      if (!staged->replaceTarget()) return false;
+    }
+    staged->syncFolder();
+    written = true;
   }
-  PlistDictionary root{{kChangeCountKey, PlistValue(static_cast<long long>(contents.changeCount))},
-                       {kTypesKey, PlistValue(std::move(types))},
-                       {kDataKey, PlistValue(std::move(data))}};
-  auto bytes = plistToBinary(PlistValue(std::move(root)));
-  if (!bytes) return false;
-  if (!writeFileAtomically(*path, bytes->data(), bytes->size())) return false;
-  cachedStamp_.reset();
+  if (!written) return false;
+  {
+    std::lock_guard lock(mutex_);
+    cachedStamp_.reset();
+  }
   backend::recorder().record("pasteboard", name_ + " " + what);
   return true;
 }

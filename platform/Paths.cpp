@@ -12,10 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <random>
+#include <utility>
 #include <vector>
-#include <ctime>
 
 namespace platform {
 
@@ -243,8 +244,8 @@ bool isPathInside(const std::string& folder, const std::string& path) {
   return true;
 }
 
-Result<void> writeFileAtomically(const std::string& path, const void* bytes, std::size_t length,
-                                 FileDurability durability) {
+Result<StagedFile> stageFileAtomically(const std::string& path, const void* bytes,
+                                       std::size_t length, FileDurability durability) {
   const bool synced = durability == FileDurability::Synced;
   if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos)
     return makeError(kPlatformErrorDomain, EINVAL, "invalid file path");
@@ -278,23 +279,71 @@ Result<void> writeFileAtomically(const std::string& path, const void* bytes, std
     ok = false;
     err = errno;
   }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
   if (!ok) {
     ::unlink(temp.c_str());
     return errnoError(err, "cannot write", path);
   }
-  removeStaleTemporaries(path);
-  if (!synced) return {};
-  // Make the rename itself durable. Some file systems refuse fsync on a
-  // folder; the new contents are in place either way.
-  int dirFd = ::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  StagedFile staged;
+  staged.target_ = path;
+  staged.temporary_ = std::move(temp);
+  staged.synced_ = synced;
+  return staged;
+}
+
+StagedFile::StagedFile(StagedFile&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::exchange(other.temporary_, std::string())),
+      synced_(other.synced_) {}
+
+StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
+  if (this != &other) {
+    discard();
+    target_ = std::move(other.target_);
+    temporary_ = std::exchange(other.temporary_, std::string());
+    synced_ = other.synced_;
+  }
+  return *this;
+}
+
+StagedFile::~StagedFile() {
+  discard();
+}
+
+void StagedFile::discard() {
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+Result<void> StagedFile::replaceTarget() {
+  if (temporary_.empty())
+    return makeError(kPlatformErrorDomain, EINVAL, "nothing staged for " + target_);
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    int err = errno;
+    discard();
+    return errnoError(err, "cannot write", target_);
+  }
+  temporary_.clear();
+  removeStaleTemporaries(target_);
+  return {};
+}
+
+void StagedFile::syncFolder() const {
+  if (!synced_ || target_.empty()) return;
+  // Some file systems refuse fsync on a folder; the new contents are in
+  // place either way.
+  int dirFd = ::open(parentFolder(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
+}
+
+Result<void> writeFileAtomically(const std::string& path, const void* bytes, std::size_t length,
+                                 FileDurability durability) {
+  auto staged = stageFileAtomically(path, bytes, length, durability);
+  if (!staged) return staged.error();
+  if (auto replaced = staged->replaceTarget(); !replaced) return replaced.error();
+  staged->syncFolder();
   return {};
 }
 

@@ -53,6 +53,37 @@ enum class FileDurability { Synced, Unsynced };
 Result<void> writeFileAtomically(const std::string& path, const void* bytes, std::size_t length,
                                  FileDurability durability = FileDurability::Synced);
 
+// The two halves of writeFileAtomically, for a writer that must check
+// something under a lock just before the replace without holding that lock
+// while the bytes go to disk: stage (write and flush a temporary file beside
+// the target), take the lock, check, replaceTarget (a rename), drop the lock,
+// then syncFolder. A staged file never put in place is removed when it goes.
+class StagedFile {
+ public:
+  StagedFile() = default;
+  StagedFile(StagedFile&& other) noexcept;
+  StagedFile& operator=(StagedFile&& other) noexcept;
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+  ~StagedFile();
+
+  const std::string& targetPath() const { return target_; }
+  // Renames the temporary over the target; at most once.
+  Result<void> replaceTarget();
+  // Makes the rename durable (Synced only); best effort.
+  void syncFolder() const;
+
+ private:
+  friend Result<StagedFile> stageFileAtomically(const std::string&, const void*, std::size_t,
+                                                FileDurability);
+  void discard();
+  std::string target_, temporary_;
+  bool synced_ = true;
+};
+Result<StagedFile> stageFileAtomically(const std::string& path, const void* bytes,
+                                       std::size_t length,
+                                       FileDurability durability = FileDurability::Synced);
+
 // Bounds on what the file reader takes in, by kind of file.
 inline constexpr std::size_t kMaximumReadFileSize = 64u << 20;
 inline constexpr std::size_t kMaximumSettingsFileSize = 8u << 20;

@@ -1,5 +1,7 @@
 #include "Item/Item.h"
 
+#include <utility>
+
 #include "DecorationManager/DecorationManager.h"
 #include "ImageManager/ImageManager.h"
 #include "Item/ItemView.h"
@@ -104,6 +106,14 @@ bool Item::initWithFrame(platform::Rect frame, const platform::PlistDictionary& 
   }
   return initWithView(std::make_shared<ItemView>(frame), stringValue(savedState, ItemNameKey),
                       uniqueID);
+}
+
+void Item::setUniqueID(const std::string& uniqueID) {
+  if (uniqueID == uniqueID_) return;
+  std::string previous = std::exchange(uniqueID_, uniqueID);
+  // The registry finds items by identifier.
+  if (registered_ && quorvant)
+    quorvant->registeredItemIdentifierChanged(shared_from_this(), previous);
 }
 
 std::shared_ptr<Item> Item::duplicate() {

@@ -168,7 +168,7 @@ class Item : public std::enable_shared_from_this<Item>,
   const std::optional<std::string>& name() const { return name_; }
   void setName(const std::optional<std::string>& name) { name_ = name; }
   const std::string& uniqueID() const { return uniqueID_; }
-  void setUniqueID(const std::string& uniqueID) { uniqueID_ = uniqueID; }
+  void setUniqueID(const std::string& uniqueID);
   const std::shared_ptr<platform::View>& view() const { return view_; }
   const std::any& representedObject() const { return representedObject_; }
   void setRepresentedObject(std::any object) { representedObject_ = std::move(object); }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Quorvant/AccessibilityTrust.h"
@@ -226,7 +227,11 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   // By owner, so an item in teardown (which can no longer lock itself) leaves
   // too; entries of items already gone are dropped on the way.
   void unregisterItem(const std::weak_ptr<Item>& item);
+  // The first registered of the live items with that identifier.
   std::shared_ptr<Item> registeredItemWithUniqueID(const std::string& uniqueID) const;
+  // A registered item took a new identifier.
+  void registeredItemIdentifierChanged(const std::shared_ptr<Item>& item,
+                                       const std::string& previousID);
   void invokeItemWithUniqueID(const std::string& uniqueID);
   std::vector<std::shared_ptr<Item>> registeredItemsOfType(int type) const;
   int itemTypeForFileSystemObjectAtPath(const std::optional<std::string>& path) const;
@@ -259,6 +264,8 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
 
   std::shared_ptr<AppDelegate> appDelegate_;
   WeakArray<Item> registeredItems_;
+  // The registered items by identifier, each list in order of registration.
+  std::unordered_map<std::string, std::vector<std::weak_ptr<Item>>> registeredItemsByUniqueID_;
   WeakArray<EventListener> eventListeners_;
   bool debugFlag_ = false;
   std::shared_ptr<Settings> settings_;

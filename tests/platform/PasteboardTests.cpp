@@ -1,10 +1,12 @@
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <thread>
 
-#include "support/OtherProcess.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
 #include "platform/sim/SimEvents.h"
+#include "support/OtherProcess.h"
 #include "support/TestEnvironment.h"
 
 using namespace platform;
@@ -71,6 +73,41 @@ TEST_F(PasteboardTest, ANamedPasteboardWrittenByAnotherProcessIsRead) {
   // Named pasteboards are separate from the general one.
   EXPECT_FALSE(Pasteboard::general()->dataForType("QuorvantInformationType"));
   EXPECT_TRUE(std::filesystem::exists(runtimeDirectory() + "/pasteboards/QuorvantInformation"));
+}
+
+// Each writer has its own object, as separate processes would.
+TEST_F(PasteboardTest, ConcurrentClearsEachCountOnce) {
+  constexpr int kClears = 30;
+  auto clear = [](std::vector<long>* counts) {
+    auto board = *Pasteboard::withName("Shared");
+    for (int i = 0; i < kClears; ++i) counts->push_back(board->clearContents());
+  };
+  std::vector<long> countsA, countsB;
+  std::thread a(clear, &countsA), b(clear, &countsB);
+  a.join();
+  b.join();
+  std::set<long> counts(countsA.begin(), countsA.end());
+  counts.insert(countsB.begin(), countsB.end());
+  EXPECT_EQ(counts.size(), 2u * kClears);
+  EXPECT_EQ(Pasteboard::withName("Shared").value()->changeCount(), 2 * kClears);
+  for (const auto& entry : std::filesystem::directory_iterator(runtimeDirectory() + "/pasteboards"))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos);
+}
+
+TEST_F(PasteboardTest, ConcurrentSetsAllLand) {
+  constexpr int kWrites = 40;
+  auto write = [](char writer) {
+    auto board = *Pasteboard::withName("Sets");
+    for (int i = 0; i < kWrites; ++i) {
+      std::string type = std::string(1, writer) + std::to_string(i);
+      EXPECT_TRUE(board->setString(type, type));
+    }
+  };
+  std::thread a(write, 'a'), b(write, 'b');
+  a.join();
+  b.join();
+  auto types = Pasteboard::withName("Sets").value()->types();
+  EXPECT_EQ(std::set<std::string>(types.begin(), types.end()).size(), 2u * kWrites);
 }
 
 TEST_F(PasteboardTest, NamesCannotLeaveThePasteboardFolder) {

@@ -194,6 +194,34 @@ TEST_F(PathsTest, ConcurrentWritersEachLeaveAWholeFile) {
     EXPECT_EQ(name.find(".tmp-"), std::string::npos) << name;
 }
 
+TEST_F(PathsTest, AStagedWriteLandsOnlyWhenReplacing) {
+  std::string folder = home + "/s";
+  ASSERT_TRUE(ensureDirectory(folder));
+  std::string path = folder + "/target";
+  writeText(path, "old");
+  {
+    // Staged but never put in place (a writer that lost a check): the old
+    // file stays and the temporary goes.
+    auto staged = stageFileAtomically(path, "dropped", 7);
+    ASSERT_TRUE(staged);
+    EXPECT_EQ(contents(path), "old");
+    EXPECT_EQ(entries(folder).size(), 2u);
+  }
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"target"});
+
+  auto staged = stageFileAtomically(path, "new", 3);
+  ASSERT_TRUE(staged);
+  StagedFile moved = std::move(*staged);
+  ASSERT_TRUE(moved.replaceTarget());
+  moved.syncFolder();
+  EXPECT_EQ(contents(path), "new");
+  EXPECT_FALSE(moved.replaceTarget());  // once only
+  EXPECT_EQ(contents(path), "new");
+  EXPECT_EQ(entries(folder), std::vector<std::string>{"target"});
+
+  EXPECT_FALSE(stageFileAtomically(folder + "/", "x", 1));
+}
+
 TEST_F(PathsTest, ReadingReportsMissingFilesAndFolders) {
   auto missing = readFileContents(home + "/nope");
   ASSERT_FALSE(missing);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "DecorationManager/DecorationManager.h"
 #include "ImageManager/ImageManager.h"
 #include "Item/ApplicationItem.h"
@@ -77,6 +79,36 @@ TEST_F(ItemTest, RegistryFindsLiveItemsOnlyAndTheFirstOfAnIdentifier) {
   EXPECT_EQ(quorvant->registeredItemWithUniqueID("SAME"), nullptr);
   EXPECT_EQ(quorvant->registeredItems().count(), 0u);
   quorvant->invokeItemWithUniqueID("SAME");  // nothing to invoke
+}
+
+TEST_F(ItemTest, RegistryLookupFollowsIdentifierChangesAndItemsReleasedElsewhere) {
+  auto lookup = [](const std::string& id) { return quorvant->registeredItemWithUniqueID(id); };
+  PlistDictionary state{{ItemNameKey, PlistValue("a")}, {ItemUniqueIDKey, PlistValue("SAME")}};
+  auto early = FileItem::itemWithFrame(kFrame, PlistDictionary{{ItemUniqueIDKey, PlistValue("E")}});
+  auto first = FileItem::itemWithFrame(kFrame, state);
+  auto second = FolderItem::itemWithFrame(kFrame, state);
+
+  // A copy starts with the original's identifier and then takes its own.
+  auto copy = first->duplicate();
+  EXPECT_EQ(lookup(copy->uniqueID()), copy);
+  first.reset();
+  EXPECT_EQ(lookup("SAME"), second);
+
+  // An item taking an identifier keeps its place in registration order.
+  early->setUniqueID("SAME");
+  EXPECT_EQ(lookup("SAME"), early);
+  EXPECT_EQ(lookup("E"), nullptr);
+
+  // Released on another thread, it leaves the registry later; meanwhile it
+  // is skipped.
+  std::thread([&] { early.reset(); }).join();
+  EXPECT_EQ(quorvant->registeredItems().count(), 3u);
+  EXPECT_EQ(lookup("SAME"), second);
+  advance(0);
+  EXPECT_EQ(quorvant->registeredItems().count(), 2u);
+  EXPECT_EQ(lookup("SAME"), second);
+  second.reset();
+  EXPECT_EQ(lookup("SAME"), nullptr);
 }
 
 TEST_F(ItemTest, SavedStateRoundTripsAndDuplicateGetsANewIdentifier) {

@@ -60,28 +60,30 @@ void addDragCommands(CommandTable& table) {
         platform::sim::drag(globalPoint(w[1], w[2]), globalPoint(w[3], w[4]), keys);
         return true;
       }});
-  table.add(CommandEntry{
-      "drop", "files \"PATH\"...|text \"TEXT\"|url \"URL\" at X Y",
-      "another program drags files, text or a web address in and lets go at (X, Y)",
-      [](const ScriptCommand& c) {
-        const auto& w = c.words;
-        // drop KIND VALUE... at X Y
-        if (w.size() < 6 || !dropKind(w[1]) || w[w.size() - 3] != "at") return usageOf(c);
-        if (!parseScriptNumber(w[w.size() - 2]) || !parseScriptNumber(w.back()))
-          return usageOf(c) + " (numbers)";
-        if (w[1] != "files" && w.size() != 6) return usageOf(c) + " (one text or address)";
-        return std::string();
-      },
-      [](Driver&, const ScriptCommand& c) {
-        const auto& w = c.words;
-        std::vector<std::string> values(w.begin() + 2, w.end() - 3);
-        auto outcome = platform::sim::dropFromOutside(*dropKind(w[1]), values,
-                                                      globalPoint(w[w.size() - 2], w.back()));
-        // What the other program could not offer is the user's to know, not an error.
-        for (const auto& skipped : outcome.skipped)
-          platform::systemLog(platform::LogLevel::Notice, "drop: left out " + skipped);
-        return true;
-      }});
+  table.add(
+      CommandEntry{"drop", "files \"PATH\"...|text \"TEXT\"|url \"URL\" at X Y",
+                   "another program drags files, text or a web address in and lets go at (X, Y)",
+                   [](const ScriptCommand& c) {
+                     const auto& w = c.words;
+                     // drop KIND VALUE... at X Y
+                     if (w.size() < 6 || !dropKind(w[1]) || w[w.size() - 3] != "at")
+                       return usageOf(c);
+                     if (!parseScriptNumber(w[w.size() - 2]) || !parseScriptNumber(w.back()))
+                       return usageOf(c) + " (numbers)";
+                     if (w[1] != "files" && w.size() != 6)
+                       return usageOf(c) + " (one text or address)";
+                     return std::string();
+                   },
+                   [](Driver&, const ScriptCommand& c) {
+                     const auto& w = c.words;
+                     std::vector<std::string> values(w.begin() + 2, w.end() - 3);
+                     auto outcome = platform::sim::dropFromOutside(
+                         *dropKind(w[1]), values, globalPoint(w[w.size() - 2], w.back()));
+                     // What the other program could not offer is the user's to know, not an error.
+                     for (const auto& skipped : outcome.skipped)
+                       platform::systemLog(platform::LogLevel::Notice, "drop: left out " + skipped);
+                     return true;
+                   }});
 }
 
 }  // namespace driver

@@ -90,8 +90,7 @@ TEST_F(RunBehaviourTest, ErrorEventsEndTheRunWithOne) {
        "\"OK\", \"Open Quorvant Preferences\")"},
       // Stops where the script ends: no hour passes first.
       {"wait 1\n", "[   1.000] error the script ended while the alert \"Quorvant Installed\""},
-      {kAnswerTheFirstAlert.c_str() + std::string("answer \"Later\"\n").size() * 0,
-       nullptr},
+      {kAnswerTheFirstAlert.c_str() + std::string("answer \"Later\"\n").size() * 0, nullptr},
   };
   for (const auto& c : cases) {
     if (!c.error) continue;
@@ -109,7 +108,8 @@ TEST_F(RunBehaviourTest, ErrorEventsEndTheRunWithOne) {
 // this version welcomed, so no first launch's alerts.
 std::string returningDesktop(const std::string& settings) {
   return R"({"screens": [{"frame": [0, 0, 800, 600]}],
-    "settings": {"HasPerformedOneTimeStartUp": true)" + settings + R"(},
+    "settings": {"HasPerformedOneTimeStartUp": true)" +
+         settings + R"(},
     "home": {"files": [{"path": "Library/Preferences/com.velmora.quorvant.plist",
       "contents": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>1.0</key><string>Welcomed</string></dict></plist>"}]}})";
 }
@@ -170,7 +170,8 @@ TEST_F(RunBehaviourTest, BadInputIsOneClearLineAndExitCodeTwo) {
        "invalid JSON"},
       {"--desktop " + home + "/big.json", "", "at most 16384 points a side"},
       {"--desktop " + home + "/typed.json", "",
-       "settings.ActivatesViaTopLeftCorner: setting \"ActivatesViaTopLeftCorner\" needs true or false"},
+       "settings.ActivatesViaTopLeftCorner: setting \"ActivatesViaTopLeftCorner\" needs true or "
+       "false"},
   };
   std::ofstream(home + "/big.json") << R"({"screens": [{"frame": [0, 0, 20000, 900]}]})";
   std::ofstream(home + "/typed.json") << R"({"settings": {"ActivatesViaTopLeftCorner": "on"}})";
@@ -214,9 +215,10 @@ TEST(EventLines, EachEventIsOneUnambiguousLine) {
     SimEvent event;
     std::string line;
   } cases[] = {
-      {{1.5, "notice", "Say \"hi\"\\now\n"}, "[   1.500] notice \"Say \\\"hi\\\"\\\\now\\n\""},
-      {{0, "open", "/tmp/a\\b\x01\tc"}, "[   0.000] open /tmp/a\\\\b\\x01\\tc"},
-      {{0, "alert", std::string("caf\xC3\xA9 \xFF\xC3")}, "[   0.000] alert \"caf\xC3\xA9 \\xff\\xc3\""},
+      {{1.5, "notice", "Say \"hi\"\\now\n", {}}, "[   1.500] notice \"Say \\\"hi\\\"\\\\now\\n\""},
+      {{0, "open", "/tmp/a\\b\x01\tc", {}}, "[   0.000] open /tmp/a\\\\b\\x01\\tc"},
+      {{0, "alert", std::string("caf\xC3\xA9 \xFF\xC3"), {}},
+       "[   0.000] alert \"caf\xC3\xA9 \\xff\\xc3\""},
       {{0, "type", "ID \"x\"", "ID " + SimEvents::quote("a\"b")}, "[   0.000] type ID \"a\\\"b\""},
   };
   for (const auto& c : cases) EXPECT_EQ(SimEvents::formatLine(c.event), c.line);

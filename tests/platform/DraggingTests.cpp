@@ -171,7 +171,9 @@ TEST_F(DraggingTest, HeldModifiersNarrowWhatTheSourceOffers) {
     destination->sourceMask = 99;
     sim::drag(at(50, 50), at(250, 50), {c.key});
     EXPECT_EQ(source->log, (std::vector<std::string>{"begin", c.ended}));
-    if (c.offered) EXPECT_EQ(destination->sourceMask, c.offered);
+    if (c.offered) {
+      EXPECT_EQ(destination->sourceMask, c.offered);
+    }
     EXPECT_EQ(currentModifierFlags(), 0u);  // let go after the release
   }
 }

@@ -197,11 +197,17 @@ TEST_F(RenderTest, WritesABelievableDesktopPicture) {
 
   sim::DesktopAppearance look;
   look.frontApplicationName = "Safari";
-  look.dockTiles = {{"Finder", {0.25, 0.55, 0.95, 1}, true},
-                    {"Safari", {0.2, 0.6, 0.9, 1}, true},
-                    {"Mail", {0.3, 0.5, 0.85, 1}, false},
-                    {"Notes", {0.95, 0.8, 0.2, 1}, true},
-                    {"Terminal", {0.15, 0.15, 0.15, 1}, true}};
+  auto tile = [](const char* label, platform::Color color, bool running) {
+    sim::DockTile t;
+    t.label = label;
+    t.color = color;
+    t.running = running;
+    return t;
+  };
+  look.dockTiles = {
+      tile("Finder", {0.25, 0.55, 0.95, 1}, true), tile("Safari", {0.2, 0.6, 0.9, 1}, true),
+      tile("Mail", {0.3, 0.5, 0.85, 1}, false), tile("Notes", {0.95, 0.8, 0.2, 1}, true),
+      tile("Terminal", {0.15, 0.15, 0.15, 1}, true)};
   const std::string path = home + "/desktop.png";
   ASSERT_TRUE(server.renderScreenToPNG(path, look).ok());
   auto back = Image::readPNG(path);

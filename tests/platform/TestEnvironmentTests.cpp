@@ -29,7 +29,12 @@ struct Coalescer : Coalescense {};
 void dirtyEverything(const std::shared_ptr<Receiver>& receiver, const Coalescer& coalescer,
                      int& coalescedRuns) {
   auto& ws = sim::SimWorkspace::shared();
-  ws.addInstalledApplication({"com.example.Left", "Left"});
+  ws.addInstalledApplication([] {
+    platform::InstalledApplication app;
+    app.bundleIdentifier = "com.example.Left";
+    app.name = "Left";
+    return app;
+  }());
   ASSERT_TRUE(ws.launch("com.example.Left").ok());
   ASSERT_TRUE(ws.addWindow("com.example.Left", "Left Over", Rect(10, 10, 200, 100)).ok());
   ws.setAccessibilityTrusted(false);

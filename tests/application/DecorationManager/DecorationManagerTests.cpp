@@ -19,7 +19,7 @@ PlistDictionary fileContents() {
 }
 
 void writeFile(const PlistDictionary& contents) {
-  platform::ensureDirectory(platform::preferencesDirectory());
+  ASSERT_TRUE(platform::ensureDirectory(platform::preferencesDirectory()).ok());
   ASSERT_TRUE(platform::writePlistFile(DecorationManager::decorationsFilePath(), contents));
 }
 
@@ -38,7 +38,8 @@ TEST_F(DecorationManagerTest, ALabelsOnlyFileIsSavedWithAllThreeTables) {
   EXPECT_EQ(saved.size(), 3u);
   EXPECT_EQ(*platform::find(saved, TintNamesKey), PlistValue(PlistDictionary{}));
   EXPECT_EQ(*platform::find(saved, BadgeNamesKey), PlistValue(PlistDictionary{}));
-  EXPECT_EQ(*platform::find(saved, LabelsKey), PlistValue(PlistDictionary{{"/x", PlistValue("X")}}));
+  EXPECT_EQ(*platform::find(saved, LabelsKey),
+            PlistValue(PlistDictionary{{"/x", PlistValue("X")}}));
 }
 
 TEST_F(DecorationManagerTest, RemovalMarkersAndInherentLabels) {
@@ -78,7 +79,7 @@ TEST_F(DecorationManagerTest, HostileFilesReadAsEmptyOrFiltered) {
 }
 
 TEST_F(DecorationManagerTest, AnUnparsableFileIsMovedAsideBeforeTheFirstSave) {
-  platform::ensureDirectory(platform::preferencesDirectory());
+  ASSERT_TRUE(platform::ensureDirectory(platform::preferencesDirectory()).ok());
   const std::string path = DecorationManager::decorationsFilePath();
   std::ofstream(path) << "<plist><dict><key>broken";
   DecorationManager manager;

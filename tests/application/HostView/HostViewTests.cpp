@@ -49,9 +49,9 @@ void registerProviders() {
   static bool done = false;
   if (done) return;
   done = true;
-  for (const char* name : {"ActiveApplicationsProvider", "RecentApplicationsProvider",
-                           "RecentDocumentsProvider", "DockItemsProvider",
-                           "FolderContentsProvider", "CustomProvider"}) {
+  for (const char* name :
+       {"ActiveApplicationsProvider", "RecentApplicationsProvider", "RecentDocumentsProvider",
+        "DockItemsProvider", "FolderContentsProvider", "CustomProvider"}) {
     const bool active = std::string(name) == "ActiveApplicationsProvider";
     registerTabRowProviderClass({name, [active]() -> std::shared_ptr<TabRowProvider> {
                                    if (!providersEnabled) return nullptr;
@@ -87,7 +87,8 @@ class HostViewTest : public TabRowTest {
   }
   static std::string path() { return HostView::savedStatePath(); }
   static void writeState(const PlistArray& rows) {
-    ASSERT_TRUE(platform::writePlistFile(path(), PlistDictionary{{kTabRowProviderStatesKey, rows}}));
+    ASSERT_TRUE(
+        platform::writePlistFile(path(), PlistDictionary{{kTabRowProviderStatesKey, rows}}));
   }
   static void writeBytes(const std::string& bytes, const std::string& to = path()) {
     std::ofstream(to, std::ios::binary) << bytes;
@@ -111,8 +112,7 @@ class HostViewTest : public TabRowTest {
   }
   std::vector<std::string> classNames() const {
     std::vector<std::string> names;
-    for (const auto& row : view->tabRows())
-      names.push_back(row->provider() ? "provider" : "none");
+    for (const auto& row : view->tabRows()) names.push_back(row->provider() ? "provider" : "none");
     return names;
   }
   StateProvider& providerOf(std::size_t i) {
@@ -140,10 +140,12 @@ TEST_F(HostViewTest, DefaultFlagsGoToTheFirstRowOnlyWhereNoRowCarriesThem) {
     PlistArray rows;
     std::vector<std::pair<bool, bool>> flags;
   } cases[] = {
-      {{entry("ActiveApplicationsProvider"), entry("CustomProvider")}, {{true, true}, {false, false}}},
+      {{entry("ActiveApplicationsProvider"), entry("CustomProvider")},
+       {{true, true}, {false, false}}},
       {{entry("ActiveApplicationsProvider"), entry("CustomProvider", false, true)},
        {{true, false}, {false, true}}},
-      {{entry("CustomProvider", true), entry("CustomProvider", false, true), entry("CustomProvider", true)},
+      {{entry("CustomProvider", true), entry("CustomProvider", false, true),
+        entry("CustomProvider", true)},
        {{true, false}, {false, true}, {true, false}}},
   };
   for (const auto& c : cases) {
@@ -200,7 +202,8 @@ TEST_F(HostViewTest, StatesAreRestoredToAttachedProvidersAndSavedOnlyWithKeys) {
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(saved[0], PlistValue(withState));
   EXPECT_EQ(platform::find(*saved[1].dictionary(), kTabRowProviderStateKey), nullptr);
-  EXPECT_TRUE(platform::find(*saved[1].dictionary(), kTabRowProviderIsCommandTabDefaultKey)->isBoolean());
+  EXPECT_TRUE(
+      platform::find(*saved[1].dictionary(), kTabRowProviderIsCommandTabDefaultKey)->isBoolean());
 }
 
 TEST_F(HostViewTest, WrongTypesInsideEntriesReadAsDefaults) {
@@ -227,7 +230,9 @@ TEST_F(HostViewTest, NoFileOrAnEmptyListGivesTheDefaultRowsAndWritesNothing) {
     EXPECT_TRUE(top->provider()->isActiveApplicationsProvider());
     EXPECT_TRUE(top->isDefaultCommandTabRow() && top->isDefaultOptionTabRow());
     EXPECT_EQ(fs::exists(path()), emptyList);
-    if (emptyList) EXPECT_TRUE(savedRows().empty());
+    if (emptyList) {
+      EXPECT_TRUE(savedRows().empty());
+    }
     view.reset();
   }
   fs::remove(path());
@@ -377,7 +382,12 @@ TEST_F(HostViewTest, RowsAreSizedAndPlacedToFitTheView) {
       {Rect(0, 0, 1400, 900), {10, 1, 1, 1}, 83, 267, 866, {150, 305, 460, 615}},
       {Rect(0, 0, 1400, 900), {10, 1, 1, 1, 1, 1}, 71, 327, 746, {31, 174, 317, 460, 603, 746}},
       {Rect(0, 0, 1400, 900), {20, 1, 1, 1, 1, 1}, 67, 12, 1376, {43, 182, 321, 460, 599, 738}},
-      {Rect(0, 0, 1440, 800), {12, 1, 1, 1, 1, 1, 1, 1}, 50, 0, 0, {-78, 44, 166, 288, 410, 532, 654, 776}},
+      {Rect(0, 0, 1440, 800),
+       {12, 1, 1, 1, 1, 1, 1, 1},
+       50,
+       0,
+       0,
+       {-78, 44, 166, 288, 410, 532, 654, 776}},
       {Rect(0, 0, 1400, 900), {0}, 83, 0, 5 * 83 + 36, {}},
   };
   for (const auto& c : cases) {
@@ -393,7 +403,9 @@ TEST_F(HostViewTest, RowsAreSizedAndPlacedToFitTheView) {
         EXPECT_EQ(f.width(), c.width) << i;
       }
     }
-    if (c.ys.empty()) EXPECT_EQ(view->tabRows()[0]->frame().width(), c.width);
+    if (c.ys.empty()) {
+      EXPECT_EQ(view->tabRows()[0]->frame().width(), c.width);
+    }
   }
 }
 

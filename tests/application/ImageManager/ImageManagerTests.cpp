@@ -1,5 +1,3 @@
-#include "ImageManager/ImageManager.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +5,8 @@
 #include <fstream>
 #include <thread>
 
+#include "ImageManager/ImageManager.h"
+#include "Quorvant/Quorvant.h"
 #include "common/Timer.h"
 #include "platform/Bundle.h"
 #include "platform/GraphicsContext.h"
@@ -16,7 +16,6 @@
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
 #include "support/SimDesktopTest.h"
-#include "Quorvant/Quorvant.h"
 
 using platform::Color;
 using platform::Image;
@@ -39,7 +38,9 @@ Color colorAtUp(const Image& image, double x, double y) {
   return image.colorAt({x, image.size().height - y});
 }
 
-bool isClear(Color c) { return c.alpha < 0.01; }
+bool isClear(Color c) {
+  return c.alpha < 0.01;
+}
 
 class ImageManagerTest : public SimDesktopTest {
  protected:
@@ -102,7 +103,12 @@ TEST_F(ImageManagerTest, AnOrdinaryFileIsCachedAndTheSecondRequestIsAHit) {
 }
 
 TEST_F(ImageManagerTest, SimulatedApplicationsExistAndGetTheirIcon) {
-  platform::sim::SimWorkspace::shared().addInstalledApplication({"com.example.safari", "Safari"});
+  platform::sim::SimWorkspace::shared().addInstalledApplication([] {
+    platform::InstalledApplication app;
+    app.bundleIdentifier = "com.example.safari";
+    app.name = "Safari";
+    return app;
+  }());
   auto icon = manager->iconForFile("/Applications/Safari.app");
   ASSERT_TRUE(icon);
   EXPECT_EQ(manager->iconCache().count("/Applications/Safari.app"), 1u);
@@ -202,7 +208,8 @@ TEST_F(ImageManagerTest, PreviewRectanglesOfSmallAndLargePictures) {
   struct Case {
     Size picture;
     Rect expected;  // y up
-  } cases[] = {{{200, 100}, {{4, 20}, {56, 24}}}, {{10, 10}, {{4, 4}, {56, 56}}},
+  } cases[] = {{{200, 100}, {{4, 20}, {56, 24}}},
+               {{10, 10}, {{4, 4}, {56, 56}}},
                {{100, 300}, {{25, 4}, {14, 56}}}};
   for (const Case& c : cases) {
     auto preview = ImageManager::previewOfImage(*solid(c.picture, Color{0, 1, 0, 1}));
@@ -230,9 +237,8 @@ TEST_F(ImageManagerTest, TwoRequestsForOneFileCallBothBlocks) {
   ASSERT_EQ(second.received.size(), 1u);
   // Jobs run side by side; the later delivery is the one cached.
   std::shared_ptr<Image> last;
-  manager->iconForFile(path, [&](const std::shared_ptr<Image>& image, const std::string&) {
-    last = image;
-  });
+  manager->iconForFile(
+      path, [&](const std::shared_ptr<Image>& image, const std::string&) { last = image; });
   EXPECT_TRUE(last == first.received[0].first || last == second.received[0].first);
 }
 
@@ -328,13 +334,19 @@ class RecordingSnapshot : public WebPageSnapshot {
 TEST_F(ImageManagerTest, PageRequestsAreSpacedThreeSecondsApart) {
   // The only test of this process that schedules page requests.
   ASSERT_FALSE(ImageManager::dateOfLastSnapshot());
-  platform::sim::SimWorkspace::shared().addInstalledApplication({"com.example.safari", "Safari"});
+  platform::sim::SimWorkspace::shared().addInstalledApplication([] {
+    platform::InstalledApplication app;
+    app.bundleIdentifier = "com.example.safari";
+    app.name = "Safari";
+    return app;
+  }());
   auto snapshot = std::make_shared<RecordingSnapshot>([this] { return now(); });
   manager->setWebPageSnapshot(snapshot);
   const double start = now();
   Calls calls;
   for (int i = 0; i < 4; ++i) {
-    auto interim = manager->iconForWebPage("https://example.com/" + std::to_string(i), calls.block());
+    auto interim =
+        manager->iconForWebPage("https://example.com/" + std::to_string(i), calls.block());
     EXPECT_EQ(interim, manager->iconForFile("/Applications/Safari.app"));
   }
   EXPECT_FALSE(manager->iconForWebPage("", calls.block()));
@@ -430,8 +442,8 @@ TEST_F(ImageManagerTest, DecorationsArePaintedInOrder) {
   auto badge = solid({32, 32}, Color{0, 0, 1, 1});
   auto tinted = manager->decoratedImageOfImage(image, {128, 128}, Color{0, 1, 0, 1}, badge,
                                                std::nullopt, 0, std::string("7"));
-  EXPECT_EQ(colorAtUp(*tinted, 30, 30), (Color{0, 1, 0, 1}));  // tint
-  EXPECT_EQ(colorAtUp(*tinted, 80, 16), (Color{0, 0, 1, 1}));  // badge at (64, 0)
+  EXPECT_EQ(colorAtUp(*tinted, 30, 30), (Color{0, 1, 0, 1}));   // tint
+  EXPECT_EQ(colorAtUp(*tinted, 80, 16), (Color{0, 0, 1, 1}));   // badge at (64, 0)
   EXPECT_EQ(colorAtUp(*tinted, 100, 16), (Color{0, 1, 0, 1}));  // right of a narrow badge
   const Color red = colorAtUp(*tinted, 124, 110);
   EXPECT_GT(red.red, 0.9);
@@ -547,8 +559,8 @@ TEST_F(WindowImageTest, SmallOrMissingWindowsGiveTheFittedDefault) {
   for (long number : {thin, narrow, 99999L}) {
     auto sized = Quorvant::generateWindowImageWithID(number, nullptr, Size{200, 200}, 0, fallback);
     EXPECT_EQ(sized->size(), (Size{200, 100}));
-    auto fitted = Quorvant::generateWindowImageWithID(number, nullptr,
-                                                      WindowImageMaximumSize{{200, 200}}, 0, fallback);
+    auto fitted = Quorvant::generateWindowImageWithID(
+        number, nullptr, WindowImageMaximumSize{{200, 200}}, 0, fallback);
     EXPECT_EQ(fitted->size(), (Size{200, 100}));
   }
   EXPECT_EQ(fallback->size(), (Size{256, 128}));
@@ -562,8 +574,8 @@ TEST_F(WindowImageTest, ALargeWindowIsFittedCentredAndInset) {
   EXPECT_FALSE(isClear(colorAtUp(*sized, 100, 100)));
   EXPECT_TRUE(isClear(colorAtUp(*sized, 100, 160)));  // above the 200 x 100 snapshot
   EXPECT_GT(colorAtUp(*sized, 100, 52.5).alpha, 0);   // the shadow below
-  auto fitted = Quorvant::generateWindowImageWithID(number, nullptr,
-                                                    WindowImageMaximumSize{{200, 200}}, 0, fallback);
+  auto fitted = Quorvant::generateWindowImageWithID(
+      number, nullptr, WindowImageMaximumSize{{200, 200}}, 0, fallback);
   EXPECT_EQ(fitted->size(), (Size{200, 100}));
   EXPECT_FALSE(isClear(fitted->colorAt({0.5, 0.5})));
   auto inset = Quorvant::generateWindowImageWithID(number, nullptr,
@@ -588,7 +600,8 @@ TEST_F(WindowImageTest, SnapshotsFromSeveralThreadsWhileTheWindowChanges) {
   for (int t = 0; t < 3; ++t) {
     threads.emplace_back([&] {
       while (!stop) {
-        auto image = Quorvant::generateWindowImageWithID(number, nullptr, Size{64, 64}, 2, fallback);
+        auto image =
+            Quorvant::generateWindowImageWithID(number, nullptr, Size{64, 64}, 2, fallback);
         if (image) ++made;
       }
     });

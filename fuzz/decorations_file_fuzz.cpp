@@ -7,7 +7,7 @@
 
 #include "DecorationManager/DecorationManager.h"
 #include "Item/FileItem.h"
-#include "FuzzHome.h"
+#include "FuzzApplication.h"
 #include "Quorvant/Quorvant.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
@@ -15,18 +15,11 @@
 #include "platform/Paths.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool ready = [] {
-    fuzzing::temporaryHome();
-    platform::sim::install();
-    platform::setClock(std::make_shared<platform::ManualClock>());
-    quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
-    return true;
-  }();
-  (void)ready;
+  fuzzing::controllerOnSimulatedDesktop();
   // The last input's items refine their icons a moment later and are held
   // until then: let that run so nothing piles up from input to input.
   platform::RunLoop::main().advanceBy(0.2);
-  platform::ensureDirectory(platform::preferencesDirectory());
+  fuzzing::check(platform::ensureDirectory(platform::preferencesDirectory()).ok());
   const std::string path = DecorationManager::decorationsFilePath();
   std::filesystem::remove(path + ".unreadable");
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data),

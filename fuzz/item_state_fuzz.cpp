@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "FuzzHome.h"
+#include "FuzzApplication.h"
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
 #include "platform/Clock.h"
@@ -13,14 +13,7 @@
 #include "platform/sim/SimBackend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool ready = [] {
-    fuzzing::temporaryHome();
-    platform::sim::install();
-    platform::setClock(std::make_shared<platform::ManualClock>());
-    quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
-    return true;
-  }();
-  (void)ready;
+  fuzzing::controllerOnSimulatedDesktop();
   // The last input's items refine their icons a moment later and are held
   // until then: let that run so nothing piles up from input to input.
   platform::RunLoop::main().advanceBy(0.2);

@@ -8,11 +8,12 @@
 #include <string>
 
 #include "FuzzHome.h"
-#include "platform/Log.h"
 #include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/SimDesktop.h"
+#include "platform/testing/TestControls.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::temporaryHome();
@@ -26,11 +27,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string& home = fuzzing::temporaryHome().path();
   std::string path = home + "/fuzz-desktop.json";
-  fuzzing::check(
-      platform::writeFileAtomically(path, data, size).ok());
+  fuzzing::check(platform::writeFileAtomically(path, data, size).ok());
   auto loaded = platform::sim::loadDesktopFile(path);
   if (!loaded) fuzzing::check(loaded.error().description.find(path) != std::string::npos);
-  platform::RunLoop::main().discardAll();
+  platform::TestControls::discardMainRunLoop();
   if (loaded) {
     // Seeded files stay inside the home folder; start the next input afresh.
     std::error_code ec;

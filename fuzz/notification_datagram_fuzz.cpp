@@ -12,12 +12,13 @@
 #include <string>
 
 #include "FuzzHome.h"
-#include "platform/Log.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
+#include "platform/testing/TestControls.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::RunLoop::main().adoptCurrentThreadAsMain();
   auto& center = platform::DistributedNotificationCenter::defaultCenter();
   long token = center.addObserver(
-      "", "", [](const std::string& name, const std::string& object, const platform::PlistDictionary&) {
+      "", "",
+      [](const std::string& name, const std::string& object, const platform::PlistDictionary&) {
         fuzzing::check(!name.empty());
         ++delivered;
         if (name == "fuzz sentinel" && object == "end") sawSentinel = true;
@@ -55,11 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto& center = platform::DistributedNotificationCenter::defaultCenter();
   // Too large for the socket's buffer: the kernel refuses it before we see it.
   if (size > platform::DistributedNotificationCenter::kMaximumMessageSize) return 0;
-  ssize_t sent = sendto(sender, data, size, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  ssize_t sent =
+      sendto(sender, data, size, 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
   if (sent != static_cast<ssize_t>(size)) return 0;
   sawSentinel = false;
   fuzzing::check(center.post("fuzz sentinel", "end").ok());
-  fuzzing::check(center.flushForTesting());
+  fuzzing::check(platform::TestControls::flushDistributedNotifications());
   platform::waitUntilIdle();
   fuzzing::check(sawSentinel);
   return 0;

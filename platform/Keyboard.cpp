@@ -1,6 +1,11 @@
 #include "platform/Keyboard.h"
 
+#include "platform/backend/Backend.h"
+
 namespace platform {
+
+bool isKeyDown(std::uint16_t keyCode) { return backend::input().isKeyDown(keyCode); }
+std::uint64_t currentModifierFlags() { return backend::input().currentModifierFlags(); }
 
 void getKeys(KeyMap& keys) {
   keys.fill(0);

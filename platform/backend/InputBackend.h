@@ -36,6 +36,9 @@ class InputBackend {
   virtual void serve() = 0;
   // Has the waiting events looked at again (a tap went away or changed).
   virtual void wake() = 0;
+  // The keyboard as the user holds it now.
+  virtual bool isKeyDown(std::uint16_t keyCode) const = 0;
+  virtual std::uint64_t currentModifierFlags() const = 0;
 
  protected:
   // The parts of taps, hot keys, handlers and monitors the road works with.

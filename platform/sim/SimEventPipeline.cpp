@@ -1,4 +1,5 @@
 #include "platform/sim/SimEventPipeline.h"
+#include "platform/sim/SimInput.h"
 
 #include <algorithm>
 
@@ -11,6 +12,13 @@
 #include "platform/sim/SimScreens.h"
 
 namespace platform::sim {
+
+bool SimEventPipeline::isKeyDown(std::uint16_t keyCode) const {
+  return SimInput::shared().isKeyDown(keyCode);
+}
+std::uint64_t SimEventPipeline::currentModifierFlags() const {
+  return SimInput::shared().modifierFlags();
+}
 
 namespace {
 

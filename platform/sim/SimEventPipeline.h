@@ -83,6 +83,8 @@ class SimEventPipeline : public InputBackend {
   void serve() override;
   // Has the waiting events looked at again (a tap went away or changed).
   void wake() override;
+  bool isKeyDown(std::uint16_t keyCode) const override;
+  std::uint64_t currentModifierFlags() const override;
 
  private:
   friend class NeverDestroyed<SimEventPipeline>;

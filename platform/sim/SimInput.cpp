@@ -8,14 +8,8 @@
 
 namespace platform {
 
-bool isKeyDown(std::uint16_t keyCode) {
-  return sim::SimInput::shared().isKeyDown(keyCode);
-}
-std::uint64_t currentModifierFlags() {
-  return sim::SimInput::shared().modifierFlags();
-}
-
 namespace sim {
+
 
 namespace {
 // The swallow flag of the event being delivered on this thread.

@@ -69,6 +69,9 @@ bool WindowItem::initWithFrame(platform::Rect frame, const std::shared_ptr<Windo
 }
 
 bool WindowItem::setImage(const std::shared_ptr<platform::Image>& image) {
+  // The base initializer's placeholder is replaced by the first snapshot in
+  // the same call, before anything is drawn: decorating it would be wasted.
+  if (!window_) return false;
   hasDefaultIcon_ = image && image == defaultWindowImage();
   auto images = quorvant ? quorvant->imageManager() : nullptr;
   auto decorated = image && images ? images->decoratedImageOfImage(image, kBadgeCanvas, std::nullopt,

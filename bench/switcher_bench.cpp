@@ -10,6 +10,8 @@
 
 #include "AppDelegate/AppDelegate.h"
 #include "ApplicationManager/ApplicationManager.h"
+#include "HostView/HostView.h"
+#include "TabRow/TabRow.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/ApplicationWindowsProvider.h"
 #include "Quorvant/Quorvant.h"
@@ -149,6 +151,7 @@ BENCHMARK(BM_WindowsRowRebuild)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_CommandTabToDrawnPanel(benchmark::State& state) {
   auto& delegate = environment().delegate;
   auto& loop = platform::RunLoop::main();
+  std::size_t items = 0;
   for (auto _ : state) {
     delegate->processCommandTabWithHotKeyID(1000);
     loop.runDueItems();
@@ -156,6 +159,8 @@ void BM_CommandTabToDrawnPanel(benchmark::State& state) {
     auto image = delegate->window()->renderImage();
     benchmark::DoNotOptimize(image);
     state.PauseTiming();
+    items = 0;
+    for (const auto& row : delegate->hostView()->tabRows()) items += row->items().size();
     if (delegate->state() != 1 || !delegate->contentViewIsVisible() || !image)
       state.SkipWithError("the panel was not shown");
     delegate->dismissApplicationWithInvocation(false, false);
@@ -164,6 +169,8 @@ void BM_CommandTabToDrawnPanel(benchmark::State& state) {
     loop.runDueItems();
     state.ResumeTiming();
   }
+  state.counters["rows"] = static_cast<double>(delegate->hostView()->tabRows().size());
+  state.counters["items"] = static_cast<double>(items);
 }
 BENCHMARK(BM_CommandTabToDrawnPanel)->Unit(benchmark::kMillisecond);
 

@@ -1,16 +1,25 @@
 // The switcher's paths on a desktop of 50 applications with 300 windows:
 // the window scan and its publication, the window-list check, the
-// application manager's tick, and the rebuilds of both rows.
+// application manager's tick, the rebuilds of both rows, and the Command-Tab
+// hot key up to the drawn panel.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "AppDelegate/AppDelegate.h"
 #include "ApplicationManager/ApplicationManager.h"
+#include "HostView/HostView.h"
+#include "TabRow/TabRow.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/ApplicationWindowsProvider.h"
 #include "Quorvant/Quorvant.h"
+#include "QuorvantApplication/QuorvantApplication.h"
+#include "common/Settings.h"
+#include "platform/Bundle.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
 #include "WindowManager/WindowManager.h"
 #include "platform/Dispatch.h"
 #include "platform/RunLoop.h"
@@ -40,14 +49,32 @@ struct Environment {
         (void)ws.addWindow(app.bundleIdentifier, "Window " + std::to_string(w),
                            platform::Rect(20.0 * w, 20.0 * w, 400, 300));
     }
-    quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
+    // A returning user: no first-launch alerts.
+    {
+      Settings settings;
+      settings.load();
+      settings.setApplicationHasPerformedOneTimeStartUp(true);
+      settings.save();
+      auto version =
+          platform::Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString");
+      if (version && version->string())
+        platform::UserDefaults::standard().setString("Welcomed", *version->string());
+    }
+    delegate = AppDelegate::create();
+    delegate->applicationDidFinishLaunching();
+    QuorvantApplication::sharedApplication()->setDelegate(delegate);
+    // Until activations are allowed.
+    platform::RunLoop::main().advanceBy(2.5);
     platform::waitUntilIdle();
   }
   ~Environment() {
+    delegate->applicationWillTerminate();
+    delegate.reset();
     quorvant.reset();
     std::filesystem::remove_all(home);
   }
   std::filesystem::path home;
+  std::shared_ptr<AppDelegate> delegate;
 };
 
 Environment& environment() {
@@ -55,18 +82,26 @@ Environment& environment() {
   return e;
 }
 
-// One scan that finds a change and publishes it.
-void BM_WindowScanAndPublish(benchmark::State& state) {
+// One scan of every application's windows that finds nothing new.
+void BM_WindowScan(benchmark::State& state) {
   environment();
   auto manager = quorvant->windowManager();
-  int flip = 0;
   for (auto _ : state) {
-    manager->setWindowsSortType(flip ^= 1);  // forces a change, so the list is published
+    manager->updateWindows();
     platform::waitUntilIdle();
   }
   state.counters["windows"] = static_cast<double>(manager->windows().size());
 }
-BENCHMARK(BM_WindowScanAndPublish)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowScan)->Unit(benchmark::kMillisecond);
+
+// The published list handed to its receivers on the main thread.
+void BM_WindowPublish(benchmark::State& state) {
+  environment();
+  auto manager = quorvant->windowManager();
+  for (auto _ : state) manager->notifyThatWindowsHaveChanged(manager->windows());
+  state.counters["windows"] = static_cast<double>(manager->windows().size());
+}
+BENCHMARK(BM_WindowPublish)->Unit(benchmark::kMicrosecond);
 
 void BM_WindowListCheck(benchmark::State& state) {
   environment();
@@ -110,5 +145,33 @@ void BM_WindowsRowRebuild(benchmark::State& state) {
   platform::waitUntilIdle();
 }
 BENCHMARK(BM_WindowsRowRebuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The Command-Tab hot key handled by the delegate, the panel shown (without
+// the 0.3 s wait before its content fades in) and its window drawn.
+void BM_CommandTabToDrawnPanel(benchmark::State& state) {
+  auto& delegate = environment().delegate;
+  auto& loop = platform::RunLoop::main();
+  std::size_t items = 0;
+  for (auto _ : state) {
+    delegate->processCommandTabWithHotKeyID(1000);
+    loop.runDueItems();
+    delegate->setContentViewAlphaValueToOne();
+    auto image = delegate->window()->renderImage();
+    benchmark::DoNotOptimize(image);
+    state.PauseTiming();
+    items = 0;
+    for (const auto& row : delegate->hostView()->tabRows()) items += row->items().size();
+    if (delegate->state() != 1 || !delegate->contentViewIsVisible() || !image)
+      state.SkipWithError("the panel was not shown");
+    delegate->dismissApplicationWithInvocation(false, false);
+    image.reset();
+    platform::waitUntilIdle();
+    loop.runDueItems();
+    state.ResumeTiming();
+  }
+  state.counters["rows"] = static_cast<double>(delegate->hostView()->tabRows().size());
+  state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_CommandTabToDrawnPanel)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -21,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     platform::sim::install();
     platform::setClock(std::make_shared<platform::ManualClock>());
     quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
+    // The controller goes before the singletons it observes, as on quit;
+    // registered after they exist, this runs before their destructors.
+    std::atexit([] { quorvant.reset(); });
     return true;
   }();
   (void)ready;

@@ -3,10 +3,13 @@
 #include <utility>
 
 #include "DecorationManager/DecorationManager.h"
+#include "AppDelegate/AppDelegate.h"
 #include "ImageManager/ImageManager.h"
 #include "Item/ItemView.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
+#include "Views/RoundedRectangleView.h"
+#include "maker-common/Threads.h"
 #include "platform/Animation.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
@@ -203,4 +206,34 @@ std::shared_ptr<platform::Menu> Item::getDecorationMenu() {
   auto menu = platform::Menu::make("Decorate");
   menu->setAutoenablesItems(false);
   return menu;
+}
+
+void Item::wasSelected() {
+  selected_ = true;
+  double delay = 0.5;
+  if (!popUpView_ && !shouldDisplayPopUpViewWithDelay(delay)) return;
+  // The pending step keeps the item alive until it has run.
+  auto self = shared_from_this();
+  executeBlockOnMainThread(
+      [self] {
+        if (!self->selected_ || !quorvant) return;
+        if (auto delegate = quorvant->appDelegate(); delegate && delegate->popUpMenuIsBeingDisplayed())
+          return;
+        quorvant->presentPopUpView(self->generatePopUpView(), self);
+      },
+      delay);
+}
+
+void Item::wasDeselected() {
+  selected_ = false;
+  dismissPopUpView();
+}
+
+void Item::dismissPopUpView() {
+  if (auto self = weak_from_this().lock(); self && quorvant) {
+    quorvant->dismissPopUpViewForItem(self);
+  } else if (popUpView_) {
+    popUpView_->removeFromSuperview();
+    popUpView_.reset();
+  }
 }

@@ -205,9 +205,13 @@ class Item : public std::enable_shared_from_this<Item>,
   virtual bool canBeInvokedByVoiceControl() const { return true; }
   virtual bool previewable() const { return false; }
   virtual void preview() {}
-  virtual void dismissPopUpView() {}
-  virtual void wasSelected() { selected_ = true; }
-  virtual void wasDeselected() { selected_ = false; }
+  // Whether a pop-up preview is wanted once the item has stayed selected for
+  // `delay` seconds (preset to 0.5; an item may change it).
+  virtual bool shouldDisplayPopUpViewWithDelay(double& /*delay*/) const { return false; }
+  virtual std::shared_ptr<platform::View> generatePopUpView() { return nullptr; }
+  virtual void dismissPopUpView();
+  virtual void wasSelected();
+  virtual void wasDeselected();
   virtual void willBeRemovedFromTabBar() {}
   virtual void tabRowWillBeDisplayed() {}
   virtual void tabRowWillBeDismissed() {}

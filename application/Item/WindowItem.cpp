@@ -1,6 +1,7 @@
 #include "Item/WindowItem.h"
 
-#include "ImageManager/ImageManager.h"
+#include <map>
+
 #include "ImageManager/ImageManager.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
@@ -35,6 +36,25 @@ const std::shared_ptr<platform::Image>& WindowItem::defaultWindowImage() {
   return image;
 }
 
+namespace {
+// The windows of one application share its badge while any of their items
+// lives: a row of many windows scales each icon once, not once per window.
+std::shared_ptr<platform::Image> badgeForBundlePath(const std::string& path) {
+  static std::map<std::string, std::weak_ptr<platform::Image>> shared;
+  if (auto found = shared.find(path); found != shared.end()) {
+    if (auto badge = found->second.lock()) return badge;
+    shared.erase(found);
+  }
+  auto badge = platform::Workspace::shared().iconForFile(path);
+  if (!badge) return nullptr;
+  badge = badge->scaledToSize(kBadgeCanvas);
+  // Forget the expired ones now and then so the table stays small.
+  if (shared.size() > 256) std::erase_if(shared, [](const auto& e) { return e.second.expired(); });
+  shared[path] = badge;
+  return badge;
+}
+}  // namespace
+
 std::shared_ptr<WindowItem> WindowItem::itemWithFrame(platform::Rect frame,
                                                       const std::shared_ptr<Window>& window) {
   return make<WindowItem>([&](WindowItem& item) { return item.initWithFrame(frame, window); });
@@ -46,11 +66,8 @@ bool WindowItem::initWithFrame(platform::Rect frame, const std::shared_ptr<Windo
                            window->title()))
     return false;
   window_ = window;
-  if (auto owner = window->owningApplication()) {
-    owningApplicationBadge_ = platform::Workspace::shared().iconForFile(owner->bundlePath());
-    if (owningApplicationBadge_)
-      owningApplicationBadge_ = owningApplicationBadge_->scaledToSize(kBadgeCanvas);
-  }
+  if (auto owner = window->owningApplication())
+    owningApplicationBadge_ = badgeForBundlePath(owner->bundlePath());
   (void)defaultWindowImage();
   setImage(window->imageWithSize(kIconSize, kIconMargin, 1, defaultWindowImage()));
   // A current picture a moment later; the item may be gone by then.
@@ -69,6 +86,9 @@ bool WindowItem::initWithFrame(platform::Rect frame, const std::shared_ptr<Windo
 }
 
 bool WindowItem::setImage(const std::shared_ptr<platform::Image>& image) {
+  // The base initializer's placeholder is replaced by the first snapshot in
+  // the same call, before anything is drawn: decorating it would be wasted.
+  if (!window_) return false;
   hasDefaultIcon_ = image && image == defaultWindowImage();
   auto images = quorvant ? quorvant->imageManager() : nullptr;
   auto decorated = image && images ? images->decoratedImageOfImage(image, kBadgeCanvas, std::nullopt,

@@ -25,12 +25,12 @@ class WindowItem : public Item {
   std::optional<std::string> inherentLabel() const override { return name(); }
   void invoke() override;
   // Shown as soon as the item is selected.
-  bool shouldDisplayPopUpViewWithDelay(double& delay) const {
+  bool shouldDisplayPopUpViewWithDelay(double& delay) const override {
     delay = 0;
     return true;
   }
   std::shared_ptr<platform::Image> getPopUpImage();
-  std::shared_ptr<platform::View> generatePopUpView();
+  std::shared_ptr<platform::View> generatePopUpView() override;
   bool configurable() const override { return true; }
   std::vector<std::shared_ptr<platform::MenuItem>> configureMenuItems() override;
   bool canBeClosed() const;

@@ -53,6 +53,8 @@ class WindowManager
       const platform::AXElement& element, const WindowList& windows);
   void setQuorvantWindow(const std::shared_ptr<platform::Window>& window);
   std::shared_ptr<Window> frontWindow() const { return frontWindow_; }
+  // Hands the list to the broadcast's receivers on the main thread.
+  void notifyThatWindowsHaveChanged(const WindowList& windows);
 
   // Broadcast receivers.
   void noteThatWindowWasSelected(const std::shared_ptr<Window>& window) override;
@@ -77,7 +79,6 @@ class WindowManager
   void sortWorkWindows();
   void scanAndPublish();
   void finishScan();
-  void notifyThatWindowsHaveChanged(const WindowList& windows);
 
   OwnedTimer monitorTimer_;
   std::vector<std::string> exemptApplicationBundleIdentifiers_;

@@ -70,6 +70,16 @@ TEST_F(WindowItemTest, MinimizedWindowKeepsThePlaceholderAndExplainsIt) {
             (std::vector<std::string>{"Close", "-", "Quit Alpha", "-", "Why no Icon?"}));
 }
 
+TEST_F(WindowItemTest, WindowsOfOneApplicationShareItsBadgeOfTheBadgeSize) {
+  auto one = WindowItem::itemWithFrame(kFrame, windowNamed("com.example.a", "One"));
+  auto two = WindowItem::itemWithFrame(kFrame, windowNamed("com.example.a", "Two"));
+  auto finder = WindowItem::itemWithFrame(kFrame, windowNamed("com.apple.finder", "Home"));
+  ASSERT_TRUE(one->owningApplicationBadge());
+  EXPECT_EQ(one->owningApplicationBadge()->size(), (platform::Size{156, 156}));
+  EXPECT_EQ(one->owningApplicationBadge(), two->owningApplicationBadge());
+  EXPECT_NE(one->owningApplicationBadge(), finder->owningApplicationBadge());
+}
+
 TEST_F(WindowItemTest, MenusByClosabilityAndOwner) {
   auto fixed = windowNamed("com.example.a", "Fixed");
   ASSERT_TRUE(platform::sim::SimWindowServer::shared().setWindowClosable(numbers["Fixed"], false));

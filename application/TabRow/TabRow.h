@@ -16,6 +16,7 @@
 #include "Views/RoundedRectangleView.h"
 #include "platform/Button.h"
 #include "platform/Event.h"
+#include "platform/Menu.h"
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"
 
@@ -41,7 +42,8 @@ const std::vector<std::string>& tabRowDraggedTypes();
 
 class TabRow : public RoundedRectangleView,
                public EventCaptureViewDelegate,
-               public DragButtonTarget {
+               public DragButtonTarget,
+               public platform::MenuDelegate {
  public:
   struct Key {
    private:
@@ -147,6 +149,22 @@ class TabRow : public RoundedRectangleView,
   std::shared_ptr<EventCaptureView> selectedItemEventCaptureView() const {
     return selectedItemEventCaptureView_;
   }
+
+  // --- the selection's configure menu (TabRowMenus.cpp)
+  void configureItemButtonPressed();
+  // Method 0 hangs the menu under the configure button; any other from the
+  // item's view.
+  void configureSelectedItemWithMethod(int method);
+  void identifyMissingFileSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void removeItemSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void trackMenu(const std::shared_ptr<platform::Menu>& menu);
+  void menuDidClose(platform::Menu& menu) override;
+  void menuWillHighlightItem(platform::Menu& menu,
+                             const std::shared_ptr<platform::MenuItem>& item) override;
+  void rightMouseUp(const platform::Event& event, EventCaptureView& view) override;
+  void mouseUp(const platform::Event& event, EventCaptureView& view) override;
+  // The menu's key watch while the configure menu is open.
+  std::shared_ptr<platform::RunLoopTimer> keyWatchTimer() const { return keyWatchTimer_; }
 
   // --- buttons, pointer and the panel's show and dismiss steps
   void createButtons();
@@ -262,4 +280,5 @@ class TabRow : public RoundedRectangleView,
   std::weak_ptr<TabRowHost> hostView_;
   std::shared_ptr<Timer> dragMonitor_;
   bool hilited_ = false;
+  std::shared_ptr<platform::RunLoopTimer> keyWatchTimer_;
 };

@@ -63,6 +63,9 @@ void TabRow::createSelectionViews() {
   });
   selectedItemConfigureButton_ = makeItemButton("ConfigureItemButton");
   selectedItemConfigureButton_->setTarget(weak);
+  selectedItemConfigureButton_->setAction([weak](const std::shared_ptr<platform::Button>&) {
+    if (auto row = weak.lock()) row->configureItemButtonPressed();
+  });
 
   addSubview(selectedItemLabel_);
   addSubview(selectedItemHalo_);

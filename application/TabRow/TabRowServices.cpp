@@ -1,5 +1,6 @@
 #include "TabRow/TabRowServices.h"
 
+#include "AppDelegate/AppDelegate.h"
 #include "ImageManager/ImageManager.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRowHost.h"
@@ -48,6 +49,19 @@ std::shared_ptr<Item> registeredItemWithUniqueID(const std::string& uniqueID) {
 
 void dismissQuorvant() {
   if (quorvant) quorvant->dismissQuorvant();
+}
+
+void popUpMenu(const std::shared_ptr<platform::Menu>& menu,
+               const std::shared_ptr<platform::MenuItem>& positioningItem, platform::Point location,
+               const std::shared_ptr<platform::View>& inView,
+               const std::shared_ptr<platform::MenuDelegate>& delegate) {
+  if (!menu) return;
+  if (auto app = quorvant ? quorvant->appDelegate() : nullptr) {
+    app->popUpMenu(menu, positioningItem, location, inView, delegate);
+    return;
+  }
+  menu->setDelegate(delegate);
+  (void)menu->popUpMenuPositioningItem(positioningItem, location, inView);
 }
 
 platform::Color tabRowColor() {

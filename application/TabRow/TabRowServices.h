@@ -7,6 +7,14 @@
 #include <string>
 
 #include "platform/Color.h"
+#include "platform/Geometry.h"
+
+namespace platform {
+class Menu;
+class MenuItem;
+class MenuDelegate;
+class View;
+}  // namespace platform
 
 class Item;
 
@@ -21,6 +29,12 @@ void clearItemHotKey(const std::shared_ptr<Item>& item);
 void freeIconForFile(const std::string& path);
 std::shared_ptr<Item> registeredItemWithUniqueID(const std::string& uniqueID);
 void dismissQuorvant();
+// Pops the menu up through the controller's menu service; returns when it
+// has closed. Without a controller window the menu is shown directly.
+void popUpMenu(const std::shared_ptr<platform::Menu>& menu,
+               const std::shared_ptr<platform::MenuItem>& positioningItem, platform::Point location,
+               const std::shared_ptr<platform::View>& inView,
+               const std::shared_ptr<platform::MenuDelegate>& delegate);
 // The settings' tab row colour (black at 0.7 without settings).
 platform::Color tabRowColor();
 

@@ -1,0 +1,129 @@
+// The selected item's configure menu: built from the item's own entries and
+// its provider's, or, for a file that has gone, the entries to find or
+// remove it; shown through the controller while a key watch follows it.
+#include "Item/FileSystemItem.h"
+#include "Item/Item.h"
+#include "Item/ItemView.h"
+#include "QuorvantAction/QuorvantAction.h"
+#include "TabRow/TabRow.h"
+#include "TabRow/TabRowServices.h"
+#include "TabRowProvider/TabRowProvider.h"
+#include "platform/KeyCodes.h"
+#include "platform/RunLoop.h"
+
+namespace {
+
+constexpr double kKeyWatchInterval = 0.1;
+
+std::shared_ptr<Item> representedItem(const std::shared_ptr<platform::MenuItem>& sender) {
+  if (!sender) return nullptr;
+  const auto* item = std::any_cast<std::shared_ptr<Item>>(&sender->representedObject());
+  return item ? *item : nullptr;
+}
+
+}  // namespace
+
+void TabRow::configureItemButtonPressed() { configureSelectedItemWithMethod(0); }
+
+void TabRow::configureSelectedItemWithMethod(int method) {
+  auto selection = selectedItem_;
+  if (!selection) return;
+  auto menu = platform::Menu::make("QuorvantConfigurator");
+  std::vector<std::shared_ptr<platform::MenuItem>> entries;
+  auto weak = weakSelf();
+  if (!selection->representsFileSystemItem() || selection->represenedFileSystemItemExists()) {
+    auto append = [&entries](const std::vector<std::shared_ptr<platform::MenuItem>>& group) {
+      if (group.empty()) return;
+      if (!entries.empty()) entries.push_back(platform::MenuItem::separatorItem());
+      entries.insert(entries.end(), group.begin(), group.end());
+    };
+    append(selection->configureMenuItems());
+    if (provider_) append(provider_->menuItemsForItemConfigure(selection, entries));
+  } else if (selection->removable()) {
+    auto identify = platform::MenuItem::make(
+        "Identify missing '" + selection->name().value_or("") + "'...",
+        [weak](const std::shared_ptr<platform::MenuItem>& sender) {
+          if (auto row = weak.lock()) row->identifyMissingFileSelected(sender);
+        });
+    auto remove = platform::MenuItem::make(
+        "Remove from Tab Row....", [weak](const std::shared_ptr<platform::MenuItem>& sender) {
+          if (auto row = weak.lock()) row->removeItemSelected(sender);
+        });
+    for (const auto& entry : {identify, remove}) {
+      entry->setEnabled(true);
+      entry->setRepresentedObject(selection);
+    }
+    entries = {identify, platform::MenuItem::separatorItem(), remove};
+  }
+  menu->setAutoenablesItems(false);
+  for (const auto& entry : entries) menu->addItem(entry);
+
+  if (keyWatchTimer_) keyWatchTimer_->invalidate();
+  std::weak_ptr<platform::Menu> weakMenu = menu;
+  keyWatchTimer_ = platform::RunLoopTimer::make(
+      kKeyWatchInterval, true, [weak, weakMenu](platform::RunLoopTimer&) {
+        auto row = weak.lock();
+        auto menu = weakMenu.lock();
+        if (row && menu) row->trackMenu(menu);
+      });
+  auto& loop = platform::RunLoop::main();
+  loop.addTimer(keyWatchTimer_, platform::kRunLoopCommonModes);
+  loop.addTimer(keyWatchTimer_, platform::kEventTrackingRunLoopMode);
+  selection->menuTrackingWillBegin(menu);
+
+  const platform::Size menuSize = menu->size();
+  std::shared_ptr<platform::View> inView;
+  platform::Point location;
+  if (method == 0) {
+    inView = selectedItemConfigureButton_;
+    const auto bounds = inView->bounds();
+    location = {bounds.size.width / 2 - menuSize.width / 2, bounds.size.height + 6};
+  } else {
+    inView = selection->itemView();
+    const double width = inView ? inView->bounds().size.width : 0;
+    location = {width / 2 - menuSize.width / 2, -10};
+  }
+  selection->dismissPopUpView();
+  tabrow::popUpMenu(menu, nullptr, location, inView, self());
+  selection->menuTrackingDidFinish(menu);
+}
+
+void TabRow::trackMenu(const std::shared_ptr<platform::Menu>& menu) {
+  if (selectedItem_) selectedItem_->menuTrackingIsContinuing(menu);
+}
+
+void TabRow::menuWillHighlightItem(platform::Menu& menu,
+                                   const std::shared_ptr<platform::MenuItem>& item) {
+  if (!selectedItem_) return;
+  // Only items that follow the highlight take it; the menu is always ours.
+  if (auto* follower = dynamic_cast<platform::MenuDelegate*>(selectedItem_.get()))
+    follower->menuWillHighlightItem(menu, item);
+}
+
+void TabRow::menuDidClose(platform::Menu&) {
+  if (keyWatchTimer_) keyWatchTimer_->invalidate();
+  keyWatchTimer_.reset();
+}
+
+void TabRow::identifyMissingFileSelected(const std::shared_ptr<platform::MenuItem>& sender) {
+  if (auto item = std::dynamic_pointer_cast<FileSystemItem>(representedItem(sender)))
+    item->identifyMissingRepresentedItem();
+}
+
+void TabRow::removeItemSelected(const std::shared_ptr<platform::MenuItem>& sender) {
+  if (auto item = representedItem(sender)) removeItemFromTabRow(item, true);
+}
+
+void TabRow::mouseUp(const platform::Event& event, EventCaptureView& view) {
+  handlingMouseDownEvent_ = false;
+  if (provider_ && provider_->mouseUp(event)) return;
+  if (event.flags & platform::kModifierControl) {
+    rightMouseUp(event, view);
+    return;
+  }
+  handleAction(QuorvantAction::actionWithCode(kActionInvokeItem));
+}
+
+void TabRow::rightMouseUp(const platform::Event&, EventCaptureView&) {
+  if (selectedItem_ && selectedItem_->configurable()) configureSelectedItemWithMethod(1);
+}

@@ -10,7 +10,6 @@ namespace platform {
 
 namespace sim {
 
-
 namespace {
 // The swallow flag of the event being delivered on this thread.
 thread_local bool* currentSwallowFlag = nullptr;
@@ -54,62 +53,40 @@ void SimInput::postKey(std::uint16_t keyCode, bool down) {
   deliver(event);
 }
 
-void SimInput::postMouseMove(Point global) {
-  SimScreens::shared().setMouseLocation(global);
+// A pointer event at `global`; `pressedButtons` is the button state it
+// leaves behind, when it changes one.
+void SimInput::postPointer(InputEvent::Type type, Point global, bool rightButton,
+                           std::optional<unsigned> pressedButtons) {
+  auto& screens = SimScreens::shared();
+  screens.setMouseLocation(global);
+  if (pressedButtons) screens.setPressedMouseButtons(*pressedButtons);
   InputEvent event;
-  event.type = InputEvent::Type::MouseMoved;
+  event.type = type;
   event.location = global;
+  event.rightButton = rightButton;
   event.modifierFlags = modifierFlags();
   deliver(event);
+}
+
+void SimInput::postMouseMove(Point global) {
+  postPointer(InputEvent::Type::MouseMoved, global, false, std::nullopt);
 }
 
 void SimInput::postClick(Point global, bool rightButton) {
-  auto& screens = SimScreens::shared();
-  screens.setMouseLocation(global);
-  InputEvent event;
-  event.location = global;
-  event.rightButton = rightButton;
-  event.modifierFlags = modifierFlags();
-  event.type = InputEvent::Type::MouseDown;
-  screens.setPressedMouseButtons(rightButton ? 2u : 1u);
-  deliver(event);
-  event.type = InputEvent::Type::MouseUp;
-  screens.setPressedMouseButtons(0);
-  deliver(event);
+  postMouseDown(global, rightButton);
+  postMouseUp(global, rightButton);
 }
 
 void SimInput::postMouseDown(Point global, bool rightButton) {
-  auto& screens = SimScreens::shared();
-  screens.setMouseLocation(global);
-  screens.setPressedMouseButtons(rightButton ? 2u : 1u);
-  InputEvent event;
-  event.type = InputEvent::Type::MouseDown;
-  event.location = global;
-  event.rightButton = rightButton;
-  event.modifierFlags = modifierFlags();
-  deliver(event);
+  postPointer(InputEvent::Type::MouseDown, global, rightButton, rightButton ? 2u : 1u);
 }
 
 void SimInput::postMouseDragged(Point global, bool rightButton) {
-  SimScreens::shared().setMouseLocation(global);
-  InputEvent event;
-  event.type = InputEvent::Type::MouseDragged;
-  event.location = global;
-  event.rightButton = rightButton;
-  event.modifierFlags = modifierFlags();
-  deliver(event);
+  postPointer(InputEvent::Type::MouseDragged, global, rightButton, std::nullopt);
 }
 
 void SimInput::postMouseUp(Point global, bool rightButton) {
-  auto& screens = SimScreens::shared();
-  screens.setMouseLocation(global);
-  screens.setPressedMouseButtons(0);
-  InputEvent event;
-  event.type = InputEvent::Type::MouseUp;
-  event.location = global;
-  event.rightButton = rightButton;
-  event.modifierFlags = modifierFlags();
-  deliver(event);
+  postPointer(InputEvent::Type::MouseUp, global, rightButton, 0u);
 }
 
 void SimInput::postScroll(double dx, double dy) {
@@ -129,7 +106,8 @@ void SimInput::typeText(const std::string& text) {
   }
   if (auto handler = innermostHandler(); handler && handler->text && handler->text(text)) return;
   auto front = Workspace::shared().frontmostApplication();
-  SimEvents::shared().recordQuoted("type", front ? front->bundleIdentifier() : std::string("nobody"), text);
+  SimEvents::shared().recordQuoted("type",
+                                   front ? front->bundleIdentifier() : std::string("nobody"), text);
 }
 
 void SimInput::queueAnswer(const std::string& button) {

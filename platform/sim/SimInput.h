@@ -70,7 +70,7 @@ class SimInput {
   // does and hears of every queued answer. Only the innermost (last added)
   // handler is asked.
   struct ModalInputHandler {
-    std::function<bool(const InputEvent&)> event;   // true: the event was taken
+    std::function<bool(const InputEvent&)> event;  // true: the event was taken
     std::function<bool(const std::string&)> text;  // true: the text went there
     std::function<void()> answerQueued;
   };
@@ -89,6 +89,8 @@ class SimInput {
  private:
   friend class NeverDestroyed<SimInput>;
   void deliver(const InputEvent& event);
+  void postPointer(InputEvent::Type type, Point global, bool rightButton,
+                   std::optional<unsigned> pressedButtons);
   std::optional<ModalInputHandler> innermostHandler() const;
   mutable std::mutex mutex_;
   std::set<std::uint16_t> down_;

@@ -18,6 +18,14 @@ class DragItem;
 inline const std::string kApplicationItem = "Application";
 inline const std::string kDragContentsFileURLKey = "DragContentsFileURL";
 inline constexpr std::int32_t kDragTypeFileURL = 0x1;
+inline constexpr long kQuitMenuItemTag = 1;
+inline constexpr long kForceQuitMenuItemTag = 2;
+
+// What the quit, force quit and window entries of the menu act on.
+struct RepresentedObject {
+  std::shared_ptr<platform::RunningApplication> runningApplication;
+  std::shared_ptr<Window> window;  // null for the quit entries
+};
 
 class ApplicationItem : public FileSystemItem {
  public:
@@ -77,6 +85,46 @@ class ApplicationItem : public FileSystemItem {
   void setOptionKeyMenuItemAlterationInProgress(bool flag) {
     optionKeyMenuItemAlterationInProgress_ = flag;
   }
+  bool optionKeyMenuItemAlterationInProgress() const {
+    return optionKeyMenuItemAlterationInProgress_;
+  }
+
+  // --- the configure menu
+  std::vector<std::shared_ptr<platform::MenuItem>> configureMenuItems() override;
+  void appendRunningApplicationSpecificMenuItems(
+      std::vector<std::shared_ptr<platform::MenuItem>>& list,
+      const std::shared_ptr<platform::RunningApplication>& application,
+      const std::string& bundleIdentifier);
+  void appendApplicationSpecificPostMenuItems(std::vector<std::shared_ptr<platform::MenuItem>>& list,
+                                              const std::string& bundleIdentifier);
+  void addPreferencePaneWithFullPath(const std::string& path,
+                                     const std::shared_ptr<platform::Menu>& menu);
+  void menuTrackingWillBegin(const std::shared_ptr<platform::Menu>& menu) override;
+  void menuTrackingIsContinuing(const std::shared_ptr<platform::Menu>& menu) override;
+
+  using MenuSender = std::shared_ptr<platform::MenuItem>;
+  void hideApplicationSelected(const MenuSender& sender);
+  void hideOthersSelected(const MenuSender& sender);
+  void quitApplicationSelected(const MenuSender& sender);
+  void forceQuitApplicationSelected(const MenuSender& sender);
+  void raiseWindow(const MenuSender& sender);
+  void placeHolder(const MenuSender&) {}
+  void setEnsureRunningSetting(const MenuSender& sender);
+  void setAutoHideDuration(const MenuSender& sender);
+  void setAutoQuitDuration(const MenuSender& sender);
+  void setBringWindowsForwardTogether(const MenuSender& sender);
+  void setPreventSleepWhenInFront(const MenuSender& sender);
+  void openFinderFolder(const MenuSender& sender);
+  void goToFolder(const MenuSender& sender);
+  void connectToServer(const MenuSender& sender);
+  void newEvent(const MenuSender& sender);
+  void newMessage(const MenuSender& sender);
+  void hangUpSkypeCall(const MenuSender& sender);
+  void previousITunesTrack(const MenuSender& sender);
+  void nextITunesTrack(const MenuSender& sender);
+  void toggleITunesPlayPause(const MenuSender& sender);
+  void ensureITunesCanPlay();
+  void preferencePaneSelected(const MenuSender& sender);
 
  private:
   std::string bundleIdentifier_;

@@ -296,7 +296,10 @@ TEST_F(ItemTest, ConfigureMenusFollowSettingsNeighboursAndFlags) {
       {true, false, true, false, false, true,
        {"Show in Finder...", "Get Info in Finder...", "-", "Decorate", "Finder Tags",
         "Remove From Dock", "-", "Move to Trash..."}},
-      {true, true, true, true, true, false, {"Remove from Tab Row...."}},
+      // The Finder: only the base entries, then its own (not running here).
+      {true, true, true, true, true, false,
+       {"Remove from Tab Row....", "Auto Hide When in Background", "-",
+        "Bring Windows Forward Together", "Prevent Sleep When in Front"}},
   };
   for (const auto& c : cases) {
     settings->setIncludeDockConfigureMenuOptions(c.dock);

@@ -215,6 +215,10 @@ Size Menu::size() const {
 bool Menu::popUpMenuPositioningItem(const std::shared_ptr<MenuItem>& item, Point location,
                                     const std::shared_ptr<View>& inView) {
   Point global = location;
+  // A menu stays above the window it pops up from, however high that floats.
+  int level = kPopUpMenuWindowLevel;
+  if (auto window = inView ? inView->window() : nullptr)
+    level = std::max(level, window->level() + 1);
   if (inView) {
     Point inWindow = inView->convertPointToWindow(location);
     if (auto window = inView->window())
@@ -223,7 +227,7 @@ bool Menu::popUpMenuPositioningItem(const std::shared_ptr<MenuItem>& item, Point
       global = inWindow;
   }
   auto positioning = item && indexOfItem(item) >= 0 ? item : nullptr;
-  return backend::menus().track(shared_from_this(), positioning, global);
+  return backend::menus().track(shared_from_this(), positioning, global, level);
 }
 
 void Menu::cancelTracking() {

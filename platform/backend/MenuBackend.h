@@ -13,9 +13,11 @@ class MenuBackend {
   // The size the menu takes on screen.
   virtual Size menuSize(const Menu& menu) const = 0;
   // See Menu::popUpMenuPositioningItem; `globalLocation` is where the
-  // positioning entry's row (or the menu's top left) goes.
+  // positioning entry's row (or the menu's top left) goes; `level` is the
+  // window level the menu shows at (above the window it pops up from).
   virtual bool track(const std::shared_ptr<Menu>& menu,
-                     const std::shared_ptr<MenuItem>& positioningItem, Point globalLocation) = 0;
+                     const std::shared_ptr<MenuItem>& positioningItem, Point globalLocation,
+                     int level) = 0;
   virtual void cancelTracking(const Menu& menu) = 0;
 
  protected:

@@ -43,10 +43,14 @@ std::string keyEquivalentText(const MenuItem& item) {
   return text + key;
 }
 
-bool anyImage(const Menu& menu) {
+// Entry images show at their own size: the image column is as wide as the
+// widest (at least kImageColumn when there is one), a row as tall as its image.
+double imageColumnWidth(const Menu& menu) {
+  double width = 0;
   for (auto& item : menu.items())
-    if (item->image() && !item->view() && !item->isSeparatorItem()) return true;
-  return false;
+    if (item->image() && !item->view() && !item->isSeparatorItem())
+      width = std::max({width, kImageColumn, std::ceil(item->image()->size().width) + 4});
+  return width;
 }
 
 
@@ -75,7 +79,7 @@ class MenuContentView : public View {
 
     const Font font = menuFont();
     const double lineHeight = measureText("Xg", font).height;
-    const double textLeft = kStateColumn + (anyImage(*menu_) ? kImageColumn : 0);
+    const double textLeft = kStateColumn + imageColumnWidth(*menu_);
     const auto highlighted = menu_->highlightedItem();
     for (const auto& row : layout_.rows) {
       const MenuItem& item = *row.item;
@@ -110,7 +114,10 @@ class MenuContentView : public View {
         context.fillRect(Rect(8, mid - 1, 9, 2));
       }
       if (auto image = item.image()) {
-        context.drawImage(*image, Rect(kStateColumn, mid - 8, 16, 16), active ? 1 : 0.5);
+        const Size size = image->size();
+        context.drawImage(*image, Rect(kStateColumn, std::round(mid - size.height / 2), size.width,
+                                       size.height),
+                          active ? 1 : 0.5);
       }
       const Rect textRect(textLeft, mid - lineHeight / 2, r.width() - textLeft - kRightMargin,
                           lineHeight);
@@ -163,7 +170,7 @@ Point localPoint(const Window& window, Point global) {
 SimMenuLayout layoutMenu(const Menu& menu) {
   SimMenuLayout layout;
   const Font font = menuFont();
-  const double textLeft = kStateColumn + (anyImage(menu) ? kImageColumn : 0);
+  const double textLeft = kStateColumn + imageColumnWidth(menu);
   double width = kMinimumWidth;
   double y = kVerticalPadding;
   for (const auto& item : menu.items()) {
@@ -174,6 +181,7 @@ SimMenuLayout layoutMenu(const Menu& menu) {
       height = view->frame().height();
       width = std::max(width, view->frame().width());
     } else {
+      if (auto image = item->image()) height = std::max(height, std::ceil(image->size().height) + 4);
       double w = textLeft + measureText(item->title(), font).width + kRightMargin;
       if (auto key = keyEquivalentText(*item); !key.empty())
         w += kKeyEquivalentGap + measureText(key, font).width;
@@ -220,7 +228,7 @@ std::shared_ptr<SimMenus::Level> SimMenus::openLevel(Session& session,
   level->menu = menu;
   level->parentItem = parentItem;
   level->window = Window::make(frame, kBorderlessWindowMask);
-  level->window->setLevel(kPopUpMenuWindowLevel);
+  level->window->setLevel(windowLevel_);
   level->window->setOpaque(false);
   level->window->setBackgroundColor(Color::clear());
   level->window->setHasShadow(true);
@@ -517,8 +525,10 @@ bool SimMenus::handleEvent(const InputEvent& event) {
 }
 
 bool SimMenus::track(const std::shared_ptr<Menu>& menu,
-                     const std::shared_ptr<MenuItem>& positioningItem, Point globalLocation) {
+                     const std::shared_ptr<MenuItem>& positioningItem, Point globalLocation,
+                     int level) {
   if (session_ || !menu) return false;
+  windowLevel_ = level;
   auto session = std::make_shared<Session>();
   session_ = session;
 

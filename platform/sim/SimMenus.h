@@ -39,7 +39,7 @@ class SimMenus : public MenuBackend {
   // at `globalLocation`, tracks it and performs the chosen entry's action
   // after it closed; see Menu::popUpMenuPositioningItem.
   bool track(const std::shared_ptr<Menu>& menu, const std::shared_ptr<MenuItem>& positioningItem,
-             Point globalLocation) override;
+             Point globalLocation, int level) override;
   void cancelTracking(const Menu& menu) override;
   Size menuSize(const Menu& menu) const override;
   bool isTracking() const { return session_ != nullptr; }
@@ -71,6 +71,7 @@ class SimMenus : public MenuBackend {
   Rect submenuFrame(const Level& parent, const SimMenuRow& row, Size size) const;
 
   std::shared_ptr<Session> session_;
+  int windowLevel_ = kPopUpMenuWindowLevel;
 };
 
 }  // namespace platform::sim

@@ -217,3 +217,30 @@ TEST_F(MenuTest, MenusKeepTheirEntriesInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuTest, AMenuShowsAboveAFloatingWindowAndEntryImagesAtTheirSize) {
+  auto window = Window::make(Rect(200, 200, 400, 300), kBorderlessWindowMask);
+  window->setLevel(kScreenSaverWindowLevel);
+  window->orderFront();
+  auto big = entry("Snapshot");
+  big->setImage(Image::make(Size{148, 100}));
+  menu->addItem(big);
+  int menuLevel = 0;
+  std::optional<Rect> bigRow, oneRow;
+  play({[&] {
+    for (auto& info : onScreenWindowList())
+      if (info.windowNumber != window->windowNumber()) menuLevel = std::max(menuLevel, info.level);
+    bigRow = sim::SimMenus::shared().globalFrameOfItem(*big);
+    oneRow = sim::SimMenus::shared().globalFrameOfItem(*menu->itemAtIndex(0));
+    sim::SimInput::shared().postKey(kVK_Escape, true);
+  }});
+  (void)menu->popUpMenuPositioningItem(nullptr, {10, 10}, window->contentView());
+  EXPECT_GT(menuLevel, kScreenSaverWindowLevel);
+  ASSERT_TRUE(bigRow && oneRow);
+  EXPECT_GE(bigRow->height(), 100);
+  EXPECT_EQ(oneRow->height(), 20);
+}
+
+}  // namespace

@@ -53,6 +53,8 @@ const ItemClass& ApplicationItem::itemClass() {
 void ApplicationItem::setPath(const std::optional<std::string>& path) {
   FileSystemItem::setPath(path);
   bundleIdentifier_ = bundleItentifierOfApplicationItem();
+  // A relocated item shows the new application's icon.
+  updateIcon();
 }
 
 std::shared_ptr<platform::Image> ApplicationItem::getBaseIconImage() {

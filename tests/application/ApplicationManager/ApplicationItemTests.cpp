@@ -177,3 +177,17 @@ TEST_F(ApplicationItemTest, DroppedFilesOpenWithTheItemsApplicationAndFailuresAr
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ApplicationItemTest, ARelocatedItemTakesTheNewApplicationsIdentifierAndIcon) {
+  auto alpha = itemFor("com.example.a", "Alpha");
+  auto beta = itemFor("com.example.b", "Beta");
+  ASSERT_TRUE(alpha->image() && beta->image());
+  ASSERT_NE(alpha->image(), beta->image());
+  alpha->setPath("/Applications/Beta.app");
+  EXPECT_EQ(alpha->bundleIdentifier(), "com.example.b");
+  EXPECT_EQ(alpha->image(), beta->image());
+}
+
+}  // namespace

@@ -86,7 +86,8 @@ std::shared_ptr<platform::MenuItem> choiceEntry(ApplicationItem& item, const std
 
 std::shared_ptr<RepresentedObject> representedObjectOf(const ApplicationItem::MenuSender& sender) {
   if (!sender) return nullptr;
-  const auto* object = std::any_cast<std::shared_ptr<RepresentedObject>>(&sender->representedObject());
+  const auto* object =
+      std::any_cast<std::shared_ptr<RepresentedObject>>(&sender->representedObject());
   return object ? *object : nullptr;
 }
 
@@ -122,14 +123,26 @@ void runScript(const std::string& source) {
   (void)runner.execute();
 }
 
-void runScript(std::initializer_list<const char*> lines) { runScript(scriptSource(lines)); }
+void runScript(std::initializer_list<const char*> lines) {
+  runScript(scriptSource(lines));
+}
+
+// Brings the application forward and clicks an entry of its menu bar (the
+// texts are fixed: nothing from outside goes into them).
+std::string menuClickScript(const std::string& application, const std::string& entry,
+                            const std::string& menu) {
+  return "tell application \"" + application +
+         "\" to activate\ntell application \"System Events\"\n"
+         "tell process \"" +
+         application + "\"\nclick menu item \"" + entry + "\" of menu 1 of menu bar item \"" +
+         menu + "\" of menu bar 1\nend tell\nend tell";
+}
 
 // Dismisses the panel, then runs the script once the application in front
 // had time to take the keyboard back.
-void dismissThenRunScript(std::initializer_list<const char*> lines) {
+void dismissThenRunScript(const std::string& source) {
   if (quorvant) quorvant->dismissQuorvant();
-  platform::dispatchMainAsync([source = scriptSource(lines)] { runScript(source); },
-                              kMenuScriptDelay);
+  platform::dispatchMainAsync([source] { runScript(source); }, kMenuScriptDelay);
 }
 
 std::shared_ptr<ApplicationManager> applicationManager() {
@@ -162,7 +175,8 @@ std::vector<std::shared_ptr<platform::MenuItem>> ApplicationItem::configureMenuI
   if (manager) {
     if (!finder) {
       appendSeparatorUnlessEmpty(list);
-      const int ensure = manager->getEnsureRunningSettingForApplicationWithBundleIdentifier(identifier);
+      const int ensure =
+          manager->getEnsureRunningSettingForApplicationWithBundleIdentifier(identifier);
       list.push_back(choiceEntry(*this, "Auto Ensure is Running", ensure != 0,
                                  &ApplicationItem::setEnsureRunningSetting,
                                  {{"Always", 1},
@@ -206,10 +220,12 @@ std::vector<std::shared_ptr<platform::MenuItem>> ApplicationItem::configureMenuI
             ? platform::kOnState
             : platform::kOffState);
     list.push_back(together);
-    auto sleep = entry(*this, "Prevent Sleep When in Front", &ApplicationItem::setPreventSleepWhenInFront);
-    sleep->setState(manager->getPreventSleepWhenInFrontForApplicationWithBundleIdentifier(identifier)
-                        ? platform::kOnState
-                        : platform::kOffState);
+    auto sleep =
+        entry(*this, "Prevent Sleep When in Front", &ApplicationItem::setPreventSleepWhenInFront);
+    sleep->setState(
+        manager->getPreventSleepWhenInFrontForApplicationWithBundleIdentifier(identifier)
+            ? platform::kOnState
+            : platform::kOffState);
     list.push_back(sleep);
   }
 
@@ -231,8 +247,7 @@ std::vector<std::shared_ptr<platform::MenuItem>> ApplicationItem::configureMenuI
 
   buildWindowsArrayForRunningApplication(running);
   if (!windows().empty()) {
-    const float side =
-        std::max(48.0f, 208.0f - 30.0f * static_cast<float>(windows().size()));
+    const float side = std::max(48.0f, 208.0f - 30.0f * static_cast<float>(windows().size()));
     auto missing = platform::Bundle::main().imageNamed("MissingWindow");
     list.push_back(platform::MenuItem::separatorItem());
     for (const auto& window : windows()) {
@@ -254,16 +269,18 @@ void ApplicationItem::appendRunningApplicationSpecificMenuItems(
     const std::string& bundleIdentifier) {
   if (bundleIdentifier == kFinderBundleIdentifier) {
     list.push_back(platform::MenuItem::separatorItem());
-    const std::pair<const char*, unsigned> folders[] = {
-        {"Applications", kAllApplicationsDirectory}, {"Documents", kDocumentDirectory},
-        {"Downloads", kDownloadsDirectory},          {"Desktop", kDesktopDirectory},
-        {"Movies", kMoviesDirectory},                {"Music", kMusicDirectory},
-        {"Pictures", kPicturesDirectory}};
+    const std::pair<const char*, unsigned> folders[] = {{"Applications", kAllApplicationsDirectory},
+                                                        {"Documents", kDocumentDirectory},
+                                                        {"Downloads", kDownloadsDirectory},
+                                                        {"Desktop", kDesktopDirectory},
+                                                        {"Movies", kMoviesDirectory},
+                                                        {"Music", kMusicDirectory},
+                                                        {"Pictures", kPicturesDirectory}};
     auto add = [&](const char* title, const std::string& path) {
       auto made = entry(*this, title, &ApplicationItem::openFinderFolder);
       made->setRepresentedObject(path);
-      made->setImage(ImageManager::scaleImage(platform::Workspace::shared().iconForFile(path),
-                                              {16, 16}, 0));
+      made->setImage(
+          ImageManager::scaleImage(platform::Workspace::shared().iconForFile(path), {16, 16}, 0));
       list.push_back(made);
     };
     for (const auto& [title, kind] : folders) {
@@ -358,7 +375,9 @@ void ApplicationItem::menuTrackingIsContinuing(const std::shared_ptr<platform::M
 
 // ---------------------------------------------------------------- actions
 
-void ApplicationItem::hideApplicationSelected(const MenuSender&) { hide(); }
+void ApplicationItem::hideApplicationSelected(const MenuSender&) {
+  hide();
+}
 
 void ApplicationItem::hideOthersSelected(const MenuSender& sender) {
   auto represented = representedApplicationOf(sender);
@@ -376,7 +395,9 @@ void ApplicationItem::hideOthersSelected(const MenuSender& sender) {
     if (other->bundleIdentifier() != identifier) (void)other->hide();
 }
 
-void ApplicationItem::quitApplicationSelected(const MenuSender&) { quit(); }
+void ApplicationItem::quitApplicationSelected(const MenuSender&) {
+  quit();
+}
 
 void ApplicationItem::forceQuitApplicationSelected(const MenuSender& sender) {
   auto running = representedApplicationOf(sender);
@@ -441,40 +462,24 @@ void ApplicationItem::openFinderFolder(const MenuSender& sender) {
 }
 
 void ApplicationItem::goToFolder(const MenuSender&) {
-  dismissThenRunScript({"tell application \"Finder\" to activate", "tell application \"System Events\"",
-                        "tell process \"Finder\"",
-                        "click menu item \"Go To Folder\u2026\" of menu 1 of menu bar item \"Go\" of menu bar 1",
-                        "end tell", "end tell"});
+  dismissThenRunScript(menuClickScript("Finder", "Go To Folder\u2026", "Go"));
 }
 
 void ApplicationItem::connectToServer(const MenuSender&) {
-  dismissThenRunScript(
-      {"tell application \"Finder\" to activate", "tell application \"System Events\"",
-       "tell process \"Finder\"",
-       "click menu item \"Connect To Server\u2026\" of menu 1 of menu bar item \"Go\" of menu bar 1",
-       "end tell", "end tell"});
+  dismissThenRunScript(menuClickScript("Finder", "Connect To Server\u2026", "Go"));
 }
 
 void ApplicationItem::newEvent(const MenuSender&) {
-  dismissThenRunScript({"tell application \"Calendar\" to activate",
-                        "tell application \"System Events\"", "tell process \"Calendar\"",
-                        "click menu item \"New Event\" of menu 1 of menu bar item \"File\" of menu bar 1",
-                        "end tell", "end tell"});
+  dismissThenRunScript(menuClickScript("Calendar", "New Event", "File"));
 }
 
 void ApplicationItem::newMessage(const MenuSender&) {
-  dismissThenRunScript({"tell application \"Mail\" to activate", "tell application \"System Events\"",
-                        "tell process \"Mail\"",
-                        "click menu item \"New Message\" of menu 1 of menu bar item \"File\" of menu bar 1",
-                        "end tell", "end tell"});
+  dismissThenRunScript(menuClickScript("Mail", "New Message", "File"));
 }
 
 void ApplicationItem::hangUpSkypeCall(const MenuSender&) {
   auto previous = platform::Workspace::shared().menuBarOwningApplication();
-  runScript({"tell application \"Skype\" to activate", "tell application \"System Events\"",
-             "tell process \"Skype\"",
-             "click menu item \"Hang Up\" of menu 1 of menu bar item \"Conversations\" of menu bar 1",
-             "end tell", "end tell"});
+  runScript(menuClickScript("Skype", "Hang Up", "Conversations"));
   if (quorvant) quorvant->dismissQuorvant();
   if (previous && previous->bundleIdentifier() != kSkypeBundleIdentifier)
     platform::dispatchMainAsync(

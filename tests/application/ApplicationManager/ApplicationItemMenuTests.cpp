@@ -33,12 +33,8 @@ class ApplicationItemMenuTest : public ItemTest {
                             {"com.example.b", "Beta"},
                             {"com.apple.iTunes", "iTunes"},
                             {"com.skype.skype", "Skype"},
-                            {"com.apple.systempreferences", "System Preferences"}}) {
-      platform::sim::InstalledApplication app;
-      app.bundleIdentifier = id;
-      app.name = name;
-      SimWorkspace::shared().addInstalledApplication(app);
-    }
+                            {"com.apple.systempreferences", "System Preferences"}})
+      installApplication(id, name);
     (void)SimWorkspace::shared().launch("com.apple.finder");
     (void)SimWorkspace::shared().launch("com.example.a");
     settle();
@@ -48,7 +44,8 @@ class ApplicationItemMenuTest : public ItemTest {
   }
   static std::vector<std::string> titles(const Entries& entries) {
     std::vector<std::string> out;
-    for (const auto& entry : entries) out.push_back(entry->isSeparatorItem() ? "-" : entry->title());
+    for (const auto& entry : entries)
+      out.push_back(entry->isSeparatorItem() ? "-" : entry->title());
     return out;
   }
   static std::shared_ptr<MenuItem> find(const Entries& entries, const std::string& title) {
@@ -83,12 +80,13 @@ TEST_F(ApplicationItemMenuTest, TheFindersMenuHasFoldersAndRelaunchButNoQuitOrAu
   auto entries = finder->configureMenuItems();
   auto list = titles(entries);
   for (const char* title :
-       {"Hide", "Hide Others", "Applications", "Documents", "Downloads", "Desktop", "Movies", "Music",
-        "Pictures", "Utilities", "Go To Folder...", "Connect To Server...",
+       {"Hide", "Hide Others", "Applications", "Documents", "Downloads", "Desktop", "Movies",
+        "Music", "Pictures", "Utilities", "Go To Folder...", "Connect To Server...",
         "Auto Hide When in Background", "Bring Windows Forward Together",
         "Prevent Sleep When in Front", "Relaunch..."})
     EXPECT_TRUE(contains(list, title)) << title;
-  for (const char* title : {"Auto Ensure is Running", "Auto Quit When Idle", "Quit", "Show in Finder..."})
+  for (const char* title :
+       {"Auto Ensure is Running", "Auto Quit When Idle", "Quit", "Show in Finder..."})
     EXPECT_FALSE(contains(list, title)) << title;
   EXPECT_EQ(find(entries, "Relaunch...")->tag(), kForceQuitMenuItemTag);
   EXPECT_EQ(std::any_cast<std::string>(find(entries, "Documents")->representedObject()),
@@ -102,7 +100,8 @@ TEST_F(ApplicationItemMenuTest, TheFindersMenuHasFoldersAndRelaunchButNoQuitOrAu
             std::vector<std::string>{home + "/Documents"});
 }
 
-TEST_F(ApplicationItemMenuTest, ANotRunningApplicationHasOnlyTheAutomationEntriesWithTheirDefaults) {
+TEST_F(ApplicationItemMenuTest,
+       ANotRunningApplicationHasOnlyTheAutomationEntriesWithTheirDefaults) {
   auto entries = itemFor("com.example.b", "Beta")->configureMenuItems();
   auto list = titles(entries);
   for (const char* title : {"Hide", "Hide Others", "Quit", "Force Quit..."})
@@ -112,9 +111,9 @@ TEST_F(ApplicationItemMenuTest, ANotRunningApplicationHasOnlyTheAutomationEntrie
     const char* title;
     const char* checked;
   };
-  for (auto [title, checked] : {Parent{"Auto Ensure is Running", "Do Not Ensure Running"},
-                                Parent{"Auto Hide When in Background", "Never"},
-                                Parent{"Auto Quit When Idle", "Never"}}) {
+  for (auto [title, checked] :
+       {Parent{"Auto Ensure is Running", "Do Not Ensure Running"},
+        Parent{"Auto Hide When in Background", "Never"}, Parent{"Auto Quit When Idle", "Never"}}) {
     auto parent = find(entries, title);
     ASSERT_TRUE(parent) << title;
     EXPECT_EQ(parent->state(), platform::kOffState) << title;
@@ -148,7 +147,8 @@ TEST_F(ApplicationItemMenuTest, ChoicesAreStoredAndCheckedWhenTheMenuOpensAgain)
     EXPECT_EQ(checkedChoice(parent), c.choice);
   }
   // "Weekend Days" (4) comes after "Week Day Evenings" (5).
-  auto ensure = titles(find(item->configureMenuItems(), "Auto Ensure is Running")->submenu()->items());
+  auto ensure =
+      titles(find(item->configureMenuItems(), "Auto Ensure is Running")->submenu()->items());
   EXPECT_EQ(ensure, (std::vector<std::string>{"Always", "-", "Work Day Hours (8 to 6)", "Week Days",
                                               "Week Day Evenings (6 to Midnight)", "Weekend Days",
                                               "-", "Do Not Ensure Running"}));
@@ -158,7 +158,8 @@ TEST_F(ApplicationItemMenuTest, ChoicesAreStoredAndCheckedWhenTheMenuOpensAgain)
   EXPECT_EQ(manager->getAutoHideDurationForApplicationWithBundleIdentifier("com.example.b"), -1);
 
   choose(find(item->configureMenuItems(), "Prevent Sleep When in Front"));
-  EXPECT_TRUE(manager->getPreventSleepWhenInFrontForApplicationWithBundleIdentifier("com.example.b"));
+  EXPECT_TRUE(
+      manager->getPreventSleepWhenInFrontForApplicationWithBundleIdentifier("com.example.b"));
   EXPECT_EQ(find(item->configureMenuItems(), "Prevent Sleep When in Front")->state(),
             platform::kOnState);
   // Stored at once, for the next start.
@@ -276,10 +277,10 @@ TEST_F(ApplicationItemMenuTest, HideOthersHidesEveryOtherApplication) {
   settle();
   EXPECT_EQ(platform::Workspace::shared().frontmostApplication()->bundleIdentifier(),
             "com.example.a");
-  for (auto [id, hidden] : {std::pair{"com.example.a", false},
-                            {"com.example.b", true},
-                            {"com.apple.finder", true}})
-    EXPECT_EQ(RunningApplication::runningApplicationsWithBundleIdentifier(id)[0]->isHidden(), hidden)
+  for (auto [id, hidden] :
+       {std::pair{"com.example.a", false}, {"com.example.b", true}, {"com.apple.finder", true}})
+    EXPECT_EQ(RunningApplication::runningApplicationsWithBundleIdentifier(id)[0]->isHidden(),
+              hidden)
         << id;
 }
 
@@ -341,8 +342,8 @@ TEST_F(ApplicationItemMenuTest, SystemPreferencesListsPanesBeforeTheTagsEntry) {
   EXPECT_FALSE(contains(panes, ""));
 
   // No such entry for other applications.
-  EXPECT_FALSE(contains(titles(itemFor("com.example.a", "Alpha")->configureMenuItems()),
-                        "Preferences"));
+  EXPECT_FALSE(
+      contains(titles(itemFor("com.example.a", "Alpha")->configureMenuItems()), "Preferences"));
 }
 
 }  // namespace

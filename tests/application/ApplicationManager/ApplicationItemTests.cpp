@@ -20,12 +20,8 @@ class ApplicationItemTest : public ItemTest {
     ItemTest::SetUp();
     for (auto [id, name] : {std::pair{"com.apple.finder", "Finder"},
                             {"com.example.a", "Alpha"},
-                            {"com.example.b", "Beta"}}) {
-      platform::sim::InstalledApplication app;
-      app.bundleIdentifier = id;
-      app.name = name;
-      platform::sim::SimWorkspace::shared().addInstalledApplication(app);
-    }
+                            {"com.example.b", "Beta"}})
+      installApplication(id, name);
     auto& ws = platform::sim::SimWorkspace::shared();
     (void)ws.launch("com.apple.finder");
     (void)ws.launch("com.example.a");

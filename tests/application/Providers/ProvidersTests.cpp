@@ -31,13 +31,8 @@ class ProvidersTest : public ItemTest {
                             {"com.example.a", "Alpha"},
                             {"com.example.b", "Beta"},
                             {"com.example.c", "Gamma"},
-                            {"com.example.agent", "Agent"}}) {
-      platform::sim::InstalledApplication app;
-      app.bundleIdentifier = id;
-      app.name = name;
-      app.uiElement = std::string(id) == "com.example.agent";
-      ws.addInstalledApplication(app);
-    }
+                            {"com.example.agent", "Agent"}})
+      installApplication(id, name, std::string(id) == "com.example.agent");
     for (auto id : {"com.apple.finder", "com.example.a", "com.example.b", "com.example.c",
                     "com.example.agent"})
       (void)ws.launch(id, std::string(id) != "com.example.agent");

@@ -159,8 +159,8 @@ void addMenuExpectations(CommandTable& table) {
       "menu", "\"TITLE\"... [checked|unchecked|disabled|absent]",
       "the open menu (through the entries' submenus) shows that entry, in that state",
       [](const ScriptCommand& c) {
-        const MenuPath path = menuPathOf(c, 2);
-        if (path.titles.empty() || (path.titles.size() == 1 && isStateWord(path.titles[0])))
+        // A lone state word would be a state without an entry.
+        if (c.words.size() < 3 || (c.words.size() == 3 && isStateWord(c.words[2])))
           return usageOf(c);
         return std::string();
       },

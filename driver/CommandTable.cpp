@@ -14,6 +14,7 @@ const CommandTable& CommandTable::shared() {
     addDesktopCommands(t);
     addExpectations(t);
     addWindowCommands(t);
+    addMenuExpectations(t);
     return t;
   }();
   return table;

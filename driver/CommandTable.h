@@ -67,6 +67,10 @@ void addExpectations(CommandTable& table);     // Expectations.cpp
 void addDragCommands(CommandTable& table);     // DragCommands.cpp: drags and drops
 void addRowExpectations(CommandTable& table);  // HostViewExpectations.cpp: the panel's rows
 void addWindowCommands(CommandTable& table);   // WindowCommands.cpp: other applications' windows
+void addMenuExpectations(CommandTable& table); // MenuCommands.cpp: open menus
+// `choose menu "TITLE"...`, a form of the `choose` verb (WindowCommands.cpp).
+std::string checkChooseMenu(const ScriptCommand& c);
+bool chooseMenu(Driver& driver, const ScriptCommand& c);
 
 // --- helpers for entries
 

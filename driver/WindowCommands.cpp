@@ -93,16 +93,21 @@ void addWindowCommands(CommandTable& table) {
                             return SimWindowServer::shared().raiseWindow(w.windowNumber);
                           }));
 
-  table.add(CommandEntry{"choose", "row N \"NAME\"",
-                         "the user picks a provider in row N's selector (1 is the top row)",
+  // One verb, two forms: `choose menu` lives with the menus (MenuCommands.cpp).
+  table.add(CommandEntry{"choose", "row N \"NAME\" | menu \"TITLE\"...",
+                         "the user picks a provider in row N's selector (1 is the top row), or "
+                         "entries of the open menu and its submenus",
                          [](const ScriptCommand& c) {
-                           if (c.words.size() != 4 || c.words[1] != "row") return usageOf(c);
+                           if (c.words.size() > 1 && c.words[1] == "menu") return checkChooseMenu(c);
+                           const std::string usage = "usage: choose row N \"NAME\"";
+                           if (c.words.size() != 4 || c.words[1] != "row") return usage;
                            auto n = parseScriptNumber(c.words[2]);
                            if (!n || *n < 1 || *n != static_cast<double>(static_cast<long>(*n)))
-                             return usageOf(c) + " (a row number from 1)";
+                             return usage + " (a row number from 1)";
                            return std::string();
                          },
                          [](Driver& driver, const ScriptCommand& c) {
+                           if (c.words[1] == "menu") return chooseMenu(driver, c);
                            auto delegate = quorvant ? quorvant->appDelegate() : nullptr;
                            auto view = delegate ? delegate->hostView() : nullptr;
                            const auto rows =

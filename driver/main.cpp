@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -211,7 +212,16 @@ int main(int argc, char** argv) {
   options.scriptName = scriptFile;
   options.realtime = realtime;
   driver::Driver player(delegate, options, std::cout, std::cerr);
-  player.setExitHandler([](int) { std::cout.flush(); });
+  // Ending from inside a nested run (a menu, an alert): the application's
+  // objects are still on the stack, and tearing down statics under them
+  // crashes, so leave without destructors once the output is out.
+  player.setExitHandler([](int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    removeTemporaryHome();
+    std::_Exit(status);
+  });
   // The script is ready before launching, so it can answer the first launch's alert.
   player.begin(commands);
   delegate->applicationDidFinishLaunching();

@@ -1,0 +1,274 @@
+// Scripts that pick from and look at open menus: first on a hand-made menu
+// with submenus, then through the run command on a configure menu.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "driver/CommandTable.h"
+#include "driver/DesktopScript.h"
+#include "driver/Driver.h"
+#include "platform/KeyCodes.h"
+#include "platform/Menu.h"
+#include "platform/sim/SimMenus.h"
+#include "support/SimDesktopTest.h"
+
+using namespace platform;
+
+namespace {
+
+driver::ScriptCommand line(const std::string& text) {
+  auto parsed = driver::parseDesktopScript(text, "t");
+  EXPECT_TRUE(parsed.ok()) << text;
+  return parsed.ok() && !parsed->empty() ? parsed->front() : driver::ScriptCommand{};
+}
+
+class MenuCommandsTest : public SimDesktopTest {
+ protected:
+  void SetUp() override {
+    SimDesktopTest::SetUp();
+    menu = Menu::make("Item");
+    menu->addItem(entry("Open"));
+    menu->addItem(MenuItem::separatorItem());
+    auto options = Menu::make("Options");
+    auto hide = Menu::make("Auto Hide");
+    auto five = entry("After 5 Seconds");
+    five->setState(kOnState);
+    hide->addItem(five);
+    hide->addItem(entry("Never"));
+    options->addItem(parentOf("Auto Hide", hide));
+    auto mixed = entry("Mixed");
+    mixed->setState(kMixedState);
+    options->addItem(mixed);
+    options->addItem(entry("absent"));
+    menu->addItem(parentOf("Options", options));
+    auto gone = entry("Gone");
+    gone->setEnabled(false);
+    menu->addItem(gone);
+  }
+  std::shared_ptr<MenuItem> entry(const std::string& title) {
+    return MenuItem::make(title, [this](const std::shared_ptr<MenuItem>& sender) {
+      chosen.push_back(sender->title());
+    });
+  }
+  static std::shared_ptr<MenuItem> parentOf(const std::string& title, const std::shared_ptr<Menu>& sub) {
+    auto item = MenuItem::make(title);
+    item->setSubmenu(sub);
+    return item;
+  }
+  bool popUp() { return menu->popUpMenuPositioningItem(nullptr, {300, 700}, nullptr); }
+  driver::ExpectOutcome expect(const std::string& text) {
+    auto c = line(text);
+    return driver::CommandTable::shared().expectation("menu")->run(player, c);
+  }
+  std::vector<std::string> errors() const { return sim::SimEvents::shared().textsOfKind("error"); }
+
+  std::shared_ptr<Menu> menu;
+  std::vector<std::string> chosen;
+  std::ostringstream out, err;
+  driver::Driver player{nullptr, {}, out, err};
+};
+
+TEST_F(MenuCommandsTest, ExpectMenuFollowsSubmenusAndReadsTheEntrysState) {
+  struct Case {
+    const char* line;
+    bool held;
+  } cases[] = {
+      {"expect menu \"Open\"", true},
+      {"expect menu \"Open\" unchecked", true},
+      {"expect menu \"Open\" checked", false},
+      {"expect menu \"Open\" disabled", false},
+      {"expect menu \"Gone\" disabled", true},
+      {"expect menu \"Gone\"", true},
+      // Submenus that are not open on screen count.
+      {"expect menu \"Options\" \"Auto Hide\" \"After 5 Seconds\" checked", true},
+      {"expect menu \"Options\" \"Auto Hide\" \"Never\" unchecked", true},
+      {"expect menu \"Options\" \"Auto Hide\" \"Never\" checked", false},
+      {"expect menu \"Options\" \"Mixed\" checked", false},
+      {"expect menu \"Options\" \"Mixed\" unchecked", false},
+      {"expect menu \"Options\" \"Later\" absent", true},
+      {"expect menu \"Options\" \"Auto Hide\" absent", false},
+      {"expect menu \"Nope\" absent", true},
+      // The path before the last title must exist.
+      {"expect menu \"Nope\" \"Later\" absent", false},
+      {"expect menu \"Open\" \"Later\" absent", false},
+      // A title that is a state word, with a state after it.
+      {"expect menu \"Options\" \"absent\" unchecked", true},
+      {"expect menu \"Options\" \"Never\"", false},
+  };
+  std::vector<std::pair<std::string, driver::ExpectOutcome>> seen;
+  play({[&] {
+          for (const auto& c : cases) seen.emplace_back(c.line, expect(c.line));
+        },
+        [] { key(kVK_Escape); }});
+  EXPECT_FALSE(popUp());
+  ASSERT_EQ(seen.size(), std::size(cases));
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    EXPECT_EQ(seen[i].second.held, cases[i].held)
+        << seen[i].first << "\n  found: " << seen[i].second.found;
+  // What is there: the level's titles without separators, or the entry's state.
+  EXPECT_EQ(seen[13].second.found, "menu holds \"Open\", \"Options\", \"Gone\"");
+  EXPECT_EQ(seen[10].second.found, "menu \"Options\" \"Mixed\" mixed");
+  EXPECT_EQ(seen[4].second.found, "menu \"Gone\" unchecked disabled");
+
+  auto closed = expect("expect menu \"Open\"");
+  EXPECT_FALSE(closed.held);
+  EXPECT_EQ(closed.found, "no menu is open");
+}
+
+TEST_F(MenuCommandsTest, ChooseMenuWalksThroughSubmenusWithThePointer) {
+  bool ran = false;
+  play({[&] { ran = player.execute(line("choose menu \"Options\" \"Auto Hide\" \"Never\"")); }});
+  // The tracking, not the script, runs the action: after the menu closed.
+  EXPECT_TRUE(popUp());
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(chosen, (std::vector<std::string>{"Never"}));
+  EXPECT_TRUE(errors().empty());
+  EXPECT_FALSE(sim::SimMenus::shared().isTracking());
+}
+
+TEST_F(MenuCommandsTest, ChooseMenuRefusesWhatAUserCouldNotPick) {
+  struct Case {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"choose menu \"Gone\"", "choose menu: \"Gone\" is disabled"},
+      {"choose menu \"Options\" \"Later\"",
+       "choose menu: \"Options\" has no entry \"Later\" (entries: \"Auto Hide\", \"Mixed\", "
+       "\"absent\")"},
+      {"choose menu \"Shut\"",
+       "choose menu: the menu has no entry \"Shut\" (entries: \"Open\", \"Options\", \"Gone\")"},
+      {"choose menu \"Open\" \"Later\"", "choose menu: \"Open\" has no submenu"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    bool ran = true;
+    play({[&] { ran = player.execute(line(c.line)); }, [] { key(kVK_Escape); }});
+    EXPECT_FALSE(popUp());
+    EXPECT_FALSE(ran);
+    ASSERT_FALSE(errors().empty());
+    EXPECT_EQ(errors().back(), c.error);
+    EXPECT_TRUE(chosen.empty());
+  }
+  EXPECT_FALSE(player.execute(line("choose menu \"Open\"")));
+  EXPECT_EQ(errors().back(), "choose menu: no menu is open");
+  EXPECT_EQ(errors().size(), std::size(cases) + 1);
+}
+
+TEST(MenuScript, FormsParseAndBadOnesNameTheProblem) {
+  for (const char* good : {"choose menu \"A\"", "choose menu \"A\" \"B\" \"C\"",
+                           "choose row 1 \"Application Windows\"", "expect menu \"A\"",
+                           "expect menu \"A\" \"B\" absent", "expect menu \"checked\" checked"})
+    EXPECT_TRUE(driver::parseDesktopScript(good, "s").ok()) << good;
+  struct Case {
+    const char* line;
+    const char* message;
+  } cases[] = {
+      {"choose menu", "usage: choose menu \"TITLE\" [\"TITLE\"...]"},
+      {"choose", "usage: choose row N \"NAME\""},
+      {"choose row 0 \"X\"", "usage: choose row N \"NAME\" (a row number from 1)"},
+      {"choose rows 1 \"X\"", "usage: choose row N \"NAME\""},
+      {"expect menu", "usage: expect menu \"TITLE\"... [checked|unchecked|disabled|absent]"},
+      // A lone state word is the state, not a title.
+      {"expect menu \"checked\"", "usage: expect menu"},
+      {"expect menu absent", "usage: expect menu"},
+  };
+  for (const auto& c : cases) {
+    auto result = driver::parseDesktopScript(c.line, "s");
+    ASSERT_FALSE(result.ok()) << c.line;
+    EXPECT_NE(result.error().description.find(c.message), std::string::npos)
+        << c.line << ": " << result.error().description;
+  }
+}
+
+// The run command on a desktop whose second running application lies in the
+// home folder, so "Show in Finder..." has something to show.
+class MenuRunTest : public QuorvantTest {
+ protected:
+  struct Outcome {
+    int status;
+    std::string output;
+  };
+  std::string appPath() const { return home + "/Applications/Notes.app"; }
+  Outcome play(const std::string& script) {
+    std::filesystem::create_directories(appPath());
+    const std::string desktop = home + "/menus.json";
+    std::ofstream(desktop) << R"({"screens": [{"frame": [0, 0, 1440, 900]}],
+      "applications": [
+        {"bundleIdentifier": "com.apple.finder", "name": "Finder",
+         "path": "/System/Library/CoreServices/Finder.app", "running": true},
+        {"bundleIdentifier": "com.example.Notes", "name": "Notes", "path": ")" +
+                                  appPath() + R"(", "running": true}],
+      "front": "com.apple.finder",
+      "settings": {"HasPerformedOneTimeStartUp": true},
+      "home": {"files": [{"path": "Library/Preferences/com.velmora.quorvant.plist",
+        "contents": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>1.0</key><string>Welcomed</string></dict></plist>"}]}})";
+    const std::string scriptPath = home + "/menus.script";
+    std::ofstream(scriptPath) << script;
+    const std::string command = std::string(QUORVANT_EXECUTABLE) + " --home " + home +
+                                "/run-home --out " + home + "/out --script " + scriptPath +
+                                " --desktop " + desktop + " 2>&1";
+    Outcome outcome{-1, ""};
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return outcome;
+    std::array<char, 4096> buffer{};
+    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+      outcome.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+  }
+};
+
+// After the hint notice has gone: Command-Tab selects Notes, and a right
+// click on it opens its configure menu.
+const std::string kOpenTheMenu =
+    "wait 7\n"
+    "key down command\n"
+    "tap tab\n"
+    "wait 0.5\n"
+    "expect selected \"Notes\"\n"
+    "click 643 459 right\n";
+
+TEST_F(MenuRunTest, AConfigureMenuIsCheckedAndChosenFromByTitle) {
+  auto outcome = play(kOpenTheMenu +
+                      "expect menu \"Show in Finder...\"\n"
+                      "expect menu \"Show in Finder...\" unchecked\n"
+                      "expect menu \"Finder Tags\"\n"
+                      "expect menu \"Move to Dropbox\" absent\n"
+                      "choose menu \"Show in Finder...\"\n"
+                      "key up command\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("reveal " + appPath()), std::string::npos) << outcome.output;
+}
+
+TEST_F(MenuRunTest, FailuresEndTheRunWithOneAndMalformedLinesWithTwo) {
+  struct Case {
+    std::string script;
+    int status;
+    const char* output;
+  } cases[] = {
+      {kOpenTheMenu + "expect menu \"Finder Tags\" absent\n", 1,
+       "found:    menu \"Finder Tags\" unchecked"},
+      {kOpenTheMenu + "choose menu \"Show\"\n", 1,
+       "error choose menu: the menu has no entry \"Show\" (entries: \"Show in Finder...\", "
+       "\"Get Info in Finder...\", \"Finder Tags\""},
+      {kOpenTheMenu + "choose menu \"Show in Finder...\" \"Now\"\n", 1,
+       "error choose menu: \"Show in Finder...\" has no submenu"},
+      {"wait 1\nchoose menu \"Show in Finder...\"\n", 1, "error choose menu: no menu is open"},
+      {"wait 1\nchoose menu\n", 2, "menus.script:2: usage: choose menu"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto outcome = play(c.script);
+    EXPECT_EQ(outcome.status, c.status) << outcome.output;
+    EXPECT_NE(outcome.output.find(c.output), std::string::npos) << outcome.output;
+    EXPECT_EQ(outcome.output.find("reveal"), std::string::npos) << outcome.output;
+  }
+}
+
+}  // namespace

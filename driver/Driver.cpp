@@ -93,6 +93,11 @@ int Driver::finish() {
 void Driver::step() {
   if (done_ || !commands_) return;
   auto& loop = platform::RunLoop::main();
+  if (settlingDepth_ >= 0 && loop.nestingDepth() <= settlingDepth_) {
+    // The command before is still settling: played once it has.
+    stepDeferred_ = true;
+    return;
+  }
   auto stopWith = [&](int status) {
     status_ = status;
     done_ = true;
@@ -155,10 +160,24 @@ bool Driver::execute(const ScriptCommand& c) {
   const auto& table = CommandTable::shared();
   const CommandEntry* entry = table.command(c.words[0]);
   if (!entry) return fail(c, "unknown command '" + c.words[0] + "'");
-  if (!entry->run(*this, c)) return false;
-  // Input and outside changes are handled before the next command.
-  platform::waitUntilIdle();
-  platform::RunLoop::main().runDueItems();
+  // With the real clock the next step is queued already: it waits until this
+  // command and what it caused have run, unless a nested run that the
+  // command starts (an alert, a menu) plays it.
+  auto& loop = platform::RunLoop::main();
+  const int outerDepth = settlingDepth_;
+  settlingDepth_ = loop.nestingDepth();
+  const bool ran = entry->run(*this, c);
+  if (ran) {
+    // Input and outside changes are handled before the next command.
+    platform::waitUntilIdle();
+    loop.runDueItems();
+  }
+  settlingDepth_ = outerDepth;
+  if (stepDeferred_) {
+    stepDeferred_ = false;
+    loop.enqueue([this] { step(); });
+  }
+  if (!ran) return false;
   // Error events were printed when recorded; they end the run.
   return noNewErrors();
 }

@@ -73,6 +73,10 @@ class Driver {
   std::size_t errorMark_ = 0;
   int status_ = 0;
   bool done_ = false;
+  // While a command's effects settle (realtime), the next step waits unless
+  // a nested run deeper than this one plays it: -1 when nothing settles.
+  int settlingDepth_ = -1;
+  bool stepDeferred_ = false;
   std::map<std::string, std::size_t> marks_;
   std::function<void(int)> exitHandler_;
 };

@@ -131,6 +131,24 @@ TEST_F(MenuCommandsTest, ChooseMenuWalksThroughSubmenusWithThePointer) {
   EXPECT_FALSE(sim::SimMenus::shared().isTracking());
 }
 
+TEST_F(MenuCommandsTest, WithTheRealClockTheLineAfterAPickWaitsForIt) {
+  // The real-clock player queues each next line before the command plays;
+  // the pick lets the application run between its pointer moves, and the
+  // next line must not play in the middle of it.
+  auto script = driver::parseDesktopScript(
+      "choose menu \"Options\" \"Auto Hide\" \"Never\"\nexpect menu \"Open\"\n", "t");
+  ASSERT_TRUE(script.ok());
+  driver::DriverOptions options;
+  options.realtime = true;
+  driver::Driver realtime{nullptr, options, out, err};
+  realtime.begin(*script);
+  EXPECT_TRUE(popUp());
+  EXPECT_EQ(chosen, (std::vector<std::string>{"Never"}));
+  // The menu has closed by then: nothing to see.
+  EXPECT_EQ(realtime.finish(), 1);
+  EXPECT_NE(err.str().find("no menu is open"), std::string::npos) << err.str();
+}
+
 TEST_F(MenuCommandsTest, ChooseMenuRefusesWhatAUserCouldNotPick) {
   struct Case {
     const char* line;

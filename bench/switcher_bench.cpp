@@ -1,7 +1,7 @@
 // The switcher's paths on a desktop of 50 applications with 300 windows:
 // the window scan and its publication, the window-list check, the
 // application manager's tick, the rebuilds of both rows, and the Command-Tab
-// hot key up to the drawn panel.
+// hot key up to the drawn panel; an application's configure menu.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include "AppDelegate/AppDelegate.h"
 #include "ApplicationManager/ApplicationManager.h"
 #include "HostView/HostView.h"
+#include "Item/ApplicationItem.h"
 #include "TabRow/TabRow.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/ApplicationWindowsProvider.h"
@@ -145,6 +146,18 @@ void BM_WindowsRowRebuild(benchmark::State& state) {
   platform::waitUntilIdle();
 }
 BENCHMARK(BM_WindowsRowRebuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// An application's configure menu: its entries, the automation settings and
+// a fresh snapshot of each of its six windows.
+void BM_ApplicationConfigureMenu(benchmark::State& state) {
+  environment();
+  auto item = ApplicationItem::itemWithFrame(platform::Rect(0, 0, 128, 128), "com.example.app7",
+                                             "App 7", "/Applications/App 7.app");
+  std::size_t entries = 0;
+  for (auto _ : state) entries = item->configureMenuItems().size();
+  state.counters["entries"] = static_cast<double>(entries);
+}
+BENCHMARK(BM_ApplicationConfigureMenu)->Unit(benchmark::kMillisecond);
 
 // The Command-Tab hot key handled by the delegate, the panel shown (without
 // the 0.3 s wait before its content fades in) and its window drawn.

@@ -1,6 +1,7 @@
 // The drag and drop lines of the desktop script.
 #include <gtest/gtest.h>
 
+#include "RefusedLines.h"
 #include "driver/DesktopScript.h"
 
 namespace {
@@ -13,10 +14,7 @@ TEST(DragScript, FormsParseAndBadOnesNameTheProblem) {
       "s");
   ASSERT_TRUE(parsed.ok()) << parsed.error().description;
   EXPECT_EQ(parsed->size(), 5u);
-  struct Case {
-    const char* line;
-    const char* message;
-  } cases[] = {
+  expectRefused({
       {"drag 1 2 3", "usage: drag X1 Y1 X2 Y2"},
       {"drag 1 2 3 x", "(numbers)"},
       {"drag 1 2 3 4 with", "usage: drag"},
@@ -28,13 +26,7 @@ TEST(DragScript, FormsParseAndBadOnesNameTheProblem) {
       {"drop files at 10 20", "usage: drop"},
       {"drop files \"/a\" at 10 inf", "(numbers)"},
       {"drop text \"a\" \"b\" at 1 2", "one text or address"},
-  };
-  for (const auto& c : cases) {
-    auto result = driver::parseDesktopScript(c.line, "s");
-    ASSERT_FALSE(result.ok()) << c.line;
-    EXPECT_NE(result.error().description.find(c.message), std::string::npos)
-        << c.line << ": " << result.error().description;
-  }
+  });
 }
 
 }  // namespace

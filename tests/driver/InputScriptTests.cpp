@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "RefusedLines.h"
 #include "common/Settings.h"
 #include "driver/DesktopScript.h"
 #include "platform/PropertyList.h"
@@ -338,10 +339,7 @@ TEST(InputScript, NewFormsParseAndBadOnesNameTheProblem) {
       "s");
   ASSERT_TRUE(parsed.ok()) << parsed.error().description;
   EXPECT_EQ(parsed->size(), 8u);
-  struct Case {
-    const char* line;
-    const char* message;
-  } cases[] = {
+  expectRefused({
       {"expect activation sideways", "unknown activation method 'sideways'"},
       {"expect activation 7", "unknown activation method '7'"},
       {"expect action 14", "CODE 1 to 13"},
@@ -349,13 +347,7 @@ TEST(InputScript, NewFormsParseAndBadOnesNameTheProblem) {
       {"disable everything", "usage: disable eventtap"},
       {"hold hotkey hyper a", "unknown modifier 'hyper'"},
       {"hold hotkey", "usage: hold hotkey"},
-  };
-  for (const auto& c : cases) {
-    auto result = driver::parseDesktopScript(c.line, "s");
-    ASSERT_FALSE(result.ok()) << c.line;
-    EXPECT_NE(result.error().description.find(c.message), std::string::npos)
-        << result.error().description;
-  }
+  });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "RefusedLines.h"
 #include "driver/CommandTable.h"
 #include "driver/DesktopScript.h"
 #include "driver/Driver.h"
@@ -55,7 +56,8 @@ class MenuCommandsTest : public SimDesktopTest {
       chosen.push_back(sender->title());
     });
   }
-  static std::shared_ptr<MenuItem> parentOf(const std::string& title, const std::shared_ptr<Menu>& sub) {
+  static std::shared_ptr<MenuItem> parentOf(const std::string& title,
+                                            const std::shared_ptr<Menu>& sub) {
     auto item = MenuItem::make(title);
     item->setSubmenu(sub);
     return item;
@@ -182,10 +184,7 @@ TEST(MenuScript, FormsParseAndBadOnesNameTheProblem) {
                            "choose row 1 \"Application Windows\"", "expect menu \"A\"",
                            "expect menu \"A\" \"B\" absent", "expect menu \"checked\" checked"})
     EXPECT_TRUE(driver::parseDesktopScript(good, "s").ok()) << good;
-  struct Case {
-    const char* line;
-    const char* message;
-  } cases[] = {
+  expectRefused({
       {"choose menu", "usage: choose menu \"TITLE\" [\"TITLE\"...]"},
       {"choose", "usage: choose row N \"NAME\""},
       {"choose row 0 \"X\"", "usage: choose row N \"NAME\" (a row number from 1)"},
@@ -194,13 +193,7 @@ TEST(MenuScript, FormsParseAndBadOnesNameTheProblem) {
       // A lone state word is the state, not a title.
       {"expect menu \"checked\"", "usage: expect menu"},
       {"expect menu absent", "usage: expect menu"},
-  };
-  for (const auto& c : cases) {
-    auto result = driver::parseDesktopScript(c.line, "s");
-    ASSERT_FALSE(result.ok()) << c.line;
-    EXPECT_NE(result.error().description.find(c.message), std::string::npos)
-        << c.line << ": " << result.error().description;
-  }
+  });
 }
 
 // The run command on a desktop whose second running application lies in the

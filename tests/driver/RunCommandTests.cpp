@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
 
+#include "RefusedLines.h"
 #include "driver/DesktopScript.h"
 #include "support/TestEnvironment.h"
 
@@ -21,16 +22,17 @@ class RunCommandTest : public QuorvantTest {
   Outcome play(const std::string& script, const std::string& desktop = "") {
     std::string scriptPath = home + "/test.script";
     std::ofstream(scriptPath) << script;
-    std::string command = std::string(QUORVANT_EXECUTABLE) + " --home " + home + "/run-home --out " +
-                          home + "/out --script " + scriptPath + " --desktop " +
-                          (desktop.empty() ? std::string(QUORVANT_SOURCE_DIR) + "/examples/desktop.json"
-                                           : desktop) +
-                          " 2>&1";
+    std::string command =
+        std::string(QUORVANT_EXECUTABLE) + " --home " + home + "/run-home --out " + home +
+        "/out --script " + scriptPath + " --desktop " +
+        (desktop.empty() ? std::string(QUORVANT_SOURCE_DIR) + "/examples/desktop.json" : desktop) +
+        " 2>&1";
     Outcome outcome{-1, ""};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return outcome;
     std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
+    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+      outcome.output.append(buffer.data(), n);
     int status = pclose(pipe);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return outcome;
@@ -54,19 +56,22 @@ TEST_F(RunCommandTest, PlaysAScriptAndChecksItsExpectations) {
       "expect notice \"Press Option-Tab (Keep Option Pressed)\"\n");
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_TRUE(fs::exists(home + "/out/running.png"));
-  EXPECT_NE(outcome.output.find("notice \"Quorvant 1.0 is Running\""), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("notice \"Quorvant 1.0 is Running\""), std::string::npos)
+      << outcome.output;
 }
 
 TEST_F(RunCommandTest, FailedExpectationExitsOneWithTheLine) {
   auto outcome = play("wait 1\nexpect panel visible\n");
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_NE(outcome.output.find("test.script:2: expectation failed"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("test.script:2: expectation failed"), std::string::npos)
+      << outcome.output;
 }
 
 TEST_F(RunCommandTest, BadInputGivesOneErrorLineAndExitCodeTwo) {
   auto bad = play("wait 1\nfly away\n");
   EXPECT_EQ(bad.status, 2);
-  EXPECT_NE(bad.output.find("test.script:2: unknown command 'fly'"), std::string::npos) << bad.output;
+  EXPECT_NE(bad.output.find("test.script:2: unknown command 'fly'"), std::string::npos)
+      << bad.output;
 
   std::string badDesktop = home + "/bad.json";
   std::ofstream(badDesktop) << "{ \"screens\": [ }";
@@ -84,23 +89,14 @@ TEST(DesktopScript, ParsesQuotedWordsAndRejectsBadLines) {
   ASSERT_EQ(parsed->size(), 2u);
   EXPECT_EQ((*parsed)[0].words[1], "Settings Changed");
   EXPECT_EQ((*parsed)[1].line, 3);
-  struct Case {
-    const char* line;
-    const char* message;
-  } cases[] = {
+  expectRefused({
       {"tap hyperkey", "unknown key 'hyperkey'"},
       {"wait soon", "usage: wait SECONDS"},
       {"type \"unterminated", "unterminated quoted text"},
       {"snapshot ../x.png", "without folders"},
       {"expect panel maybe", "usage: expect panel visible|hidden"},
       {"click 1 2 middle", "usage: click X Y [right]"},
-  };
-  for (const auto& c : cases) {
-    auto result = driver::parseDesktopScript(c.line, "s");
-    ASSERT_FALSE(result.ok()) << c.line;
-    EXPECT_NE(result.error().description.find(c.message), std::string::npos)
-        << result.error().description;
-  }
+  });
 }
 
 TEST_F(RunCommandTest, PanelLinesAndNotificationExpectations) {

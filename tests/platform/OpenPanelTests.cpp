@@ -169,6 +169,7 @@ TEST_F(OpenPanelTest, OpenIsNotAnsweredAloneAndAnEarlyCancelIsTakenAtOnce) {
   sim::SimInput::shared().queueAnswer("Cancel");
   EXPECT_EQ(panel(false, true)->runModal(), kOpenPanelCancelButton);
   EXPECT_EQ(texts("open panel closed").size(), 2u);
+  EXPECT_EQ(texts("error").size(), 1u) << "taken, not left to a run no one ends";
   EXPECT_EQ(sim::SimOpenPanels::shared().chooseAndOpen({at("a.txt")}), "no open panel is open");
 }
 

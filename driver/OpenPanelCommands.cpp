@@ -8,7 +8,8 @@
 namespace driver {
 
 std::string checkChooseFile(const ScriptCommand& c) {
-  if (c.words.size() < 3 || c.words[1] != "file") return "usage: choose file \"PATH\" [\"PATH\"...]";
+  if (c.words.size() < 3 || c.words[1] != "file")
+    return "usage: choose file \"PATH\" [\"PATH\"...]";
   return {};
 }
 
@@ -16,7 +17,8 @@ bool chooseFile(Driver&, const ScriptCommand& c) {
   const std::vector<std::string> paths(c.words.begin() + 2, c.words.end());
   const std::string refusal = platform::sim::SimOpenPanels::shared().chooseAndOpen(paths);
   // A refusal is an `error` event: the run ends with 1 after the command.
-  if (!refusal.empty()) platform::sim::SimEvents::shared().record("error", "choose file: " + refusal);
+  if (!refusal.empty())
+    platform::sim::SimEvents::shared().record("error", "choose file: " + refusal);
   return true;
 }
 

@@ -32,7 +32,9 @@ bool isFolderToTheUser(const std::string& path) {
   return extensionOf(path) != "app";
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -62,7 +64,8 @@ std::string OpenPanel::refusalForPaths(const std::vector<std::string>& paths) co
     if (!path.starts_with("/")) return quoted(path) + " is not an absolute path";
     if (!fileExistsAtPath(path)) return quoted(path) + " does not exist";
     if (isFolderToTheUser(path)) {
-      if (!canChooseDirectories_) return quoted(path) + " is a folder and the open panel takes no folders";
+      if (!canChooseDirectories_)
+        return quoted(path) + " is a folder and the open panel takes no folders";
       continue;
     }
     if (!canChooseFiles_) return quoted(path) + " is a file and the open panel takes no files";

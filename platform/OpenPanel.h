@@ -33,9 +33,7 @@ class OpenPanel : public std::enable_shared_from_this<OpenPanel> {
   // Extensions without the dot, compared without case; "app" is an
   // application bundle. They restrict files (bundles included), not folders.
   const std::optional<std::vector<std::string>>& allowedFileTypes() const { return types_; }
-  void setAllowedFileTypes(const std::optional<std::vector<std::string>>& types) {
-    types_ = types;
-  }
+  void setAllowedFileTypes(const std::optional<std::vector<std::string>>& types) { types_ = types; }
   // A file URL (or a plain absolute path) of the folder shown first.
   const std::optional<std::string>& directoryURL() const { return directoryURL_; }
   void setDirectoryURL(const std::optional<std::string>& url) { directoryURL_ = url; }

@@ -50,10 +50,14 @@ std::string choiceText(const OpenPanel& panel) {
   const bool files = panel.canChooseFiles(), folders = panel.canChooseDirectories();
   const bool several = panel.allowsMultipleSelection();
   std::string what;
-  if (files && folders) what = several ? "files and folders" : "a file or folder";
-  else if (folders) what = several ? "folders" : "a folder";
-  else if (files) what = several ? "files" : "a file";
-  else return "Nothing can be chosen";
+  if (files && folders)
+    what = several ? "files and folders" : "a file or folder";
+  else if (folders)
+    what = several ? "folders" : "a folder";
+  else if (files)
+    what = several ? "files" : "a file";
+  else
+    return "Nothing can be chosen";
   std::string text = "Choose " + what;
   if (files && panel.allowedFileTypes()) {
     std::string types;
@@ -72,16 +76,19 @@ struct Entry {
 
 // The start folder's visible entries, sorted without case; the desktop's
 // installed bundles count as entries of their folders.
-std::vector<Entry> entriesOf(const std::string& folder, const OpenPanel& panel, std::size_t& total) {
+std::vector<Entry> entriesOf(const std::string& folder, const OpenPanel& panel,
+                             std::size_t& total) {
   std::set<std::string> names;
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
     std::string name = it->path().filename().string();
     if (!name.empty() && name[0] != '.') names.insert(name);
   }
   for (const auto& app : SimWorkspace::shared().installedApplications()) {
     const std::filesystem::path bundle(app.bundlePath);
-    if (bundle.parent_path() == std::filesystem::path(folder)) names.insert(bundle.filename().string());
+    if (bundle.parent_path() == std::filesystem::path(folder))
+      names.insert(bundle.filename().string());
   }
   std::vector<std::string> sorted(names.begin(), names.end());
   std::sort(sorted.begin(), sorted.end(),
@@ -93,7 +100,8 @@ std::vector<Entry> entriesOf(const std::string& folder, const OpenPanel& panel, 
     const std::string path = (std::filesystem::path(folder) / name).string();
     Entry e;
     e.name = name;
-    e.folder = std::filesystem::is_directory(path, ec) && lowercase(std::filesystem::path(name).extension().string()) != ".app";
+    e.folder = std::filesystem::is_directory(path, ec) &&
+               lowercase(std::filesystem::path(name).extension().string()) != ".app";
     e.choosable = panel.refusalForPaths({path}).empty();
     entries.push_back(std::move(e));
   }
@@ -127,7 +135,8 @@ class OpenPanelView : public View {
     context.setColor(Color::white());
     context.fillPath();
     drawFolderGlyph(context, Rect(kMargin + 8, 41, 16, 12));
-    context.drawText(abbreviateWithTilde(folder_), Rect(kMargin + 32, 39, kWidth - 2 * kMargin - 40, 18),
+    context.drawText(abbreviateWithTilde(folder_),
+                     Rect(kMargin + 32, 39, kWidth - 2 * kMargin - 40, 18),
                      Font::systemFontOfSize(12), ink);
 
     // The folder's entries; those the panel does not take are dimmed.
@@ -155,7 +164,8 @@ class OpenPanelView : public View {
       std::string name = e.name;
       if (i + 1 == entries_.size() && total_ > entries_.size())
         name += "   (and " + std::to_string(total_ - entries_.size()) + " more)";
-      context.drawText(name, Rect(list.minX() + 32, y + 2, list.width() - 40, kRowHeight), font, color);
+      context.drawText(name, Rect(list.minX() + 32, y + 2, list.width() - 40, kRowHeight), font,
+                       color);
     }
     if (entries_.empty())
       drawCentredText(context, "This folder is empty", list, font, {0.55, 0.55, 0.55, 1});
@@ -260,7 +270,8 @@ void SimOpenPanels::takeQueuedAnswers(Running& run) {
                                  ? " (Open takes the items: choose file \"PATH\"...)"
                                  : " (buttons: \"Open\", \"Cancel\")";
     SimEvents::shared().record("error", "answer " + SimEvents::quote(*answer) +
-                                            " names no button of the open panel it can press" + hint);
+                                            " names no button of the open panel it can press" +
+                                            hint);
   }
 }
 

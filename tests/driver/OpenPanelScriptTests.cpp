@@ -61,11 +61,13 @@ TEST_F(OpenPanelCommandsTest, ChooseFileRefusesWhatThePanelDoesNotTakeAndKeepsIt
     std::string error;
   } cases[] = {
       {"choose file \"a.txt\"", "choose file: \"a.txt\" is not an absolute path"},
-      {"choose file \"" + home + "/gone.txt\"", "choose file: \"" + home + "/gone.txt\" does not exist"},
+      {"choose file \"" + home + "/gone.txt\"",
+       "choose file: \"" + home + "/gone.txt\" does not exist"},
       {"choose file \"" + home + "/Docs\"",
        "choose file: \"" + home + "/Docs\" is a folder and the open panel takes no folders"},
       {"choose file \"/Applications/TextEdit.app\"",
-       "choose file: \"/Applications/TextEdit.app\" is not of a type the open panel takes (\"txt\")"},
+       "choose file: \"/Applications/TextEdit.app\" is not of a type the open panel takes "
+       "(\"txt\")"},
       {"choose file \"" + a + "\" \"" + home + "/b.txt\"",
        "choose file: the open panel takes one item at a time"},
       {"answer \"Open\"",
@@ -140,7 +142,8 @@ class OpenPanelRunTest : public QuorvantTest {
     std::ofstream(scriptPath) << script;
     const std::string command = std::string(QUORVANT_EXECUTABLE) + " --home " + home +
                                 "/run-home --out " + home + "/out --script " + scriptPath +
-                                " --desktop " + QUORVANT_SOURCE_DIR + "/examples/returning.json 2>&1";
+                                " --desktop " + QUORVANT_SOURCE_DIR +
+                                "/examples/returning.json 2>&1";
     Outcome outcome{-1, ""};
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return outcome;

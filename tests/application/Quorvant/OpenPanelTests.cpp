@@ -43,9 +43,9 @@ class OpenPanelTest : public AppTest {
     play({[this, paths] {
       auto panel = sim::SimOpenPanels::shared().runningPanel();
       ASSERT_TRUE(panel);
-      seen = SeenPanel{panel->canChooseFiles(), panel->canChooseDirectories(),
+      seen = SeenPanel{panel->canChooseFiles(),          panel->canChooseDirectories(),
                        panel->allowsMultipleSelection(), panel->allowedFileTypes(),
-                       panel->directoryPath(), delegate->userInteractionLevel()};
+                       panel->directoryPath(),           delegate->userInteractionLevel()};
       if (paths.empty())
         sim::SimInput::shared().queueAnswer("Cancel");
       else
@@ -95,14 +95,27 @@ TEST_F(OpenPanelTest, AMissingItemTakesTheFirstChosenPlaceOrStaysAsItWas) {
     std::vector<std::string> chosen;
     std::string newName;
   } cases[] = {
-      {[&] { return FileItem::itemWithFrame(frame, "Report", home + "/Report.txt"); }, true, false,
-       std::nullopt, std::nullopt,
-       {home + "/Moved/Report 2.txt", home + "/Moved/Other.txt"}, "Report 2"},
-      {[&] { return FolderItem::itemWithFrame(frame, "Reports", home + "/Reports"); }, false, true,
-       std::nullopt, std::nullopt, {home + "/Moved/Reports"}, "Reports"},
+      {[&] { return FileItem::itemWithFrame(frame, "Report", home + "/Report.txt"); },
+       true,
+       false,
+       std::nullopt,
+       std::nullopt,
+       {home + "/Moved/Report 2.txt", home + "/Moved/Other.txt"},
+       "Report 2"},
+      {[&] { return FolderItem::itemWithFrame(frame, "Reports", home + "/Reports"); },
+       false,
+       true,
+       std::nullopt,
+       std::nullopt,
+       {home + "/Moved/Reports"},
+       "Reports"},
       {[&] { return ApplicationItem::itemWithFrame(frame, "Editor", "/Applications/Editor.app"); },
-       true, true, Types(std::vector<std::string>{"app"}), "/Applications",
-       {"/Applications/TextEdit.app"}, "TextEdit"},
+       true,
+       true,
+       Types(std::vector<std::string>{"app"}),
+       "/Applications",
+       {"/Applications/TextEdit.app"},
+       "TextEdit"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.chosen.front());

@@ -71,6 +71,9 @@ void addMenuExpectations(CommandTable& table); // MenuCommands.cpp: open menus
 // `choose menu "TITLE"...`, a form of the `choose` verb (WindowCommands.cpp).
 std::string checkChooseMenu(const ScriptCommand& c);
 bool chooseMenu(Driver& driver, const ScriptCommand& c);
+// `choose file "PATH"...`, the same verb's open panel form (OpenPanelCommands.cpp).
+std::string checkChooseFile(const ScriptCommand& c);
+bool chooseFile(Driver& driver, const ScriptCommand& c);
 
 // --- helpers for entries
 

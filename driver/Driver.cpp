@@ -11,6 +11,7 @@
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimMenus.h"
+#include "platform/sim/SimOpenPanels.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
@@ -24,6 +25,7 @@ std::string waitingForTheUser() {
   auto alerts = platform::sim::SimAlerts::shared().runningAlerts();
   if (!alerts.empty())
     return "the alert " + platform::sim::SimEvents::quote(alerts.back()->messageText());
+  if (platform::sim::SimOpenPanels::shared().runningPanel()) return "the open panel";
   if (platform::sim::SimMenus::shared().isTracking()) return "a menu";
   if (platform::Application::shared().isRunningModal()) return "a modal window";
   return {};

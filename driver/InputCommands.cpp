@@ -97,7 +97,8 @@ void addInputCommands(CommandTable& table) {
                            return true;
                          }});
   table.add(CommandEntry{"answer", "\"BUTTON\"",
-                         "the next alert (or the one open now) is answered with that button",
+                         "the next alert or dialog (or the one open now) is answered with that "
+                         "button; the open panel takes only \"Cancel\"",
                          [](const ScriptCommand& c) { return checkWordCount(c, 1, 1); },
                          [](Driver&, const ScriptCommand& c) {
                            SimInput::shared().queueAnswer(c.words[1]);

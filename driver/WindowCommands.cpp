@@ -93,12 +93,15 @@ void addWindowCommands(CommandTable& table) {
                             return SimWindowServer::shared().raiseWindow(w.windowNumber);
                           }));
 
-  // One verb, two forms: `choose menu` lives with the menus (MenuCommands.cpp).
-  table.add(CommandEntry{"choose", "row N \"NAME\" | menu \"TITLE\"...",
-                         "the user picks a provider in row N's selector (1 is the top row), or "
-                         "entries of the open menu and its submenus",
+  // One verb, three forms: `choose menu` lives with the menus
+  // (MenuCommands.cpp), `choose file` with the open panel (OpenPanelCommands.cpp).
+  table.add(CommandEntry{"choose", "row N \"NAME\" | menu \"TITLE\"... | file \"PATH\"...",
+                         "the user picks a provider in row N's selector (1 is the top row), "
+                         "entries of the open menu and its submenus, or items in the open "
+                         "panel and presses Open",
                          [](const ScriptCommand& c) {
                            if (c.words.size() > 1 && c.words[1] == "menu") return checkChooseMenu(c);
+                           if (c.words.size() > 1 && c.words[1] == "file") return checkChooseFile(c);
                            const std::string usage = "usage: choose row N \"NAME\"";
                            if (c.words.size() != 4 || c.words[1] != "row") return usage;
                            auto n = parseScriptNumber(c.words[2]);
@@ -108,6 +111,7 @@ void addWindowCommands(CommandTable& table) {
                          },
                          [](Driver& driver, const ScriptCommand& c) {
                            if (c.words[1] == "menu") return chooseMenu(driver, c);
+                           if (c.words[1] == "file") return chooseFile(driver, c);
                            auto delegate = quorvant ? quorvant->appDelegate() : nullptr;
                            auto view = delegate ? delegate->hostView() : nullptr;
                            const auto rows =

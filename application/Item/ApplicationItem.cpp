@@ -14,6 +14,7 @@
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/ImageView.h"
+#include "platform/OpenPanel.h"
 #include "platform/Sound.h"
 
 namespace {
@@ -250,6 +251,15 @@ void ApplicationItem::openApplicationWithBundleIdentifier(const std::string& bun
           (void)workspace.openFile(*path);
       },
       afterDelay);
+}
+
+void ApplicationItem::identifyMissingRepresentedItem() {
+  if (!quorvant) return;
+  auto self = shared_from_this();  // the row may let go of the item while the panel is up
+  const auto urls = quorvant->runOpenPanelWithAllowFiles(
+      true, true, std::vector<std::string>{"app"}, platform::fileURLWithPath("/Applications"));
+  if (!urls || urls->empty()) return;
+  if (auto path = platform::pathOfFileURL(urls->front())) representFileSystemObjectAtPath(*path);
 }
 
 void ApplicationItem::hide() {

@@ -68,6 +68,8 @@ class ApplicationItem : public FileSystemItem {
       const std::shared_ptr<platform::RunningApplication>& application);
   void releaseWindowsArray();
   void openApplicationWithBundleIdentifier(const std::string& bundleIdentifier, double afterDelay);
+  // The user picks the application's new place in the open panel, in /Applications.
+  void identifyMissingRepresentedItem() override;
   std::shared_ptr<platform::RunningApplication> runningApplicationWithBundleIdentifier(
       const std::string& bundleIdentifier) const;
   // The identifier of the bundle at the item's path, read each time.

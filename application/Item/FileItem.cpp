@@ -4,6 +4,7 @@
 
 #include "Quorvant/Quorvant.h"
 #include "common/Settings.h"
+#include "platform/OpenPanel.h"
 
 std::shared_ptr<FileItem> FileItem::itemWithFrame(platform::Rect frame,
                                         const std::optional<std::string>& name,
@@ -23,6 +24,14 @@ const ItemClass& FileItem::itemClass() {
 
 bool FileItem::mayUseInherentLabel() const {
   return quorvant && quorvant->settings() && quorvant->settings()->overlayFileNames();
+}
+
+void FileItem::identifyMissingRepresentedItem() {
+  if (!quorvant) return;
+  auto self = shared_from_this();  // the row may let go of the item while the panel is up
+  const auto urls = quorvant->runOpenPanelWithAllowFiles(true, false, std::nullopt, std::nullopt);
+  if (!urls || urls->empty()) return;
+  if (auto path = platform::pathOfFileURL(urls->front())) representFileSystemObjectAtPath(*path);
 }
 
 std::optional<std::string> FileItem::inherentLabel() const {

@@ -25,4 +25,6 @@ class FileItem : public FileSystemItem {
   bool mayUseInherentLabel() const override;
   // The name without its extension.
   std::optional<std::string> inherentLabel() const override;
+  // The user picks the file's new place in the open panel (files only).
+  void identifyMissingRepresentedItem() override;
 };

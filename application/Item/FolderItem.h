@@ -24,4 +24,6 @@ class FolderItem : public FileSystemItem {
   // The setting "Overlay Folder Names".
   bool mayUseInherentLabel() const override;
   std::optional<std::string> inherentLabel() const override { return name(); }
+  // The user picks the folder again in the open panel (folders only).
+  void identifyMissingRepresentedItem() override;
 };

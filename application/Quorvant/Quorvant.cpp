@@ -247,6 +247,14 @@ std::string Quorvant::versionString() const {
   return parts_->system->versionString();
 }
 
+std::optional<std::vector<std::string>> Quorvant::runOpenPanelWithAllowFiles(
+    bool allowFiles, bool allowDirectories,
+    const std::optional<std::vector<std::string>>& allowedFileTypes,
+    const std::optional<std::string>& directoryURL) {
+  return parts_->system->runOpenPanelWithAllowFiles(allowFiles, allowDirectories, allowedFileTypes,
+                                                    directoryURL, *parts_->prompts);
+}
+
 std::shared_ptr<platform::Image> Quorvant::imageNamed(const std::string& name) const {
   return parts_->system->imageNamed(name);
 }

@@ -143,6 +143,12 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   platform::Result<std::string> savedDictionaryLegacyPathWithKey(const std::string& key) const;
 
   // --- system services (SystemServices)
+  // A modal open panel (multiple selection) inside a user interaction; the
+  // chosen file URLs in order, nullopt when cancelled.
+  std::optional<std::vector<std::string>> runOpenPanelWithAllowFiles(
+      bool allowFiles, bool allowDirectories,
+      const std::optional<std::vector<std::string>>& allowedFileTypes,
+      const std::optional<std::string>& directoryURL);
   std::string versionString() const;
   std::shared_ptr<platform::Image> imageNamed(const std::string& name) const;
   void hideAllBackgroundApplications();

@@ -4,11 +4,30 @@
 #include <filesystem>
 #include <sstream>
 
+#include "Quorvant/Prompts.h"
 #include "Quorvant/SystemFolderKind.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
+#include "platform/OpenPanel.h"
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
+
+std::optional<std::vector<std::string>> SystemServices::runOpenPanelWithAllowFiles(
+    bool allowFiles, bool allowDirectories,
+    const std::optional<std::vector<std::string>>& allowedFileTypes,
+    const std::optional<std::string>& directoryURL, Prompts& prompts) {
+  auto panel = platform::OpenPanel::openPanel();
+  panel->setAllowsMultipleSelection(true);
+  panel->setCanChooseFiles(allowFiles);
+  panel->setCanChooseDirectories(allowDirectories);
+  if (allowedFileTypes) panel->setAllowedFileTypes(allowedFileTypes);
+  if (directoryURL) panel->setDirectoryURL(directoryURL);
+  prompts.beginUserInteraction();
+  const long answer = panel->runModal();
+  prompts.endUserInteraction();
+  if (answer != platform::kOpenPanelOKButton) return std::nullopt;
+  return panel->URLs();
+}
 
 std::string SystemServices::versionString() const {
   auto value = platform::Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString");

@@ -1,7 +1,7 @@
 #pragma once
-// System services shared by many modules: the running system's version,
-// the bundle's images, system folders, other applications, names and
-// geometry logging.
+// System services shared by many modules: the open panel, the running
+// system's version, the bundle's images, system folders, other
+// applications, names and geometry logging.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,8 +11,19 @@
 #include "platform/Geometry.h"
 #include "platform/Image.h"
 
+class Prompts;
+
 class SystemServices {
  public:
+  // A modal open panel with multiple selection, run inside a user
+  // interaction of `prompts`: files and/or folders as asked, only the given
+  // types (extensions; "app" for applications) and starting in the given
+  // folder URL when these are given. The chosen file URLs in the panel's
+  // order, or nullopt when the user cancelled.
+  std::optional<std::vector<std::string>> runOpenPanelWithAllowFiles(
+      bool allowFiles, bool allowDirectories,
+      const std::optional<std::vector<std::string>>& allowedFileTypes,
+      const std::optional<std::string>& directoryURL, Prompts& prompts);
   std::string versionString() const;
   // The Yosemite variant of an image when the system has one.
   std::shared_ptr<platform::Image> imageNamed(const std::string& name) const;

@@ -31,6 +31,7 @@ void install(const Services& services) {
   need(services.input, "input");
   need(services.alerts, "alerts");
   need(services.menus, "menus");
+  need(services.openPanels, "open panels");
   need(services.accessibility, "accessibility");
   need(services.scripts, "script runner");
   need(services.screens, "screens");
@@ -57,6 +58,9 @@ AlertBackend& alerts() {
 }
 MenuBackend& menus() {
   return need(current.menus, "menus");
+}
+OpenPanelBackend& openPanels() {
+  return need(current.openPanels, "open panels");
 }
 AccessibilityBackend& accessibility() {
   return need(current.accessibility, "accessibility");

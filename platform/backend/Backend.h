@@ -8,6 +8,7 @@
 #include "platform/backend/DesktopRecorder.h"
 #include "platform/backend/InputBackend.h"
 #include "platform/backend/MenuBackend.h"
+#include "platform/backend/OpenPanelBackend.h"
 #include "platform/backend/ScreenBackend.h"
 #include "platform/backend/ScriptBackend.h"
 #include "platform/backend/WindowServerBackend.h"
@@ -21,6 +22,7 @@ struct Services {
   InputBackend* input = nullptr;
   AlertBackend* alerts = nullptr;
   MenuBackend* menus = nullptr;
+  OpenPanelBackend* openPanels = nullptr;
   AccessibilityBackend* accessibility = nullptr;
   ScriptBackend* scripts = nullptr;
   ScreenBackend* screens = nullptr;
@@ -37,6 +39,7 @@ WorkspaceBackend& workspace();
 InputBackend& input();
 AlertBackend& alerts();
 MenuBackend& menus();
+OpenPanelBackend& openPanels();
 AccessibilityBackend& accessibility();
 ScriptBackend& scripts();
 ScreenBackend& screens();

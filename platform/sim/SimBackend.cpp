@@ -5,6 +5,7 @@
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimMenus.h"
+#include "platform/sim/SimOpenPanels.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimScripts.h"
 #include "platform/sim/SimWindowServer.h"
@@ -24,6 +25,7 @@ void install() {
   services.input = &SimEventPipeline::shared();
   services.alerts = &SimAlerts::shared();
   services.menus = &SimMenus::shared();
+  services.openPanels = &SimOpenPanels::shared();
   services.accessibility = &SimWorkspace::shared();
   services.scripts = &SimScriptRunner::shared();
   services.screens = &SimScreens::shared();

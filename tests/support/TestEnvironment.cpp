@@ -12,6 +12,7 @@
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimMenus.h"
+#include "platform/sim/SimOpenPanels.h"
 #include "platform/testing/TestControls.h"
 
 namespace {
@@ -70,6 +71,7 @@ void TestEnvironment::resetSharedState() {
   forgetAllNotificationReceivers();
   sim::SimMenus::shared().reset();
   sim::SimAlerts::shared().reset();
+  sim::SimOpenPanels::shared().reset();
   sim::resetDesktop();
   sim::SimInput::shared().reset();
   TestControls::discardMainRunLoop();

@@ -1,0 +1,141 @@
+#include "platform/OpenPanel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/FileManager.h"
+#include "platform/ThreadCheck.h"
+#include "platform/backend/Backend.h"
+
+namespace platform {
+
+namespace {
+
+std::string lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+// The extension without its dot, lowercased; empty when there is none.
+std::string extensionOf(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  return ext.empty() ? ext : lowercase(ext.substr(1));
+}
+
+// An application bundle is a folder on disk but a file to the user.
+bool isFolderToTheUser(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) return false;
+  return extensionOf(path) != "app";
+}
+
+std::string quoted(const std::string& text) {
+  return "\"" + text + "\"";
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+}  // namespace
+
+std::shared_ptr<OpenPanel> OpenPanel::openPanel() {
+  return std::make_shared<OpenPanel>(Key());
+}
+
+std::optional<std::string> OpenPanel::directoryPath() const {
+  if (!directoryURL_) return std::nullopt;
+  if (auto path = pathOfFileURL(*directoryURL_)) return path;
+  if (directoryURL_->starts_with("/")) return *directoryURL_;
+  return std::nullopt;
+}
+
+std::string OpenPanel::refusalForPaths(const std::vector<std::string>& paths) const {
+  if (paths.empty()) return "nothing is chosen";
+  if (paths.size() > 1 && !allowsMultipleSelection_)
+    return "the open panel takes one item at a time";
+  for (const auto& path : paths) {
+    if (!path.starts_with("/")) return quoted(path) + " is not an absolute path";
+    if (!fileExistsAtPath(path)) return quoted(path) + " does not exist";
+    if (isFolderToTheUser(path)) {
+      if (!canChooseDirectories_)
+        return quoted(path) + " is a folder and the open panel takes no folders";
+      continue;
+    }
+    if (!canChooseFiles_) return quoted(path) + " is a file and the open panel takes no files";
+    if (types_) {
+      const std::string ext = extensionOf(path);
+      const bool allowed = std::any_of(types_->begin(), types_->end(), [&](const std::string& t) {
+        return !ext.empty() && lowercase(t) == ext;
+      });
+      if (!allowed) {
+        std::string list;
+        for (const auto& t : *types_) list += (list.empty() ? "" : ", ") + quoted(t);
+        return quoted(path) + " is not of a type the open panel takes (" +
+               (list.empty() ? std::string("none") : list) + ")";
+      }
+    }
+  }
+  return {};
+}
+
+void OpenPanel::setChosenPaths(const std::vector<std::string>& paths) {
+  urls_.clear();
+  for (const auto& path : paths) urls_.push_back(fileURLWithPath(path));
+}
+
+long OpenPanel::runModal() {
+  assertMainThread("OpenPanel::runModal");
+  if (running_) return kOpenPanelCancelButton;  // one run at a time
+  running_ = true;
+  urls_.clear();
+  auto self = shared_from_this();
+  const long code = backend::openPanels().runModal(self);
+  running_ = false;
+  if (code != kOpenPanelOKButton) {
+    urls_.clear();
+    return kOpenPanelCancelButton;
+  }
+  return code;
+}
+
+std::string fileURLWithPath(const std::string& path) {
+  static const char* kHex = "0123456789ABCDEF";
+  std::string url = "file://";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      url += static_cast<char>(c);
+    } else {
+      url += '%';
+      url += kHex[c >> 4];
+      url += kHex[c & 15];
+    }
+  }
+  return url;
+}
+
+std::optional<std::string> pathOfFileURL(const std::string& url) {
+  if (!url.starts_with("file://")) return std::nullopt;
+  std::string rest = url.substr(7);
+  if (rest.starts_with("localhost/")) rest = rest.substr(9);
+  if (!rest.starts_with("/")) return std::nullopt;
+  std::string path;
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 &&
+        hexValue(rest[i + 2]) >= 0) {
+      path += static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
+      i += 2;
+    } else {
+      path += rest[i];
+    }
+  }
+  return path;
+}
+
+}  // namespace platform

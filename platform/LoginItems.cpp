@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/FileURL.h"
 #include "platform/Paths.h"
 
 namespace platform {
@@ -14,57 +15,9 @@ const std::string kSessionItemsKey = "SessionItems";
 const std::string kNameKey = "Name";
 const std::string kURLKey = "URL";
 const std::string kUniqueIDKey = "UniqueID";
-const std::string kFileURLPrefix = "file://";
-
-// Percent-decoding of a file URL's path; nullopt for a malformed escape or a NUL.
-std::optional<std::string> decodePercent(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return std::nullopt;
-    auto hex = [](char c) -> int {
-      if (c >= '0' && c <= '9') return c - '0';
-      if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-      if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-      return -1;
-    };
-    int hi = hex(text[i + 1]), lo = hex(text[i + 2]);
-    if (hi < 0 || lo < 0) return std::nullopt;
-    char c = static_cast<char>(hi * 16 + lo);
-    if (c == '\0') return std::nullopt;
-    out += c;
-    i += 2;
-  }
-  return out;
-}
-
-std::string encodePercent(const std::string& path) {
-  static const char* digits = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : path) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                 c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
-    if (plain) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += digits[c >> 4];
-      out += digits[c & 15];
-    }
-  }
-  return out;
-}
 
 std::optional<std::string> pathFromFileURL(const std::string& url) {
-  if (!url.starts_with(kFileURLPrefix)) return std::nullopt;
-  std::string rest = url.substr(kFileURLPrefix.size());
-  // "file:///path" or "file://localhost/path".
-  if (rest.starts_with("localhost/")) rest.erase(0, 9);
-  if (!rest.starts_with("/")) return std::nullopt;
-  auto path = decodePercent(rest);
+  auto path = pathOfFileURL(url);
   if (!path || path->empty()) return std::nullopt;
   if (path->size() > 1 && path->back() == '/') path->pop_back();
   return path;
@@ -125,7 +78,7 @@ Result<LoginItemsList> LoginItemsList::sessionLoginItems() {
 Result<LoginItem> LoginItemsList::insertItemAtEnd(const std::string& urlOrPath,
                                                   const std::string& displayName) {
   std::string url = urlOrPath;
-  if (urlOrPath.starts_with("/")) url = kFileURLPrefix + encodePercent(urlOrPath);
+  if (urlOrPath.starts_with("/")) url = fileURLWithPath(urlOrPath);
   if (!pathFromFileURL(url))
     return makeError(kLoginItemsErrorDomain, kLoginItemsErrorInvalid,
                      "\"" + urlOrPath + "\" is not a file URL or an absolute path");

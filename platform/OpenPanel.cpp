@@ -36,13 +36,6 @@ std::string quoted(const std::string& text) {
   return "\"" + text + "\"";
 }
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 }  // namespace
 
 std::shared_ptr<OpenPanel> OpenPanel::openPanel() {
@@ -103,39 +96,6 @@ long OpenPanel::runModal() {
     return kOpenPanelCancelButton;
   }
   return code;
-}
-
-std::string fileURLWithPath(const std::string& path) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      url += static_cast<char>(c);
-    } else {
-      url += '%';
-      url += kHex[c >> 4];
-      url += kHex[c & 15];
-    }
-  }
-  return url;
-}
-
-std::optional<std::string> pathOfFileURL(const std::string& url) {
-  if (!url.starts_with("file://")) return std::nullopt;
-  std::string rest = url.substr(7);
-  if (rest.starts_with("localhost/")) rest = rest.substr(9);
-  if (!rest.starts_with("/")) return std::nullopt;
-  std::string path;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() && hexValue(rest[i + 1]) >= 0 &&
-        hexValue(rest[i + 2]) >= 0) {
-      path += static_cast<char>(hexValue(rest[i + 1]) * 16 + hexValue(rest[i + 2]));
-      i += 2;
-    } else {
-      path += rest[i];
-    }
-  }
-  return path;
 }
 
 }  // namespace platform

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/FileURL.h"
+
 namespace platform {
 
 // What runModal answers.
@@ -63,12 +65,5 @@ class OpenPanel : public std::enable_shared_from_this<OpenPanel> {
   std::vector<std::string> urls_;
   bool running_ = false;
 };
-
-// "file://" and the path, with every byte outside the unreserved set and "/"
-// percent-escaped.
-std::string fileURLWithPath(const std::string& path);
-// The path of a file URL ("file:///p" or "file://localhost/p") with escapes
-// decoded; nullopt for anything else.
-std::optional<std::string> pathOfFileURL(const std::string& url);
 
 }  // namespace platform

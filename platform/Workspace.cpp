@@ -7,6 +7,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/Drawing.h"
+#include "platform/FileURL.h"
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
@@ -26,20 +27,7 @@ WorkspaceBackend& apps() {
 // A path from a path or a "file://" URL, percent escapes decoded.
 std::string pathFromURLString(const std::string& url) {
   if (!url.starts_with("file://")) return url;
-  std::string rest = url.substr(7);
-  if (rest.starts_with("localhost/")) rest = rest.substr(9);
-  std::string out;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    if (rest[i] == '%' && i + 2 < rest.size() &&
-        std::isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
-        std::isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
-      out += static_cast<char>(std::stoi(rest.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += rest[i];
-    }
-  }
-  return out;
+  return pathOfFileURL(url).value_or(url);
 }
 
 bool hasURLScheme(const std::string& url) {
@@ -242,9 +230,7 @@ bool Workspace::launchApplication(const std::string& name) {
   auto installed = apps().installedApplicationNamed(name);
   if (!installed) installed = apps().installedApplicationAtPath(name);
   if (!installed) return false;
-  return apps()
-      .launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true)
-      .ok();
+  return apps().launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true).ok();
 }
 
 std::optional<std::string> Workspace::fullPathForApplication(const std::string& name) const {
@@ -276,9 +262,7 @@ bool Workspace::openFile(const std::string& path, const std::string& withApplica
   if (!installed) installed = apps().installedApplicationAtPath(withApplication);
   if (!installed || !pathExists(path)) return false;
   backend::recorder().record("open", path + " with " + installed->name);
-  return apps()
-      .launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true)
-      .ok();
+  return apps().launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true).ok();
 }
 
 bool Workspace::openURL(const std::string& url) {

@@ -13,6 +13,7 @@
 #include "WindowManager/WindowManager.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
+#include "platform/FileURL.h"
 #include "platform/ImageView.h"
 #include "platform/OpenPanel.h"
 #include "platform/Sound.h"
@@ -22,10 +23,6 @@ constexpr double kInvokeDelay = 0.001;
 constexpr double kOpenDroppedFilesDelay = 0.1;
 constexpr double kNoticeDuration = 3.0;
 
-std::string pathOfFileURL(const std::string& url) {
-  const std::string scheme = "file://";
-  return url.starts_with(scheme) ? url.substr(scheme.size()) : url;
-}
 }  // namespace
 
 std::shared_ptr<ApplicationItem> ApplicationItem::itemWithFrame(
@@ -293,7 +290,8 @@ bool ApplicationItem::receiveDragOperation(
         long failures = 0;
         // By the item's own bundle, not by a name another application may share.
         for (const auto& url : urls)
-          if (!platform::Workspace::shared().openFile(pathOfFileURL(url), *self->path()))
+          if (auto file = platform::pathOfFileURL(url);
+              !file || !platform::Workspace::shared().openFile(*file, *self->path()))
             ++failures;
         if (failures == 0 || !quorvant) return;
         std::string text = urls.size() == 1 ? "Could not Open File"

@@ -8,6 +8,7 @@
 #include "platform/AppleScriptRunner.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
+#include "platform/FileURL.h"
 #include "platform/KeyCodes.h"
 #include "platform/Keyboard.h"
 #include "platform/LaunchServices.h"
@@ -120,7 +121,7 @@ bool FileSystemItem::initWithFrame(platform::Rect frame,
 // ---------------------------------------------------------------- basics
 
 std::optional<std::string> FileSystemItem::url() {
-  if (!url_ && path_) url_ = "file://" + *path_;
+  if (!url_ && path_) url_ = platform::fileURLWithPath(*path_);
   return url_;
 }
 

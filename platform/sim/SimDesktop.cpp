@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/FileURL.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/UserNotificationCenter.h"
@@ -170,8 +171,7 @@ class Reader {
   bool read(const json& root, Desktop& d) {
     if (!object(root, "",
                 {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
-                 "bundleShortVersion", "bundleVersion", "home", "settings",
-                 "recentApplications"}))
+                 "bundleShortVersion", "bundleVersion", "home", "settings", "recentApplications"}))
       return false;
     if (root.contains("screens") && !readScreens(root["screens"], d)) return false;
     if (d.screens.empty()) d.screens.push_back(Rect(0, 0, 1440, 900));
@@ -486,7 +486,8 @@ class Reader {
         if (f.contains("contents") && !string(f["contents"], where + ".contents", file.contents))
           return false;
         if (f.contains("picture")) {
-          if (f.contains("contents")) return fail(where, "\"contents\" and \"picture\" exclude each other");
+          if (f.contains("contents"))
+            return fail(where, "\"contents\" and \"picture\" exclude each other");
           if (!readPicture(f["picture"], where + ".picture", file)) return false;
         }
         d.files.push_back(std::move(file));
@@ -558,24 +559,8 @@ Result<void> seedHome(const Desktop& d, const std::string& source) {
   return {};
 }
 
-std::string fileURLString(const std::string& path, bool folder) {
-  static const char* kHex = "0123456789ABCDEF";
-  std::string out = "file://";
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || std::strchr("/-._~!$&'()*+,;=:@", c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  if (folder && !out.ends_with("/")) out += "/";
-  return out;
-}
-
 PlistValue dockTile(const std::string& label, const std::string& path) {
-  PlistDictionary fileData{{"_CFURLString", PlistValue(fileURLString(path, true))},
+  PlistDictionary fileData{{"_CFURLString", PlistValue(fileURLWithPath(path, true))},
                            {"_CFURLStringType", PlistValue(15)}};
   PlistDictionary tileData{{"file-label", PlistValue(label)},
                            {"file-data", PlistValue(std::move(fileData))}};
@@ -692,9 +677,9 @@ Result<void> loadDesktop(const std::string& jsonText, const std::string& sourceN
   try {
     root = json::parse(jsonText);
   } catch (const json::parse_error& e) {
-    return makeError(kSimDesktopErrorDomain, kSimDesktopErrorInvalidJSON,
-                     sourceName + ": invalid JSON at byte " + std::to_string(e.byte) + ": " +
-                         readerText(e));
+    return makeError(
+        kSimDesktopErrorDomain, kSimDesktopErrorInvalidJSON,
+        sourceName + ": invalid JSON at byte " + std::to_string(e.byte) + ": " + readerText(e));
   } catch (const json::exception& e) {
     return makeError(kSimDesktopErrorDomain, kSimDesktopErrorInvalidJSON,
                      sourceName + ": invalid JSON: " + readerText(e));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/FileURL.h"
 #include "platform/Pasteboard.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimScreens.h"
@@ -21,22 +22,6 @@ bool isValidUTF8(const std::string& text) {
   PasteboardItem probe;
   probe.setString(text, "probe");
   return probe.stringForType("probe").has_value();
-}
-
-std::string fileURLForPath(const std::string& path, bool directory) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string url = "file://";
-  for (unsigned char c : path) {
-    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
-      url += static_cast<char>(c);
-    } else {
-      url += '%';
-      url += kHex[c >> 4];
-      url += kHex[c & 0xF];
-    }
-  }
-  if (directory && (url.empty() || url.back() != '/')) url += '/';
-  return url;
 }
 
 // A scheme (a letter, then letters, digits, "+", "-" or "."), a colon, and
@@ -99,7 +84,7 @@ std::shared_ptr<DraggingPasteboard> outsidePasteboard(OutsideDropKind kind,
           continue;
         }
         auto item = std::make_shared<PasteboardItem>();
-        item->setString(fileURLForPath(path, std::filesystem::is_directory(status)),
+        item->setString(fileURLWithPath(path, std::filesystem::is_directory(status)),
                         kPasteboardTypeFileURL);
         items.push_back(item);
         paths.emplace_back(path);

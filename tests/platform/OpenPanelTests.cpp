@@ -88,25 +88,6 @@ TEST_F(OpenPanelTest, ChoicesAreTakenOrRefusedByKindTypeAndCount) {
   }
 }
 
-TEST_F(OpenPanelTest, FileURLsEscapeWhatIsNotPlainAndComeBackAsThePath) {
-  struct Case {
-    const char* path;
-    const char* url;
-  } cases[] = {
-      {"/Applications", "file:///Applications"},
-      {"/a b/100%.txt", "file:///a%20b/100%25.txt"},
-      {"/x#y?z", "file:///x%23y%3Fz"},
-      {"/caf\xc3\xa9", "file:///caf%C3%A9"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(fileURLWithPath(c.path), c.url);
-    EXPECT_EQ(pathOfFileURL(c.url), c.path);
-  }
-  EXPECT_EQ(pathOfFileURL("file://localhost/tmp/a%2"), "/tmp/a%2");
-  EXPECT_EQ(pathOfFileURL("http://example.com/a"), std::nullopt);
-  EXPECT_EQ(pathOfFileURL("file://host/a"), std::nullopt);
-}
-
 TEST_F(OpenPanelTest, OpenHandsBackTheChosenItemsInOrderAsURLs) {
   auto p = panel(true, true, std::nullopt, true);
   p->setDirectoryURL(fileURLWithPath(home));

@@ -6,6 +6,7 @@
 #include "TabRow/DragItem.h"
 #include "WindowManager/Window.h"
 #include "WindowManager/WindowManager.h"
+#include "platform/FileURL.h"
 #include "application/Item/ItemFixture.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
@@ -155,9 +156,12 @@ TEST_F(ApplicationItemTest, DroppedFilesOpenWithTheItemsApplicationAndFailuresAr
   EXPECT_TRUE(alpha->canReceiveDragOperation(kDragTypeFileURL));
   EXPECT_FALSE(alpha->canReceiveDragOperation(0x2));
   std::vector<std::shared_ptr<DragItem>> drops;
-  for (const std::string& path : {makeFile("ok.txt"), home + "/gone1.txt", home + "/gone2.txt"}) {
+  // The desktop hands over escaped URLs: "ok file.txt" comes as "ok%20file.txt".
+  for (const std::string& path :
+       {makeFile("ok file.txt"), home + "/gone1.txt", home + "/gone2.txt"}) {
     auto drag = std::make_shared<DragItem>();
-    drag->setCommonContents({{kDragContentsFileURLKey, std::any(std::string("file://") + path)}});
+    drag->setCommonContents(
+        {{kDragContentsFileURLKey, std::any(platform::fileURLWithPath(path))}});
     drops.push_back(drag);
   }
   platform::sim::SimEvents::shared().clear();
@@ -166,7 +170,7 @@ TEST_F(ApplicationItemTest, DroppedFilesOpenWithTheItemsApplicationAndFailuresAr
   advance(0.1);
   auto opened = platform::sim::SimEvents::shared().ofKind("open");
   ASSERT_EQ(opened.size(), 1u);
-  EXPECT_EQ(opened[0].text, home + "/ok.txt with Alpha");
+  EXPECT_EQ(opened[0].text, home + "/ok file.txt with Alpha");
   auto notices = platform::sim::SimEvents::shared().textsOfKind("notice");
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_EQ(notices[0], "2 Files could not be Opened");

@@ -1,7 +1,7 @@
 // The drag and drop lines of the desktop script.
 #include <gtest/gtest.h>
 
-#include "RefusedLines.h"
+#include "DriverTestSupport.h"
 #include "driver/DesktopScript.h"
 
 namespace {

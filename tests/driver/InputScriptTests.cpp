@@ -1,17 +1,14 @@
 // The front door played as scripts: keys, pointer and clicks into the run
 // command, activations and actions out.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
-#include "RefusedLines.h"
+#include "DriverTestSupport.h"
 #include "common/Settings.h"
 #include "driver/DesktopScript.h"
 #include "platform/PropertyList.h"
@@ -25,10 +22,7 @@ const std::string kExampleDesktop = std::string(QUORVANT_SOURCE_DIR) + "/example
 
 class InputScriptTest : public QuorvantTest {
  protected:
-  struct Outcome {
-    int status;
-    std::string output;
-  };
+  using Outcome = RunOutcome;
 
   // A returning user's home (start-up done, this version welcomed), with the
   // settings changed as given, so that launching shows no alert.
@@ -55,14 +49,7 @@ class InputScriptTest : public QuorvantTest {
     const std::string command = std::string(QUORVANT_EXECUTABLE) + " --home " + runHome +
                                 " --out " + home + "/out --script " + scriptPath + " --desktop " +
                                 desktop + " 2>&1";
-    Outcome outcome{-1, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-      outcome.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Outcome outcome = runCommandLine(command);
     runHome.clear();
     return outcome;
   }

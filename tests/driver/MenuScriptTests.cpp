@@ -1,15 +1,12 @@
 // Scripts that pick from and look at open menus: first on a hand-made menu
 // with submenus, then through the run command on a configure menu.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "RefusedLines.h"
+#include "DriverTestSupport.h"
 #include "driver/CommandTable.h"
 #include "driver/DesktopScript.h"
 #include "driver/Driver.h"
@@ -23,9 +20,7 @@ using namespace platform;
 namespace {
 
 driver::ScriptCommand line(const std::string& text) {
-  auto parsed = driver::parseDesktopScript(text, "t");
-  EXPECT_TRUE(parsed.ok()) << text;
-  return parsed.ok() && !parsed->empty() ? parsed->front() : driver::ScriptCommand{};
+  return scriptLine(text);
 }
 
 class MenuCommandsTest : public SimDesktopTest {
@@ -200,10 +195,7 @@ TEST(MenuScript, FormsParseAndBadOnesNameTheProblem) {
 // home folder, so "Show in Finder..." has something to show.
 class MenuRunTest : public QuorvantTest {
  protected:
-  struct Outcome {
-    int status;
-    std::string output;
-  };
+  using Outcome = RunOutcome;
   std::string appPath() const { return home + "/Applications/Notes.app"; }
   Outcome play(const std::string& script) {
     std::filesystem::create_directories(appPath());
@@ -223,14 +215,7 @@ class MenuRunTest : public QuorvantTest {
     const std::string command = std::string(QUORVANT_EXECUTABLE) + " --home " + home +
                                 "/run-home --out " + home + "/out --script " + scriptPath +
                                 " --desktop " + desktop + " 2>&1";
-    Outcome outcome{-1, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-      outcome.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Outcome outcome = runCommandLine(command);
     return outcome;
   }
 };

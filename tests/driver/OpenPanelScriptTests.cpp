@@ -1,14 +1,12 @@
 // Scripts that answer the open panel: first on a panel run by hand, then
 // through the run command.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "DriverTestSupport.h"
 #include "driver/CommandTable.h"
 #include "driver/DesktopScript.h"
 #include "driver/Driver.h"
@@ -22,9 +20,7 @@ using namespace platform;
 namespace {
 
 driver::ScriptCommand line(const std::string& text) {
-  auto parsed = driver::parseDesktopScript(text, "t");
-  EXPECT_TRUE(parsed.ok()) << text;
-  return parsed.ok() && !parsed->empty() ? parsed->front() : driver::ScriptCommand{};
+  return scriptLine(text);
 }
 
 class OpenPanelCommandsTest : public SimDesktopTest {
@@ -133,10 +129,7 @@ TEST(OpenPanelScript, ChooseKeepsItsFormsAndNamesTheFileForm) {
 
 class OpenPanelRunTest : public QuorvantTest {
  protected:
-  struct Outcome {
-    int status;
-    std::string output;
-  };
+  using Outcome = RunOutcome;
   Outcome play(const std::string& script) {
     const std::string scriptPath = home + "/panel.script";
     std::ofstream(scriptPath) << script;
@@ -144,14 +137,7 @@ class OpenPanelRunTest : public QuorvantTest {
                                 "/run-home --out " + home + "/out --script " + scriptPath +
                                 " --desktop " + QUORVANT_SOURCE_DIR +
                                 "/examples/returning.json 2>&1";
-    Outcome outcome{-1, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-      outcome.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Outcome outcome = runCommandLine(command);
     return outcome;
   }
 };

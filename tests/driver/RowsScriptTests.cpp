@@ -1,13 +1,11 @@
 // The run command on a home whose panel state file holds rows: the rows are
 // restored, and the row forms of `expect` answer from them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "DriverTestSupport.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -21,13 +19,8 @@ class RowsScriptTest : public QuorvantTest {
     const std::string command = std::string(QUORVANT_EXECUTABLE) + " --home " + home +
                                 "/run-home --out " + home + "/out --script " + scriptPath +
                                 " --desktop " + QUORVANT_SOURCE_DIR + "/examples/rows.json 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, ""};
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    auto outcome = runCommandLine(command);
+    return {outcome.status, outcome.output};
   }
 };
 

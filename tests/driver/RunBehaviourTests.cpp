@@ -2,14 +2,12 @@
 // alerts answered with and without the real clock, settings for a run, its
 // temporary home, bad input and the shape of its event lines.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "DriverTestSupport.h"
 #include "driver/CommandTable.h"
 #include "driver/DesktopScript.h"
 #include "platform/sim/SimEvents.h"
@@ -21,10 +19,7 @@ namespace {
 
 class RunBehaviourTest : public QuorvantTest {
  protected:
-  struct Outcome {
-    int status = -1;
-    std::string output;
-  };
+  using Outcome = RunOutcome;
 
   // Runs quorvant with `arguments` (and the script, when given) from the
   // test's temporary folder, which is also its TMPDIR.
@@ -36,15 +31,7 @@ class RunBehaviourTest : public QuorvantTest {
       std::ofstream(home + "/test.script") << script;
       command += " --script " + home + "/test.script";
     }
-    Outcome outcome;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) return outcome;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-      outcome.output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
+    return runCommandLine(command + " 2>&1");
   }
 
   std::string desktop(const std::string& json) {

@@ -1,13 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-#include "RefusedLines.h"
+#include "DriverTestSupport.h"
 #include "driver/DesktopScript.h"
 #include "support/TestEnvironment.h"
 
@@ -15,10 +12,7 @@ namespace fs = std::filesystem;
 
 class RunCommandTest : public QuorvantTest {
  protected:
-  struct Outcome {
-    int status;
-    std::string output;
-  };
+  using Outcome = RunOutcome;
   Outcome play(const std::string& script, const std::string& desktop = "") {
     std::string scriptPath = home + "/test.script";
     std::ofstream(scriptPath) << script;
@@ -27,14 +21,7 @@ class RunCommandTest : public QuorvantTest {
         "/out --script " + scriptPath + " --desktop " +
         (desktop.empty() ? std::string(QUORVANT_SOURCE_DIR) + "/examples/desktop.json" : desktop) +
         " 2>&1";
-    Outcome outcome{-1, ""};
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return outcome;
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-      outcome.output.append(buffer.data(), n);
-    int status = pclose(pipe);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    Outcome outcome = runCommandLine(command);
     return outcome;
   }
 };

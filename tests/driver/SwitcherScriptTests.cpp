@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
 #include <utility>
 
+#include "DriverTestSupport.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -19,14 +17,8 @@ class SwitcherScriptTest : public QuorvantTest {
                                 "-home --out " + home + "/out --desktop " + QUORVANT_SOURCE_DIR +
                                 "/examples/" + desktop + " --script " + QUORVANT_SOURCE_DIR +
                                 "/examples/" + script + " 2>&1";
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return {-1, "cannot start " + command};
-    std::array<char, 4096> buffer{};
-    while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-      output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+    auto outcome = runCommandLine(command);
+    return {outcome.status, outcome.output};
   }
 };
 
@@ -52,15 +44,8 @@ TEST_F(SwitcherScriptTest, CommandTabAndTheWindowsPlayThrough) {
                               "/run-home --out " + home + "/out --desktop " + QUORVANT_SOURCE_DIR +
                               "/examples/returning.json --script " + QUORVANT_SOURCE_DIR +
                               "/examples/switcher.script 2>&1";
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_TRUE(pipe);
-  std::array<char, 4096> buffer{};
-  while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
-    output.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+  auto [status, output] = runCommandLine(command);
+  EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("activate com.apple.finder"), std::string::npos) << output;
 }
 

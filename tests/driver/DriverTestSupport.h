@@ -1,0 +1,54 @@
+#pragma once
+// What the run command's tests share: running the program, parsing one
+// script line, and script lines the parser must refuse.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+
+#include "driver/DesktopScript.h"
+
+struct RunOutcome {
+  int status = -1;  // the exit code; -1 when it did not exit normally
+  std::string output;
+};
+
+// Runs a shell command line (which should join standard error to the output).
+inline RunOutcome runCommandLine(const std::string& command) {
+  RunOutcome outcome;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) {
+    outcome.output = "cannot start " + command;
+    return outcome;
+  }
+  std::array<char, 4096> buffer{};
+  while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+    outcome.output.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+// The one command of a script line.
+inline driver::ScriptCommand scriptLine(const std::string& text) {
+  auto parsed = driver::parseDesktopScript(text, "t");
+  EXPECT_TRUE(parsed.ok()) << text;
+  return parsed.ok() && !parsed->empty() ? parsed->front() : driver::ScriptCommand{};
+}
+
+struct RefusedLine {
+  const char* line;
+  const char* message;
+};
+
+inline void expectRefused(std::initializer_list<RefusedLine> cases) {
+  for (const auto& c : cases) {
+    auto result = driver::parseDesktopScript(c.line, "s");
+    ASSERT_FALSE(result.ok()) << c.line;
+    EXPECT_NE(result.error().description.find(c.message), std::string::npos)
+        << c.line << ": " << result.error().description;
+  }
+}

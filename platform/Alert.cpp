@@ -74,7 +74,6 @@ double textHeight(const std::string& text, const Font& font) {
   return text.empty() ? 0 : std::ceil(measureText(text, font).height);
 }
 
-
 // The alert's face: box, icon, texts and buttons. The accessory view is its
 // subview.
 class AlertContentView : public View {
@@ -93,14 +92,7 @@ class AlertContentView : public View {
   bool isFlipped() const override { return true; }
 
   void drawRect(GraphicsContext& context, Rect) override {
-    const Rect box = bounds().insetBy(0.5, 0.5);
-    context.addRoundedRect(box, 10);
-    context.setColor({0.93, 0.93, 0.93, 1});
-    context.fillPath();
-    context.addRoundedRect(box, 10);
-    context.setColor({0, 0, 0, 0.25});
-    context.setLineWidth(1);
-    context.strokePath();
+    drawDialogBox(context, bounds());
 
     drawIcon(context, Rect(kIconLeft, kTopMargin, kIconSize, kIconSize));
     context.drawText(face_.message, face_.messageRect, messageFont(), Color{0.08, 0.08, 0.08, 1});
@@ -108,18 +100,8 @@ class AlertContentView : public View {
                      Color{0.15, 0.15, 0.15, 1});
 
     const Font font = buttonFont();
-    for (std::size_t i = 0; i < face_.buttons.size(); ++i) {
-      const Rect r = face_.buttonFrames[i];
-      const bool isDefault = i == 0;
-      context.addRoundedRect(r.insetBy(0.5, 0.5), 5);
-      context.setColor(isDefault ? selectedMenuItemColor() : Color::white());
-      context.fillPath();
-      context.addRoundedRect(r.insetBy(0.5, 0.5), 5);
-      context.setColor({0, 0, 0, isDefault ? 0.35 : 0.25});
-      context.strokePath();
-      drawCentredText(context, face_.buttons[i], r, font,
-                      isDefault ? Color::white() : Color{0.1, 0.1, 0.1, 1});
-    }
+    for (std::size_t i = 0; i < face_.buttons.size(); ++i)
+      drawPushButton(context, face_.buttonFrames[i], face_.buttons[i], font, i == 0);
   }
 
  private:

@@ -1,5 +1,7 @@
 #include "platform/Drawing.h"
 
+#include "platform/Menu.h"
+
 namespace platform {
 
 void drawCentredText(GraphicsContext& gc, const std::string& text, Rect box, const Font& font,
@@ -24,6 +26,28 @@ void addPageFold(GraphicsContext& gc, Rect page, double fold) {
   gc.moveTo({page.maxX() - fold, page.minY()});
   gc.lineTo({page.maxX() - fold, page.minY() + fold});
   gc.lineTo({page.maxX(), page.minY() + fold});
+}
+
+void drawDialogBox(GraphicsContext& gc, Rect bounds) {
+  const Rect box = bounds.insetBy(0.5, 0.5);
+  gc.addRoundedRect(box, 10);
+  gc.setColor({0.93, 0.93, 0.93, 1});
+  gc.fillPath();
+  gc.addRoundedRect(box, 10);
+  gc.setColor({0, 0, 0, 0.25});
+  gc.setLineWidth(1);
+  gc.strokePath();
+}
+
+void drawPushButton(GraphicsContext& gc, Rect frame, const std::string& title, const Font& font,
+                    bool isDefault) {
+  gc.addRoundedRect(frame.insetBy(0.5, 0.5), 5);
+  gc.setColor(isDefault ? selectedMenuItemColor() : Color::white());
+  gc.fillPath();
+  gc.addRoundedRect(frame.insetBy(0.5, 0.5), 5);
+  gc.setColor({0, 0, 0, isDefault ? 0.35 : 0.25});
+  gc.strokePath();
+  drawCentredText(gc, title, frame, font, isDefault ? Color::white() : Color{0.1, 0.1, 0.1, 1});
 }
 
 }  // namespace platform

@@ -18,4 +18,10 @@ void drawCentredText(GraphicsContext& gc, const std::string& text, Rect box, con
 void addPageOutline(GraphicsContext& gc, Rect page, double fold);
 void addPageFold(GraphicsContext& gc, Rect page, double fold);
 
+// The face of an alert or dialog: a light rounded box with a thin edge.
+void drawDialogBox(GraphicsContext& gc, Rect bounds);
+// A dialog's push button; the default one is filled with the highlight colour.
+void drawPushButton(GraphicsContext& gc, Rect frame, const std::string& title, const Font& font,
+                    bool isDefault);
+
 }  // namespace platform

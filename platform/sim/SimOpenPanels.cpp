@@ -119,14 +119,7 @@ class OpenPanelView : public View {
   bool isFlipped() const override { return true; }
 
   void drawRect(GraphicsContext& context, Rect) override {
-    const Rect box = bounds().insetBy(0.5, 0.5);
-    context.addRoundedRect(box, 10);
-    context.setColor({0.93, 0.93, 0.93, 1});
-    context.fillPath();
-    context.addRoundedRect(box, 10);
-    context.setColor({0, 0, 0, 0.25});
-    context.setLineWidth(1);
-    context.strokePath();
+    drawDialogBox(context, bounds());
 
     const Color ink{0.1, 0.1, 0.1, 1};
     drawCentredText(context, "Open", Rect(0, 8, kWidth, 20), Font::boldSystemFontOfSize(13), ink);
@@ -174,18 +167,9 @@ class OpenPanelView : public View {
                      Font::systemFontOfSize(11), {0.3, 0.3, 0.3, 1});
 
     const Font buttonFont = Font::systemFontOfSize(13);
-    for (std::size_t i = 0; i < buttons_.size(); ++i) {
-      const Rect r = buttons_[i];
-      const bool isDefault = i == kOpenButton;
-      context.addRoundedRect(r.insetBy(0.5, 0.5), 5);
-      context.setColor(isDefault ? selectedMenuItemColor() : Color::white());
-      context.fillPath();
-      context.addRoundedRect(r.insetBy(0.5, 0.5), 5);
-      context.setColor({0, 0, 0, isDefault ? 0.35 : 0.25});
-      context.strokePath();
-      drawCentredText(context, isDefault ? "Open" : "Cancel", r, buttonFont,
-                      isDefault ? Color::white() : ink);
-    }
+    for (std::size_t i = 0; i < buttons_.size(); ++i)
+      drawPushButton(context, buttons_[i], i == kOpenButton ? "Open" : "Cancel", buttonFont,
+                     i == kOpenButton);
   }
 
  private:

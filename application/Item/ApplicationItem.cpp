@@ -13,6 +13,7 @@
 #include "WindowManager/WindowManager.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
+#include "platform/Dispatch.h"
 #include "platform/FileURL.h"
 #include "platform/ImageView.h"
 #include "platform/OpenPanel.h"
@@ -236,8 +237,9 @@ void ApplicationItem::quit() {
 
 void ApplicationItem::openApplicationWithBundleIdentifier(const std::string& bundleIdentifier,
                                                           double afterDelay) {
-  platform::RunLoop::main().performAfterDelay(
-      performToken_, "openApplicationWithBundleIdentifier:afterDelay:",
+  // Not tied to the item: a quit makes its row rebuild, which frees the item
+  // long before the reopen is due.
+  platform::dispatchMainAsync(
       [bundleIdentifier] {
         // Reopened only while it does not run: a quit that never finished is left alone.
         if (!platform::RunningApplication::runningApplicationsWithBundleIdentifier(bundleIdentifier)
@@ -281,17 +283,16 @@ bool ApplicationItem::receiveDragOperation(
     if (it == dragItem->commonContents().end()) continue;
     if (auto* url = std::any_cast<std::string>(&it->second)) urls.push_back(*url);
   }
-  std::weak_ptr<Item> weak = weak_from_this();
-  platform::RunLoop::main().performAfterDelay(
-      performToken_, "openDroppedFiles",
-      [weak, urls] {
-        auto self = std::static_pointer_cast<ApplicationItem>(weak.lock());
-        if (!self || !self->path()) return;
+  const auto application = path();
+  if (!application) return true;
+  // The files open even when the row rebuilds its items before they are due.
+  platform::dispatchMainAsync(
+      [application = *application, urls] {
         long failures = 0;
         // By the item's own bundle, not by a name another application may share.
         for (const auto& url : urls)
           if (auto file = platform::pathOfFileURL(url);
-              !file || !platform::Workspace::shared().openFile(*file, *self->path()))
+              !file || !platform::Workspace::shared().openFile(*file, application))
             ++failures;
         if (failures == 0 || !quorvant) return;
         std::string text = urls.size() == 1 ? "Could not Open File"

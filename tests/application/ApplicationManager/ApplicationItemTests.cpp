@@ -151,6 +151,30 @@ TEST_F(ApplicationItemTest, QuitAndReopenOnlyWhileNotRunning) {
   EXPECT_TRUE(platform::sim::SimEvents::shared().ofKind("open").empty());
 }
 
+// A quit makes the item's row rebuild, and a drop may too: the item is gone
+// long before its reopen or its files are due.
+TEST_F(ApplicationItemTest, ReopenAndDroppedFilesOutliveTheItem) {
+  auto alpha = itemFor("com.example.a", "Alpha");
+  alpha->setOptionKeyMenuItemAlterationInProgress(true);
+  alpha->quit();
+  alpha.reset();
+  advance(2.0);
+  EXPECT_FALSE(
+      platform::RunningApplication::runningApplicationsWithBundleIdentifier("com.example.a")
+          .empty());
+
+  auto beta = itemFor("com.example.b", "Beta");
+  auto drag = std::make_shared<DragItem>();
+  drag->setCommonContents(
+      {{kDragContentsFileURLKey, std::any(platform::fileURLWithPath(makeFile("note.txt")))}});
+  platform::sim::SimEvents::shared().clear();
+  EXPECT_TRUE(beta->receiveDragOperation({drag}));
+  beta.reset();
+  advance(0.1);
+  EXPECT_EQ(platform::sim::SimEvents::shared().textsOfKind("open"),
+            std::vector<std::string>{home + "/note.txt with Beta"});
+}
+
 TEST_F(ApplicationItemTest, DroppedFilesOpenWithTheItemsApplicationAndFailuresAreCounted) {
   auto alpha = itemFor("com.example.a", "Alpha");
   EXPECT_TRUE(alpha->canReceiveDragOperation(kDragTypeFileURL));

@@ -12,9 +12,19 @@
 namespace {
 
 const std::string kAccessibilityButtonName = "Open System Preferences to grant Quorvant access...";
+const std::string kMountainLionAccessibilityButtonName =
+    "Open Accessibilty to enable access to assistive devices...";
 const std::string kNoAccessMessage =
     "Application Windows requires that you grant certain access to Quorvant in the System "
     "Preferences.";
+const std::string kMountainLionNoAccessMessage =
+    "Application Windows requires that you enable access to assistive devices in the "
+    "Accessibility System Preferences.";
+
+// Systems up to 10.8 name the access after assistive devices.
+bool mountainLionOrEarlier() {
+  return quorvant && quorvant->isMountainLionOrEarlier();
+}
 
 std::string identifierOf(const std::shared_ptr<Window>& window) {
   auto owner = window ? window->owningApplication() : nullptr;
@@ -94,7 +104,8 @@ void ApplicationWindowsProvider::createItemsWithSize(platform::Size size) {
         std::static_pointer_cast<ApplicationWindowsProvider>(shared_from_this());
     auto button = ButtonItem::itemWithFrame(
         platform::Rect(0, 0, 16, 16), platform::Bundle::main().imageNamed("AccessibilityButton"),
-        kAccessibilityButtonName, std::weak_ptr<void>(weak.lock()), [weak](const auto&) {
+        mountainLionOrEarlier() ? kMountainLionAccessibilityButtonName : kAccessibilityButtonName,
+        std::weak_ptr<void>(weak.lock()), [weak](const auto&) {
           if (auto self = weak.lock()) self->openAccessibility();
         });
     if (button) addItem(button);
@@ -124,7 +135,9 @@ void ApplicationWindowsProvider::openAccessibility() {
 std::uint64_t ApplicationWindowsProvider::numberOfItems() const {
   auto row = tabRow();
   if (!hasAccess()) {
-    if (row) row->showInstructionalMessage(kNoAccessMessage);
+    if (row)
+      row->showInstructionalMessage(mountainLionOrEarlier() ? kMountainLionNoAccessMessage
+                                                            : kNoAccessMessage);
     return 1;
   }
   const auto count = windows_.size() + static_cast<std::size_t>(separatorsForWindows());

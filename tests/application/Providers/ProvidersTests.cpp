@@ -7,6 +7,7 @@
 #include "Providers/ApplicationWindowsProvider.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowHost.h"
+#include "Views/LabelView.h"
 #include "WindowManager/WindowManager.h"
 #include "application/Item/ItemFixture.h"
 #include "platform/sim/SimWindowServer.h"
@@ -261,12 +262,33 @@ TEST_F(WindowsRowTest, EmptyRowSaysSoAndRemovingAWindowClosesIt) {
 }
 
 TEST_F(WindowsRowTest, WithoutTrustTheRowHoldsTheAccessibilityButton) {
-  platform::sim::SimWorkspace::shared().setAccessibilityTrusted(false);
-  auto provider = ApplicationWindowsProvider::make();
-  show(provider);
-  EXPECT_EQ(provider->numberOfItems(), 1u);
-  ASSERT_EQ(row->items().size(), 1u);
-  EXPECT_EQ(row->items()[0]->type(), kItemTypeButton);
+  struct Case {
+    const char* version;
+    const char* button;
+    const char* message;
+  };
+  for (const Case& c :
+       {Case{"Version 10.12.6 (Build 16G29)", "Open System Preferences to grant Quorvant access...",
+             "Application Windows requires that you grant certain access to Quorvant in the "
+             "System Preferences."},
+        Case{"Version 10.8.5 (Build 12F45)",
+             "Open Accessibilty to enable access to assistive devices...",
+             "Application Windows requires that you enable access to assistive devices in the "
+             "Accessibility System Preferences."}}) {
+    SCOPED_TRACE(c.version);
+    platform::sim::SimWorkspace::shared().setOperatingSystemVersionString(c.version);
+    row.reset();
+    quorvant = Quorvant::quorvantWithAppDelegate(nullptr);  // reads the version afresh
+    platform::sim::SimWorkspace::shared().setAccessibilityTrusted(false);
+    auto provider = ApplicationWindowsProvider::make();
+    show(provider);
+    EXPECT_EQ(provider->numberOfItems(), 1u);
+    ASSERT_EQ(row->items().size(), 1u);
+    EXPECT_EQ(row->items()[0]->type(), kItemTypeButton);
+    EXPECT_EQ(row->items()[0]->name(), c.button);
+    ASSERT_TRUE(row->instructionalMessageLabel());
+    EXPECT_EQ(row->instructionalMessageLabel()->text(), c.message);
+  }
 }
 
 TEST_F(WindowsRowTest, StateIsReadByType) {

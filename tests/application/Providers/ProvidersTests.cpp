@@ -9,7 +9,9 @@
 #include "TabRow/TabRowHost.h"
 #include "Views/LabelView.h"
 #include "WindowManager/WindowManager.h"
+#include "common/Settings.h"
 #include "application/Item/ItemFixture.h"
+#include "platform/sim/SimInput.h"
 #include "platform/sim/SimWindowServer.h"
 
 using platform::PlistDictionary;
@@ -124,6 +126,45 @@ TEST_F(ProvidersTest, DoNotShowHidesFromTheRowAndFromQuitAll) {
   settle();
   provider->clearDoNotShowList();
   EXPECT_EQ(processNames(*provider), (std::vector<std::string>{"Finder", "Beta"}));
+}
+
+TEST_F(ProvidersTest, GearMenuOptionsAndHidingDimsOnlyWhenAsked) {
+  auto provider = ActiveApplicationsProvider::make();
+  show(provider);
+  auto menu = provider->menuItemsForConfigure();
+  EXPECT_EQ(titles(menu),
+            (std::vector<std::string>{"Options", "Include Front Application's Windows", "-",
+                                      "Dim Hidden Applications",
+                                      "Keep Background Applications Hidden", "-", "Actions",
+                                      "Hide All Applications Except Alpha",
+                                      "Quit All Applications Except Finder", "-"}));
+  for (std::size_t heading : {0u, 6u}) {
+    EXPECT_FALSE(menu[heading]->isEnabled());
+    EXPECT_EQ(menu[heading]->tag(), kMenuHeadingTag);
+  }
+
+  // Keeping background applications hidden explains itself when turned on only.
+  platform::sim::SimEvents::shared().clear();
+  platform::sim::SimInput::shared().queueAnswer("OK");
+  provider->hideBackgroundApplications();
+  EXPECT_TRUE(quorvant->settings()->activeApplicationsProviderHidesAllBackgroundApplications());
+  EXPECT_EQ(provider->menuItemsForConfigure()[4]->state(), 1);
+  provider->hideBackgroundApplications();
+  EXPECT_FALSE(quorvant->settings()->activeApplicationsProviderHidesAllBackgroundApplications());
+  EXPECT_EQ(platform::sim::SimEvents::shared().textsOfKind("alert"),
+            std::vector<std::string>{"Keep Background Applications Hidden"});
+
+  auto betaItem = [&] { return std::dynamic_pointer_cast<ApplicationItem>(row->items()[2]); };
+  ASSERT_TRUE(platform::sim::SimWorkspace::shared().hide("com.example.b"));
+  settle();
+  advance(0.1);
+  ASSERT_TRUE(betaItem() && betaItem()->name() == "Beta");
+  EXPECT_TRUE(betaItem()->markedAsHidden());
+  EXPECT_FLOAT_EQ(betaItem()->intrinsicAlphaValue(), 1.0f);
+  provider->dimHiddenApplicationsSelected();
+  advance(0.1);
+  EXPECT_FLOAT_EQ(betaItem()->intrinsicAlphaValue(), 0.5f);
+  EXPECT_TRUE(*platform::find(provider->state(), kDimHiddenApplicationsKey)->boolean());
 }
 
 TEST_F(ProvidersTest, FrontApplicationWindowsFollowBehindASeparator) {

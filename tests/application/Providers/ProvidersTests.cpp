@@ -2,6 +2,7 @@
 
 #include "ApplicationManager/ApplicationManager.h"
 #include "Item/ApplicationItem.h"
+#include "Item/ItemView.h"
 #include "Item/WindowItem.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/ApplicationWindowsProvider.h"
@@ -231,6 +232,12 @@ TEST_F(ProvidersTest, VoicePhrasesAndKeys) {
   provider->quitKeyPressed();
   EXPECT_TRUE(platform::RunningApplication::runningApplicationsWithBundleIdentifier("com.example.b")
                   .empty());
+  // Until the row refreshes, the quit item stays, dimmed, and the next one is selected.
+  row->selectItemAtIndexOrNearest(0);  // Alpha
+  auto alpha = row->selectedItem();
+  provider->quitKeyPressed();
+  EXPECT_EQ(row->indexOfSelectedItem(), 1);
+  EXPECT_DOUBLE_EQ(alpha->itemView()->alphaValue(), 0.5);
 }
 
 // ---------------------------------------------------------------- windows row
@@ -300,6 +307,8 @@ TEST_F(WindowsRowTest, EmptyRowSaysSoAndRemovingAWindowClosesIt) {
   advance(0.1);
   EXPECT_EQ(provider->numberOfItems(), 0u);
   EXPECT_EQ(provider->noOpenWindowsMessage(), "There are no open windows.");
+  provider->frontApplicationWindowsSelected();
+  EXPECT_EQ(row->instructionalMessageLabel()->text(), "There are no windows open in Finder.");
 }
 
 TEST_F(WindowsRowTest, WithoutTrustTheRowHoldsTheAccessibilityButton) {

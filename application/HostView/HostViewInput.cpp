@@ -2,6 +2,7 @@
 // actions and the scroll wheel.
 #include <cmath>
 
+#include "ApplicationManager/ApplicationManager.h"
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
 #include "QuorvantAction/QuorvantAction.h"
@@ -52,6 +53,9 @@ void HostView::windowWillBeDisplayed(const std::shared_ptr<platform::Window>& wi
                                             weakBind(this, &HostView::monitorMouse));
   mouseMovementThreshold_ =
       applicationActivationMethod == kActivationMethodCorner ? kCornerMouseThreshold : kMouseThreshold;
+  // While the panel shows, no application counts as actually in front.
+  if (auto manager = quorvant ? quorvant->applicationManager() : nullptr)
+    manager->windowWillBeDisplayed(window, environment, applicationActivationMethod);
 
   const auto rows = tabRows_;
   for (const auto& row : rows) row->noteEnvironment(environment);
@@ -75,7 +79,9 @@ void HostView::windowWasDisplayed(const std::shared_ptr<platform::Window>&) {
   for (const auto& row : rows) row->hostViewWasDisplayed();
 }
 
-void HostView::windowWillBeDismissed(const std::shared_ptr<platform::Window>&) {
+void HostView::windowWillBeDismissed(const std::shared_ptr<platform::Window>& window) {
+  if (auto manager = quorvant ? quorvant->applicationManager() : nullptr)
+    manager->windowWillBeDismissed(window);
   const auto rows = tabRows_;
   for (const auto& row : rows) row->hostViewWillBeDismissed();
   if (mouseMonitorTimer_) mouseMonitorTimer_ = mouseMonitorTimer_->done();

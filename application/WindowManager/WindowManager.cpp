@@ -302,7 +302,7 @@ void WindowManager::monitorFrontWindow() {
     return;
   auto* element = std::get_if<platform::AXElement>(&main);
   auto record = element ? matchingWindowForWindowReference(*element, windows_) : nullptr;
-  if (record != frontWindow_) {
+  if (record != frontWindow_.lock()) {
     frontWindow_ = record;
     windowsHaveChanged_ = true;
   }
@@ -342,10 +342,10 @@ void WindowManager::loadState() {
   auto root = platform::readPlistDictionaryFile(savedStatePath());
   if (!root) return;
   const platform::PlistValue* value = platform::find(*root, kWindowsSortTypeKey);
-  // Read by type: anything but a known mode is 0.
+  // Read by type: anything but an integer is 0. An unknown mode is kept and
+  // leaves the list unsorted, as the recent-use mode does.
   const std::int64_t mode = value && value->isInteger() ? *value->integer() : 0;
-  windowsSortType_ =
-      mode == kWindowsSortByRecentUse ? kWindowsSortByRecentUse : kWindowsSortByApplication;
+  windowsSortType_ = static_cast<int>(mode);
 }
 
 void WindowManager::saveState() {

@@ -52,7 +52,7 @@ class WindowManager
   static std::shared_ptr<Window> matchingWindowForWindowReference(
       const platform::AXElement& element, const WindowList& windows);
   void setQuorvantWindow(const std::shared_ptr<platform::Window>& window);
-  std::shared_ptr<Window> frontWindow() const { return frontWindow_; }
+  std::shared_ptr<Window> frontWindow() const { return frontWindow_.lock(); }
   // Hands the list to the broadcast's receivers on the main thread.
   void notifyThatWindowsHaveChanged(const WindowList& windows);
 
@@ -84,7 +84,8 @@ class WindowManager
   std::vector<std::string> exemptApplicationBundleIdentifiers_;
   WindowList windows_;
   WindowList workWindows_;
-  std::shared_ptr<Window> frontWindow_;
+  // Weak: a closed front window's record goes with the lists that held it.
+  std::weak_ptr<Window> frontWindow_;
   platform::AXElement frontApplicationElement_;
   std::atomic<long> quorvantWindowID_{0};
   std::vector<long> windowIDs_;

@@ -194,13 +194,55 @@ TEST_F(WindowManagerTest, SortModeIsSavedOnlyOnAChangeAndReadByType) {
   settle();
 
   const std::vector<std::pair<PlistValue, int>> files = {
-      {PlistValue(1), 1}, {PlistValue(7), 0}, {PlistValue("1"), 0}, {PlistValue(true), 0}};
+      {PlistValue(1), 1}, {PlistValue(7), 7}, {PlistValue("1"), 0}, {PlistValue(true), 0}};
   for (auto& [stored, mode] : files) {
     ASSERT_TRUE(writePlistFile(WindowManager::savedStatePath(),
                                PlistValue(PlistDictionary{{"Sort Type", stored}})));
     manager->loadState();
     EXPECT_EQ(manager->windowsSortType(), mode);
   }
+}
+
+TEST_F(WindowManagerTest, OnlyModeZeroSortsAndAnUnknownModeReadsAsUnsorted) {
+  const std::vector<std::pair<long long, std::vector<std::string>>> cases = {
+      {0, {"B0", "A1", "A0"}},  // A1 is in front of A0 within its application
+      {1, {"B0", "A0", "A1"}},  // found order, the new window last
+      {7, {"B0", "A0", "A1"}},
+  };
+  std::filesystem::create_directories(
+      std::filesystem::path(WindowManager::savedStatePath()).parent_path());
+  for (const auto& [mode, expected] : cases) {
+    const long a0 = open("com.example.a", "A0");
+    const long b0 = open("com.example.b", "B0");
+    ASSERT_TRUE(writePlistFile(WindowManager::savedStatePath(),
+                               PlistValue(PlistDictionary{{"Sort Type", PlistValue(mode)}})));
+    make();
+    EXPECT_EQ(manager->windowsSortType(), mode);
+    const long a1 = open("com.example.a", "A1");
+    manager->updateWindows();
+    settle();
+    EXPECT_EQ(titles(), expected) << "mode " << mode;
+    manager.reset();
+    for (long n : {a0, b0, a1}) ASSERT_TRUE(sim::SimWindowServer::shared().removeWindow(n));
+  }
+}
+
+TEST_F(WindowManagerTest, AClosedFrontWindowsRecordIsNotKeptAlive) {
+  long a0 = open("com.example.a", "A0");
+  auto applications = ApplicationManager::applicationManager();
+  make();
+  ASSERT_TRUE(sim::SimWorkspace::shared().activate("com.example.a"));
+  advance(1.0);  // the window-list check learns the window numbers
+  settle();
+  ASSERT_TRUE(manager->frontWindow());
+  std::weak_ptr<::Window> front = manager->frontWindow();
+  EXPECT_EQ(front.lock()->title(), "A0");
+  ASSERT_TRUE(sim::SimWindowServer::shared().removeWindow(a0));
+  advance(1.0);  // the window-list check sees it go and rescans
+  settle();
+  EXPECT_TRUE(manager->windows().empty());
+  EXPECT_TRUE(front.expired());
+  EXPECT_FALSE(manager->frontWindow());
 }
 
 // ---------------------------------------------------------------- records

@@ -21,6 +21,7 @@
 #include "platform/Bundle.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
+#include "WindowManager/Window.h"
 #include "WindowManager/WindowManager.h"
 #include "platform/Dispatch.h"
 #include "platform/RunLoop.h"
@@ -146,6 +147,26 @@ void BM_WindowsRowRebuild(benchmark::State& state) {
   platform::waitUntilIdle();
 }
 BENCHMARK(BM_WindowsRowRebuild)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same with a new snapshot of every window each time, as after the
+// windows changed: nothing decorated before can be used again.
+void BM_WindowsRowRebuildNewSnapshots(benchmark::State& state) {
+  environment();
+  auto provider = ApplicationWindowsProvider::make();
+  auto windows = quorvant->windowManager()->windows();
+  for (auto _ : state) {
+    state.PauseTiming();
+    provider->deleteItems();
+    for (const auto& window : windows) (void)window->imageWithSize({128, 128}, 2, 2, nullptr);
+    state.ResumeTiming();
+    provider->updateWindows();
+    provider->createItemsWithSize(platform::Size{128, 128});
+  }
+  state.counters["items"] = static_cast<double>(provider->items().size());
+  platform::RunLoop::main().advanceBy(1.5);
+  platform::waitUntilIdle();
+}
+BENCHMARK(BM_WindowsRowRebuildNewSnapshots)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // An application's configure menu: its entries, the automation settings and
 // a fresh snapshot of each of its six windows.

@@ -213,6 +213,27 @@ Color Image::colorAt(Point p) const {
   return Color{channel(16), channel(8), channel(0), a};
 }
 
+bool Image::hasSamePixelsAs(const Image& other) const {
+  const int width = pixelsWide();
+  const int height = pixelsHigh();
+  if (width != other.pixelsWide() || height != other.pixelsHigh()) return false;
+  if (this == &other) return true;
+  cairo_surface_flush(surface_);
+  cairo_surface_flush(other.surface_);
+  const unsigned char* a = cairo_image_surface_get_data(surface_);
+  const unsigned char* b = cairo_image_surface_get_data(other.surface_);
+  if (!a || !b) return a == b;
+  const int strideA = cairo_image_surface_get_stride(surface_);
+  const int strideB = cairo_image_surface_get_stride(other.surface_);
+  for (int y = 0; y < height; ++y) {
+    if (std::memcmp(a + static_cast<std::ptrdiff_t>(y) * strideA,
+                    b + static_cast<std::ptrdiff_t>(y) * strideB,
+                    static_cast<std::size_t>(width) * 4) != 0)
+      return false;
+  }
+  return true;
+}
+
 std::shared_ptr<Image> Image::copy() const {
   auto image = make(size_);
   cairo_t* cr = cairo_create(image->surface_);

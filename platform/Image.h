@@ -43,6 +43,9 @@ class Image {
   // clear outside the image.
   Color colorAt(Point p) const;
 
+  // The same size and the very same pixels.
+  bool hasSamePixelsAs(const Image& other) const;
+
   std::shared_ptr<Image> copy() const;
   std::shared_ptr<Image> scaledToSize(Size size) const;
 

@@ -34,7 +34,6 @@ const std::string kTrashFolderName = ".Trash";
 constexpr double kPreviewSide = 64;
 constexpr double kCardSide = 128;
 constexpr std::size_t kMaxLabelCharacters = 1000;
-constexpr std::size_t kDecoratedPruneSize = 64;
 
 std::optional<platform::Date>& lastSnapshotDate() {
   static std::optional<platform::Date> date;
@@ -657,6 +656,7 @@ std::shared_ptr<Image> ImageManager::decoratedImageOfImage(
   if (auto found = decoratedImages_.find(key); found != decoratedImages_.end()) {
     // The addresses match; the objects must still be the same ones.
     if (found->second.source.lock() == image && found->second.badge.lock() == badge) {
+      found->second.lastUse = ++decorationUses_;
       return found->second.result;
     }
     decoratedImages_.erase(found);
@@ -707,10 +707,28 @@ std::shared_ptr<Image> ImageManager::decoratedImageOfImage(
       },
       false);
 
-  if (decoratedImages_.size() >= kDecoratedPruneSize) {
-    std::erase_if(decoratedImages_,
-                  [](const auto& entry) { return entry.second.source.expired(); });
-  }
-  decoratedImages_[key] = Decorated{image, badge, result};
+  if (decoratedImages_.size() >= decoratedPruneAt_) pruneDecoratedImages();
+  decoratedImages_[key] = Decorated{image, badge, badge != nullptr, ++decorationUses_, result};
   return result;
+}
+
+void ImageManager::pruneDecoratedImages() {
+  std::erase_if(decoratedImages_, [](const auto& entry) {
+    return entry.second.source.expired() || (entry.second.hasBadge && entry.second.badge.expired());
+  });
+  if (decoratedImages_.size() >= kDecoratedCapacity) {
+    // Down to three quarters, so the next eviction is some way off.
+    std::vector<std::uint64_t> uses;
+    uses.reserve(decoratedImages_.size());
+    for (const auto& entry : decoratedImages_) uses.push_back(entry.second.lastUse);
+    const std::size_t drop = decoratedImages_.size() - kDecoratedCapacity * 3 / 4;
+    std::nth_element(uses.begin(), uses.begin() + static_cast<std::ptrdiff_t>(drop - 1),
+                     uses.end());
+    const std::uint64_t newestDropped = uses[drop - 1];
+    std::erase_if(decoratedImages_,
+                  [&](const auto& entry) { return entry.second.lastUse <= newestDropped; });
+  }
+  // Scanning again only once the table has doubled keeps inserting cheap.
+  decoratedPruneAt_ =
+      std::clamp(2 * decoratedImages_.size(), kDecoratedPruneSize, kDecoratedCapacity);
 }

@@ -7,6 +7,7 @@
 // resizes or draws answers a new image, so the cache can share one image
 // with every holder and background work can read it at the same time.
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <map>
@@ -65,6 +66,8 @@ class ImageManager : public std::enable_shared_from_this<ImageManager> {
 
  public:
   inline static constexpr std::size_t kIconCacheCapacity = 512;
+  // Decorated images remembered at most: two per window of a large row.
+  inline static constexpr std::size_t kDecoratedCapacity = 1024;
   inline static constexpr double kIconCacheFlushInterval = 1800;
   inline static constexpr double kIconStaleAge = 86400;
   inline static constexpr double kQueueProcessingInterval = 0.1;
@@ -197,9 +200,17 @@ class ImageManager : public std::enable_shared_from_this<ImageManager> {
   struct Decorated {
     std::weak_ptr<platform::Image> source;
     std::weak_ptr<platform::Image> badge;
+    bool hasBadge = false;
+    std::uint64_t lastUse = 0;
     std::shared_ptr<platform::Image> result;
   };
+  // Drops the entries whose source or badge is gone, then the least recently
+  // used ones beyond the capacity.
+  void pruneDecoratedImages();
   std::map<DecorationKey, Decorated> decoratedImages_;
+  inline static constexpr std::size_t kDecoratedPruneSize = 64;
+  std::size_t decoratedPruneAt_ = kDecoratedPruneSize;
+  std::uint64_t decorationUses_ = 0;
 
   std::shared_ptr<platform::Image> trashEmptyImage_;
   std::shared_ptr<platform::Image> trashFullImage_;

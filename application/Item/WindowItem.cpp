@@ -62,13 +62,12 @@ std::shared_ptr<WindowItem> WindowItem::itemWithFrame(platform::Rect frame,
 
 bool WindowItem::initWithFrame(platform::Rect frame, const std::shared_ptr<Window>& window) {
   if (!window) return false;
-  if (!Item::initWithFrame(frame, platform::Bundle::main().imageNamed("MissingWindow"),
-                           window->title()))
-    return false;
+  // The shared placeholder: drawing a fresh one per item would be wasted, as
+  // the first snapshot replaces it before anything is shown.
+  if (!Item::initWithFrame(frame, defaultWindowImage(), window->title())) return false;
   window_ = window;
   if (auto owner = window->owningApplication())
     owningApplicationBadge_ = badgeForBundlePath(owner->bundlePath());
-  (void)defaultWindowImage();
   setImage(window->imageWithSize(kIconSize, kIconMargin, 1, defaultWindowImage()));
   // A current picture a moment later; the item may be gone by then.
   std::weak_ptr<Item> weak = weak_from_this();

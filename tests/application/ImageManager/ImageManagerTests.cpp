@@ -482,6 +482,35 @@ TEST_F(ImageManagerTest, ReDecoratingAnIconAnswersTheRememberedImage) {
             a);
 }
 
+TEST_F(ImageManagerTest, RememberedDecorationsAreLetGoAndBounded) {
+  auto image = solid({8, 8}, Color::white());
+  auto badge = solid({4, 4}, Color::black());
+  auto decorate = [&](const std::shared_ptr<Image>& source,
+                      const std::shared_ptr<Image>& withBadge) {
+    return manager->decoratedImageOfImage(source, {8, 8}, Color{1, 0, 0, 0.5}, withBadge,
+                                          std::nullopt, 0, std::nullopt);
+  };
+  std::weak_ptr<Image> badged = decorate(image, badge);
+  auto kept = decorate(image, nullptr);
+  std::vector<std::shared_ptr<Image>> sources;
+  auto decorateMany = [&](std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      sources.push_back(solid({8, 8}, Color::white()));
+      (void)decorate(sources.back(), nullptr);
+      (void)decorate(image, nullptr);  // in use all along
+    }
+  };
+  // A badge that is gone frees what was drawn with it, though the source lives.
+  badge.reset();
+  decorateMany(ImageManager::kDecoratedCapacity / 4);
+  EXPECT_TRUE(badged.expired());
+  // Past the capacity the least recently used go, even with their sources alive.
+  std::weak_ptr<Image> early = decorate(sources.front(), nullptr);
+  decorateMany(ImageManager::kDecoratedCapacity);
+  EXPECT_TRUE(early.expired());
+  EXPECT_EQ(decorate(image, nullptr), kept);
+}
+
 // --------------------------------------------------------------- utilities
 
 TEST_F(ImageManagerTest, FittingInSinglePrecision) {

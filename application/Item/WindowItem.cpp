@@ -1,5 +1,7 @@
 #include "Item/WindowItem.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "ImageManager/ImageManager.h"
@@ -37,20 +39,40 @@ const std::shared_ptr<platform::Image>& WindowItem::defaultWindowImage() {
 }
 
 namespace {
-// The windows of one application share its badge while any of their items
-// lives: a row of many windows scales each icon once, not once per window.
+constexpr std::size_t kKeptBadges = 64;
+
+struct KeptBadge {
+  std::shared_ptr<platform::Image> icon;
+  std::shared_ptr<platform::Image> badge;
+  std::uint64_t lastUse = 0;
+};
+
+// The windows of one application share its badge: a row of many windows
+// scales each icon once, not once per window. The badge is kept for later
+// rows while the application's icon stays the same, so the decorated icons
+// made with it are found again rather than drawn anew. Main thread.
 std::shared_ptr<platform::Image> badgeForBundlePath(const std::string& path) {
-  static std::map<std::string, std::weak_ptr<platform::Image>> shared;
-  if (auto found = shared.find(path); found != shared.end()) {
-    if (auto badge = found->second.lock()) return badge;
-    shared.erase(found);
+  static std::map<std::string, KeptBadge> kept;
+  static std::uint64_t uses = 0;
+  auto found = kept.find(path);
+  // An item still showing the badge stands for it: no need to look again.
+  if (found != kept.end() && found->second.badge.use_count() > 1) {
+    found->second.lastUse = ++uses;
+    return found->second.badge;
   }
-  auto badge = platform::Workspace::shared().iconForFile(path);
-  if (!badge) return nullptr;
-  badge = badge->scaledToSize(kBadgeCanvas);
-  // Forget the expired ones now and then so the table stays small.
-  if (shared.size() > 256) std::erase_if(shared, [](const auto& e) { return e.second.expired(); });
-  shared[path] = badge;
+  auto icon = platform::Workspace::shared().iconForFile(path);
+  if (!icon) return nullptr;
+  if (found != kept.end() && found->second.icon->hasSamePixelsAs(*icon)) {
+    found->second.lastUse = ++uses;
+    return found->second.badge;
+  }
+  auto badge = icon->scaledToSize(kBadgeCanvas);
+  if (found == kept.end() && kept.size() >= kKeptBadges) {
+    kept.erase(std::min_element(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
+      return a.second.lastUse < b.second.lastUse;
+    }));
+  }
+  kept[path] = KeptBadge{icon, badge, ++uses};
   return badge;
 }
 }  // namespace

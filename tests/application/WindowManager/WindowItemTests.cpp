@@ -78,6 +78,24 @@ TEST_F(WindowItemTest, WindowsOfOneApplicationShareItsBadgeOfTheBadgeSize) {
   EXPECT_EQ(one->owningApplicationBadge()->size(), (platform::Size{156, 156}));
   EXPECT_EQ(one->owningApplicationBadge(), two->owningApplicationBadge());
   EXPECT_NE(one->owningApplicationBadge(), finder->owningApplicationBadge());
+
+  // Kept for the next row while the icon is the same; a new icon, a new badge.
+  // Held weakly here: a badge still in use is shared without a second look.
+  std::weak_ptr<platform::Image> first = one->owningApplicationBadge();
+  const auto firstPixels = first.lock()->copy();
+  one.reset();
+  two.reset();
+  auto again = WindowItem::itemWithFrame(kFrame, windowNamed("com.example.a", "Again"));
+  EXPECT_EQ(again->owningApplicationBadge(), first.lock());
+  again.reset();
+  platform::sim::InstalledApplication repainted;
+  repainted.bundleIdentifier = "com.example.a";
+  repainted.name = "Alpha";
+  repainted.iconColor = platform::Color{0.9, 0.2, 0.1, 1};
+  platform::sim::SimWorkspace::shared().addInstalledApplication(repainted);
+  auto after = WindowItem::itemWithFrame(kFrame, windowNamed("com.example.a", "After"));
+  ASSERT_TRUE(after->owningApplicationBadge());
+  EXPECT_FALSE(after->owningApplicationBadge()->hasSamePixelsAs(*firstPixels));
 }
 
 TEST_F(WindowItemTest, MenusByClosabilityAndOwner) {

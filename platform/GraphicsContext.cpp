@@ -350,19 +350,42 @@ void GraphicsContext::paintShadowOf(void* maskSurface) {
   const int stride = cairo_image_surface_get_stride(mask);
   unsigned char* data = cairo_image_surface_get_data(mask);
   if (!data || width == 0 || height == 0) return;
-  std::vector<float> plane(static_cast<size_t>(width) * static_cast<size_t>(height));
+  // Only the part the drawing covered, grown by the blur's reach, can end up
+  // shaded: blurring the whole surface would only spread zeros.
+  int left = width, right = -1, top = height, bottom = -1;
   for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      plane[static_cast<size_t>(y) * width + x] = data[y * stride + x];
-    }
+    const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+    int x0 = 0;
+    while (x0 < width && row[x0] == 0) ++x0;
+    if (x0 == width) continue;
+    int x1 = width - 1;
+    while (row[x1] == 0) --x1;
+    left = std::min(left, x0);
+    right = std::max(right, x1);
+    top = std::min(top, y);
+    bottom = y;
   }
+  if (right < 0) return;  // nothing drawn, no shadow
   // Three box passes approach a Gaussian of about half the blur radius.
   const int radius = static_cast<int>(std::lround(state_.shadow.blurRadius / 2));
-  for (int i = 0; i < 3; ++i) boxBlur(plane, width, height, radius);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      data[y * stride + x] = static_cast<unsigned char>(
-          std::clamp(plane[static_cast<size_t>(y) * width + x] + 0.5f, 0.0f, 255.0f));
+  const int reach = 3 * radius;
+  left = std::max(0, left - reach);
+  top = std::max(0, top - reach);
+  right = std::min(width - 1, right + reach);
+  bottom = std::min(height - 1, bottom + reach);
+  const int w = right - left + 1;
+  const int h = bottom - top + 1;
+  std::vector<float> plane(static_cast<size_t>(w) * static_cast<size_t>(h));
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* row = data + static_cast<std::ptrdiff_t>(y + top) * stride + left;
+    for (int x = 0; x < w; ++x) plane[static_cast<size_t>(y) * w + x] = row[x];
+  }
+  for (int i = 0; i < 3; ++i) boxBlur(plane, w, h, radius);
+  for (int y = 0; y < h; ++y) {
+    unsigned char* row = data + static_cast<std::ptrdiff_t>(y + top) * stride + left;
+    for (int x = 0; x < w; ++x) {
+      row[x] = static_cast<unsigned char>(
+          std::clamp(plane[static_cast<size_t>(y) * w + x] + 0.5f, 0.0f, 255.0f));
     }
   }
   cairo_surface_mark_dirty(mask);
@@ -376,7 +399,12 @@ void GraphicsContext::paintShadowOf(void* maskSurface) {
   double oy = 0;
   cairo_surface_get_device_offset(cairo_get_group_target(cr_), &ox, &oy);
   // Shadow offsets are given with y up; device rows run down.
-  cairo_mask_surface(cr_, mask, ox + state_.shadow.offset.width, oy - state_.shadow.offset.height);
+  const double dx = ox + state_.shadow.offset.width;
+  const double dy = oy - state_.shadow.offset.height;
+  // The mask is clear outside the blurred part: composite just that.
+  cairo_rectangle(cr_, dx + left, dy + top, w, h);
+  cairo_clip(cr_);
+  cairo_mask_surface(cr_, mask, dx, dy);
   cairo_restore(cr_);
 }
 

@@ -34,6 +34,8 @@ const std::string kTrashFolderName = ".Trash";
 constexpr double kPreviewSide = 64;
 constexpr double kCardSide = 128;
 constexpr std::size_t kMaxLabelCharacters = 1000;
+// Glyph ink may reach a little past the text's measured lines.
+constexpr double kLabelInkSlack = 4;
 
 std::optional<platform::Date>& lastSnapshotDate() {
   static std::optional<platform::Date> date;
@@ -680,18 +682,33 @@ std::shared_ptr<Image> ImageManager::decoratedImageOfImage(
                                                   : labelWithBackgroundAttributes();
           const Rect rect = integral(labelRect(withSize, labelText, labelStyle, badge != nullptr));
           // Drawn once with its shadow, then laid down as often as the style asks:
-          // the same as drawing the text that often over itself.
-          auto layer = Image::make(withSize);
-          layer->draw(
-              [&](GraphicsContext& labelContext) {
-                labelContext.setShadow(attributes.shadowColor, attributes.shadowOffset,
-                                       attributes.shadowBlur);
-                labelContext.drawWrappedText(labelText, rect, attributes.font, attributes.color,
-                                             platform::kTextAlignmentCenter);
-              },
-              false);
-          for (int i = 0; i < attributes.repeat; ++i)
-            context.drawImage(*layer, Rect{{0, 0}, withSize});
+          // the same as drawing the text that often over itself. The layer covers
+          // only the text's lines and the shadow's reach, in whole pixels; lines
+          // beyond the box still cast their shadow.
+          const double textHeight = std::max(
+              rect.height(),
+              GraphicsContext::sizeOfWrappedText(labelText, attributes.font, rect.width()).height);
+          const double reach = 3 * std::lround(attributes.shadowBlur / 2) +
+                               std::max(std::abs(attributes.shadowOffset.width),
+                                        std::abs(attributes.shadowOffset.height)) +
+                               kLabelInkSlack;
+          const Rect area =
+              integral(Rect{{rect.minX() - reach, rect.maxY() - textHeight - reach},
+                            {rect.width() + 2 * reach, textHeight + 2 * reach}})
+                  .intersection(Rect{{0, 0}, withSize});
+          if (!area.isEmpty()) {
+            auto layer = Image::make(area.size);
+            layer->draw(
+                [&](GraphicsContext& labelContext) {
+                  labelContext.translate(-area.minX(), -area.minY());
+                  labelContext.setShadow(attributes.shadowColor, attributes.shadowOffset,
+                                         attributes.shadowBlur);
+                  labelContext.drawWrappedText(labelText, rect, attributes.font,
+                                               attributes.color, platform::kTextAlignmentCenter);
+                },
+                false);
+            for (int i = 0; i < attributes.repeat; ++i) context.drawImage(*layer, area);
+          }
         }
         if (badge) context.drawImage(*badge, badgeRect(withSize, badge->size()));
         if (statusLabel) {

@@ -1,5 +1,6 @@
 // Decorated icons and shadows against pictures drawn by the straightforward
 // full-surface drawing they replace: faster paths must look the same.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,8 +10,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-
-#include <cairo.h>
 
 #include "ImageManager/ImageManager.h"
 #include "platform/GraphicsContext.h"
@@ -55,6 +54,20 @@ std::shared_ptr<Image> badgeIcon() {
     context.fillPath();
     context.drawText("Ap", Rect{20, 40, 116, 80}, platform::Font::boldSystemFontOfSize(64),
                      Color::white(), platform::kTextAlignmentCenter);
+  });
+  return image;
+}
+
+// Text in the fonts the pictures use. The references were drawn where this
+// probe was: a machine whose fonts or rasterizer draw glyphs differently
+// cannot compare pictures with text, whatever the decorations do.
+std::shared_ptr<Image> textProbe() {
+  auto image = Image::make({160, 64});
+  image->draw([](GraphicsContext& context) {
+    context.drawText("Hello Window 3", Rect{4, 4, 152, 18}, platform::Font::systemFontOfSize(13),
+                     Color::black());
+    context.drawText("Ap", Rect{4, 20, 152, 44}, platform::Font::boldSystemFontOfSize(32),
+                     Color::black());
   });
   return image;
 }
@@ -116,10 +129,26 @@ class DecorationPixelTest : public SimDesktopTest {
     EXPECT_LT(d.mean, 0.5) << name;
   }
 
+  // Skips a comparison of pictures with text where text is drawn otherwise.
+  static bool textDrawsAsForTheReferences() {
+    static const bool same = [] {
+      auto expected = Image::readPNG((kReferences / "text-probe.png").string());
+      if (!expected) return false;
+      const Difference d = compare(*textProbe(), **expected);
+      return d.largest <= 6 && d.mean < 0.5;
+    }();
+    return same;
+  }
+
   std::shared_ptr<ImageManager> manager;
 };
 
+#define REQUIRE_REFERENCE_TEXT()      \
+  if (!textDrawsAsForTheReferences()) \
+  GTEST_SKIP() << "text is drawn otherwise here than where the reference pictures were made"
+
 TEST_F(DecorationPixelTest, WindowItemIconsWithBadgeAndLabel) {
+  REQUIRE_REFERENCE_TEXT();
   auto picture = snapshot();
   auto badge = badgeIcon();
   // The window item's two steps: the owner's badge on a larger canvas, then
@@ -135,6 +164,7 @@ TEST_F(DecorationPixelTest, WindowItemIconsWithBadgeAndLabel) {
 }
 
 TEST_F(DecorationPixelTest, WrappedLabelsTintAndStatus) {
+  REQUIRE_REFERENCE_TEXT();
   auto picture = snapshot();
   auto wrapped = manager->decoratedImageOfImage(
       picture, {128, 128}, Color{0.5, 0.5, 1.0, 0.5}, nullptr,
@@ -143,9 +173,7 @@ TEST_F(DecorationPixelTest, WrappedLabelsTintAndStatus) {
 }
 
 TEST_F(DecorationPixelTest, ShadowsNearAndAwayFromTheEdges) {
-  // A card's shadow, and a blurred shadow cut off by the image's edges.
-  auto card = ImageManager::iconizeImage(snapshot());
-  expectLooksLike(*card, "card-shadow");
+  // A blurred shadow cut off by the image's edges, and a card's shadow.
   auto edge = Image::make({96, 64});
   edge->draw([](GraphicsContext& context) {
     context.setShadow(Color{0, 0, 0.5, 0.8}, Size{6, -3}, 10);
@@ -154,6 +182,9 @@ TEST_F(DecorationPixelTest, ShadowsNearAndAwayFromTheEdges) {
     context.fillRect(Rect{70, 10, 12, 12});
   });
   expectLooksLike(*edge, "edge-shadow");
+  REQUIRE_REFERENCE_TEXT();
+  auto card = ImageManager::iconizeImage(snapshot());
+  expectLooksLike(*card, "card-shadow");
 }
 
 }  // namespace

@@ -28,10 +28,7 @@ class OpenPanelCommandsTest : public SimDesktopTest {
   void SetUp() override {
     SimDesktopTest::SetUp();
     sim::SimWorkspace::shared().reset();
-    sim::InstalledApplication app;
-    app.bundleIdentifier = "com.apple.TextEdit";
-    app.name = "TextEdit";
-    sim::SimWorkspace::shared().addInstalledApplication(app);
+    installApplication("com.apple.TextEdit", "TextEdit");
     std::ofstream(home + "/a.txt") << "x";
     std::ofstream(home + "/b.txt") << "x";
     std::filesystem::create_directories(home + "/Docs");

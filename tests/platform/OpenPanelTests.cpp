@@ -21,10 +21,7 @@ class OpenPanelTest : public SimDesktopTest {
   void SetUp() override {
     SimDesktopTest::SetUp();
     sim::SimWorkspace::shared().reset();
-    sim::InstalledApplication app;
-    app.bundleIdentifier = "com.apple.TextEdit";
-    app.name = "TextEdit";
-    sim::SimWorkspace::shared().addInstalledApplication(app);
+    installApplication("com.apple.TextEdit", "TextEdit");
     for (const char* file : {"a.txt", "Notes.TXT", "two words.txt", "plain"})
       std::ofstream(home + "/" + file) << "x";
     std::filesystem::create_directories(home + "/Docs");

@@ -4,6 +4,7 @@
 // tracked, modal alerts) one per idle turn, as the script player does.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "platform/RunLoop.h"
@@ -11,6 +12,7 @@
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
+#include "platform/sim/SimWorkspace.h"
 #include "support/TestEnvironment.h"
 
 class SimDesktopTest : public QuorvantTest {
@@ -33,6 +35,16 @@ class SimDesktopTest : public QuorvantTest {
       act();
       return true;
     });
+  }
+
+  // Installs an application the simulated desktop can launch.
+  static void installApplication(const std::string& id, const std::string& name,
+                                 bool uiElement = false) {
+    platform::sim::InstalledApplication app;
+    app.bundleIdentifier = id;
+    app.name = name;
+    app.uiElement = uiElement;
+    platform::sim::SimWorkspace::shared().addInstalledApplication(app);
   }
 
   static void key(std::uint16_t code) {

@@ -28,15 +28,6 @@ class ItemTest : public SimDesktopTest {
     std::ofstream(path) << text;
     return path;
   }
-  // Installs an application the simulated desktop can launch.
-  static void installApplication(const std::string& id, const std::string& name,
-                                 bool uiElement = false) {
-    platform::sim::InstalledApplication app;
-    app.bundleIdentifier = id;
-    app.name = name;
-    app.uiElement = uiElement;
-    platform::sim::SimWorkspace::shared().addInstalledApplication(app);
-  }
   std::string makeFolder(const std::string& name) {
     std::string path = home + "/" + name;
     std::filesystem::create_directories(path);

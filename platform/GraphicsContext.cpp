@@ -342,6 +342,11 @@ void GraphicsContext::drawWithShadow(const Drawing& drawing) {
   drawing();
 }
 
+int GraphicsContext::shadowReach(double blurRadius) {
+  // Three box passes of half the blur radius each.
+  return 3 * static_cast<int>(std::lround(blurRadius / 2));
+}
+
 void GraphicsContext::paintShadowOf(void* maskSurface) {
   auto* mask = static_cast<cairo_surface_t*>(maskSurface);
   cairo_surface_flush(mask);
@@ -368,7 +373,7 @@ void GraphicsContext::paintShadowOf(void* maskSurface) {
   if (right < 0) return;  // nothing drawn, no shadow
   // Three box passes approach a Gaussian of about half the blur radius.
   const int radius = static_cast<int>(std::lround(state_.shadow.blurRadius / 2));
-  const int reach = 3 * radius;
+  const int reach = shadowReach(state_.shadow.blurRadius);
   left = std::max(0, left - reach);
   top = std::max(0, top - reach);
   right = std::min(width - 1, right + reach);

@@ -87,6 +87,8 @@ class GraphicsContext {
   // state is restored. The offset is in pixels with y up; `blurRadius` 0
   // gives a hard shadow.
   void setShadow(Color color, Size offset, double blurRadius);
+  // How far, in pixels, a shadow of that blur spreads past its shape.
+  static int shadowReach(double blurRadius);
   void clearShadow();
 
   // Scales the image to fill `rect`, upright.

@@ -688,7 +688,7 @@ std::shared_ptr<Image> ImageManager::decoratedImageOfImage(
           const double textHeight = std::max(
               rect.height(),
               GraphicsContext::sizeOfWrappedText(labelText, attributes.font, rect.width()).height);
-          const double reach = 3 * std::lround(attributes.shadowBlur / 2) +
+          const double reach = GraphicsContext::shadowReach(attributes.shadowBlur) +
                                std::max(std::abs(attributes.shadowOffset.width),
                                         std::abs(attributes.shadowOffset.height)) +
                                kLabelInkSlack;

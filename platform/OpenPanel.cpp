@@ -25,18 +25,17 @@ std::string extensionOf(const std::string& path) {
   return ext.empty() ? ext : lowercase(ext.substr(1));
 }
 
-// An application bundle is a folder on disk but a file to the user.
-bool isFolderToTheUser(const std::string& path) {
-  std::error_code ec;
-  if (!std::filesystem::is_directory(path, ec)) return false;
-  return extensionOf(path) != "app";
-}
-
 std::string quoted(const std::string& text) {
   return "\"" + text + "\"";
 }
 
 }  // namespace
+
+bool OpenPanel::isFolderToTheUser(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) return false;
+  return extensionOf(path) != "app";
+}
 
 std::shared_ptr<OpenPanel> OpenPanel::openPanel() {
   return std::make_shared<OpenPanel>(Key());

@@ -24,6 +24,8 @@ class OpenPanel : public std::enable_shared_from_this<OpenPanel> {
   };
   explicit OpenPanel(Key) {}
   static std::shared_ptr<OpenPanel> openPanel();
+  // An application bundle is a folder on disk but a file to the user.
+  static bool isFolderToTheUser(const std::string& path);
 
   // Files only, one at a time, any type, the desktop's own start folder.
   bool canChooseFiles() const { return canChooseFiles_; }

@@ -100,8 +100,7 @@ std::vector<Entry> entriesOf(const std::string& folder, const OpenPanel& panel,
     const std::string path = (std::filesystem::path(folder) / name).string();
     Entry e;
     e.name = name;
-    e.folder = std::filesystem::is_directory(path, ec) &&
-               lowercase(std::filesystem::path(name).extension().string()) != ".app";
+    e.folder = OpenPanel::isFolderToTheUser(path);
     e.choosable = panel.refusalForPaths({path}).empty();
     entries.push_back(std::move(e));
   }

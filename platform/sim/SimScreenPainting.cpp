@@ -347,7 +347,8 @@ void drawDock(cairo_t* cr, const Rect& r, DockSide side, const DesktopAppearance
     if (!letters.empty()) {
       const Font font = Font::boldSystemFontOfSize(tile * (letters.size() > 1 ? 0.36 : 0.5));
       // Dark letters on light tiles, white on the rest.
-      const double luminance = 0.2126 * t.color.red + 0.7152 * t.color.green + 0.0722 * t.color.blue;
+      const double luminance =
+          0.2126 * t.color.red + 0.7152 * t.color.green + 0.0722 * t.color.blue;
       const Color ink = luminance > 0.6 ? Color{0.15, 0.15, 0.17, 1} : Color::white();
       drawCentredText(context, letters, box, font, ink);
     }
@@ -564,8 +565,7 @@ std::shared_ptr<Image> SimWindowServer::renderScreen(const DesktopAppearance& ap
     }
     auto window = entry.window.lock();
     if (!window || window->alphaValue() <= 0) continue;
-    auto content = Image::make(r.size);
-    content->draw([&](GraphicsContext& context) { window->renderContent(context); }, false);
+    auto content = window->displayContent();
     cairo_surface_flush(surface);
     if (window->hasShadow()) drawSoftShadow(cr, r);
     if (window->backgroundBlurRadius() > 0) {
@@ -588,7 +588,6 @@ Result<void> SimWindowServer::renderScreenToPNG(const std::string& path,
   // A picture for the user to look at, made again at will: no flush to disk.
   return renderScreen(appearance)->writeOutputPNG(path);
 }
-
 
 std::shared_ptr<Image> SimWindowServer::renderWindow(long windowNumber) const {
   WindowInfo info;

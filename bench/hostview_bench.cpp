@@ -1,6 +1,8 @@
 // The host view: arranging many rows, loading and saving a large panel state
-// file, and showing the panel up to its window drawn into an image.
+// file, and showing the panel up to its window drawn into an image, the first
+// time and again (with the page faults each costs).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,7 +39,8 @@ class ItemsProvider : public TabRowProvider {
 
 struct Environment {
   Environment() {
-    home = std::filesystem::temp_directory_path() / ("hostview-bench-" + std::to_string(::getpid()));
+    home =
+        std::filesystem::temp_directory_path() / ("hostview-bench-" + std::to_string(::getpid()));
     std::filesystem::create_directories(home / "Library/Preferences");
     ::setenv("HOME", home.c_str(), 1);
     platform::sim::install();
@@ -55,6 +58,14 @@ struct Environment {
 Environment& environment() {
   static Environment env;
   return env;
+}
+
+// Page faults of this process so far: first touches of fresh memory, which
+// some machines make dear.
+long pageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
 }
 
 // Eight rows of fifty items in a view of `frame`, their items made and
@@ -101,21 +112,53 @@ void BM_ShowPanelAndDraw8RowsOf50(benchmark::State& state) {
   window->setBackgroundColor(platform::Color{0.2, 0.2, 0.2, 0.8});
   auto view = viewWith8RowsOf50(platform::Rect(20, 20, 1400, 860), true);
   window->contentView()->addSubview(view);
+  long faults = 0;
   for (auto _ : state) {
+    const long before = pageFaults();
     view->windowWillBeDisplayed(window, {}, 1);
     view->windowWasDisplayed(window);
     auto image = window->renderImage();
     benchmark::DoNotOptimize(image);
     state.PauseTiming();
+    faults += pageFaults() - before;
     if (view->tabRows().back()->items().size() != 50) state.SkipWithError("rows without items");
     view->windowWillBeDismissed(window);
     view->windowWasDismissed(window);
     image.reset();
     state.ResumeTiming();
   }
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
   view->removeFromSuperview();
 }
 BENCHMARK(BM_ShowPanelAndDraw8RowsOf50)->Unit(benchmark::kMillisecond);
+
+// The shown panel drawn again, as on every frame of an animation: nothing
+// new to allocate, so no page faults.
+void BM_RedrawShownPanel8RowsOf50(benchmark::State& state) {
+  environment();
+  auto window = platform::Window::make(platform::Rect(0, 0, 1440, 900));
+  window->setBackgroundColor(platform::Color{0.2, 0.2, 0.2, 0.8});
+  auto view = viewWith8RowsOf50(platform::Rect(20, 20, 1400, 860));
+  window->contentView()->addSubview(view);
+  view->windowWillBeDisplayed(window, {}, 1);
+  view->windowWasDisplayed(window);
+  (void)window->renderImage();
+  long faults = 0;
+  for (auto _ : state) {
+    const long before = pageFaults();
+    auto image = window->renderImage();
+    benchmark::DoNotOptimize(image);
+    image.reset();
+    faults += pageFaults() - before;
+  }
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
+  view->windowWillBeDismissed(window);
+  view->windowWasDismissed(window);
+  view->removeFromSuperview();
+}
+BENCHMARK(BM_RedrawShownPanel8RowsOf50)->Unit(benchmark::kMillisecond);
 
 // 20 rows holding 500 item records between them.
 platform::PlistDictionary largeState() {
@@ -126,7 +169,8 @@ platform::PlistDictionary largeState() {
       items.emplace_back(platform::PlistDictionary{
           {"ItemNameKey", "Item " + std::to_string(i)},
           {"ItemPathKey", "/Users/someone/Documents/Folder/File " + std::to_string(i) + ".txt"},
-          {"ItemUniqueIdentifierKey", "8D6E2F1C-0000-4000-8000-" + std::to_string(100000 + r * 25 + i)}});
+          {"ItemUniqueIdentifierKey",
+           "8D6E2F1C-0000-4000-8000-" + std::to_string(100000 + r * 25 + i)}});
     rows.emplace_back(platform::PlistDictionary{
         {kTabRowProviderClassNameKey, "CustomProvider"},
         {kTabRowProviderIsCommandTabDefaultKey, r == 0},
@@ -138,7 +182,8 @@ platform::PlistDictionary largeState() {
 
 void BM_LoadStateFile20Rows500Items(benchmark::State& state) {
   environment();
-  if (!platform::writePlistFile(HostView::savedStatePath(), largeState())) state.SkipWithError("write");
+  if (!platform::writePlistFile(HostView::savedStatePath(), largeState()))
+    state.SkipWithError("write");
   for (auto _ : state) {
     auto view = std::make_shared<HostView>(platform::Rect(0, 0, 1400, 860));
     view->createInitialTabRows();
@@ -152,7 +197,8 @@ BENCHMARK(BM_LoadStateFile20Rows500Items)->Unit(benchmark::kMicrosecond);
 
 void BM_SaveStateFile20Rows500Items(benchmark::State& state) {
   environment();
-  if (!platform::writePlistFile(HostView::savedStatePath(), largeState())) state.SkipWithError("write");
+  if (!platform::writePlistFile(HostView::savedStatePath(), largeState()))
+    state.SkipWithError("write");
   auto view = std::make_shared<HostView>(platform::Rect(0, 0, 1400, 860));
   view->createInitialTabRows();
   for (auto _ : state) view->saveState();

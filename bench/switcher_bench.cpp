@@ -3,6 +3,7 @@
 // application manager's tick, the rebuilds of both rows, and the Command-Tab
 // hot key up to the drawn panel; an application's configure menu.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,19 +13,19 @@
 #include "ApplicationManager/ApplicationManager.h"
 #include "HostView/HostView.h"
 #include "Item/ApplicationItem.h"
-#include "TabRow/TabRow.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/ApplicationWindowsProvider.h"
 #include "Quorvant/Quorvant.h"
 #include "QuorvantApplication/QuorvantApplication.h"
-#include "common/Settings.h"
-#include "platform/Bundle.h"
-#include "platform/UserDefaults.h"
-#include "platform/Window.h"
+#include "TabRow/TabRow.h"
 #include "WindowManager/Window.h"
 #include "WindowManager/WindowManager.h"
+#include "common/Settings.h"
+#include "platform/Bundle.h"
 #include "platform/Dispatch.h"
 #include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
 #include "platform/sim/SimBackend.h"
 #include "platform/sim/SimWorkspace.h"
 
@@ -82,6 +83,14 @@ struct Environment {
 Environment& environment() {
   static Environment e;
   return e;
+}
+
+// Page faults of this process so far: first touches of fresh memory, which
+// some machines make dear.
+long pageFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
 }
 
 // One scan of every application's windows that finds nothing new.
@@ -186,13 +195,16 @@ void BM_CommandTabToDrawnPanel(benchmark::State& state) {
   auto& delegate = environment().delegate;
   auto& loop = platform::RunLoop::main();
   std::size_t items = 0;
+  long faults = 0;
   for (auto _ : state) {
+    const long before = pageFaults();
     delegate->processCommandTabWithHotKeyID(1000);
     loop.runDueItems();
     delegate->setContentViewAlphaValueToOne();
     auto image = delegate->window()->renderImage();
     benchmark::DoNotOptimize(image);
     state.PauseTiming();
+    faults += pageFaults() - before;
     items = 0;
     for (const auto& row : delegate->hostView()->tabRows()) items += row->items().size();
     if (delegate->state() != 1 || !delegate->contentViewIsVisible() || !image)
@@ -205,6 +217,8 @@ void BM_CommandTabToDrawnPanel(benchmark::State& state) {
   }
   state.counters["rows"] = static_cast<double>(delegate->hostView()->tabRows().size());
   state.counters["items"] = static_cast<double>(items);
+  state.counters["faults"] =
+      benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CommandTabToDrawnPanel)->Unit(benchmark::kMillisecond);
 

@@ -1,5 +1,6 @@
 #pragma once
-// Universally unique identifiers from libuuid.
+// Universally unique identifiers: random bytes from the kernel, written out
+// by libuuid.
 #include <string>
 
 namespace platform {

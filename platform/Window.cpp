@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "platform/Dragging.h"
 #include "platform/Screen.h"
@@ -171,10 +173,44 @@ void Window::renderContent(GraphicsContext& context) const {
   context.restore();
 }
 
-std::shared_ptr<Image> Window::renderImage() const {
-  auto image = Image::make(frame_.size);
-  auto content = Image::make(frame_.size);
+namespace {
+
+// The store itself while only its owner holds it and its size still fits;
+// otherwise a new one, so an image handed out earlier never changes. The
+// second answer tells whether the store is new (and so already clear).
+std::pair<std::shared_ptr<Image>, bool> reusableStore(std::shared_ptr<Image>& store, Size size) {
+  if (store && store.use_count() == 1 && store->size() == size) return {store, false};
+  store = Image::make(size);
+  return {store, true};
+}
+
+bool isWholePixels(Size size) {
+  return std::floor(size.width) == size.width && std::floor(size.height) == size.height;
+}
+
+void clearImage(Image& image) {
+  image.draw([](GraphicsContext& context) {
+    cairo_set_operator(context.cairo(), CAIRO_OPERATOR_CLEAR);
+    cairo_paint(context.cairo());
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<Image> Window::displayContent() const {
+  auto [content, fresh] = reusableStore(backingStore_, frame_.size);
+  // The background is laid down with the copy operator over every whole
+  // pixel; only a part pixel at a fractional edge would keep old colour.
+  if (!fresh && !isWholePixels(frame_.size)) clearImage(*content);
   content->draw([&](GraphicsContext& context) { renderContent(context); }, false);
+  return content;
+}
+
+std::shared_ptr<Image> Window::renderImage() const {
+  auto content = displayContent();
+  if (alphaValue_ >= 1) return content;
+  auto [image, fresh] = reusableStore(composedStore_, frame_.size);
+  if (!fresh) clearImage(*image);
   image->draw([&](GraphicsContext& context) {
     context.drawImage(*content, Rect(Point{}, frame_.size), alphaValue_);
   });

@@ -135,8 +135,14 @@ class Window : public std::enable_shared_from_this<Window> {
   virtual bool becomeFirstResponder() { return true; }
 
   // The window's own pixels: background colour and content, at its alpha,
-  // without the blur of what is behind it.
+  // without the blur of what is behind it. The image stays as drawn for as
+  // long as the caller holds it.
   std::shared_ptr<Image> renderImage() const;
+  // Background and content at full opacity, drawn into the window's backing
+  // store. The store is kept between draws (sized once per window size) and
+  // drawn over in place while nobody else holds it, so showing the window
+  // again touches no new memory.
+  std::shared_ptr<Image> displayContent() const;
   // Paints background and content into `context`, whose user space is the
   // window's base coordinates (y up, origin at its bottom left).
   void renderContent(GraphicsContext& context) const;
@@ -166,6 +172,9 @@ class Window : public std::enable_shared_from_this<Window> {
   std::shared_ptr<View> contentView_;
   std::weak_ptr<View> firstResponder_;
   std::weak_ptr<View> mouseDownView_;
+  // Kept between draws; freed with the window.
+  mutable std::shared_ptr<Image> backingStore_;
+  mutable std::shared_ptr<Image> composedStore_;  // the content at the window's alpha
 };
 
 // One on-screen window of any process, as the window server lists it.

@@ -347,7 +347,8 @@ void drawDock(cairo_t* cr, const Rect& r, DockSide side, const DesktopAppearance
     if (!letters.empty()) {
       const Font font = Font::boldSystemFontOfSize(tile * (letters.size() > 1 ? 0.36 : 0.5));
       // Dark letters on light tiles, white on the rest.
-      const double luminance = 0.2126 * t.color.red + 0.7152 * t.color.green + 0.0722 * t.color.blue;
+      const double luminance =
+          0.2126 * t.color.red + 0.7152 * t.color.green + 0.0722 * t.color.blue;
       const Color ink = luminance > 0.6 ? Color{0.15, 0.15, 0.17, 1} : Color::white();
       drawCentredText(context, letters, box, font, ink);
     }
@@ -393,6 +394,28 @@ void boxBlur(uint32_t* pixels, int width, int height, int stride, int radius) {
   for (int i = 0; i < 3; ++i) pass(vertical, width, height);
 }
 
+// A surface of this format and size kept for the next picture, one per slot
+// and thread: the blur behind our windows is worked out for every picture,
+// and fresh surfaces of megabytes cost a page fault for every page touched.
+// It holds whatever its last user left there.
+cairo_surface_t* scratchSurface(int slot, cairo_format_t format, int width, int height) {
+  struct Slot {
+    cairo_surface_t* surface = nullptr;
+    ~Slot() {
+      if (surface) cairo_surface_destroy(surface);
+    }
+  };
+  thread_local Slot slots[2];
+  cairo_surface_t*& surface = slots[slot].surface;
+  if (!surface || cairo_image_surface_get_format(surface) != format ||
+      cairo_image_surface_get_width(surface) != width ||
+      cairo_image_surface_get_height(surface) != height) {
+    if (surface) cairo_surface_destroy(surface);
+    surface = cairo_image_surface_create(format, width, height);
+  }
+  return surface;
+}
+
 // Blurs the picture behind `window` (picture coordinates) and paints the
 // blur where the window's own pixels are not fully transparent.
 void paintBlurBehind(cairo_surface_t* picture, const Rect& window, const Image& content,
@@ -412,7 +435,8 @@ void paintBlurBehind(cairo_surface_t* picture, const Rect& window, const Image& 
   // pixels, half the radius, then scaled back up smoothly.
   const int scale = boxRadius >= 4 ? 2 : 1;
   const int rw = (x1 - x0 + scale - 1) / scale, rh = (y1 - y0 + scale - 1) / scale;
-  cairo_surface_t* region = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, rw, rh);
+  // Painted over whole with the copy operator.
+  cairo_surface_t* region = scratchSurface(0, CAIRO_FORMAT_ARGB32, rw, rh);
   cairo_t* copy = cairo_create(region);
   cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
   cairo_scale(copy, 1.0 / scale, 1.0 / scale);
@@ -429,7 +453,8 @@ void paintBlurBehind(cairo_surface_t* picture, const Rect& window, const Image& 
 
   // The window's shape: every pixel it paints at all.
   const int cw = content.pixelsWide(), ch = content.pixelsHigh();
-  cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, cw, ch);
+  // Every pixel is written below.
+  cairo_surface_t* mask = scratchSurface(1, CAIRO_FORMAT_A8, cw, ch);
   cairo_surface_flush(content.surface());
   cairo_surface_flush(mask);
   const unsigned char* src = cairo_image_surface_get_data(content.surface());
@@ -458,8 +483,6 @@ void paintBlurBehind(cairo_surface_t* picture, const Rect& window, const Image& 
   cairo_mask_surface(cr, mask, window.minX(), window.minY());
   cairo_pattern_destroy(blurred);
   cairo_destroy(cr);
-  cairo_surface_destroy(mask);
-  cairo_surface_destroy(region);
 }
 
 }  // namespace
@@ -564,8 +587,7 @@ std::shared_ptr<Image> SimWindowServer::renderScreen(const DesktopAppearance& ap
     }
     auto window = entry.window.lock();
     if (!window || window->alphaValue() <= 0) continue;
-    auto content = Image::make(r.size);
-    content->draw([&](GraphicsContext& context) { window->renderContent(context); }, false);
+    auto content = window->displayContent();
     cairo_surface_flush(surface);
     if (window->hasShadow()) drawSoftShadow(cr, r);
     if (window->backgroundBlurRadius() > 0) {
@@ -588,7 +610,6 @@ Result<void> SimWindowServer::renderScreenToPNG(const std::string& path,
   // A picture for the user to look at, made again at will: no flush to disk.
   return renderScreen(appearance)->writeOutputPNG(path);
 }
-
 
 std::shared_ptr<Image> SimWindowServer::renderWindow(long windowNumber) const {
   WindowInfo info;

@@ -16,10 +16,7 @@ using namespace platform;
 
 namespace {
 
-const std::string kExampleDesktop =
-    (std::filesystem::path(__FILE__).parent_path() / "../../examples/desktop.json")
-        .lexically_normal()
-        .string();
+const std::string kExampleDesktop = std::string(QUORVANT_SOURCE_DIR) + "/examples/desktop.json";
 
 class SimDesktopTest : public QuorvantTest {
  protected:

@@ -178,6 +178,56 @@ TEST_F(WindowTest, RenderImageShowsBackgroundContentAndAlpha) {
   EXPECT_EQ(image->colorAt({5, 15}).alpha, 1);
 }
 
+// Showing a window again draws into the store it drew into before; an image
+// a caller still holds is never drawn over, and old colour never shows through.
+TEST_F(WindowTest, DrawsReuseTheBackingStoreButNeverChangeAHeldImage) {
+  const Color red{1, 0, 0, 1};
+  const Color blue{0, 0, 1, 1};
+  auto window = Window::make(Rect(0, 0, 40, 20));
+  window->setBackgroundColor(red);
+  auto image = window->renderImage();
+  const void* store = image->surface();
+  image.reset();
+  window->setBackgroundColor(blue);
+  image = window->renderImage();
+  EXPECT_EQ(image->surface(), store);
+  EXPECT_NEAR(image->colorAt({5, 5}).blue, 1, 0.01);
+
+  // Held by the caller: the next draw goes into another store.
+  window->setBackgroundColor(Color::clear());
+  auto next = window->renderImage();
+  EXPECT_NE(next->surface(), image->surface());
+  EXPECT_NEAR(image->colorAt({5, 5}).blue, 1, 0.01);
+  EXPECT_EQ(next->colorAt({5, 5}).alpha, 0);
+
+  // A new size, a new store of that size.
+  image.reset();
+  next.reset();
+  window->setFrame(Rect(0, 0, 30, 10), false);
+  image = window->renderImage();
+  EXPECT_EQ(image->size(), (Size{30, 10}));
+  EXPECT_EQ(image->colorAt({5, 5}).alpha, 0);
+}
+
+// What was drawn before is gone where nothing is drawn now: at a part pixel
+// of a fractional edge, and in the image composed at the window's alpha.
+TEST_F(WindowTest, AReusedStoreKeepsNothingOfTheLastDraw) {
+  struct Case {
+    Size size;
+    double alpha;
+    Point probe;
+  };
+  for (const Case& c : {Case{{40.5, 20}, 1.0, {40.2, 5}}, Case{{40, 20}, 0.5, {5, 5}}}) {
+    auto window = Window::make(Rect(Point{}, c.size));
+    window->setAlphaValue(c.alpha);
+    window->setBackgroundColor(Color{1, 0, 0, 1});
+    (void)window->renderImage();
+    window->setBackgroundColor(Color::clear());
+    auto image = window->renderImage();
+    EXPECT_EQ(image->colorAt(c.probe).alpha, 0) << c.size.width << " at alpha " << c.alpha;
+  }
+}
+
 TEST_F(WindowTest, CenterPlacesTheWindowOnItsScreenAboveTheMiddle) {
   sim::SimScreens::shared().setDock(sim::DockSide::None, 0);
   auto window = Window::make(Rect(0, 0, 400, 100));

@@ -34,6 +34,9 @@ TEST_F(FormatTest, DirectivesRenderTheirArguments) {
       {"%g %e %.0e", {0.0001, 12345.678, 5.0}, "0.0001 1.234568e+04 5e+00"},
       {"%c%c%c", {72, 105, 0x263A}, "Hi\u263A"},
       {"100%% sure", {}, "100% sure"},
+      // "%%" between conversions takes no argument from the list.
+      {"%d%% of %@", {40, "disk"}, "40% of disk"},
+      {"%@%%%d", {"a", 7}, "a%7"},
       {"%.3@|%6@|%-6@|", {"abcdef", "ab", "ab"}, "abc|    ab|ab    |"},
       {"%.2@", {"\u00e9\u00e8\u00ea"}, "\u00e9\u00e8"},
       {"%p", {static_cast<const void*>(nullptr)}, "0x0"},

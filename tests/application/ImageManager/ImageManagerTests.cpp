@@ -361,6 +361,21 @@ TEST_F(ImageManagerTest, PageRequestsAreSpacedThreeSecondsApart) {
   settle();
   ASSERT_EQ(calls.received.size(), 1u);
   EXPECT_EQ(manager->iconForWebPage("https://example.com/0", nullptr), page);
+  // The last request was recorded for start + 9: one at start + 10 waits the
+  // 2 s left, and one long after waits only the 0.1 s floor.
+  manager->iconForWebPage("https://example.com/4", nullptr);
+  advance(2 - 1e-3);
+  EXPECT_EQ(snapshot->times.size(), 4u);
+  advance(2e-3);
+  ASSERT_EQ(snapshot->times.size(), 5u);
+  advance(60);
+  const double later = now();
+  manager->iconForWebPage("https://example.com/5", nullptr);
+  advance(0.1 - 1e-3);
+  EXPECT_EQ(snapshot->times.size(), 5u);
+  advance(2e-3);
+  ASSERT_EQ(snapshot->times.size(), 6u);
+  EXPECT_NEAR(snapshot->times[5] - later, 0.1, 1e-6);
 }
 
 TEST_F(ImageManagerTest, OwnSitePagesGetBuiltInImages) {

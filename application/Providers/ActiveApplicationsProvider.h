@@ -84,6 +84,7 @@ class ActiveApplicationsProvider
   bool dimHiddenApplications() const { return dimHiddenApplications_; }
   bool includeFrontApplicationWindows() const { return includeFrontApplicationWindows_; }
   bool includeRecentApplications() const { return includeRecentApplications_; }
+  platform::ProcessSerialNumber frontProcessNumber() const { return frontProcessNumber_; }
   void setIncludeFrontApplicationWindows(bool flag) { includeFrontApplicationWindows_ = flag; }
   void setIncludeRecentApplications(bool flag) { includeRecentApplications_ = flag; }
 

@@ -374,8 +374,18 @@ class Reader {
         return fail(where + ".name", "expected a name without \"/\"");
       if (a.contains("path")) {
         if (!string(a["path"], where + ".path", app.bundlePath)) return false;
-        if (!app.bundlePath.starts_with("/") || !app.bundlePath.ends_with(".app"))
-          return fail(where + ".path", "expected an absolute path ending in \".app\"");
+        if (app.bundlePath.starts_with("~/")) {
+          // A bundle in the home folder lies on disk: its folder is made there.
+          std::string relative = app.bundlePath.substr(2);
+          if (!homePath(json(relative), where + ".path", relative)) return false;
+          if (!relative.ends_with(".app"))
+            return fail(where + ".path", "expected a path ending in \".app\"");
+          d.folders.push_back(relative);
+          app.bundlePath = (fs::path(homeDirectory()) / relative).lexically_normal().string();
+        } else if (!app.bundlePath.starts_with("/") || !app.bundlePath.ends_with(".app")) {
+          return fail(where + ".path",
+                      "expected an absolute path or one beginning with \"~/\", ending in \".app\"");
+        }
       } else {
         app.bundlePath = "/Applications/" + app.name + ".app";
       }

@@ -1,0 +1,231 @@
+// The host view's showing by Option-Tab, the notice about rows that do not
+// fit, the column kept between rows, keys after the pointer left the rows,
+// and what the view answers about its rows: the running applications row,
+// the voice phrases and the state file after a provider change.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../TabRow/TabRowFixture.h"
+#include "HostView/HostView.h"
+#include "QuorvantAction/QuorvantAction.h"
+#include "TabRowProvider/SpeechRecognitionDetails.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/Window.h"
+#include "platform/sim/SimWindowServer.h"
+
+using platform::PlistDictionary;
+using platform::PlistValue;
+using platform::Rect;
+
+namespace {
+
+// A recording provider that may stand for the running applications, offers
+// one group of phrases and has a state of its own.
+class FlaggedProvider : public RecordingProvider {
+ public:
+  bool active = false;
+  std::string phrase;
+  int marker = 0;
+  std::vector<std::string> keys;
+  bool isActiveApplicationsProvider() const override { return active; }
+  std::shared_ptr<SpeechRecognitionDetails> getSpeechRecognitionDetails() override {
+    if (phrase.empty()) return nullptr;
+    auto details = std::make_shared<SpeechRecognitionDetails>();
+    details->setScope(phrase);
+    details->phrases().push_back(phrase);
+    return details;
+  }
+  PlistDictionary state() const override { return {{"Marker", PlistValue(marker)}}; }
+  bool keyDown(const platform::Event& event) override {
+    keys.push_back(event.characters);
+    return true;
+  }
+};
+
+class HostViewShowingTest : public TabRowTest {
+ protected:
+  void TearDown() override {
+    view.reset();
+    window.reset();
+    TabRowTest::TearDown();
+  }
+  // Rows of the given item counts in a window of the given height.
+  void make(const std::vector<int>& counts, double height = 860) {
+    window = platform::Window::make(Rect(0, 0, 1440, height + 40));
+    view = std::make_shared<HostView>(Rect(20, 20, 1400, height));
+    window->contentView()->addSubview(view);
+    view->createTabRowsFromState(std::nullopt);
+    providers.clear();
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+      auto p = std::make_shared<FlaggedProvider>();
+      for (int k = 0; k < counts[i]; ++k)
+        p->names.push_back("r" + std::to_string(i) + "i" + std::to_string(k));
+      providers.push_back(p);
+      view->createTabRowAtIndex(i, p, false);
+    }
+    view->arrangeTabRowsWithAnimate(false);
+  }
+  void show(int method) {
+    view->windowWillBeDisplayed(window, {}, method);
+    view->windowWasDisplayed(window);
+  }
+  std::size_t activeIndex() const {
+    auto a = view->activeTabRow();
+    return a ? static_cast<std::size_t>(a->index()) : 99;
+  }
+  std::string selectionIn(std::size_t i) const {
+    auto s = view->tabRows()[i]->selectedItem();
+    return s ? s->name().value_or("") : "none";
+  }
+  static bool noticeShown() {
+    for (const auto& w : platform::sim::SimWindowServer::shared().ownWindowsFrontToBack())
+      if (w->isVisible() && w->title() == kTabRowFitNoticeText) return true;
+    return false;
+  }
+  std::shared_ptr<platform::Window> window;
+  std::shared_ptr<HostView> view;
+  std::vector<std::shared_ptr<FlaggedProvider>> providers;
+};
+
+TEST_F(HostViewShowingTest, OptionTabOpensOnTheLowestOptionTabRowAndCommandTabOnItsOwn) {
+  make({3, 3, 3, 3});
+  view->tabRows()[0]->setIsDefaultCommandTabRow(true);
+  view->tabRows()[1]->setIsDefaultOptionTabRow(true);
+  view->tabRows()[2]->setIsDefaultOptionTabRow(true);
+  show(2);
+  EXPECT_EQ(activeIndex(), 2u);
+  EXPECT_EQ(selectionIn(2), "r2i0");
+  EXPECT_EQ(selectionIn(0), "none");
+  EXPECT_EQ(selectionIn(1), "none");
+  view->windowWillBeDismissed(window);
+  view->windowWasDismissed(window);
+  show(1);
+  EXPECT_EQ(activeIndex(), 0u);
+  EXPECT_EQ(selectionIn(0), "r0i0");
+}
+
+TEST_F(HostViewShowingTest, TheFitNoticeShowsWhileThePreferencesAreInFrontAndRowsOverflow) {
+  installApplication("com.apple.systempreferences", "System Preferences");
+  installApplication("com.apple.finder", "Finder");
+  auto& ws = platform::sim::SimWorkspace::shared();
+  (void)ws.launch("com.apple.finder");
+  (void)ws.launch("com.apple.systempreferences");
+  // Rows of the smallest cells (50 + 52) with 20 between them, within the
+  // height less 40: three rows in 500 points, four in 508.
+  struct Bound {
+    double height;
+    std::int64_t rows;
+  };
+  for (auto [height, rows] : {Bound{500, 3}, Bound{507, 3}, Bound{508, 4}, Bound{100, 2}}) {
+    make({1}, height);
+    EXPECT_EQ(view->calculateMaximumTabRowsSupportedByMainScreen(), rows) << height;
+  }
+
+  make({1, 1, 1}, 500);  // as many rows as fit: no notice
+  view->manageTabRowFitIssues();
+  EXPECT_FALSE(noticeShown());
+  make({1, 1, 1, 1}, 500);
+  ASSERT_TRUE(ws.activate("com.apple.finder"));
+  view->manageTabRowFitIssues();
+  EXPECT_FALSE(noticeShown());  // the preferences are not in front
+  ASSERT_TRUE(ws.activate("com.apple.systempreferences"));
+  view->manageTabRowFitIssues();
+  EXPECT_TRUE(noticeShown());
+  EXPECT_TRUE(view->tabRowFitNoticeIsShown());
+
+  // Looked at again every half second: it goes once the preferences do.
+  ASSERT_TRUE(ws.activate("com.apple.finder"));
+  advance(0.45);
+  EXPECT_TRUE(noticeShown());
+  advance(0.1);
+  EXPECT_FALSE(noticeShown());
+  EXPECT_FALSE(view->tabRowFitNoticeIsShown());
+}
+
+TEST_F(HostViewShowingTest, MovingBetweenRowsKeepsTheVisibleColumnOfBothScrolledRows) {
+  make({40, 40}, 600);
+  show(6);
+  auto top = view->tabRows()[0];
+  auto bottom = view->tabRows()[1];
+  view->setActiveTabRow(bottom, false);
+  bottom->selectItemAtIndexOrNearest(35);  // scrolls the row
+  bottom->selectItemAtIndexOrNearest(20);  // in view: no scrolling
+  view->setActiveTabRow(top, false);
+  top->selectItemAtIndexOrNearest(39);
+  const auto topOffset = top->indexScrollOffset();
+  const auto bottomOffset = bottom->indexScrollOffset();
+  ASSERT_LT(topOffset, 0);
+  ASSERT_LT(bottomOffset, 0);
+  ASSERT_NE(topOffset, bottomOffset);
+  const auto column = 39 + topOffset;
+
+  view->selectNextTabRow();
+  EXPECT_EQ(activeIndex(), 1u);
+  EXPECT_EQ(bottom->indexScrollOffset(), bottomOffset);
+  EXPECT_EQ(bottom->indexOfSelectedItem(), column - bottomOffset);
+  EXPECT_NE(bottom->indexOfSelectedItem(), 39);
+}
+
+TEST_F(HostViewShowingTest, AKeyAfterThePointerLeftTheRowsGoesToTheRowActiveLast) {
+  make({3, 3});
+  show(6);
+  view->setActiveTabRow(view->tabRows()[1], false);
+  view->setActiveTabRow(nullptr, false);
+  ASSERT_EQ(view->activeTabRow(), nullptr);
+  platform::Event key;
+  key.type = platform::kEventKeyDown;
+  key.characters = "q";
+  view->keyDown(key);
+  EXPECT_EQ(activeIndex(), 1u);
+  EXPECT_EQ(providers[1]->keys, std::vector<std::string>{"q"});
+  EXPECT_TRUE(providers[0]->keys.empty());
+}
+
+TEST_F(HostViewShowingTest, TheRunningApplicationsRowIsTheFirstThatSaysSo) {
+  make({1, 1, 1});
+  EXPECT_EQ(view->getActiveApplicationsTabRow(), nullptr);
+  providers[2]->active = true;
+  EXPECT_EQ(view->getActiveApplicationsTabRow(), view->tabRows()[2]);
+  providers[1]->active = true;
+  EXPECT_EQ(view->getActiveApplicationsTabRow(), view->tabRows()[1]);
+}
+
+TEST_F(HostViewShowingTest, VoicePhrasesComeRowByRowFromTheTop) {
+  make({1, 1, 1});
+  providers[0]->phrase = "Top";
+  providers[2]->phrase = "Bottom";
+  std::vector<std::string> scopes;
+  for (const auto& details : view->getSpeechRecognitionDetailsWithEnvironment({}))
+    if (details) scopes.push_back(details->scope());
+  // Each row's items speak too; the rows' own groups keep the rows' order.
+  std::vector<std::string> rowScopes;
+  for (const auto& s : scopes)
+    if (s == "Top" || s == "Bottom") rowScopes.push_back(s);
+  EXPECT_EQ(rowScopes, (std::vector<std::string>{"Top", "Bottom"}));
+}
+
+TEST_F(HostViewShowingTest, ANewProviderInARowIsWrittenToTheStateFileAtOnce) {
+  ASSERT_TRUE(platform::ensureDirectory(platform::preferencesDirectory()));
+  view = HostView::initWithMaximumFrame(Rect(0, 0, 1400, 900));
+  advance(0.001);
+  ASSERT_TRUE(view->initialTabRowsExist());
+  view->createTabRowAtIndex(1, std::make_shared<FlaggedProvider>(), false);
+  std::filesystem::remove(HostView::savedStatePath());
+  auto next = std::make_shared<FlaggedProvider>();
+  next->marker = 42;
+  view->tabRows()[1]->setProvider(next);
+  auto root = platform::readPlistDictionaryFile(HostView::savedStatePath());
+  ASSERT_TRUE(root);
+  const auto* rows = platform::find(*root, kTabRowProviderStatesKey);
+  ASSERT_TRUE(rows && rows->array());
+  ASSERT_EQ(rows->array()->size(), 2u);
+  const auto* entry = rows->array()->at(1).dictionary();
+  ASSERT_TRUE(entry);
+  const auto* state = platform::find(*entry, kTabRowProviderStateKey);
+  ASSERT_TRUE(state && state->dictionary());
+  EXPECT_EQ(*platform::find(*state->dictionary(), "Marker"), PlistValue(42));
+}
+
+}  // namespace

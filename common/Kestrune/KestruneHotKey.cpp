@@ -86,12 +86,16 @@ platform::OSStatus KestruneHotKeyHandler(const platform::HotKeyEvent& event) {
       break;
     }
   }
-  // The handler may change the registry; it runs after the walk.
+  // The handler may change the registry; it runs after the walk, and without
+  // holding the hot key, whose combination it may install anew.
   if (!pressed || !pressed->handler()) return platform::noErr;
   if (state().enabled) {
     auto handler = pressed->handler();
-    handler(pressed->hotKeyIdentifier());
+    const std::string identifier = pressed->hotKeyIdentifier();
+    pressed.reset();
+    handler(identifier);
   } else {
+    pressed.reset();
     tellTheHotKeyIsTaken();
   }
   return platform::noErr;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -509,11 +510,13 @@ TEST_F(KestruneTest, AFileThatDoesNotParseIsKeptAsideBeforeTheFirstWrite) {
 }
 
 TEST_F(KestruneTest, AFileThatCannotBeReadIsNeverWrittenOver) {
-  ASSERT_TRUE(ensureDirectory(storagePath()));  // a folder where the file belongs
+  ASSERT_TRUE(ensureDirectory(homeDirectory() + "/Library/Preferences"));
+  // Not a regular file: it cannot be read, and may hold the user's hot keys.
+  ASSERT_EQ(mkfifo(storagePath().c_str(), 0600), 0);
   EXPECT_TRUE(KestruneStorage::sharedStorage().allKeys().empty());
   Kestrune::setGlobalShortcut(Kestrune(kVK_F3, 0), "item");
   KestruneStorage::sharedStorage().removeObjectForKey("item");
-  EXPECT_TRUE(std::filesystem::is_directory(storagePath()));
+  EXPECT_TRUE(std::filesystem::is_fifo(storagePath()));
   EXPECT_FALSE(std::filesystem::exists(storagePath() + ".damaged"));
 }
 

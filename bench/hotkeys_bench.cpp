@@ -16,6 +16,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
+#include "platform/sim/SimBackend.h"
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimInput.h"
 
@@ -32,6 +33,7 @@ struct Environment {
       setenv("HOME", home.c_str(), 1);
       setenv("QUORVANT_RUNTIME_DIR", (home + "/.runtime").c_str(), 1);
     }
+    platform::sim::install();
     platform::setClock(std::make_shared<platform::ManualClock>());
     platform::RunLoop::main().adoptCurrentThreadAsMain();
   }

@@ -1,7 +1,10 @@
 #include "common/Kestrune/KestruneStorage.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -16,11 +19,54 @@ struct ReadResult {
   std::string problem;
 };
 
+// What tells one version of the file from another: any write, in place or
+// by replacing the file, changes the change time or the file itself.
+struct Version {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{};
+  timespec changed{};
+  bool operator==(const Version& o) const {
+    return device == o.device && inode == o.inode && size == o.size &&
+           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
+           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+  }
+};
+
+std::optional<Version> versionOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return Version{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
+}
+
+// The file is read on every access, but parsed again only when it changed:
+// binding many identifiers reads it once per identifier.
+struct Parsed {
+  std::string path;
+  Version version;
+  platform::PlistDictionary dictionary;
+};
+
+Parsed& lastParsed() {
+  static Parsed parsed;
+  return parsed;
+}
+
 ReadResult readFile(const std::string& path) {
   ReadResult result;
+  const auto before = versionOf(path);
+  Parsed& cached = lastParsed();
+  if (before && cached.path == path && cached.version == *before) {
+    result.dictionary = cached.dictionary;
+    return result;
+  }
   auto read = platform::readPlistDictionaryFile(path);
   if (read) {
     result.dictionary = std::move(*read);
+    // Kept only when nobody wrote while it was read.
+    if (const auto after = versionOf(path); before && after && *before == *after)
+      cached = Parsed{path, *after, result.dictionary};
   } else if (platform::isMalformedFileError(read.error())) {
     result.state = FileState::Malformed;
     result.problem = read.error().description;

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "common/Kestrune/Kestrune.h"
 #include "common/Kestrune/KestruneDefaultsObserver.h"
@@ -399,6 +400,14 @@ TEST_F(KestruneTest, TheFileIsAnXMLDictionaryOfArchivesReadAnewEachTime) {
             std::vector<std::string>{"id.with/slash.and.dots"});
   Kestrune::setGlobalShortcut(std::nullopt, "id.with/slash.and.dots");
   EXPECT_EQ(fileContents(), PlistDictionary{});
+
+  // Also a change written in place, of the same size.
+  for (const char* identifier : {"a", "b"}) {
+    auto xml = plistToXML(PlistValue(PlistDictionary{{identifier, PlistValue(PlistData{1})}}));
+    ASSERT_TRUE(xml);
+    std::ofstream(storagePath(), std::ios::trunc) << *xml;
+    EXPECT_EQ(KestruneStorage::sharedStorage().allKeys(), std::vector<std::string>{identifier});
+  }
 }
 
 TEST_F(KestruneTest, BindingsInstallWhatIsStoredWithoutJudgingIt) {

@@ -4,8 +4,12 @@
 
 #include "AppDelegate/AppDelegate.h"
 #include "HostView/HostView.h"
+#include "common/Kestrune/Kestrune.h"
+#include "common/Kestrune/KestruneStorage.h"
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
+#include "platform/HotKeys.h"
+#include "platform/KeyCodes.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimEvents.h"
@@ -54,6 +58,45 @@ ExpectEntry eventForm(const std::string& name, const std::string& kind, const st
         });
         return o;
       }};
+}
+
+// A combination in the script's words: "control option f".
+std::string hotKeyWords(std::uint32_t keyCode, std::uint32_t modifiers) {
+  std::string words;
+  if (modifiers & platform::controlKey) words += "control ";
+  if (modifiers & platform::optionKey) words += "option ";
+  if (modifiers & platform::shiftKey) words += "shift ";
+  if (modifiers & platform::cmdKey) words += "command ";
+  return words + platform::nameForKeyCode(static_cast<std::uint16_t>(keyCode));
+}
+
+// `expect hotkey "IDENTIFIER" [MODIFIER...] KEY|none`
+std::string checkHotKey(const ScriptCommand& c) {
+  if (c.words.size() < 4) return usageOf(c);
+  if (c.words.size() == 4 && c.words[3] == "none") return std::string();
+  for (std::size_t i = 3; i + 1 < c.words.size(); ++i)
+    if (!hotKeyModifierForName(c.words[i]))
+      return "unknown modifier '" + c.words[i] + "'; " + usageOf(c);
+  if (!platform::keyCodeForName(c.words.back())) return "unknown key '" + c.words.back() + "'";
+  return std::string();
+}
+
+ExpectOutcome runHotKey(Driver&, const ScriptCommand& c) {
+  const std::string& identifier = c.words[2];
+  const std::string head = "hotkey " + platform::sim::SimEvents::quote(identifier) + " ";
+  std::string expected = "none";
+  if (c.words[3] != "none" || c.words.size() > 4) {
+    std::uint32_t modifiers = 0;
+    for (std::size_t i = 3; i + 1 < c.words.size(); ++i)
+      modifiers |= static_cast<std::uint32_t>(hotKeyModifierForName(c.words[i]).value_or(0));
+    expected = hotKeyWords(*platform::keyCodeForName(c.words.back()), modifiers);
+  }
+  // What the hot keys file holds, as the program reads it.
+  std::string found = "none";
+  if (auto data = KestruneStorage::sharedStorage().dataForKey(identifier))
+    if (auto shortcut = Kestrune::shortcutWithData(&*data); shortcut && shortcut->keyCode() < 128)
+      found = hotKeyWords(static_cast<std::uint32_t>(shortcut->keyCode()), shortcut->carbonFlags());
+  return ExpectOutcome{found == expected, head + expected, head + found};
 }
 
 bool isRunning(const std::string& id, bool* hidden) {
@@ -165,6 +208,9 @@ void addExpectations(CommandTable& table) {
                                          : "running, not hidden"};
                           }});
   }
+  table.add(ExpectEntry{"hotkey", "\"IDENTIFIER\" [MODIFIER...] KEY|none",
+                        "the hot keys file holds that combination for the identifier (or none)",
+                        checkHotKey, runHotKey});
   table.add(eventForm("notice", "notice",
                       "an on-screen notice with that text appeared since the last expect notice",
                       false));

@@ -6,8 +6,12 @@
 #include <filesystem>
 #include <memory>
 
+#include "common/Kestrune/Kestrune.h"
+#include "common/Kestrune/KestruneStorage.h"
 #include "common/Settings.h"
 #include "driver/CommandTable.h"
+#include "platform/HotKeys.h"
+#include "platform/KeyCodes.h"
 
 namespace driver {
 
@@ -107,6 +111,25 @@ platform::Result<void> writeSettings(const platform::PlistDictionary& changes) {
   platform::PlistDictionary d = *read;
   for (const auto& [key, value] : changes) d[key] = value;
   return platform::writePlistFile(settings.pathToSettingsFile(), platform::PlistValue(std::move(d)));
+}
+
+platform::Result<void> writeHotKeys(const std::vector<platform::sim::DesktopHotKey>& hotKeys) {
+  const std::string path = KestruneStorage::sharedStorage().storageFilePath();
+  std::error_code ec;
+  if (std::filesystem::symlink_status(path, ec).type() != std::filesystem::file_type::not_found)
+    return {};
+  for (const auto& hotKey : hotKeys) {
+    std::uint64_t flags = 0;
+    if (hotKey.modifiers & platform::cmdKey) flags |= platform::kModifierCommand;
+    if (hotKey.modifiers & platform::shiftKey) flags |= platform::kModifierShift;
+    if (hotKey.modifiers & platform::optionKey) flags |= platform::kModifierOption;
+    if (hotKey.modifiers & platform::controlKey) flags |= platform::kModifierControl;
+    Kestrune::setGlobalShortcut(Kestrune::shortcutWithKeyCode(hotKey.keyCode, flags),
+                                hotKey.identifier);
+  }
+  if (!hotKeys.empty() && !std::filesystem::exists(path, ec))
+    return platform::makeError(kDomain, 3, "cannot write " + path);
+  return {};
 }
 
 }  // namespace driver

@@ -3,9 +3,11 @@
 // desktop file's "settings"): every key not named keeps its default, and the
 // file is written whole, so versioned groups of keys are read as given.
 #include <string>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/PropertyList.h"
+#include "platform/sim/SimDesktop.h"
 
 namespace driver {
 
@@ -21,5 +23,9 @@ platform::Result<platform::PlistValue> settingsValue(const std::string& key,
 // Writes the settings file of the current home: its present settings (or the
 // defaults) with the given keys changed.
 platform::Result<void> writeSettings(const platform::PlistDictionary& changes);
+
+// The desktop file's "hotKeys": written into the hot keys file as the
+// program stores them, unless the home has one already.
+platform::Result<void> writeHotKeys(const std::vector<platform::sim::DesktopHotKey>& hotKeys);
 
 }  // namespace driver

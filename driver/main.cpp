@@ -186,6 +186,10 @@ int main(int argc, char** argv) {
          return driver::settingsValue(key, value);
        },
        [](const platform::PlistDictionary& settings) { return driver::writeSettings(settings); }});
+  platform::sim::setDesktopHotKeysWriter(
+      [](const std::vector<platform::sim::DesktopHotKey>& hotKeys) {
+        return driver::writeHotKeys(hotKeys);
+      });
   if (desktopFile.empty()) desktopFile = defaultDesktopFile();
   auto loaded = desktopFile.empty()
                     ? platform::sim::loadDesktop(driver::builtInDesktop(), "built-in desktop.json")

@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "FuzzHome.h"
+#include "common/Kestrune/Kestrune.h"
+#include "common/Kestrune/KestruneStorage.h"
 #include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -21,6 +24,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   platform::setStderrLogLevel(platform::LogLevel::Error);
   platform::setClock(std::make_shared<platform::ManualClock>());
   platform::RunLoop::main().adoptCurrentThreadAsMain();
+  // The desktop's hot keys go into the hot keys file, as the run command
+  // writes them.
+  platform::sim::setDesktopHotKeysWriter([](const std::vector<platform::sim::DesktopHotKey>& keys) {
+    for (const auto& key : keys)
+      Kestrune::setGlobalShortcut(Kestrune(key.keyCode, 0x100000), key.identifier);
+    return platform::Result<void>();
+  });
   return 0;
 }
 
@@ -32,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!loaded) fuzzing::check(loaded.error().description.find(path) != std::string::npos);
   platform::TestControls::discardMainRunLoop();
   if (loaded) {
+    // What was written reads back.
+    for (const auto& identifier : KestruneStorage::sharedStorage().allKeys())
+      fuzzing::check(KestruneStorage::sharedStorage().dataForKey(identifier).has_value());
     // Seeded files stay inside the home folder; start the next input afresh.
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(home, ec))

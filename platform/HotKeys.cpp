@@ -34,6 +34,10 @@ OSStatus unregisterEventHotKey(const EventHotKeyRef& hotKey) {
   return backend::input().unregisterHotKey(hotKey);
 }
 
+Result<std::vector<SymbolicHotKey>> copySymbolicHotKeys() {
+  return backend::input().symbolicHotKeys();
+}
+
 EventHandlerRef installApplicationEventHandler(const std::vector<EventTypeSpec>& types,
                                                HotKeyEventHandler handler) {
   if (!handler) return nullptr;

@@ -78,6 +78,16 @@ Result<EventHotKeyRef> registerEventHotKey(std::uint32_t keyCode, std::uint32_t 
                                            EventHotKeyID hotKeyID);
 OSStatus unregisterEventHotKey(const EventHotKeyRef& hotKey);
 
+// One of the system's own keyboard shortcuts (the symbolic hot keys), in
+// the system's order; a switched-off one is listed all the same.
+struct SymbolicHotKey {
+  std::uint32_t keyCode = 0;
+  std::uint32_t modifiers = 0;  // hot-key modifier bits
+  bool enabled = true;
+  bool operator==(const SymbolicHotKey&) const = default;
+};
+Result<std::vector<SymbolicHotKey>> copySymbolicHotKeys();
+
 // Hot-key events of the application event target.
 inline constexpr std::uint32_t kEventClassKeyboard = fourCharCode("keyb");
 inline constexpr std::uint32_t kEventHotKeyPressed = 5;

@@ -39,6 +39,21 @@ constexpr std::array kNamed = {
     Named{"f9", kVK_F9}, Named{"f10", kVK_F10}, Named{"f11", kVK_F11}, Named{"f12", kVK_F12},
     Named{"f13", kVK_F13}, Named{"f14", kVK_F14}, Named{"f15", kVK_F15}, Named{"f16", kVK_F16},
     Named{"f17", kVK_F17}, Named{"f18", kVK_F18}, Named{"f19", kVK_F19}, Named{"f20", kVK_F20},
+    Named{"forwarddelete", kVK_ForwardDelete}, Named{"help", kVK_Help},
+    Named{"home", kVK_Home},        Named{"end", kVK_End},
+    Named{"pageup", kVK_PageUp},    Named{"pagedown", kVK_PageDown},
+    Named{"keypad0", kVK_ANSI_Keypad0}, Named{"keypad1", kVK_ANSI_Keypad1},
+    Named{"keypad2", kVK_ANSI_Keypad2}, Named{"keypad3", kVK_ANSI_Keypad3},
+    Named{"keypad4", kVK_ANSI_Keypad4}, Named{"keypad5", kVK_ANSI_Keypad5},
+    Named{"keypad6", kVK_ANSI_Keypad6}, Named{"keypad7", kVK_ANSI_Keypad7},
+    Named{"keypad8", kVK_ANSI_Keypad8}, Named{"keypad9", kVK_ANSI_Keypad9},
+    Named{"keypaddecimal", kVK_ANSI_KeypadDecimal}, Named{"keypadplus", kVK_ANSI_KeypadPlus},
+    Named{"keypadminus", kVK_ANSI_KeypadMinus},
+    Named{"keypadmultiply", kVK_ANSI_KeypadMultiply},
+    Named{"keypaddivide", kVK_ANSI_KeypadDivide},
+    Named{"keypadequals", kVK_ANSI_KeypadEquals}, Named{"keypadclear", kVK_ANSI_KeypadClear},
+    Named{"minus", kVK_ANSI_Minus}, Named{"comma", kVK_ANSI_Comma},
+    Named{"period", kVK_ANSI_Period}, Named{"slash", kVK_ANSI_Slash},
 };
 
 // Unshifted and shifted characters of the character keys (US layout).

@@ -12,5 +12,8 @@ void getKeys(KeyMap& keys) {
   for (std::uint16_t code = 0; code < 128; ++code)
     if (isKeyDown(code)) keys[code / 8] |= static_cast<std::uint8_t>(1u << (code % 8));
 }
+std::optional<std::string> keyDisplayText(std::uint16_t keyCode) {
+  return backend::input().keyDisplayText(keyCode);
+}
 
 }  // namespace platform

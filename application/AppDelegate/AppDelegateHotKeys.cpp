@@ -7,6 +7,8 @@
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
 #include "QuorvantAction/QuorvantAction.h"
+#include "common/Kestrune/Kestrune.h"
+#include "common/Kestrune/KestruneHotKey.h"
 #include "common/Settings.h"
 #include "platform/KeyCodes.h"
 #include "platform/RunLoop.h"
@@ -17,6 +19,7 @@ constexpr std::uint32_t kHideHotKeyID = 1012;
 constexpr std::uint32_t kEscapeHotKeyID = 1006;
 // The hotkey package's item hot keys carry this signature and their own numbers.
 constexpr std::uint32_t kKestruneSignature = platform::fourCharCode("KesS");
+static_assert(kKestruneSignature == kKestruneHotKeySignature);
 
 const std::string kProcessOptionTab = "processOptionTabWithHotKeyID";
 const std::string kProcessHotKeyActivation = "processHotKeyActivation";
@@ -32,8 +35,10 @@ std::uint32_t modifierForActivationMethod(int method) {
 // delegate through the process-wide weak reference. It consumes every event.
 platform::OSStatus HotKeyEventHandler(const platform::HotKeyEvent& event) {
   const platform::EventHotKeyID id = event.hotKeyID;
-  // Item hot keys of the hotkey package are the package's own business; their
-  // numbers must not be taken for key codes or navigation identifiers.
+  // The hotkey package installs no handler of its own: it sees every event
+  // first. Its item hot keys are its own business; their numbers must not be
+  // taken for key codes or navigation identifiers.
+  (void)KestruneHotKeyHandler(event);
   if (id.signature == kKestruneSignature) return platform::noErr;
   auto delegate = appDelegate.lock();
   if (!delegate) return platform::noErr;
@@ -65,9 +70,18 @@ void AppDelegate::unregisterHotKey(platform::EventHotKeyRef& ref) {
 
 void AppDelegate::installPrimaryHotKeys() {
   if (primaryHotKeysInstalled_) return;
-  if (!hotKeyEventHandler_)
+  if (!hotKeyEventHandler_) {
     hotKeyEventHandler_ = platform::installApplicationEventHandler(
         {{platform::kEventClassKeyboard, platform::kEventHotKeyPressed}}, HotKeyEventHandler);
+    // The package's "Hot Key Taken" alert is a modal interaction like ours.
+    SetKestruneUserInteractionHandlers(
+        [] {
+          if (quorvant) quorvant->beginUserInteraction();
+        },
+        [] {
+          if (quorvant) quorvant->endUserInteraction();
+        });
+  }
   registerHotKey(hHotKeyRef_, platform::kVK_ANSI_H, platform::cmdKey, "QV11", kHideHotKeyID);
   primaryHotKeysInstalled_ = true;
 }

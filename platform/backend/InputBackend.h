@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/Error.h"
@@ -28,6 +29,10 @@ class InputBackend {
   virtual Result<EventHotKeyRef> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
                                                 EventHotKeyID hotKeyID) = 0;
   virtual OSStatus unregisterHotKey(const EventHotKeyRef& hotKey) = 0;
+  // The system's own shortcuts, switched off ones included.
+  virtual Result<std::vector<SymbolicHotKey>> symbolicHotKeys() const = 0;
+  // A key's text in the current keyboard layout; none without a layout.
+  virtual std::optional<std::string> keyDisplayText(std::uint16_t keyCode) const = 0;
   virtual void addHandler(const EventHandlerRef& handler) = 0;
   virtual void removeHandler(const EventHandlerRef& handler) = 0;
   virtual void addMonitor(const EventMonitorToken& monitor) = 0;

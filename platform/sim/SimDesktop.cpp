@@ -10,12 +10,16 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
+#include <sstream>
 #include <vector>
 
 #include "platform/FileURL.h"
+#include "platform/HotKeys.h"
+#include "platform/KeyCodes.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/UserNotificationCenter.h"
+#include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimPictures.h"
 #include "platform/sim/SimScreens.h"
@@ -75,11 +79,29 @@ struct Desktop {
   std::vector<std::string> folders;
   std::vector<FileSpec> files;
   PlistDictionary settings;
+  std::vector<DesktopHotKey> hotKeys;
+  std::vector<SymbolicHotKey> systemShortcuts;
+  SimEventPipeline::KeyboardLayout layout = SimEventPipeline::KeyboardLayout::US;
 };
 
 DesktopSettingsHandler& settingsHandler() {
   static DesktopSettingsHandler handler;
   return handler;
+}
+
+DesktopHotKeysWriter& hotKeysWriter() {
+  static DesktopHotKeysWriter writer;
+  return writer;
+}
+
+// Modifier names of a combination, as the desktop script's `hold hotkey`
+// takes them.
+std::optional<std::uint32_t> hotKeyModifierForName(const std::string& name) {
+  if (name == "command") return cmdKey;
+  if (name == "shift") return shiftKey;
+  if (name == "option") return optionKey;
+  if (name == "control") return controlKey;
+  return std::nullopt;
 }
 
 // Reads a JSON document into a Desktop, remembering where it is so errors
@@ -171,7 +193,8 @@ class Reader {
   bool read(const json& root, Desktop& d) {
     if (!object(root, "",
                 {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
-                 "bundleShortVersion", "bundleVersion", "home", "settings", "recentApplications"}))
+                 "bundleShortVersion", "bundleVersion", "home", "settings", "recentApplications",
+                 "hotKeys", "systemShortcuts", "keyboardLayout"}))
       return false;
     if (root.contains("screens") && !readScreens(root["screens"], d)) return false;
     if (d.screens.empty()) d.screens.push_back(Rect(0, 0, 1440, 900));
@@ -223,6 +246,74 @@ class Reader {
     }
     if (root.contains("home") && !readHome(root["home"], d)) return false;
     if (root.contains("settings") && !readSettings(root["settings"], d)) return false;
+    if (root.contains("hotKeys") && !readHotKeys(root["hotKeys"], d)) return false;
+    if (root.contains("systemShortcuts") && !readSystemShortcuts(root["systemShortcuts"], d))
+      return false;
+    if (root.contains("keyboardLayout")) {
+      if (!string(root["keyboardLayout"], "keyboardLayout", text)) return false;
+      if (text == "us")
+        d.layout = SimEventPipeline::KeyboardLayout::US;
+      else if (text == "none")
+        d.layout = SimEventPipeline::KeyboardLayout::None;
+      else
+        return fail("keyboardLayout", "expected \"us\" or \"none\", not \"" + text + "\"");
+    }
+    return true;
+  }
+
+  // "[MODIFIER...] KEY", the words of `hold hotkey`.
+  bool combination(const json& j, const std::string& where, std::uint32_t& keyCode,
+                   std::uint32_t& modifiers) {
+    std::string text;
+    if (!string(j, where, text)) return false;
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    if (words.empty()) return fail(where, "expected \"[MODIFIER...] KEY\"");
+    modifiers = 0;
+    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+      auto modifier = hotKeyModifierForName(words[i]);
+      if (!modifier) return fail(where, "unknown modifier '" + words[i] + "'");
+      modifiers |= *modifier;
+    }
+    auto code = keyCodeForName(words.back());
+    if (!code) return fail(where, "unknown key '" + words.back() + "'");
+    keyCode = *code;
+    return true;
+  }
+
+  bool readHotKeys(const json& j, Desktop& d) {
+    if (!j.is_object()) return fail("hotKeys", "expected an object of hot keys");
+    if (!hotKeysWriter()) return fail("hotKeys", "hot keys cannot be set here");
+    for (auto& [identifier, value] : j.items()) {
+      DesktopHotKey hotKey;
+      hotKey.identifier = identifier;
+      if (identifier.empty()) return fail("hotKeys", "empty identifier");
+      if (!combination(value, "hotKeys." + identifier, hotKey.keyCode, hotKey.modifiers))
+        return false;
+      d.hotKeys.push_back(std::move(hotKey));
+    }
+    return true;
+  }
+
+  bool readSystemShortcuts(const json& j, Desktop& d) {
+    if (!j.is_array()) return fail("systemShortcuts", "expected a list");
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      const std::string where = "systemShortcuts[" + std::to_string(i) + "]";
+      SymbolicHotKey shortcut;
+      if (j[i].is_object()) {
+        if (!object(j[i], where, {"keys", "enabled"})) return false;
+        if (!j[i].contains("keys")) return fail(where, "missing \"keys\"");
+        if (!combination(j[i]["keys"], where + ".keys", shortcut.keyCode, shortcut.modifiers))
+          return false;
+        if (j[i].contains("enabled") &&
+            !boolean(j[i]["enabled"], where + ".enabled", shortcut.enabled))
+          return false;
+      } else if (!combination(j[i], where, shortcut.keyCode, shortcut.modifiers)) {
+        return false;
+      }
+      d.systemShortcuts.push_back(shortcut);
+    }
     return true;
   }
 
@@ -653,6 +744,14 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   if (d.dock.hasItems)
     if (auto written = writeDockPreferences(d, source); !written) return written;
   if (auto seeded = seedHome(d, source); !seeded) return seeded;
+  SimEventPipeline& input = SimEventPipeline::shared();
+  input.setSymbolicHotKeys(d.systemShortcuts);
+  for (auto& shortcut : d.systemShortcuts)
+    if (shortcut.enabled) input.setHotKeyHeldElsewhere(shortcut.keyCode, shortcut.modifiers, true);
+  input.setKeyboardLayout(d.layout);
+  if (!d.hotKeys.empty() && hotKeysWriter())
+    if (auto written = hotKeysWriter()(d.hotKeys); !written)
+      return applyError(source, "cannot write the hot keys: " + written.error().description);
   if (!d.settings.empty() && settingsHandler().write)
     if (auto written = settingsHandler().write(d.settings); !written)
       return applyError(source, "cannot write the settings: " + written.error().description);
@@ -672,6 +771,10 @@ void resetDesktop() {
 
 void setDesktopSettingsHandler(DesktopSettingsHandler handler) {
   settingsHandler() = std::move(handler);
+}
+
+void setDesktopHotKeysWriter(DesktopHotKeysWriter writer) {
+  hotKeysWriter() = std::move(writer);
 }
 
 Result<void> loadDesktop(const std::string& jsonText, const std::string& sourceName) {

@@ -1,10 +1,13 @@
 #pragma once
 // The simulated desktop from a JSON file (docs/desktop.md lists the keys):
 // screens, the Dock, installed and running applications with their windows,
-// the front application, accessibility trust, version strings and the files
-// and folders to seed in the home folder.
+// the front application, accessibility trust, version strings, the files
+// and folders to seed in the home folder, the system's shortcuts and the
+// keyboard layout.
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/Error.h"
 #include "platform/PropertyList.h"
@@ -33,6 +36,18 @@ struct DesktopSettingsHandler {
   std::function<Result<void>(const PlistDictionary& settings)> write;
 };
 void setDesktopSettingsHandler(DesktopSettingsHandler handler);
+
+// The desktop file's "hotKeys": each identifier's combination (key code and
+// hot-key modifier bits), handed to whoever runs the desktop once it is
+// applied; that writer keeps a hot keys file the home already has. Without a
+// writer the key is refused.
+struct DesktopHotKey {
+  std::string identifier;
+  std::uint32_t keyCode = 0;
+  std::uint32_t modifiers = 0;
+};
+using DesktopHotKeysWriter = std::function<Result<void>(const std::vector<DesktopHotKey>& hotKeys)>;
+void setDesktopHotKeysWriter(DesktopHotKeysWriter writer);
 
 // Checks the whole description first; only a valid one resets the desktop
 // and is applied. Errors name the file, the key and, for bad JSON, the byte.

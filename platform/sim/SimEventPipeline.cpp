@@ -57,6 +57,8 @@ void SimEventPipeline::reset() {
     unregistered = live(hotKeys_);
     hotKeys_.clear();
     heldElsewhere_.clear();
+    symbolicHotKeys_.clear();
+    layout_ = KeyboardLayout::US;
     keysTakenByHotKeys_.clear();
     handlers_.clear();
     monitors_.clear();
@@ -303,6 +305,54 @@ void SimEventPipeline::setHotKeyHeldElsewhere(std::uint32_t keyCode, std::uint32
     heldElsewhere_.insert({keyCode, modifiers & kHotKeyModifierMask});
   else
     heldElsewhere_.erase({keyCode, modifiers & kHotKeyModifierMask});
+}
+
+void SimEventPipeline::setSymbolicHotKeys(std::vector<SymbolicHotKey> hotKeys) {
+  std::lock_guard lock(mutex_);
+  symbolicHotKeys_ = std::move(hotKeys);
+}
+
+void SimEventPipeline::setKeyboardLayout(KeyboardLayout layout) {
+  std::lock_guard lock(mutex_);
+  layout_ = layout;
+}
+
+Result<std::vector<SymbolicHotKey>> SimEventPipeline::symbolicHotKeys() const {
+  std::lock_guard lock(mutex_);
+  return symbolicHotKeys_;
+}
+
+std::optional<std::string> SimEventPipeline::keyDisplayText(std::uint16_t keyCode) const {
+  {
+    std::lock_guard lock(mutex_);
+    if (layout_ == KeyboardLayout::None) return std::nullopt;
+  }
+  // The US layout: the keypad types what its keys show; other keys type
+  // their unshifted character, and keys that type nothing show nothing.
+  switch (keyCode) {
+    case kVK_ANSI_KeypadDecimal:
+      return ".";
+    case kVK_ANSI_KeypadMultiply:
+      return "*";
+    case kVK_ANSI_KeypadPlus:
+      return "+";
+    case kVK_ANSI_KeypadDivide:
+      return "/";
+    case kVK_ANSI_KeypadMinus:
+      return "-";
+    case kVK_ANSI_KeypadEquals:
+      return "=";
+    case kVK_ANSI_Keypad8:
+      return "8";
+    case kVK_ANSI_Keypad9:
+      return "9";
+    default:
+      break;
+  }
+  if (keyCode >= kVK_ANSI_Keypad0 && keyCode <= kVK_ANSI_Keypad7)
+    return std::string(1, static_cast<char>('0' + (keyCode - kVK_ANSI_Keypad0)));
+  char c = characterForKeyCode(keyCode, false);
+  return c ? std::string(1, c) : std::string();
 }
 
 Result<EventHotKeyRef> SimEventPipeline::registerHotKey(std::uint32_t keyCode,

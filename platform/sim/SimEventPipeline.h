@@ -26,6 +26,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,8 +49,9 @@ class SimEventPipeline : public InputBackend {
  public:
   static SimEventPipeline& shared();
 
-  // Forgets queued events, taps, hot keys, handlers, monitors and the hot
-  // keys held elsewhere, and becomes SimInput's sink again.
+  // Forgets queued events, taps, hot keys, handlers, monitors, the hot keys
+  // held elsewhere and the system's shortcuts, goes back to the US layout,
+  // and becomes SimInput's sink again.
   void reset();
   // Makes this pipeline SimInput's sink (SimInput::reset drops it).
   void connect() override;
@@ -68,6 +70,11 @@ class SimEventPipeline : public InputBackend {
   // Another application or the system's own shortcuts hold (or let go of)
   // a hot-key combination.
   void setHotKeyHeldElsewhere(std::uint32_t keyCode, std::uint32_t modifiers, bool held);
+  // The system's own shortcuts as the system lists them (reset: none).
+  void setSymbolicHotKeys(std::vector<SymbolicHotKey> hotKeys);
+  // The keyboard layout keys are shown in (reset: US).
+  enum class KeyboardLayout { US, None };
+  void setKeyboardLayout(KeyboardLayout layout);
 
   // Used by the platform API.
   void addTap(const std::shared_ptr<EventTap>& tap, EventTapPlacement placement) override;
@@ -75,6 +82,8 @@ class SimEventPipeline : public InputBackend {
   Result<EventHotKeyRef> registerHotKey(std::uint32_t keyCode, std::uint32_t modifiers,
                                         EventHotKeyID hotKeyID) override;
   OSStatus unregisterHotKey(const EventHotKeyRef& hotKey) override;
+  Result<std::vector<SymbolicHotKey>> symbolicHotKeys() const override;
+  std::optional<std::string> keyDisplayText(std::uint16_t keyCode) const override;
   void addHandler(const EventHandlerRef& handler) override;
   void removeHandler(const EventHandlerRef& handler) override;
   void addMonitor(const EventMonitorToken& monitor) override;
@@ -106,6 +115,8 @@ class SimEventPipeline : public InputBackend {
   std::vector<std::weak_ptr<EventTap>> taps_;  // head first
   std::vector<std::weak_ptr<EventHotKey>> hotKeys_;
   std::set<std::pair<std::uint32_t, std::uint32_t>> heldElsewhere_;
+  std::vector<SymbolicHotKey> symbolicHotKeys_;
+  KeyboardLayout layout_ = KeyboardLayout::US;
   // Keys whose key down a hot key took, with that hot key (none when held
   // elsewhere): their key up goes the same way.
   std::map<std::uint16_t, std::optional<EventHotKeyID>> keysTakenByHotKeys_;

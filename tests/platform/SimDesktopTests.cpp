@@ -3,6 +3,9 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Bundle.h"
+#include "platform/HotKeys.h"
+#include "platform/KeyCodes.h"
+#include "platform/Keyboard.h"
 #include "platform/Paths.h"
 #include "platform/Screen.h"
 #include "platform/Workspace.h"
@@ -181,6 +184,67 @@ TEST_F(SimDesktopTest, SeedingNeverReplacesFilesNorFollowsLinksOutOfHome) {
   EXPECT_NE(linked.error().description.find("symbolic link"), std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(outside + "/escaped.txt"));
   std::filesystem::remove_all(outside);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SimDesktopTest, SystemShortcutsLayoutAndHotKeysComeFromTheDesktop) {
+  std::vector<sim::DesktopHotKey> written;
+  sim::setDesktopHotKeysWriter([&](const std::vector<sim::DesktopHotKey>& hotKeys) {
+    written = hotKeys;
+    return Result<void>();
+  });
+  ASSERT_TRUE(sim::loadDesktop(R"({"hotKeys": {"/Applications/Safari.app": "control option f"},
+      "systemShortcuts": ["command f5", {"keys": "control f3", "enabled": false}],
+      "keyboardLayout": "none"})"));
+  ASSERT_EQ(written.size(), 1u);
+  EXPECT_EQ(written[0].identifier, "/Applications/Safari.app");
+  EXPECT_EQ(written[0].keyCode, kVK_ANSI_F);
+  EXPECT_EQ(written[0].modifiers, controlKey | optionKey);
+  auto system = copySymbolicHotKeys();
+  ASSERT_TRUE(system);
+  EXPECT_EQ(*system,
+            (std::vector<SymbolicHotKey>{{kVK_F5, cmdKey, true}, {kVK_F3, controlKey, false}}));
+  // An enabled system shortcut is held; a switched-off one is free.
+  EXPECT_FALSE(registerEventHotKey(kVK_F5, cmdKey, {fourCharCode("TEST"), 1}));
+  EXPECT_TRUE(registerEventHotKey(kVK_F3, controlKey, {fourCharCode("TEST"), 2}));
+  EXPECT_FALSE(keyDisplayText(kVK_ANSI_A));
+
+  ASSERT_TRUE(sim::loadDesktop("{}"));
+  EXPECT_EQ(keyDisplayText(kVK_ANSI_A), "a");
+  EXPECT_EQ(keyDisplayText(kVK_F1), "");
+  EXPECT_TRUE(copySymbolicHotKeys()->empty());
+
+  const std::pair<const char*, const char*> bad[] = {
+      {R"({"hotKeys": {"x": "hyper f"}})", "test.json: hotKeys.x: unknown modifier 'hyper'"},
+      {R"({"hotKeys": {"x": "control"}})", ""},  // a modifier key alone is a key, as in `hold`
+      {R"({"hotKeys": {"x": "control fn"}})", "test.json: hotKeys.x: unknown key 'fn'"},
+      {R"({"hotKeys": {"x": ""}})", "test.json: hotKeys.x: expected \"[MODIFIER...] KEY\""},
+      {R"({"hotKeys": ["x"]})", "test.json: hotKeys: expected an object"},
+      {R"({"systemShortcuts": [{"enabled": false}]})",
+       "test.json: systemShortcuts[0]: missing \"keys\""},
+      {R"({"systemShortcuts": [{"keys": "f1", "on": true}]})",
+       "test.json: systemShortcuts[0]: unknown key \"on\""},
+      {R"({"systemShortcuts": [3]})", "test.json: systemShortcuts[0]: expected a string"},
+      {R"({"keyboardLayout": "fr"})", "test.json: keyboardLayout: expected \"us\" or \"none\""},
+  };
+  for (const auto& [json, message] : bad) {
+    auto result = sim::loadDesktop(json, "test.json");
+    if (!*message) {
+      EXPECT_TRUE(result) << json;
+      continue;
+    }
+    ASSERT_FALSE(result) << json;
+    EXPECT_NE(result.error().description.find(message), std::string::npos)
+        << json << "\n  gave: " << result.error().description;
+  }
+  sim::setDesktopHotKeysWriter(nullptr);
+  auto refused = sim::loadDesktop(R"({"hotKeys": {"x": "f1"}})", "test.json");
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().description.find("hotKeys: hot keys cannot be set here"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "application/AppDelegate/InputFixture.h"
+#include "common/Kestrune/Kestrune.h"
+#include "common/Kestrune/KestruneHotKey.h"
+#include "common/Kestrune/KestruneRegistry.h"
 #include "platform/HotKeys.h"
 #include "platform/Workspace.h"
 
@@ -258,14 +261,25 @@ TEST_F(InputTest, RemovingAKeyCodeHandlerRemovesOnlyTheFirstMatch) {
 
 TEST_F(InputTest, HotkeyPackageEventsAreLeftToThePackage) {
   launchAndAllow();
+  KesResetForTesting();
   auto target = std::make_shared<KeyTarget>();
   delegate->installKeyCodeHandler(kVK_ANSI_Q, target, &KeyTarget::keyPressed);
-  // An item hot key of the package with number 12, Q's key code.
-  auto item = registerEventHotKey(kVK_ANSI_K, cmdKey | optionKey, {fourCharCode("KesS"), 12});
-  ASSERT_TRUE(item);
+  // An item hot key of the package with number 12, Q's key code: eleven
+  // refused installations come first.
+  for (int i = 0; i < 11; ++i)
+    (void)Kestrune::addGlobalHotkeyMonitorWithShortcut(Kestrune(300 + i, 0x100000), "none",
+                                                       nullptr);
+  std::vector<std::string> pressed;
+  auto monitor = Kestrune::addGlobalHotkeyMonitorWithShortcut(
+      Kestrune(kVK_ANSI_K, 0x180000), "item",
+      [&](const std::string& identifier) { pressed.push_back(identifier); });
+  ASSERT_TRUE(monitor);
+  ASSERT_EQ(KesRegisteredHotKey(*monitor)->carbonHotKeyID(), 12u);
   chord({kVK_Command, kVK_Option}, kVK_ANSI_K);
+  EXPECT_EQ(pressed, std::vector<std::string>{"item"});
   EXPECT_TRUE(target->invocations.empty());
   EXPECT_EQ(delegate->state(), 0);
+  KesResetForTesting();
 }
 
 }  // namespace

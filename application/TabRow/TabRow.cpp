@@ -435,7 +435,7 @@ void TabRow::showInstructionalMessage(const std::string& message) {
     instructionalMessageLabel_ = label;
     addSubview(label);
   }
-  instructionalMessageLabel_->setText(tabrow::displayableName(message));
+  instructionalMessageLabel_->setText(tabrow::displayableMessage(message));
   instructionalMessageLabel_->setNeedsDisplay();
 }
 

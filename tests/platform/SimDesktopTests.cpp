@@ -17,7 +17,7 @@ using namespace platform;
 namespace {
 
 const std::string kExampleDesktop =
-    (std::filesystem::path(__FILE__).parent_path() / "../../examples/desktop.json")
+    (std::filesystem::path(QUORVANT_TESTS_DIR) / "../examples/desktop.json")
         .lexically_normal()
         .string();
 

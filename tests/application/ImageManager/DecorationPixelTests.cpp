@@ -25,7 +25,7 @@ using platform::Size;
 namespace {
 
 const std::filesystem::path kReferences =
-    std::filesystem::path(__FILE__).parent_path() / "references";
+    std::filesystem::path(QUORVANT_TESTS_DIR) / "application/ImageManager/references";
 
 // A window-like picture with hard edges, a gradient and text, so scaling and
 // compositing differences show.

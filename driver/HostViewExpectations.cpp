@@ -44,58 +44,67 @@ void addRowExpectations(CommandTable& table) {
         std::string found = "rows " + std::to_string(rowsOf(driver).size());
         return ExpectOutcome{found == "rows " + c.words[2], "rows " + c.words[2], found};
       }});
-  table.add(ExpectEntry{
-      "active", "row N|row none", "that row (from 1 at the top) takes keys and actions, or none",
-      [](const ScriptCommand& c) {
-        if (auto e = checkWordCount(c, 2, 2); !e.empty()) return e;
-        if (c.words[2] != "row" || (c.words[3] != "none" && (!isCount(c.words[3]) ||
-                                                             c.words[3] == "0")))
-          return usageOf(c);
-        return std::string();
-      },
-      [](Driver& driver, const ScriptCommand& c) {
-        auto host = driver.delegate().hostView();
-        auto active = host ? host->activeTabRow() : nullptr;
-        std::string found = "active row none";
-        const auto rows = rowsOf(driver);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-          if (rows[i] == active) found = "active row " + std::to_string(i + 1);
-        std::string expected = "active row " + c.words[3];
-        return ExpectOutcome{found == expected, expected, found};
-      }});
-  table.add(ExpectEntry{
-      "row", "N \"TITLE\"|N items COUNT|N item M \"NAME\"",
-      "a row's title, its number of items, or the name of one of its items",
-      [](const ScriptCommand& c) {
-        auto r = expectRow({}, c.words);
-        return r.error.empty() ? std::string() : "usage: " + r.error;
-      },
-      [](Driver& driver, const ScriptCommand& c) {
-        return fromRowExpectation(expectRow(rowsOf(driver), c.words));
-      }});
-  table.add(ExpectEntry{
-      "selected", "\"NAME\"|none", "the active row's selected item, or no selection",
-      [](const ScriptCommand& c) {
-        auto r = expectSelected({}, c.words);
-        return r.error.empty() ? std::string() : "usage: " + r.error;
-      },
-      [](Driver& driver, const ScriptCommand& c) {
-        return fromRowExpectation(expectSelected(rowsOf(driver), c.words));
-      }});
-  table.add(ExpectEntry{
-      "file", "\"PATH\"", "a file exists at that path inside the home folder",
-      [](const ScriptCommand& c) { return checkWordCount(c, 1, 1); },
-      [](Driver&, const ScriptCommand& c) {
-        const std::string home = platform::homeDirectory();
-        const std::string path = home + "/" + c.words[2];
-        std::error_code ec;
-        // Only what lies inside the home folder is looked at.
-        bool exists = platform::isPathInside(home, path) &&
-                      std::filesystem::is_regular_file(path, ec);
-        return ExpectOutcome{exists, "file \"" + c.words[2] + "\"",
-                             exists ? "file \"" + c.words[2] + "\""
-                                    : std::string("no such file in the home folder")};
-      }});
+  table.add(ExpectEntry{"active", "row N|row none",
+                        "that row (from 1 at the top) takes keys and actions, or none",
+                        [](const ScriptCommand& c) {
+                          if (auto e = checkWordCount(c, 2, 2); !e.empty()) return e;
+                          if (c.words[2] != "row" ||
+                              (c.words[3] != "none" && (!isCount(c.words[3]) || c.words[3] == "0")))
+                            return usageOf(c);
+                          return std::string();
+                        },
+                        [](Driver& driver, const ScriptCommand& c) {
+                          auto host = driver.delegate().hostView();
+                          auto active = host ? host->activeTabRow() : nullptr;
+                          std::string found = "active row none";
+                          const auto rows = rowsOf(driver);
+                          for (std::size_t i = 0; i < rows.size(); ++i)
+                            if (rows[i] == active) found = "active row " + std::to_string(i + 1);
+                          std::string expected = "active row " + c.words[3];
+                          return ExpectOutcome{found == expected, expected, found};
+                        }});
+  table.add(ExpectEntry{"row", "N \"TITLE\"|N items COUNT|N item M \"NAME\"",
+                        "a row's title, its number of items, or the name of one of its items",
+                        [](const ScriptCommand& c) {
+                          auto r = expectRow({}, c.words);
+                          return r.error.empty() ? std::string() : "usage: " + r.error;
+                        },
+                        [](Driver& driver, const ScriptCommand& c) {
+                          return fromRowExpectation(expectRow(rowsOf(driver), c.words));
+                        }});
+  table.add(ExpectEntry{"selected", "\"NAME\"|none",
+                        "the active row's selected item, or no selection",
+                        [](const ScriptCommand& c) {
+                          auto r = expectSelected({}, c.words);
+                          return r.error.empty() ? std::string() : "usage: " + r.error;
+                        },
+                        [](Driver& driver, const ScriptCommand& c) {
+                          return fromRowExpectation(expectSelected(rowsOf(driver), c.words));
+                        }});
+  table.add(
+      ExpectEntry{"popup", "\"NAME\"|none",
+                  "the item whose pop-up shows (a window chosen by cycling, a preview), or none",
+                  [](const ScriptCommand& c) {
+                    auto r = expectPopup({}, c.words);
+                    return r.error.empty() ? std::string() : "usage: " + r.error;
+                  },
+                  [](Driver& driver, const ScriptCommand& c) {
+                    return fromRowExpectation(expectPopup(rowsOf(driver), c.words));
+                  }});
+  table.add(ExpectEntry{"file", "\"PATH\"", "a file exists at that path inside the home folder",
+                        [](const ScriptCommand& c) { return checkWordCount(c, 1, 1); },
+                        [](Driver&, const ScriptCommand& c) {
+                          const std::string home = platform::homeDirectory();
+                          const std::string path = home + "/" + c.words[2];
+                          std::error_code ec;
+                          // Only what lies inside the home folder is looked at.
+                          bool exists = platform::isPathInside(home, path) &&
+                                        std::filesystem::is_regular_file(path, ec);
+                          return ExpectOutcome{
+                              exists, "file \"" + c.words[2] + "\"",
+                              exists ? "file \"" + c.words[2] + "\""
+                                     : std::string("no such file in the home folder")};
+                        }});
 }
 
 }  // namespace driver

@@ -6,6 +6,7 @@
 #include "TabRow/ProviderSelector.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowServices.h"
+#include "Views/RoundedRectangleView.h"
 
 namespace driver {
 
@@ -82,6 +83,24 @@ RowExpectation expectSelected(const std::vector<std::shared_ptr<TabRow>>& rows,
     if (row->hasActiveStatus()) selection = row->selectedItem();
   r.found = selection ? "selected " + quoted(itemName(selection)) : "selected none";
   r.ok = r.found == r.expected || (w[2] == "none" && selection && itemName(selection) == "none");
+  return r;
+}
+
+RowExpectation expectPopup(const std::vector<std::shared_ptr<TabRow>>& rows,
+                           const std::vector<std::string>& w) {
+  RowExpectation r;
+  if (w.size() != 3) {
+    r.error = "expect popup \"NAME\" or expect popup none";
+    return r;
+  }
+  r.expected = w[2] == "none" ? "popup none" : "popup " + quoted(w[2]);
+  // A pop-up shows while it is placed in the panel.
+  std::shared_ptr<Item> shown;
+  for (const auto& row : rows)
+    for (const auto& item : row->items())
+      if (auto popUp = item->popUpView(); !shown && popUp && popUp->superview()) shown = item;
+  r.found = shown ? "popup " + quoted(itemName(shown)) : "popup none";
+  r.ok = r.found == r.expected || (w[2] == "none" && shown && itemName(shown) == "none");
   return r;
 }
 

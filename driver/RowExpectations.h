@@ -6,6 +6,8 @@
 //   expect row N item M "NAME"  the name of the row's M-th item
 //   expect selected "NAME"      the active row's selected item
 //   expect selected none        the active row has no selection
+//   expect popup "NAME"         the item whose pop-up shows
+//   expect popup none           no item's pop-up shows
 // N and M count from 1.
 #include <memory>
 #include <string>
@@ -29,5 +31,9 @@ RowExpectation expectRow(const std::vector<std::shared_ptr<TabRow>>& rows,
 // `words` is the whole line: {"expect", "selected", ...}.
 RowExpectation expectSelected(const std::vector<std::shared_ptr<TabRow>>& rows,
                               const std::vector<std::string>& words);
+
+// `words` is the whole line: {"expect", "popup", ...}.
+RowExpectation expectPopup(const std::vector<std::shared_ptr<TabRow>>& rows,
+                           const std::vector<std::string>& words);
 
 }  // namespace driver

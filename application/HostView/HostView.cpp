@@ -131,17 +131,14 @@ std::shared_ptr<HostView> HostView::initWithMaximumFrame(platform::Rect frame) {
   return view;
 }
 
-void HostView::setMaximumFrame(platform::Rect frame) { setFrame(frame); }
+void HostView::setMaximumFrame(platform::Rect frame) {
+  setFrame(frame);
+}
 
 std::shared_ptr<TabRowProvider> HostView::createTabRowProviderWithInformation(
     const std::shared_ptr<TabRowProviderInformation>& information) {
   if (!information) return nullptr;
-  auto provider = information->makeProvider();
-  if (provider) {
-    std::erase_if(providerClassNames_, [](const auto& e) { return e.second.first.expired(); });
-    providerClassNames_[provider.get()] = {provider, information->className()};
-  }
-  return provider;
+  return information->makeProvider();
 }
 
 std::shared_ptr<TabRowProvider> HostView::createTabRowProviderOfClassName(const std::string& name) {
@@ -199,9 +196,7 @@ platform::PlistDictionary HostView::stateDictionary() const {
       std::string className = kUnspecifiedProviderClassName;
       platform::PlistDictionary state;
       if (provider) {
-        if (auto made = providerClassNames_.find(provider.get());
-            made != providerClassNames_.end() && !made->second.first.expired())
-          className = made->second.second;
+        if (!provider->providerClassName().empty()) className = provider->providerClassName();
         state = provider->state();
       }
       entry[kTabRowProviderClassNameKey] = className;
@@ -299,9 +294,9 @@ void HostView::loadStateFile() {
 void HostView::createInitialTabRows() {
   if (initialTabRowsExist_) return;
   tabRows_.clear();
-  tabRowHeight_ = (quorvant && quorvant->settings() ? quorvant->settings()->upperTabRowItemHaloHeight()
-                                                    : 85) +
-                  50;
+  tabRowHeight_ =
+      (quorvant && quorvant->settings() ? quorvant->settings()->upperTabRowItemHaloHeight() : 85) +
+      50;
   loadStateFile();
   initialTabRowsExist_ = true;
   arrangeTabRowsWithAnimate(false);

@@ -62,7 +62,8 @@ class HostView : public platform::View, public TabRowHost {
   bool becomeFirstResponder() override { return true; }
   bool resignFirstResponder() override { return true; }
   // A click inside the panel never hands the keys to one of its subviews.
-  bool validateProposedFirstResponder(const std::shared_ptr<View>&, const platform::Event&) override {
+  bool validateProposedFirstResponder(const std::shared_ptr<View>&,
+                                      const platform::Event&) override {
     return false;
   }
   void setFrame(platform::Rect frame) override;
@@ -192,9 +193,6 @@ class HostView : public platform::View, public TabRowHost {
   std::string stateFileBytes_;
   // Entries of rows whose catalogue class this build lacks, written back as read.
   std::map<const TabRow*, platform::PlistDictionary> keptEntries_;
-  // The class each provider this view made belongs to, for the state file.
-  std::map<const TabRowProvider*, std::pair<std::weak_ptr<TabRowProvider>, std::string>>
-      providerClassNames_;
 
   platform::PlistDictionary environment_;
   std::vector<int> handledActionCodes_;

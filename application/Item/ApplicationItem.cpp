@@ -105,9 +105,11 @@ float ApplicationItem::intrinsicAlphaValue() const {
 void ApplicationItem::invoke() {
   setMarkedAsHidden(false);
   auto self = std::static_pointer_cast<ApplicationItem>(shared_from_this());
+  // The window chosen now is the one raised, whatever clears the choice meanwhile.
+  auto window = windowToRaiseOnInvocation_;
   platform::RunLoop::main().performAfterDelay(
       performToken_, "invoke",
-      [self] {
+      [self, window] {
         const std::string identifier = self->bundleItentifierOfApplicationItem();
         if (!identifier.empty()) {
           auto running =
@@ -120,7 +122,7 @@ void ApplicationItem::invoke() {
         }
         if (auto url = self->url())
           (void)platform::Workspace::shared().launchApplicationAtURL(*url, 0);
-        if (self->windowToRaiseOnInvocation_) self->windowToRaiseOnInvocation_->bringToFront();
+        if (window) window->bringToFront();
       },
       kInvokeDelay);
 }
@@ -134,7 +136,8 @@ void ApplicationItem::tabRowWillBeDisplayed() {
 
 void ApplicationItem::wasDeselected() {
   FileSystemItem::wasDeselected();
-  windowToRaiseOnInvocation_.reset();
+  // The panel's dismissal deselects the item it is about to invoke.
+  if (!invocationIsPending()) windowToRaiseOnInvocation_.reset();
   if (quorvant) quorvant->dismissPopUpViewForItem(shared_from_this());
 }
 

@@ -26,6 +26,14 @@ std::shared_ptr<FileSystemItemNeighbours>& neighboursSlot() {
 
 bool s_optionKeyMenuItemAlterationInProgress = false;
 
+// A path as a path: trailing "/" dropped (the root stays "/"), so the cloud
+// folder named with or without one is the same folder.
+fs::path asFolderPath(const std::string& path) {
+  std::string::size_type end = path.find_last_not_of('/');
+  if (end == std::string::npos) return fs::path(path.empty() ? path : "/");
+  return fs::path(path.substr(0, end + 1));
+}
+
 const std::string kFinderBundleIdentifier = "com.apple.finder";
 
 // Icons come from the shared cache, which lives as long as the controller.
@@ -49,8 +57,8 @@ std::string displayName(const std::string& path) {
 std::shared_ptr<platform::MenuItem> entry(const std::string& title,
                                           std::function<void(FileSystemItem&)> action,
                                           const std::weak_ptr<Item>& target) {
-  auto item = platform::MenuItem::make(
-      title, [target, action](const std::shared_ptr<platform::MenuItem>&) {
+  auto item =
+      platform::MenuItem::make(title, [target, action](const std::shared_ptr<platform::MenuItem>&) {
         if (auto self = std::dynamic_pointer_cast<FileSystemItem>(target.lock())) action(*self);
       });
   item->setTarget(target);
@@ -58,7 +66,9 @@ std::shared_ptr<platform::MenuItem> entry(const std::string& title,
   return item;
 }
 
-Settings* settings() { return quorvant ? quorvant->settings().get() : nullptr; }
+Settings* settings() {
+  return quorvant ? quorvant->settings().get() : nullptr;
+}
 
 }  // namespace
 
@@ -73,10 +83,13 @@ void FileSystemItemNeighbours::tagMenuForFileSystemItem(
 }
 
 void FileSystemItem::setNeighbours(std::shared_ptr<FileSystemItemNeighbours> neighbours) {
-  neighboursSlot() = neighbours ? std::move(neighbours) : std::make_shared<FileSystemItemNeighbours>();
+  neighboursSlot() =
+      neighbours ? std::move(neighbours) : std::make_shared<FileSystemItemNeighbours>();
 }
 
-FileSystemItemNeighbours& FileSystemItem::neighbours() { return *neighboursSlot(); }
+FileSystemItemNeighbours& FileSystemItem::neighbours() {
+  return *neighboursSlot();
+}
 
 bool FileSystemItem::optionKeyMenuItemAlterationInProgress() {
   return s_optionKeyMenuItemAlterationInProgress;
@@ -90,8 +103,7 @@ bool FileSystemItem::initWithFrame(platform::Rect frame, const std::string& path
 
 bool FileSystemItem::initWithFrame(platform::Rect frame, const std::optional<std::string>& name,
                                    const std::string& path) {
-  if (!initWithFrame(frame, iconForFile(path), name,
-                     std::optional<std::string>(path)))
+  if (!initWithFrame(frame, iconForFile(path), name, std::optional<std::string>(path)))
     return false;
   updateIcon();
   return true;
@@ -175,12 +187,12 @@ void FileSystemItem::validateIcon() {
 
 bool FileSystemItem::isInDropboxFolder() {
   auto folder = neighbours().dropboxFolderPath();
-  return folder && path_ && fs::path(*path_).parent_path() == fs::path(*folder);
+  return folder && path_ && asFolderPath(*path_).parent_path() == asFolderPath(*folder);
 }
 
 bool FileSystemItem::isDropboxFolder() {
   auto folder = neighbours().dropboxFolderPath();
-  return folder && path_ && *path_ == *folder;
+  return folder && path_ && asFolderPath(*path_) == asFolderPath(*folder);
 }
 
 bool FileSystemItem::representsApplication() const {
@@ -248,7 +260,9 @@ void FileSystemItem::moveToDropbox() {
   if (auto folder = neighbours().dropboxFolderPath()) neighbours().moveItemToFolder(*this, *folder);
 }
 
-void FileSystemItem::moveToTrash() { neighbours().trashItem(*this); }
+void FileSystemItem::moveToTrash() {
+  neighbours().trashItem(*this);
+}
 
 void FileSystemItem::noteNewLocationAtPath(const std::string& path) {
   path_ = path;
@@ -280,7 +294,8 @@ std::vector<std::shared_ptr<platform::MenuItem>> FileSystemItem::configureMenuIt
   const std::size_t decorationSlot = entries.size();
 
   bool mavericks = !quorvant || quorvant->isMavericksOrLater();
-  auto tags = entry(mavericks ? "Finder Tags" : "Finder Label", [](FileSystemItem&) {}, self);
+  auto tags = entry(
+      mavericks ? "Finder Tags" : "Finder Label", [](FileSystemItem&) {}, self);
   tags->setTag(kFinderTagsMenuItemTag);
   std::weak_ptr<platform::MenuItem> weakTags = tags;
   neighbours().tagMenuForFileSystemItem(*this, [weakTags](std::shared_ptr<platform::Menu> menu) {
@@ -301,8 +316,8 @@ std::vector<std::shared_ptr<platform::MenuItem>> FileSystemItem::configureMenuIt
     }
   }
   if (current && current->includeDropBoxConfigureMenuOptions() &&
-      (type() == kItemTypeFile || type() == kItemTypeFolder) &&
-      neighbours().dropboxFolderPath() && !isInDropboxFolder() && !isDropboxFolder())
+      (type() == kItemTypeFile || type() == kItemTypeFolder) && neighbours().dropboxFolderPath() &&
+      !isInDropboxFolder() && !isDropboxFolder())
     entries.push_back(entry("Move to Dropbox", &FileSystemItem::moveToDropbox, self));
 
   auto base = Item::configureMenuItems();

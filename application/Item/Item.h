@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "TabRowProvider/VoiceControlResponder.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
 #include "platform/Menu.h"
 #include "platform/PropertyList.h"
 #include "platform/View.h"
-#include "TabRowProvider/VoiceControlResponder.h"
 
 class ItemView;
 class TabRow;
@@ -147,6 +147,10 @@ class Item : public std::enable_shared_from_this<Item>,
 
   // --- fields
   bool selected() const { return selected_; }
+  // From the moment a row schedules the item's `invoke` until it has run:
+  // what the user chose for that invocation stays through the dismissal.
+  bool invocationIsPending() const { return invocationIsPending_; }
+  void setInvocationIsPending(bool flag) { invocationIsPending_ = flag; }
   bool removable() const { return removable_; }
   void setRemovable(bool flag) { removable_ = flag; }
   bool trashable() const { return trashable_; }
@@ -248,6 +252,7 @@ class Item : public std::enable_shared_from_this<Item>,
 
  private:
   bool selected_ = false;
+  bool invocationIsPending_ = false;
   bool removable_ = false;
   bool trashable_ = false;
   bool arrangeable_ = false;

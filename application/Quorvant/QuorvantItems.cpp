@@ -1,11 +1,13 @@
 // The registry of live items, the file system item factory, identifiers and
 // the reaction to a changed decoration.
+#include "HostView/HostView.h"
 #include "Item/ApplicationItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
 #include "Item/Item.h"
 #include "Item/VolumeItem.h"
 #include "Quorvant/Quorvant.h"
+#include "TabRow/TabRow.h"
 #include "platform/LaunchServices.h"
 #include "platform/UUID.h"
 
@@ -96,21 +98,29 @@ std::shared_ptr<Item> Quorvant::createFileSystemItemWithFrame(
     const std::optional<std::string>& atPath) {
   if (!atPath) return nullptr;
   switch (itemTypeForFileSystemObjectAtPath(atPath)) {
-    case kItemTypeFile: return FileItem::itemWithFrame(frame, name, *atPath);
-    case kItemTypeVolume: return VolumeItem::itemWithFrame(frame, name, *atPath);
-    case kItemTypeFolder: return FolderItem::itemWithFrame(frame, name, *atPath);
-    case kItemTypeApplication: return ApplicationItem::itemWithFrame(frame, name, *atPath);
-    default: return nullptr;
+    case kItemTypeFile:
+      return FileItem::itemWithFrame(frame, name, *atPath);
+    case kItemTypeVolume:
+      return VolumeItem::itemWithFrame(frame, name, *atPath);
+    case kItemTypeFolder:
+      return FolderItem::itemWithFrame(frame, name, *atPath);
+    case kItemTypeApplication:
+      return ApplicationItem::itemWithFrame(frame, name, *atPath);
+    default:
+      return nullptr;
   }
 }
 
-std::string Quorvant::generateUUID() const { return platform::generateUUIDString(); }
+std::string Quorvant::generateUUID() const {
+  return platform::generateUUIDString();
+}
 
 void Quorvant::itemDecorationChanged(const std::shared_ptr<Item>& item) {
   if (!item) return;
   item->setImage(item->getBaseIconImage());
-  // The rows refresh themselves once they exist (without keeping the
-  // selection, keeping the scroll offset).
+  // Every row may show the item or another one of the same file.
+  if (auto view = hostView())
+    for (const auto& row : view->tabRows()) row->itemsHaveChangedWithMaintainSelection(false, true);
 }
 
 void Quorvant::dockStatusLabelsHaveChanged() {

@@ -1,6 +1,7 @@
 #include "TabRow/TabRow.h"
 
 #include <cmath>
+#include <utility>
 
 #include "Item/Item.h"
 #include "TabRow/ProviderSelector.h"
@@ -178,7 +179,7 @@ void TabRow::arrangeItemsWithMaintainScrollOffset(bool maintainScrollOffset, boo
     auto weak = weakSelf();
     executeBlockOnMainThread(
         [weak] {
-          if (auto row = weak.lock()) row->itemSelectionEnabled_ = true;
+          if (auto row = weak.lock()) row->endSelectionLock();
         },
         kSelectionLockDuration);
   }
@@ -211,6 +212,12 @@ void TabRow::arrangeItemsWithMaintainScrollOffset(bool maintainScrollOffset, boo
     x = rect.minX() + static_cast<double>(distanceBetweenItems_);
   }
   adjustItemsVisibility();
+}
+
+void TabRow::endSelectionLock() {
+  itemSelectionEnabled_ = true;
+  // A re-selection that fell inside the lock runs now rather than being lost.
+  if (auto reselection = std::exchange(pendingReselection_, nullptr)) reselection();
 }
 
 void TabRow::adjustItemsVisibility() {
@@ -428,7 +435,7 @@ void TabRow::showInstructionalMessage(const std::string& message) {
     instructionalMessageLabel_ = label;
     addSubview(label);
   }
-  instructionalMessageLabel_->setText(tabrow::displayableName(message));
+  instructionalMessageLabel_->setText(tabrow::displayableMessage(message));
   instructionalMessageLabel_->setNeedsDisplay();
 }
 

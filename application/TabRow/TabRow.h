@@ -4,6 +4,7 @@
 // that keys and the pointer move, acts on it, and rebuilds when its
 // provider's content changes. The row is flipped. Main thread only.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -225,7 +226,8 @@ class TabRow : public RoundedRectangleView,
   // The row's image buttons: image only, borderless, momentary, hidden and
   // clear until the row reveals them.
   static std::shared_ptr<platform::Button> prepareHiddenButton(
-      const std::shared_ptr<platform::Button>& button, const std::shared_ptr<platform::Image>& image);
+      const std::shared_ptr<platform::Button>& button,
+      const std::shared_ptr<platform::Image>& image);
 
  private:
   std::shared_ptr<TabRow> self() { return std::static_pointer_cast<TabRow>(shared_from_this()); }
@@ -234,6 +236,7 @@ class TabRow : public RoundedRectangleView,
   void reselect(std::int64_t index, std::optional<std::string> uniqueID,
                 std::optional<std::string> name, bool maintainSelection, bool maintainScrollOffset);
   void finishRefresh(bool maintainSelection, bool maintainScrollOffset);
+  void endSelectionLock();
   void invokeSelection(int code);
   bool finishRemoval(const std::shared_ptr<Item>& item, bool freeIcon, bool keepSelection);
   void showMoreIndicator(bool left, bool show);
@@ -269,6 +272,8 @@ class TabRow : public RoundedRectangleView,
   bool isDefaultCommandTabRow_ = false, isDefaultOptionTabRow_ = false;
   bool respondingToChangedItems_ = false, nestedChangeRecorded_ = false;
   bool nestedChangeIgnoresDrag_ = false;
+  // The re-selection of a refresh that landed while selection was locked.
+  std::function<void()> pendingReselection_;
   // A refresh asked while a drag was registered, kept for the drag's end.
   std::optional<std::pair<bool, bool>> refreshDeferredByDrag_;
   bool handlingCurrentDragOperation_ = false;

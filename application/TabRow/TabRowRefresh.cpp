@@ -83,6 +83,16 @@ void TabRow::rebuild(bool maintainSelection, bool maintainScrollOffset) {
 void TabRow::reselect(std::int64_t index, std::optional<std::string> uniqueID,
                       std::optional<std::string> name, bool maintainSelection,
                       bool maintainScrollOffset) {
+  if (!itemSelectionEnabled_) {
+    // An animated layout holds selection for a moment: the refresh stays
+    // open and re-selects when the lock ends.
+    auto weak = weakSelf();
+    pendingReselection_ = [weak, index, uniqueID, name, maintainSelection, maintainScrollOffset] {
+      if (auto row = weak.lock())
+        row->reselect(index, uniqueID, name, maintainSelection, maintainScrollOffset);
+    };
+    return;
+  }
   std::shared_ptr<Item> found;
   if (uniqueID) {
     // The registry spans every row: take its item only when this row shows it.
@@ -120,8 +130,9 @@ std::vector<std::shared_ptr<SpeechRecognitionDetails>> TabRow::getSpeechRecognit
 
 // ------------------------------------------------------------ buttons
 
-std::shared_ptr<platform::Button> TabRow::prepareHiddenButton(const std::shared_ptr<platform::Button>& button,
-                                                const std::shared_ptr<platform::Image>& image) {
+std::shared_ptr<platform::Button> TabRow::prepareHiddenButton(
+    const std::shared_ptr<platform::Button>& button,
+    const std::shared_ptr<platform::Image>& image) {
   button->setImage(image);
   button->setImageScaling(platform::ImageScaling::AxesIndependently);
   button->setButtonType(platform::ButtonType::MomentaryChange);
@@ -134,8 +145,9 @@ std::shared_ptr<platform::Button> TabRow::prepareHiddenButton(const std::shared_
 
 void TabRow::createButtons() {
   auto weak = weakSelf();
-  deleteButton_ = prepareHiddenButton(std::make_shared<platform::Button>(platform::Rect(0, 0, 24, 24)),
-                                platform::Bundle::main().imageNamed("DeleteTabRowButton"));
+  deleteButton_ =
+      prepareHiddenButton(std::make_shared<platform::Button>(platform::Rect(0, 0, 24, 24)),
+                          platform::Bundle::main().imageNamed("DeleteTabRowButton"));
   deleteButton_->setTarget(weak);
   deleteButton_->setAction([weak](const std::shared_ptr<platform::Button>&) {
     auto row = weak.lock();
@@ -149,8 +161,8 @@ void TabRow::createButtons() {
   });
   auto addImage = quorvant ? quorvant->imageNamed("AddTabRowButton")
                            : platform::Bundle::main().imageNamed("AddTabRowButton");
-  addButton_ =
-      prepareHiddenButton(std::make_shared<platform::Button>(platform::Rect(0, 0, 28, 28)), addImage);
+  addButton_ = prepareHiddenButton(std::make_shared<platform::Button>(platform::Rect(0, 0, 28, 28)),
+                                   addImage);
   addButton_->setTarget(weak);
   addButton_->setAction([weak](const std::shared_ptr<platform::Button>&) {
     auto row = weak.lock();

@@ -292,7 +292,13 @@ void TabRow::invokeSelection(int code) {
     if (auto host = hostView())
       if (auto window = host->hostWindow()) window->orderOut();
   }
-  executeBlockOnMainThread([selection] { selection->invoke(); }, kInvokeDelay);
+  selection->setInvocationIsPending(true);
+  executeBlockOnMainThread(
+      [selection] {
+        selection->invoke();
+        selection->setInvocationIsPending(false);
+      },
+      kInvokeDelay);
 }
 
 void TabRow::keyDown(const platform::Event& event) {

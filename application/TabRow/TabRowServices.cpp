@@ -69,7 +69,10 @@ platform::Color tabRowColor() {
   return platform::Color{0, 0, 0, 0.7};
 }
 
-std::string displayableName(const std::string& name) {
+namespace {
+
+// Invalid UTF-8 is replaced; line breaks become spaces unless kept.
+std::string displayableText(const std::string& name, bool keepLineBreaks) {
   static const std::string kReplacement = "\xEF\xBF\xBD";
   std::string out;
   out.reserve(name.size());
@@ -79,7 +82,9 @@ std::string displayableName(const std::string& name) {
   while (i < n) {
     const unsigned char c = s[i];
     if (c < 0x80) {
-      out.push_back(c == '\r' || c == '\n' || c == '\t' || c == '\v' || c == '\f' ? ' ' : char(c));
+      const bool lineBreak = c == '\r' || c == '\n';
+      const bool blank = (lineBreak && !keepLineBreaks) || c == '\t' || c == '\v' || c == '\f';
+      out.push_back(blank ? ' ' : char(c));
       ++i;
       continue;
     }
@@ -107,13 +112,23 @@ std::string displayableName(const std::string& name) {
       continue;
     }
     // Line and paragraph separators.
-    if (cp == 0x2028 || cp == 0x2029 || cp == 0x85)
+    if ((cp == 0x2028 || cp == 0x2029 || cp == 0x85) && !keepLineBreaks)
       out.push_back(' ');
     else
       out.append(name, i, len);
     i += len;
   }
   return out;
+}
+
+}  // namespace
+
+std::string displayableName(const std::string& name) {
+  return displayableText(name, false);
+}
+
+std::string displayableMessage(const std::string& message) {
+  return displayableText(message, true);
 }
 
 }  // namespace tabrow

@@ -41,5 +41,7 @@ platform::Color tabRowColor();
 // Item names come from files, window titles and clips: invalid UTF-8 is
 // replaced and line breaks become spaces, so a name always shows as one line.
 std::string displayableName(const std::string& name);
+// A row's messages are cleaned the same way but keep their line breaks.
+std::string displayableMessage(const std::string& message);
 
 }  // namespace tabrow

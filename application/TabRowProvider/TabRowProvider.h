@@ -127,6 +127,10 @@ class TabRowProvider : public VoiceControlResponder,
   void setHasActiveStatus(bool flag) { hasActiveStatus_ = flag; }
   bool canBeConfigured() const { return canBeConfigured_; }
   void setCanBeConfigured(bool flag) { canBeConfigured_ = flag; }
+  // The registered class this provider was made as (set by the maker), the
+  // name the panel state file keeps; empty for one made by hand.
+  const std::string& providerClassName() const { return providerClassName_; }
+  void setProviderClassName(const std::string& name) { providerClassName_ = name; }
 
   static constexpr double kItemPlacementDuration = 0.25;
 
@@ -134,6 +138,7 @@ class TabRowProvider : public VoiceControlResponder,
   bool itemsAreDisplayed_ = false;
   bool hasActiveStatus_ = false;
   bool canBeConfigured_ = false;
+  std::string providerClassName_;
   std::weak_ptr<TabRow> tabRow_;
   std::weak_ptr<Item> selectedItem_;
   // Absent after prepareForDeallocation.

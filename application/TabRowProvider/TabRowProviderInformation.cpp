@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "TabRowProvider/TabRowProvider.h"
+
 namespace {
 // Main thread only, like every provider.
 std::map<std::string, TabRowProviderClass>& registry() {
@@ -25,5 +27,7 @@ const TabRowProviderClass* tabRowProviderClassNamed(const std::string& name) {
 
 std::shared_ptr<TabRowProvider> makeTabRowProviderWithClassName(const std::string& name) {
   const auto* providerClass = tabRowProviderClassNamed(name);
-  return providerClass ? providerClass->make() : nullptr;
+  auto provider = providerClass ? providerClass->make() : nullptr;
+  if (provider) provider->setProviderClassName(providerClass->name);
+  return provider;
 }

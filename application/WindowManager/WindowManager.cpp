@@ -25,6 +25,8 @@ WindowManager::~WindowManager() {
 
 void WindowManager::initWithQuorvantWindow(const std::shared_ptr<platform::Window>& window) {
   setQuorvantWindow(window);
+  if (auto own = platform::RunningApplication::currentApplication())
+    ownProcessIdentifier_ = own->processIdentifier();
   std::weak_ptr<WindowManager> weak = weak_from_this();
   monitorTimer_.start(1.0, true, [weak] {
     if (auto self = weak.lock()) self->monitorSystemWindowListForChanges();
@@ -261,8 +263,9 @@ void WindowManager::monitorSystemWindowListForChanges() {
     if (!self) return;
     std::vector<long> numbers;
     const long own = self->quorvantWindowID_;
+    const int ownProcess = self->ownProcessIdentifier_;
     for (const auto& info : platform::onScreenWindowList()) {
-      if (info.title.empty() || info.windowNumber == own) continue;
+      if (info.title.empty() || info.windowNumber == own || info.ownerPid == ownProcess) continue;
       numbers.push_back(info.windowNumber);
     }
     bool changed = numbers.size() != self->windowIDs_.size();

@@ -88,6 +88,9 @@ class WindowManager
   std::weak_ptr<Window> frontWindow_;
   platform::AXElement frontApplicationElement_;
   std::atomic<long> quorvantWindowID_{0};
+  // This process: none of its windows (panel, notices, alerts) is another
+  // application's.
+  int ownProcessIdentifier_ = 0;
   std::vector<long> windowIDs_;
   std::atomic<int> windowsSortType_{kWindowsSortByApplication};
   std::atomic_flag updatingWindows_;

@@ -52,3 +52,22 @@ TEST_F(TabRowTest, SelectedExpectationReadsTheActiveRow) {
   EXPECT_EQ(r.found, "selected \"Notes\"");
   EXPECT_FALSE(driver::expectSelected(rows, line({"expect", "selected"})).error.empty());
 }
+
+// The pop-up that counts is the one placed in the panel: one taken down (or
+// never placed) is none.
+TEST_F(TabRowTest, PopupExpectationNamesTheItemWhosePopUpShows) {
+  makeRow({"Mail", "Notes"});
+  const std::vector<std::shared_ptr<TabRow>> rows = {row};
+  EXPECT_TRUE(driver::expectPopup(rows, line({"expect", "popup", "none"})).ok);
+  auto panel = std::make_shared<RoundedRectangleView>(platform::Rect(0, 0, 50, 50));
+  item(1)->setPopUpView(panel);
+  EXPECT_TRUE(driver::expectPopup(rows, line({"expect", "popup", "none"})).ok);
+  row->addSubview(panel);
+  EXPECT_TRUE(driver::expectPopup(rows, line({"expect", "popup", "Notes"})).ok);
+  auto r = driver::expectPopup(rows, line({"expect", "popup", "none"}));
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.found, "popup \"Notes\"");
+  panel->removeFromSuperview();
+  EXPECT_TRUE(driver::expectPopup(rows, line({"expect", "popup", "none"})).ok);
+  EXPECT_FALSE(driver::expectPopup(rows, line({"expect", "popup"})).error.empty());
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <utility>
 
@@ -47,6 +48,35 @@ TEST_F(SwitcherScriptTest, CommandTabAndTheWindowsPlayThrough) {
   auto [status, output] = runCommandLine(command);
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("activate com.apple.finder"), std::string::npos) << output;
+}
+
+// A row given other contents with `choose row` comes back with them when the
+// program starts again on the same home.
+TEST_F(SwitcherScriptTest, AChosenRowSurvivesARestart) {
+  auto run = [&](const std::string& name, const std::string& script) {
+    const std::string path = home + "/" + name;
+    std::ofstream(path) << script;
+    return runCommandLine(std::string(QUORVANT_EXECUTABLE) + " --home " + home +
+                          "/kept-home --desktop " + QUORVANT_SOURCE_DIR +
+                          "/examples/returning.json --script " + path + " 2>&1");
+  };
+  auto first = run("first.script",
+                   "wait 2.5\n"
+                   "choose row 1 \"Application Windows\"\n"
+                   "wait 1.1\n"
+                   "expect row 1 \"All Application Windows\"\n");
+  ASSERT_EQ(first.status, 0) << first.output;
+  auto second = run("second.script",
+                    "wait 2.5\n"
+                    "expect row 1 \"All Application Windows\"\n"
+                    "key down command\n"
+                    "tap tab\n"
+                    "wait 0.5\n"
+                    "expect row 1 item 1 \"Start\"\n"
+                    "expect popup none\n"
+                    "tap escape\n"
+                    "key up command\n");
+  EXPECT_EQ(second.status, 0) << second.output;
 }
 
 }  // namespace

@@ -176,6 +176,31 @@ TEST_F(HostViewTest, UnknownClassesGiveRowsWithoutProviderSavedBackUnspecified) 
             PlistValue("CustomProvider"));
 }
 
+// However a row gets its provider (here straight from the class's maker, as
+// the provider selector's choice does), the state file names the class and a
+// restart shows the same contents.
+TEST_F(HostViewTest, AProviderSetPastTheViewIsSavedByItsRegisteredClass) {
+  writeState({entry("CustomProvider", true, true)});
+  start();
+  auto dock = makeTabRowProviderWithClassName("DockItemsProvider");
+  ASSERT_TRUE(dock);
+  EXPECT_EQ(dock->providerClassName(), "DockItemsProvider");
+  view->tabRows()[0]->setProvider(dock);
+  auto hand = std::make_shared<StateProvider>(false);  // made by no registered class
+  view->createTabRowAtIndex(1, hand, true);
+  view->saveState();
+  auto saved = savedRows();
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(*platform::find(*saved[0].dictionary(), kTabRowProviderClassNameKey),
+            PlistValue("DockItemsProvider"));
+  EXPECT_EQ(*platform::find(*saved[1].dictionary(), kTabRowProviderClassNameKey),
+            PlistValue(kUnspecifiedProviderClassName));
+  view.reset();
+  start();
+  EXPECT_EQ(classNames(), (std::vector<std::string>{"provider", "none"}));
+  EXPECT_EQ(view->tabRows()[0]->provider()->providerClassName(), "DockItemsProvider");
+}
+
 TEST_F(HostViewTest, ACatalogueClassThisBuildLacksIsWrittenBackAsItWas) {
   auto calendar = entry("CalendarItemsProvider");
   calendar[kTabRowProviderStateKey] = PlistDictionary{{"Days", 3}};

@@ -148,11 +148,16 @@ TEST_F(ItemTest, BadSavedStatesRestoreWithDefaults) {
       {{{ItemUniqueIDKey, PlistValue("..")}}, false, false, false},
       {{{ItemUniqueIDKey, PlistValue(std::string(256, 'a'))}}, false, false, false},
       {{{ItemUniqueIDKey, PlistValue(12)}, {ItemNameKey, PlistValue(3.5)}}, false, false, false},
-      {{{ItemUniqueIDKey, PlistValue("OK-ID")}, {ItemNameKey, PlistValue("n")},
+      {{{ItemUniqueIDKey, PlistValue("OK-ID")},
+        {ItemNameKey, PlistValue("n")},
         {kFileSystemItemPathKey, PlistValue("")}},
-       true, true, false},
+       true,
+       true,
+       false},
       {{{kFileSystemItemPathKey, PlistValue(platform::PlistArray{PlistValue("/x")})}},
-       false, false, false},
+       false,
+       false,
+       false},
   };
   for (const auto& c : cases) {
     auto item = FileItem::itemWithFrame(kFrame, c.state);
@@ -256,7 +261,9 @@ TEST_F(ItemTest, GetInfoOpensTheInformationWindowOfExactlyThePath) {
     platform::sim::SimEvents::shared().clear();
     item->getInfoInFinder();
     advance(0.2);
-    EXPECT_EQ(platform::sim::SimEvents::shared().textsOfKind("info"), std::vector<std::string>{path}) << name;
+    EXPECT_EQ(platform::sim::SimEvents::shared().textsOfKind("info"),
+              std::vector<std::string>{path})
+        << name;
   }
 }
 
@@ -288,16 +295,36 @@ TEST_F(ItemTest, ConfigureMenusFollowSettingsNeighboursAndFlags) {
     bool dock, dropboxSetting, trashable, removable, app, inDock;
     std::vector<std::string> expected;
   } cases[] = {
-      {false, false, false, false, false, false,
+      {false,
+       false,
+       false,
+       false,
+       false,
+       false,
        {"Show in Finder...", "Get Info in Finder...", "-", "Decorate", "Finder Tags", "-"}},
-      {true, true, true, true, false, false,
+      {true,
+       true,
+       true,
+       true,
+       false,
+       false,
        {"Show in Finder...", "Get Info in Finder...", "-", "Decorate", "Finder Tags", "Add to Dock",
         "Move to Dropbox", "-", "Remove from Tab Row....", "Move to Trash..."}},
-      {true, false, true, false, false, true,
+      {true,
+       false,
+       true,
+       false,
+       false,
+       true,
        {"Show in Finder...", "Get Info in Finder...", "-", "Decorate", "Finder Tags",
         "Remove From Dock", "-", "Move to Trash..."}},
       // The Finder: only the base entries, then its own (not running here).
-      {true, true, true, true, true, false,
+      {true,
+       true,
+       true,
+       true,
+       true,
+       false,
        {"Remove from Tab Row....", "Auto Hide When in Background", "-",
         "Bring Windows Forward Together", "Prevent Sleep When in Front"}},
   };
@@ -322,6 +349,36 @@ TEST_F(ItemTest, ConfigureMenusFollowSettingsNeighboursAndFlags) {
         EXPECT_FALSE(e->submenu()->itemAtIndex(0)->isEnabled());
       }
   }
+}
+
+// The cloud folder's path is compared as a path: a trailing "/" on either
+// side changes nothing, and only the folder's own top level is inside it.
+TEST_F(ItemTest, TheCloudFolderIsComparedAsAPath) {
+  auto neighbours = std::make_shared<Neighbours>();
+  FileSystemItem::setNeighbours(neighbours);
+  const std::string cloud = home + "/Dropbox";
+  const struct {
+    std::string folder, item;
+    bool inside, itself;
+  } cases[] = {
+      {cloud, cloud + "/a.txt", true, false},
+      {cloud + "/", cloud + "/a.txt", true, false},
+      {cloud + "//", cloud + "/a.txt", true, false},
+      {cloud + "/", cloud + "/Sub/", true, false},
+      {cloud + "/", cloud, false, true},
+      {cloud, cloud + "/", false, true},
+      {cloud + "/", cloud + "/Sub/a.txt", false, false},
+      {cloud + "/", home + "/Dropboxes/a.txt", false, false},
+      {cloud + "/", home + "/a.txt", false, false},
+  };
+  for (const auto& c : cases) {
+    neighbours->dropbox = c.folder;
+    auto item = FileItem::itemWithFrame(kFrame, "a", c.item);
+    EXPECT_EQ(item->isInDropboxFolder(), c.inside) << c.folder << " " << c.item;
+    EXPECT_EQ(item->isDropboxFolder(), c.itself) << c.folder << " " << c.item;
+  }
+  neighbours->dropbox.reset();
+  EXPECT_FALSE(FileItem::itemWithFrame(kFrame, "a", cloud + "/a.txt")->isInDropboxFolder());
 }
 
 TEST_F(ItemTest, OptionRetitlesTheDockEntryAndPicksTheSection) {

@@ -3,8 +3,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "HostView/HostView.h"
+#include "Item/Item.h"
 #include "Quorvant/ObjectStore.h"
 #include "Quorvant/SystemServices.h"
+#include "TabRow/TabRow.h"
 #include "application/AppFixture.h"
 #include "platform/Paths.h"
 
@@ -39,13 +42,15 @@ TEST_F(ObjectStoreTest, KeepsOneFilePerKeyWithLegacyFallback) {
 
   // Arrays have no legacy fallback.
   ASSERT_TRUE(writePlistFile(preferencesDirectory() + "/com.velmora.quorvant.list",
-                             PlistValue(PlistArray{PlistValue(1)})).ok());
+                             PlistValue(PlistArray{PlistValue(1)}))
+                  .ok());
   EXPECT_FALSE(store.loadArrayForKey("list").has_value());
   store.deleteArrayForKey("never-saved");  // silent
 }
 
 TEST_F(ObjectStoreTest, RefusesKeysThatLeaveItsFolder) {
-  for (const std::string& key : std::vector<std::string>{"", "..", ".", "../escape", "a/b", std::string("nul\0x", 5)}) {
+  for (const std::string& key :
+       std::vector<std::string>{"", "..", ".", "../escape", "a/b", std::string("nul\0x", 5)}) {
     EXPECT_FALSE(store.saveDictionary({}, key)) << key;
     EXPECT_FALSE(store.savedObjectPathWithKey(key).ok()) << key;
     EXPECT_FALSE(store.loadDictionaryForKey(key).has_value()) << key;
@@ -108,4 +113,31 @@ TEST_F(AppTest, SystemNotificationIsDeliveredAndNoticeTextHasItsMargin) {
   auto notice = quorvant->createQuorvantNotification("Line one\rLine two");
   EXPECT_FALSE(notice->isVisible());
   EXPECT_GT(notice->frame().height(), 2 * 24 + 50) << "two lines with 25 pt around them";
+}
+
+// A decoration changed from an item's menu: every row rebuilds its items (the
+// new images show), keeping the scroll offset but not the selection.
+TEST_F(AppTest, ADecorationChangeRefreshesEveryRowWithoutTheSelection) {
+  for (auto [id, name] : {std::pair{"com.example.a", "Alpha"}, {"com.example.b", "Beta"}})
+    installApplication(id, name);
+  (void)platform::sim::SimWorkspace::shared().launch("com.example.a");
+  (void)platform::sim::SimWorkspace::shared().launch("com.example.b");
+  launch();
+  advance(3);
+  delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+  auto rows = delegate->hostView()->tabRows();
+  ASSERT_FALSE(rows.empty());
+  std::vector<std::shared_ptr<Item>> before;
+  for (const auto& row : rows) before.push_back(row->items().empty() ? nullptr : row->items()[0]);
+  auto row = rows[0];
+  ASSERT_GE(row->items().size(), 2u);
+  row->gainActiveStatusAsDefault(false);
+  row->setSelectedItem(row->items()[1], kSelectionMethodNone);
+  quorvant->itemDecorationChanged(row->items()[1]);
+  advance(0.1);
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (before[i])
+      EXPECT_NE(rows[i]->items().at(0), before[i]) << "row " << i + 1 << " kept its items";
+  EXPECT_EQ(row->selectedItem(), nullptr);
+  EXPECT_FALSE(row->respondingToChangedItems());
 }

@@ -1,6 +1,7 @@
 #pragma once
 // A row on an empty simulated desktop with a recording provider and host: the
 // provider hands out test items and logs what the row asks of it.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,10 +115,13 @@ class RecordingHost : public TabRowHost {
     recording().push_back("host changed");
     ++changes;
     row->numberOfItems();
+    if (onChange) onChange(row);
   }
   std::shared_ptr<platform::Window> hostWindow() const override { return window; }
   int changes = 0;
   std::shared_ptr<platform::Window> window;
+  // What the host does after re-reading the count (a host view lays rows out again).
+  std::function<void(const std::shared_ptr<TabRow>&)> onChange;
 };
 
 class TabRowTest : public SimDesktopTest {

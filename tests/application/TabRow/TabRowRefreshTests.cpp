@@ -53,6 +53,32 @@ TEST_F(TabRowTest, ReselectionPrefersThisRowsItemByIdentifierThenNameThenIndex) 
   EXPECT_EQ(selectedName(), "x");
 }
 
+// The host lays the shrunken rows out again with animation, which locks
+// selection for 0.25 s: the re-selection waits for the lock instead of being
+// lost, and takes the next invokable item from the remembered index.
+TEST_F(TabRowTest, ReselectionWaitsForAnAnimatedLayoutsSelectionLock) {
+  makeRow({"a", "b", "-", "d", "e"});
+  row->setSelectedItem(item(1), kSelectionMethodNone);
+  provider->names = {"a", "-", "d", "e"};
+  host->onChange = [](const std::shared_ptr<TabRow>& changed) {
+    changed->setFrame(platform::Rect(0, 0, 500, 137), platform::Size{85, 85}, true);
+  };
+  row->itemsHaveChangedWithMaintainSelection(true, false);
+  advance(0.03);  // rebuilt; the animation locks selection until 0.275
+  host->onChange = nullptr;
+  advance(0.2);
+  EXPECT_EQ(selectedName(), "none");
+  EXPECT_TRUE(row->respondingToChangedItems());
+  row->itemsHaveChangedWithMaintainSelection(false, false);  // folded meanwhile
+  advance(0.05);
+  EXPECT_EQ(selectedName(), "d");
+  EXPECT_EQ(count("create"), 1);
+  advance(0.05);  // the folded request ran with the first request's flags
+  EXPECT_EQ(count("create"), 2);
+  EXPECT_EQ(selectedName(), "d");
+  EXPECT_FALSE(row->respondingToChangedItems());
+}
+
 TEST_F(TabRowTest, RefreshKeepsTheOffsetOnlyWhenAsked) {
   std::vector<std::string> names(10, "n");
   makeRow(names, 400);

@@ -82,6 +82,20 @@ TEST_F(TabRowTest, LabelKeepsFifteenPointsFromBothEndsAndShowsNamesAsOneLine) {
   EXPECT_TRUE(label->isHidden());
 }
 
+// A row's message is cleaned like a name but keeps its lines: a two-line
+// message is drawn on two lines, an item name on one.
+TEST_F(TabRowTest, TheInstructionalMessageKeepsItsLineBreaks) {
+  makeRow({"a"});
+  row->showInstructionalMessage("First line\r\nSecond line\n\xff");
+  ASSERT_TRUE(row->instructionalMessageLabel());
+  auto label = row->instructionalMessageLabel();
+  EXPECT_EQ(label->text(), "First line\r\nSecond line\n\xEF\xBF\xBD");
+  const double twoLines = label->textHeight();
+  row->showInstructionalMessage("First line Second line");
+  EXPECT_GT(twoLines, 1.5 * label->textHeight());
+  EXPECT_EQ(tabrow::displayableName("First line\r\nSecond line"), "First line  Second line");
+}
+
 TEST_F(TabRowTest, ItemButtonsAppearHalfASecondAfterAMouseSelectionOnly) {
   makeRow({"a", "b"});
   item(0)->setRemovable(true);

@@ -154,6 +154,34 @@ TEST_F(WindowManagerTest, NothingNewPublishesNothingAndMinimizedStaysListed) {
   EXPECT_TRUE(manager->windows()[0]->minimized());
 }
 
+// Notices and alerts of this program come and go while the panel shows: the
+// once-a-second check of the window list must not take them for a change.
+TEST_F(WindowManagerTest, ThisProcesssOwnWindowsNeverCountInTheWindowListCheck) {
+  open("com.example.a", "A0");
+  auto panel = platform::Window::make(Rect(0, 0, 400, 300), 0);
+  panel->orderFront();
+  manager = WindowManager::windowManagerWithQuorvantWindow(panel);
+  settle();
+  advance(1.0);
+  settle();
+  const int published = receiver->count;
+  for (const std::string title : {"Quorvant 1.0 is Running", "", "Quit Application"}) {
+    auto notice = platform::Window::make(Rect(500, 500, 300, 80), 0);
+    notice->setTitle(title);
+    notice->orderFront();
+    advance(1.0);
+    settle();
+    notice->orderOut();
+    advance(1.0);
+    settle();
+  }
+  EXPECT_EQ(receiver->count, published);
+  open("com.example.b", "B0");  // another application's window still counts
+  advance(1.0);
+  settle();
+  EXPECT_EQ(receiver->count, published + 1);
+}
+
 TEST_F(WindowManagerTest, HiddenIsRefreshedEachScan) {
   open("com.example.a", "A0");
   make();

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/Dragging.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Screen.h"
 #include "platform/ThreadCheck.h"
 #include "platform/backend/Backend.h"
@@ -315,8 +316,8 @@ void collectAreas(const std::shared_ptr<View>& view, const Window& window, Point
 
 // Areas the pointer was inside after the last update.
 std::vector<std::pair<std::weak_ptr<TrackingArea>, long>>& areasInside() {
-  static std::vector<std::pair<std::weak_ptr<TrackingArea>, long>> inside;
-  return inside;
+  static NeverDestroyed<std::vector<std::pair<std::weak_ptr<TrackingArea>, long>>> inside;
+  return inside.get();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/FileURL.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/UserNotificationCenter.h"
@@ -78,8 +79,8 @@ struct Desktop {
 };
 
 DesktopSettingsHandler& settingsHandler() {
-  static DesktopSettingsHandler handler;
-  return handler;
+  static NeverDestroyed<DesktopSettingsHandler> handler;
+  return handler.get();
 }
 
 // Reads a JSON document into a Desktop, remembering where it is so errors

@@ -7,16 +7,17 @@
 
 #include "common/Timer.h"
 #include "platform/Log.h"
+#include "platform/NeverDestroyed.h"
 
 namespace {
 constexpr double kDisplayInterval = 3.0;
 }
 
 AllocationManager& AllocationManager::shared() {
-  static AllocationManager instance;
+  static platform::NeverDestroyed<AllocationManager> instance;
   static std::once_flag once;
-  std::call_once(once, [] { instance.restartDisplayTimer(); });
-  return instance;
+  std::call_once(once, [] { instance.get().restartDisplayTimer(); });
+  return instance.get();
 }
 
 AllocationManager::AllocationManager() : runningAsDeveloper_(::isatty(STDERR_FILENO) == 1) {}

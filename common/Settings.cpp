@@ -7,6 +7,7 @@
 #include "common/DictionaryAdditions.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -36,14 +37,14 @@ std::int64_t clampedHaloHeight(std::int64_t height) {
 
 std::shared_ptr<Settings> Settings::sharedSettings() {
   static platform::OnceFlag once;
-  static std::shared_ptr<Settings> shared;
+  static platform::NeverDestroyed<std::shared_ptr<Settings>> shared;
   platform::dispatchOnce(once, [] {
-    shared = std::make_shared<Settings>();
-    shared->load();
+    shared.get() = std::make_shared<Settings>();
+    shared.get()->load();
   });
   // Every caller sees the file as it is now.
-  shared->load();
-  return shared;
+  shared.get()->load();
+  return shared.get();
 }
 
 Settings::Settings() {

@@ -5,12 +5,13 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/NeverDestroyed.h"
 
 namespace {
 std::mutex gTimersMutex;
 std::map<std::string, platform::Date>& startDates() {
-  static std::map<std::string, platform::Date> dates;
-  return dates;
+  static platform::NeverDestroyed<std::map<std::string, platform::Date>> dates;
+  return dates.get();
 }
 }  // namespace
 

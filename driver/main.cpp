@@ -20,6 +20,7 @@
 #include "driver/Driver.h"
 #include "driver/RunSettings.h"
 #include "platform/Clock.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
@@ -235,6 +236,9 @@ int main(int argc, char** argv) {
   delegate.reset();
   quorvant.reset();
   platform::TestControls::discardMainRunLoop();
+  // The notification center is never destroyed: take this process's socket
+  // away while the runtime folder is still there.
+  platform::DistributedNotificationCenter::defaultCenter().shutdown();
   std::cout.flush();
   return status;
 }

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "FuzzHome.h"
+#include "FuzzApplication.h"
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Every damaged input is logged; only errors would be worth reading.
   platform::setStderrLogLevel(platform::LogLevel::Error);
   platform::sim::install();
-  quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
+  fuzzing::makeController();
   registerProviders();
   return 0;
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "FuzzHome.h"
+#include "FuzzApplication.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/ApplicationWindowsProvider.h"
 #include "Quorvant/Quorvant.h"
@@ -16,17 +16,7 @@
 #include "platform/sim/SimBackend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static bool ready = [] {
-    fuzzing::temporaryHome();
-    platform::sim::install();
-    platform::setClock(std::make_shared<platform::ManualClock>());
-    quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
-    // The controller goes before the singletons it observes, as on quit;
-    // registered after they exist, this runs before their destructors.
-    std::atexit([] { quorvant.reset(); });
-    return true;
-  }();
-  (void)ready;
+  fuzzing::controllerOnSimulatedDesktop();
   platform::RunLoop::main().advanceBy(0.1);
 
   // The windows file.

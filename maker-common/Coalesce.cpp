@@ -1,5 +1,4 @@
 #include "maker-common/Coalesce.h"
-#include "maker-common/TestReset.h"
 
 #include <atomic>
 #include <cstdio>
@@ -7,9 +6,11 @@
 #include <mutex>
 #include <utility>
 
+#include "maker-common/TestReset.h"
 #include "maker-common/Thread.h"
 #include "maker-common/Threads.h"
 #include "platform/Format.h"
+#include "platform/NeverDestroyed.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ namespace {
 std::mutex gTableMutex;
 std::atomic<std::uint64_t> gNextCoalesceToken{1};
 std::map<std::string, std::shared_ptr<CoalesceDetails>>& table() {
-  static std::map<std::string, std::shared_ptr<CoalesceDetails>> pending;
-  return pending;
+  static platform::NeverDestroyed<std::map<std::string, std::shared_ptr<CoalesceDetails>>> pending;
+  return pending.get();
 }
 
 void stopTimer(CoalesceDetails& details) {

@@ -1,12 +1,13 @@
 #include "maker-common/Notifications.h"
-#include "maker-common/TestReset.h"
 
 #include <algorithm>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "maker-common/TestReset.h"
 #include "maker-common/Threads.h"
+#include "platform/NeverDestroyed.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ std::recursive_mutex& receiversMutex() {
 }
 
 std::vector<std::weak_ptr<NotificationReceiver>>& receivers() {
-  static std::vector<std::weak_ptr<NotificationReceiver>> list;
-  return list;
+  static platform::NeverDestroyed<std::vector<std::weak_ptr<NotificationReceiver>>> list;
+  return list.get();
 }
 
 void compactReceivers() {

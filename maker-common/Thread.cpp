@@ -7,19 +7,20 @@
 #include "maker-common/BackgroundThread.h"
 #include "maker-common/MainThread.h"
 #include "maker-common/Queue.h"
+#include "platform/NeverDestroyed.h"
 
 std::shared_ptr<Thread> Thread::main() {
   static platform::OnceFlag once;
-  static std::shared_ptr<Thread> instance;
-  platform::dispatchOnce(once, [] { instance = std::make_shared<MainThread>(); });
-  return instance;
+  static platform::NeverDestroyed<std::shared_ptr<Thread>> instance;
+  platform::dispatchOnce(once, [] { instance.get() = std::make_shared<MainThread>(); });
+  return instance.get();
 }
 
 std::shared_ptr<Thread> Thread::background() {
   static platform::OnceFlag once;
-  static std::shared_ptr<Thread> instance;
-  platform::dispatchOnce(once, [] { instance = std::make_shared<BackgroundThread>(); });
-  return instance;
+  static platform::NeverDestroyed<std::shared_ptr<Thread>> instance;
+  platform::dispatchOnce(once, [] { instance.get() = std::make_shared<BackgroundThread>(); });
+  return instance.get();
 }
 
 std::function<std::shared_ptr<Queue>()> Thread::createQueue() {

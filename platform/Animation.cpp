@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/RunLoop.h"
 #include "platform/View.h"
 
@@ -39,8 +40,8 @@ struct State {
 };
 
 State& state() {
-  static State s;
-  return s;
+  static NeverDestroyed<State> s;
+  return s.get();
 }
 
 void finishGroupMember(const std::shared_ptr<AnimationContext::Group>& group) {

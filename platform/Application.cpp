@@ -5,6 +5,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Log.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Window.h"
 #include "platform/backend/Backend.h"
 
@@ -13,8 +14,8 @@ namespace platform {
 namespace {
 // Main thread only, like every user-interface object.
 std::shared_ptr<Application>& installed() {
-  static std::shared_ptr<Application> application = std::make_shared<Application>();
-  return application;
+  static NeverDestroyed<std::shared_ptr<Application>> application(std::make_shared<Application>());
+  return application.get();
 }
 }  // namespace
 
@@ -37,8 +38,8 @@ void Application::sendEvent(const Event& event) {
 namespace {
 // Nested runs in progress, outermost first. Main thread only.
 std::vector<NestedRun*>& runningNestedRuns() {
-  static std::vector<NestedRun*> runs;
-  return runs;
+  static NeverDestroyed<std::vector<NestedRun*>> runs;
+  return runs.get();
 }
 
 // On the real clock a run also wakes this often, so an end() that could
@@ -112,8 +113,8 @@ struct ModalSession {
 
 // Innermost last. Main thread only.
 std::vector<std::shared_ptr<ModalSession>>& modalSessions() {
-  static std::vector<std::shared_ptr<ModalSession>> sessions;
-  return sessions;
+  static NeverDestroyed<std::vector<std::shared_ptr<ModalSession>>> sessions;
+  return sessions.get();
 }
 }  // namespace
 

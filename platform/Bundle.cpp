@@ -8,6 +8,7 @@
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/backend/Backend.h"
 
 namespace platform {
@@ -310,7 +311,7 @@ std::mutex& registryMutex() {
 }
 
 std::map<std::string, NamedImage>& registry() {
-  static std::map<std::string, NamedImage> images = [] {
+  static NeverDestroyed<std::map<std::string, NamedImage>> images([] {
     std::map<std::string, NamedImage> m;
     m["QuorvantLogo"] = {Size{64, 64}, drawLogo};
     m["QuorvantLogo.png"] = {Size{64, 64}, drawLogo};
@@ -362,15 +363,15 @@ std::map<std::string, NamedImage>& registry() {
       m[badge] = {Size{64, 64}, [c, m2](GraphicsContext& gc, Size size) { drawBadge(gc, size, c, m2); }};
     }
     return m;
-  }();
-  return images;
+  }());
+  return images.get();
 }
 
 }  // namespace
 
 Bundle& Bundle::main() {
-  static Bundle bundle;
-  return bundle;
+  static NeverDestroyed<Bundle> bundle;
+  return bundle.get();
 }
 
 std::optional<Bundle> Bundle::bundleWithPath(const std::string& path) {

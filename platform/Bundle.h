@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Geometry.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/PropertyList.h"
 
 namespace platform {
@@ -36,6 +37,7 @@ class Bundle {
   static bool hasImageNamed(const std::string& name);
 
  private:
+  friend class NeverDestroyed<Bundle>;
   Bundle() = default;
   Bundle(std::string path, PlistDictionary info) : path_(std::move(path)), info_(std::move(info)) {}
   std::string path_;

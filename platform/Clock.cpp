@@ -3,6 +3,8 @@
 #include <chrono>
 #include <vector>
 
+#include "platform/NeverDestroyed.h"
+
 namespace platform {
 
 double RealClock::now() const {
@@ -28,25 +30,26 @@ void ManualClock::setNow(double t) {
 
 namespace {
 std::mutex gClockMutex;
-std::shared_ptr<Clock> gClock = std::make_shared<RealClock>();
-std::atomic<Clock*> gClockRaw{gClock.get()};
+// Timers and dates are still read while the process exits.
+NeverDestroyed<std::shared_ptr<Clock>> gClock(std::make_shared<RealClock>());
+std::atomic<Clock*> gClockRaw{gClock.get().get()};
 }  // namespace
 
 Clock& clock() { return *gClockRaw.load(); }
 
 std::shared_ptr<Clock> currentClock() {
   std::lock_guard lock(gClockMutex);
-  return gClock;
+  return gClock.get();
 }
 
 void setClock(std::shared_ptr<Clock> c) {
   std::lock_guard lock(gClockMutex);
   if (!c) c = std::make_shared<RealClock>();
   // Retired clocks stay alive: another thread may still be reading one.
-  static std::vector<std::shared_ptr<Clock>> retired;
-  retired.push_back(gClock);
-  gClock = std::move(c);
-  gClockRaw.store(gClock.get());
+  static NeverDestroyed<std::vector<std::shared_ptr<Clock>>> retired;
+  retired.get().push_back(gClock.get());
+  gClock.get() = std::move(c);
+  gClockRaw.store(gClock.get().get());
 }
 
 ManualClock* manualClock() { return clock().isManual() ? static_cast<ManualClock*>(&clock()) : nullptr; }

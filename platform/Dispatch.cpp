@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/NeverDestroyed.h"
 #include "platform/RunLoop.h"
 
 namespace platform {
@@ -78,8 +79,9 @@ class Pool {
 };
 
 Pool& pool() {
-  static Pool p;
-  return p;
+  // Never joined: work still queued at exit may reach it.
+  static NeverDestroyed<Pool> p;
+  return p.get();
 }
 
 }  // namespace

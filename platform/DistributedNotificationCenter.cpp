@@ -17,6 +17,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 
@@ -123,8 +124,8 @@ Result<std::string> privateRuntimeDirectory() {
 }
 
 DistributedNotificationCenter& DistributedNotificationCenter::defaultCenter() {
-  static DistributedNotificationCenter center;
-  return center;
+  static NeverDestroyed<DistributedNotificationCenter> center;
+  return center.get();
 }
 
 DistributedNotificationCenter::DistributedNotificationCenter() {

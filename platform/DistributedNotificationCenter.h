@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "platform/Error.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/PropertyList.h"
 
 namespace platform {
@@ -56,6 +57,7 @@ class DistributedNotificationCenter {
 
  private:
   friend class TestControls;
+  friend class NeverDestroyed<DistributedNotificationCenter>;
   // Waits until everything sent to this process before the call has been
   // received and handed to the main queue. False when the process cannot
   // receive or nothing came back in time.

@@ -5,6 +5,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Keyboard.h"
 #include "platform/Mouse.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/RunLoop.h"
 #include "platform/View.h"
 #include "platform/Window.h"
@@ -140,8 +141,8 @@ std::optional<PlistValue> DraggingPasteboard::propertyListForType(const std::str
 namespace {
 
 std::shared_ptr<DraggingSession>& running() {
-  static std::shared_ptr<DraggingSession> session;
-  return session;
+  static NeverDestroyed<std::shared_ptr<DraggingSession>> session;
+  return session.get();
 }
 
 long nextSequenceNumber() {
@@ -153,8 +154,8 @@ long nextSequenceNumber() {
 constexpr double kPeriodicUpdateInterval = 0.05;
 
 std::shared_ptr<RunLoopTimer>& periodicTimer() {
-  static std::shared_ptr<RunLoopTimer> timer;
-  return timer;
+  static NeverDestroyed<std::shared_ptr<RunLoopTimer>> timer;
+  return timer.get();
 }
 
 void stopPeriodicTimer() {

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/NeverDestroyed.h"
+
 namespace platform {
 
 namespace {
@@ -34,13 +36,9 @@ struct State {
 };
 
 State& state() {
-  static State s;
-  return s;
+  static NeverDestroyed<State> s;
+  return s.get();
 }
-
-// Built before main, so it outlives every static object made later whose
-// destructor may still log.
-[[maybe_unused]] const bool kStateReady = (state(), true);
 
 // Tokens whose observer this thread is running now, so an observer that
 // removes itself does not wait for itself.

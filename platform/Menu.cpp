@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/NeverDestroyed.h"
 #include "platform/Window.h"
 #include "platform/backend/Backend.h"
 
@@ -11,8 +12,8 @@ namespace platform {
 namespace {
 // Custom views and the entries that show them. Main thread only.
 std::map<const View*, std::weak_ptr<MenuItem>>& viewOwners() {
-  static std::map<const View*, std::weak_ptr<MenuItem>> owners;
-  return owners;
+  static NeverDestroyed<std::map<const View*, std::weak_ptr<MenuItem>>> owners;
+  return owners.get();
 }
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
 #include "platform/backend/Backend.h"
 
@@ -126,8 +127,9 @@ class PinnedFile {
 Pasteboard::Pasteboard(std::string name) : name_(std::move(name)) {}
 
 std::shared_ptr<Pasteboard> Pasteboard::general() {
-  static auto board = std::make_shared<Pasteboard>(kGeneralPasteboardName);
-  return board;
+  static NeverDestroyed<std::shared_ptr<Pasteboard>> board(
+      std::make_shared<Pasteboard>(kGeneralPasteboardName));
+  return board.get();
 }
 
 Result<std::shared_ptr<Pasteboard>> Pasteboard::withName(const std::string& name) {

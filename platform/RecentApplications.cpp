@@ -3,6 +3,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/NeverDestroyed.h"
 #include "platform/RunLoop.h"
 #include "platform/backend/Backend.h"
 
@@ -14,8 +15,8 @@ std::mutex& observerMutex() {
   return m;
 }
 std::map<long, std::function<void()>>& observers() {
-  static std::map<long, std::function<void()>> o;
-  return o;
+  static NeverDestroyed<std::map<long, std::function<void()>>> o;
+  return o.get();
 }
 long nextToken = 1;
 }  // namespace

@@ -8,6 +8,7 @@
 #include <new>
 
 #include "platform/Clock.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/ThreadCheck.h"
 
 namespace platform {
@@ -266,10 +267,9 @@ bool RunLoopSource::isValid() const {
 RunLoop::RunLoop() : impl_(std::make_unique<Impl>()) {}
 
 RunLoop& RunLoop::main() {
-  // Never destroyed: objects of static lifetime may still invalidate timers at exit.
-  alignas(RunLoop) static unsigned char storage[sizeof(RunLoop)];
-  static RunLoop* loop = ::new (storage) RunLoop();
-  return *loop;
+  // Objects of static lifetime may still invalidate timers at exit.
+  static NeverDestroyed<RunLoop> loop;
+  return loop.get();
 }
 
 bool RunLoop::isMainThread() const {

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/NeverDestroyed.h"
+
 namespace platform {
 
 using RunLoopMode = std::string;
@@ -163,6 +165,7 @@ class RunLoop {
   friend class RunLoopTimer;
   friend class RunLoopSource;
   friend class TestControls;
+  friend class NeverDestroyed<RunLoop>;
   RunLoop();
   // Forgets every timer, block, perform request and source.
   void discardAll();

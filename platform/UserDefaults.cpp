@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/Log.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
 
 namespace platform {
@@ -31,8 +32,8 @@ std::optional<double> numberFromText(const std::string& s) {
 UserDefaults::UserDefaults(std::string domain) : domain_(std::move(domain)) {}
 
 UserDefaults& UserDefaults::standard() {
-  static UserDefaults defaults(kDefaultStandardDomain);
-  return defaults;
+  static NeverDestroyed<UserDefaults> defaults(kDefaultStandardDomain);
+  return defaults.get();
 }
 
 void UserDefaults::setStandardDomain(const std::string& domain) {

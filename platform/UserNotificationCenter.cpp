@@ -1,13 +1,14 @@
 #include "platform/UserNotificationCenter.h"
 
+#include "platform/NeverDestroyed.h"
 #include "platform/Workspace.h"
 #include "platform/backend/Backend.h"
 
 namespace platform {
 
 UserNotificationCenter& UserNotificationCenter::defaultCenter() {
-  static UserNotificationCenter center;
-  return center;
+  static NeverDestroyed<UserNotificationCenter> center;
+  return center.get();
 }
 
 void UserNotificationCenter::setDelegate(

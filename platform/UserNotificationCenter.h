@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/NeverDestroyed.h"
+
 namespace platform {
 
 inline const std::string kUserNotificationDefaultSoundName = "DefaultSoundName";
@@ -45,6 +47,7 @@ class UserNotificationCenter {
   void removeAllDeliveredNotifications();
 
  private:
+  friend class NeverDestroyed<UserNotificationCenter>;
   UserNotificationCenter() = default;
   std::weak_ptr<UserNotificationCenterDelegate> delegate_;
   std::vector<UserNotification> delivered_;

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/Dragging.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Screen.h"
 #include "platform/ThreadCheck.h"
 #include "platform/backend/Backend.h"
@@ -351,8 +352,8 @@ void collectAreas(const std::shared_ptr<View>& view, const Window& window, Point
 
 // Areas the pointer was inside after the last update.
 std::vector<std::pair<std::weak_ptr<TrackingArea>, long>>& areasInside() {
-  static std::vector<std::pair<std::weak_ptr<TrackingArea>, long>> inside;
-  return inside;
+  static NeverDestroyed<std::vector<std::pair<std::weak_ptr<TrackingArea>, long>>> inside;
+  return inside.get();
 }
 
 }  // namespace

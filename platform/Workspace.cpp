@@ -11,6 +11,7 @@
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/backend/Backend.h"
 
 namespace platform {
@@ -191,8 +192,8 @@ void WorkspaceNotificationCenter::post(const std::string& name, const App& appli
 // ---- Workspace ----
 
 Workspace& Workspace::shared() {
-  static Workspace instance;
-  return instance;
+  static NeverDestroyed<Workspace> instance;
+  return instance.get();
 }
 
 std::vector<App> Workspace::runningApplications() const {

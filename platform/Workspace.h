@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/NeverDestroyed.h"
 
 namespace platform {
 
@@ -186,6 +187,7 @@ class Workspace {
   std::shared_ptr<Image> iconForFile(const std::string& path) const;
 
  private:
+  friend class NeverDestroyed<Workspace>;
   Workspace() = default;
   WorkspaceNotificationCenter notificationCenter_;
 };

@@ -12,6 +12,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Keyboard.h"
 #include "platform/LaunchServices.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Workspace.h"
 
 namespace fs = std::filesystem;
@@ -19,9 +20,9 @@ namespace fs = std::filesystem;
 namespace {
 
 std::shared_ptr<FileSystemItemNeighbours>& neighboursSlot() {
-  static std::shared_ptr<FileSystemItemNeighbours> slot =
-      std::make_shared<FileSystemItemNeighbours>();
-  return slot;
+  static platform::NeverDestroyed<std::shared_ptr<FileSystemItemNeighbours>> slot(
+      std::make_shared<FileSystemItemNeighbours>());
+  return slot.get();
 }
 
 bool s_optionKeyMenuItemAlterationInProgress = false;

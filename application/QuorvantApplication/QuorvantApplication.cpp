@@ -1,13 +1,14 @@
 #include "QuorvantApplication/QuorvantApplication.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "platform/NeverDestroyed.h"
 
 std::shared_ptr<QuorvantApplication> QuorvantApplication::sharedApplication() {
-  static std::weak_ptr<QuorvantApplication> made;
-  auto application = made.lock();
+  static platform::NeverDestroyed<std::weak_ptr<QuorvantApplication>> made;
+  auto application = made.get().lock();
   if (!application || &platform::Application::shared() != application.get()) {
     application = std::make_shared<QuorvantApplication>();
-    made = application;
+    made.get() = application;
     platform::Application::setShared(application);
   }
   return application;

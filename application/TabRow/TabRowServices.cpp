@@ -6,6 +6,7 @@
 #include "TabRow/TabRowHost.h"
 #include "TabRowProvider/TabRowProviderInformation.h"
 #include "common/Settings.h"
+#include "platform/NeverDestroyed.h"
 
 std::shared_ptr<TabRowProvider> TabRowHost::createTabRowProviderWithInformation(
     const std::shared_ptr<TabRowProviderInformation>& information) {
@@ -16,12 +17,12 @@ namespace tabrow {
 
 namespace {
 std::function<bool()>& dragQuery() {
-  static std::function<bool()> query;
-  return query;
+  static platform::NeverDestroyed<std::function<bool()>> query;
+  return query.get();
 }
 std::function<void(const std::shared_ptr<Item>&)>& hotKeyHandler() {
-  static std::function<void(const std::shared_ptr<Item>&)> handler;
-  return handler;
+  static platform::NeverDestroyed<std::function<void(const std::shared_ptr<Item>&)>> handler;
+  return handler.get();
 }
 }  // namespace
 

@@ -3,12 +3,13 @@
 #include <map>
 
 #include "TabRowProvider/TabRowProvider.h"
+#include "platform/NeverDestroyed.h"
 
 namespace {
 // Main thread only, like every provider.
 std::map<std::string, TabRowProviderClass>& registry() {
-  static std::map<std::string, TabRowProviderClass> classes;
-  return classes;
+  static platform::NeverDestroyed<std::map<std::string, TabRowProviderClass>> classes;
+  return classes.get();
 }
 }  // namespace
 

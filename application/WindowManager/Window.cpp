@@ -5,6 +5,7 @@
 
 #include "Quorvant/Quorvant.h"
 #include "maker-common/Notifications.h"
+#include "platform/NeverDestroyed.h"
 
 namespace {
 
@@ -21,8 +22,8 @@ struct WindowImageCache {
 };
 
 WindowImageCache& windowImageCache() {
-  static auto* cache = new WindowImageCache;  // lives to the end of the process
-  return *cache;
+  static platform::NeverDestroyed<WindowImageCache> cache;
+  return cache.get();
 }
 
 constexpr double kWindowSelectedNoticeDelay = 0.1;

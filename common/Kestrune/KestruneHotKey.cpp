@@ -4,6 +4,7 @@
 
 #include "common/Kestrune/KestruneRegistry.h"
 #include "platform/Alert.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Sound.h"
 
 namespace {
@@ -17,8 +18,8 @@ struct PackageState {
 };
 
 PackageState& state() {
-  static PackageState s;
-  return s;
+  static platform::NeverDestroyed<PackageState> s;
+  return s.get();
 }
 
 // The highest key code the keyboard has; the hot-key service takes nothing

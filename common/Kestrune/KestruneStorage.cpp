@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/Log.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
 
 namespace {
@@ -49,8 +50,8 @@ struct Parsed {
 };
 
 Parsed& lastParsed() {
-  static Parsed parsed;
-  return parsed;
+  static platform::NeverDestroyed<Parsed> parsed;
+  return parsed.get();
 }
 
 ReadResult readFile(const std::string& path) {
@@ -111,8 +112,8 @@ void change(const std::string& path,
 }  // namespace
 
 KestruneStorage& KestruneStorage::sharedStorage() {
-  static KestruneStorage storage;
-  return storage;
+  static platform::NeverDestroyed<KestruneStorage> storage;
+  return storage.get();
 }
 
 std::string KestruneStorage::storageFilePath() const {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/NeverDestroyed.h"
 #include "platform/PropertyList.h"
 
 inline const std::string kKestruneStorageFilePath =
@@ -33,5 +34,6 @@ class KestruneStorage {
   std::vector<std::string> allKeys() const;
 
  private:
+  friend class platform::NeverDestroyed<KestruneStorage>;
   KestruneStorage() = default;
 };

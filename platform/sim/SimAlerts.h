@@ -13,8 +13,8 @@
 
 #include "platform/Alert.h"
 #include "platform/Geometry.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/backend/AlertBackend.h"
-#include "platform/sim/NeverDestroyed.h"
 
 namespace platform::sim {
 

@@ -16,6 +16,7 @@
 #include "platform/FileURL.h"
 #include "platform/HotKeys.h"
 #include "platform/KeyCodes.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/UserNotificationCenter.h"
@@ -85,13 +86,13 @@ struct Desktop {
 };
 
 DesktopSettingsHandler& settingsHandler() {
-  static DesktopSettingsHandler handler;
-  return handler;
+  static NeverDestroyed<DesktopSettingsHandler> handler;
+  return handler.get();
 }
 
 DesktopHotKeysWriter& hotKeysWriter() {
-  static DesktopHotKeysWriter writer;
-  return writer;
+  static NeverDestroyed<DesktopHotKeysWriter> writer;
+  return writer.get();
 }
 
 // Modifier names of a combination, as the desktop script's `hold hotkey`

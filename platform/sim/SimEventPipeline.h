@@ -35,8 +35,8 @@
 #include "platform/EventMonitor.h"
 #include "platform/EventTap.h"
 #include "platform/HotKeys.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/backend/InputBackend.h"
-#include "platform/sim/NeverDestroyed.h"
 #include "platform/sim/SimInput.h"
 
 namespace platform {

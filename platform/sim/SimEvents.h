@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/NeverDestroyed.h"
 #include "platform/backend/DesktopRecorder.h"
-#include "platform/sim/NeverDestroyed.h"
 
 namespace platform::sim {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/Geometry.h"
-#include "platform/sim/NeverDestroyed.h"
+#include "platform/NeverDestroyed.h"
 
 namespace platform::sim {
 

@@ -11,9 +11,9 @@
 
 #include "platform/Geometry.h"
 #include "platform/Menu.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Window.h"
 #include "platform/backend/MenuBackend.h"
-#include "platform/sim/NeverDestroyed.h"
 
 namespace platform::sim {
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/Geometry.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/OpenPanel.h"
 #include "platform/backend/OpenPanelBackend.h"
-#include "platform/sim/NeverDestroyed.h"
 
 namespace platform {
 class Window;

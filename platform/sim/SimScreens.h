@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "platform/Geometry.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Screen.h"
 #include "platform/backend/ScreenBackend.h"
-#include "platform/sim/NeverDestroyed.h"
 
 namespace platform::sim {
 

@@ -28,8 +28,8 @@
 #include <variant>
 
 #include "platform/AppleScriptRunner.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/backend/ScriptBackend.h"
-#include "platform/sim/NeverDestroyed.h"
 
 namespace platform::sim {
 

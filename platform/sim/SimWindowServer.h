@@ -12,9 +12,9 @@
 #include "platform/Error.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Window.h"
 #include "platform/backend/WindowServerBackend.h"
-#include "platform/sim/NeverDestroyed.h"
 
 namespace platform::sim {
 

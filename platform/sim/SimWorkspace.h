@@ -14,11 +14,11 @@
 #include "platform/Color.h"
 #include "platform/Error.h"
 #include "platform/Geometry.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/PropertyList.h"
 #include "platform/Workspace.h"
 #include "platform/backend/AccessibilityBackend.h"
 #include "platform/backend/WorkspaceBackend.h"
-#include "platform/sim/NeverDestroyed.h"
 #include "platform/sim/SimWindowServer.h"
 
 namespace platform::sim {

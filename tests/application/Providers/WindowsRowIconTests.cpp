@@ -54,6 +54,9 @@ class WindowsRowIconTest : public ItemTest {
   }
   void show() {
     quorvant->windowManager()->updateWindows();
+    // The window list as the once-a-second check knows it: no rebuild from
+    // there unless windows come or go.
+    quorvant->windowManager()->monitorSystemWindowListForChanges();
     settle();
     provider = ApplicationWindowsProvider::make();
     row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
@@ -148,7 +151,7 @@ TEST_F(WindowsRowIconTest, ShownAgainOrRebuiltTheSameSnapshotsKeepTheirDecorated
   }
 
   // A second later every item has a current snapshot, decorated anew.
-  advance(1.0);
+  advance(1.1);
   settle();
   for (std::size_t i = 0; i < 3; ++i) {
     expectShowsItsWindow(*item(i));
@@ -159,7 +162,7 @@ TEST_F(WindowsRowIconTest, ShownAgainOrRebuiltTheSameSnapshotsKeepTheirDecorated
 TEST_F(WindowsRowIconTest, RefreshedIconsOfItemsOutOfViewWaitUntilTheyShow) {
   openWindows(kShown + 2);
   show();
-  advance(1.0);
+  advance(1.1);
   settle();
   // The current snapshots arrived for all; only those in view were decorated.
   expectShowsItsWindow(*item(0));
@@ -219,7 +222,7 @@ TEST_F(WindowsRowIconTest, WindowsThatChangeBeforeTheirItemShows) {
     EXPECT_NE(lateItem->image(), later->image());
 
     // The second's refresh finds the same: nothing stale replaces it.
-    advance(1.0);
+    advance(1.1);
     settle();
     EXPECT_EQ(lateItem->hasDefaultIcon(), c.placeholder);
     if (!c.placeholder) expectShowsItsWindow(*lateItem);
@@ -236,6 +239,7 @@ TEST_F(WindowsRowIconTest, WindowsThatChangeBeforeTheirItemShows) {
 TEST_F(WindowsRowIconTest, ItemsFreedByARebuildWhileTheirIconIsComing) {
   openWindows(kShown + 2);
   show();
+  advance(TabRow::kRefreshDelay);  // the provider's first refresh
   std::vector<std::weak_ptr<Item>> old(row->items().begin(), row->items().end());
   // Rebuilt before the first items' refresh is due, and again while the
   // refresh of the second ones is on its way.
@@ -245,10 +249,13 @@ TEST_F(WindowsRowIconTest, ItemsFreedByARebuildWhileTheirIconIsComing) {
   for (const auto& weak : old) EXPECT_TRUE(weak.expired());
   std::vector<std::weak_ptr<Item>> second(row->items().begin(), row->items().end());
   advance(1.0 - TabRow::kRefreshDelay);
+  settle();
   row->itemsHaveChangedWithMaintainSelection(false, false);
   advance(TabRow::kRefreshDelay);
   for (const auto& weak : second) EXPECT_TRUE(weak.expired());
-  advance(1.0);
+  // What was on its way has landed; the current items' own refresh follows.
+  settle();
+  advance(1.1);
   settle();
   for (std::size_t i = 0; i < kShown; ++i) expectShowsItsWindow(*item(i));
   // And a row let go entirely while its items' refresh is coming.

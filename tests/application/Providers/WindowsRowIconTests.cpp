@@ -15,6 +15,7 @@
 #include "WindowManager/Window.h"
 #include "WindowManager/WindowManager.h"
 #include "application/Item/ItemFixture.h"
+#include "common/Settings.h"
 #include "platform/sim/SimWindowServer.h"
 
 namespace {
@@ -36,6 +37,8 @@ class WindowsRowIconTest : public ItemTest {
     installApplication("com.example.b", "Beta");
     for (auto id : {"com.example.a", "com.example.b"})
       (void)platform::sim::SimWorkspace::shared().launch(id, false);
+    // Titles over the icons, whatever a test before left in the settings.
+    quorvant->settings()->setOverlayWindowNames(true);
     settle();
   }
   void TearDown() override {

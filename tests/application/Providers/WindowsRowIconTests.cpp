@@ -67,6 +67,8 @@ class WindowsRowIconTest : public ItemTest {
     row->numberOfItems();
     row->hostViewWillBeDisplayed();
     row->hostViewWasDisplayed();
+    // The provider's own first refresh, so the tests start from settled items.
+    advance(TabRow::kRefreshDelay);
   }
   std::shared_ptr<WindowItem> item(std::size_t index) const {
     return std::dynamic_pointer_cast<WindowItem>(row->items().at(index));
@@ -163,18 +165,25 @@ TEST_F(WindowsRowIconTest, ShownAgainOrRebuiltTheSameSnapshotsKeepTheirDecorated
 }
 
 TEST_F(WindowsRowIconTest, RefreshedIconsOfItemsOutOfViewWaitUntilTheyShow) {
-  openWindows(kShown + 2);
+  openWindows(kShown + 3);
   show();
+  // Items 0 and 1 leave the view with their first icons; item 15 never came.
+  row->scrollItemsBy(-2);
   advance(1.1);
   settle();
   // The current snapshots arrived for all; only those in view were decorated.
-  expectShowsItsWindow(*item(0));
-  EXPECT_TRUE(item(kShown)->hasIcon());
-  EXPECT_FALSE(item(kShown)->iconIsDecorated());
-  EXPECT_FALSE(item(kShown)->image());
-  row->scrollItemsBy(-2);
+  expectShowsItsWindow(*item(2));
   expectShowsItsWindow(*item(kShown));
-  expectShowsItsWindow(*item(kShown + 1));
+  for (std::size_t i : {std::size_t{0}, kShown + 2}) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(item(i)->hasIcon());
+    EXPECT_FALSE(item(i)->iconIsDecorated());
+  }
+  EXPECT_FALSE(item(kShown + 2)->image());
+  row->scrollItemsBy(2);
+  expectShowsItsWindow(*item(0));
+  row->scrollItemsBy(-3);
+  expectShowsItsWindow(*item(kShown + 2));
 }
 
 // Between the show and the moment an item scrolls into view its window may
@@ -242,7 +251,6 @@ TEST_F(WindowsRowIconTest, WindowsThatChangeBeforeTheirItemShows) {
 TEST_F(WindowsRowIconTest, ItemsFreedByARebuildWhileTheirIconIsComing) {
   openWindows(kShown + 2);
   show();
-  advance(TabRow::kRefreshDelay);  // the provider's first refresh
   std::vector<std::weak_ptr<Item>> old(row->items().begin(), row->items().end());
   // Rebuilt before the first items' refresh is due, and again while the
   // refresh of the second ones is on its way.

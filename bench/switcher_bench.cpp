@@ -1,18 +1,24 @@
 // The switcher's paths on a desktop of 50 applications with 300 windows:
 // the window scan and its publication, the window-list check, the
 // application manager's tick, the rebuilds of both rows, and the Command-Tab
-// hot key up to the drawn panel; an application's configure menu.
+// hot key up to the drawn panel; an application's configure menu; the
+// Option-Tab hot key up to the drawn windows row, the rebuild of that row
+// and the memory it keeps.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "AppDelegate/AppDelegate.h"
 #include "ApplicationManager/ApplicationManager.h"
 #include "HostView/HostView.h"
 #include "Item/ApplicationItem.h"
+#include "Item/WindowItem.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/ApplicationWindowsProvider.h"
 #include "Quorvant/Quorvant.h"
@@ -23,10 +29,12 @@
 #include "common/Settings.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
+#include "platform/KeyCodes.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "platform/sim/SimBackend.h"
+#include "platform/sim/SimInput.h"
 #include "platform/sim/SimWorkspace.h"
 
 namespace {
@@ -221,5 +229,156 @@ void BM_CommandTabToDrawnPanel(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(faults), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_CommandTabToDrawnPanel)->Unit(benchmark::kMillisecond);
+
+// The windows row as the top row and the Option-Tab default, made once; the
+// other benchmarks keep the default rows when they run before it.
+std::shared_ptr<TabRow> windowsRow() {
+  static std::shared_ptr<TabRow> row = [] {
+    auto host = environment().delegate->hostView();
+    auto rows = host->tabRows();
+    for (const auto& r : rows) r->setIsDefaultOptionTabRow(false);
+    auto provider = host->createTabRowProviderOfClassName("ApplicationWindowsProvider");
+    rows.front()->setProvider(provider);
+    rows.front()->setIsDefaultOptionTabRow(true);
+    // Option stays held: the panel polls the modifiers on the real clock,
+    // and a show slowed down (by a profiler) must not end as if released.
+    platform::sim::SimInput::shared().postKey(platform::kVK_Option, true);
+    platform::RunLoop::main().advanceBy(0.1);
+    platform::waitUntilIdle();
+    return rows.front();
+  }();
+  return row;
+}
+
+// Every window gets a new snapshot, as after the windows changed: nothing
+// decorated before can be used again.
+void renewSnapshots() {
+  for (const auto& window : quorvant->windowManager()->windows())
+    (void)window->imageWithSize({128, 128}, 2, 2, nullptr);
+}
+
+double residentMegabytes() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// The window items whose views show their decorated icons.
+std::size_t decoratedItems(const TabRow& row) {
+  std::size_t count = 0;
+  for (const auto& item : row.items())
+    if (auto window = std::dynamic_pointer_cast<WindowItem>(item);
+        window && window->iconIsDecorated())
+      ++count;
+  return count;
+}
+
+// Option-Tab with the windows row's items made for the show, every window
+// with a new snapshot: the hot key handled, the panel shown and drawn.
+void showWindowsRow(AppDelegate& delegate) {
+  delegate.processOptionTabWithHotKeyID(1000);
+  platform::RunLoop::main().runDueItems();
+  delegate.setContentViewAlphaValueToOne();
+}
+
+void dismissPanel(AppDelegate& delegate) {
+  delegate.dismissApplicationWithInvocation(false, false);
+  platform::waitUntilIdle();
+  platform::RunLoop::main().runDueItems();
+}
+
+// The measured steps, apart so an instruction count can take them alone
+// (valgrind --tool=callgrind --toggle-collect='*optionTabToDrawnWindowsRow*').
+[[gnu::noinline]] std::shared_ptr<platform::Image> optionTabToDrawnWindowsRow(
+    AppDelegate& delegate) {
+  showWindowsRow(delegate);
+  return delegate.window()->renderImage();
+}
+
+// The refresh asked, then, once it is due (the wait not measured), the row
+// rebuilt and laid out.
+[[gnu::noinline]] void rebuildWindowsRow(TabRow& row, benchmark::State& state) {
+  row.itemsHaveChangedWithMaintainSelection(false, false);
+  state.PauseTiming();
+  std::this_thread::sleep_for(std::chrono::duration<double>(TabRow::kRefreshDelay));
+  state.ResumeTiming();
+  platform::RunLoop::main().runDueItems();
+}
+
+void BM_OptionTabToDrawnWindowsRow(benchmark::State& state) {
+  auto& delegate = *environment().delegate;
+  auto row = windowsRow();
+  std::size_t items = 0, decorated = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    renewSnapshots();
+    row->haveProviderDeleteItems();
+    state.ResumeTiming();
+    auto image = optionTabToDrawnWindowsRow(delegate);
+    benchmark::DoNotOptimize(image);
+    state.PauseTiming();
+    items = row->items().size();
+    decorated = decoratedItems(*row);
+    if (delegate.state() != 1 || !image || items == 0) {
+      state.SkipWithError("the windows row was not shown");
+      break;
+    }
+    image.reset();
+    dismissPanel(delegate);
+    state.ResumeTiming();
+  }
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["decorated"] = static_cast<double>(decorated);
+  // The icons' refresh a second later, off the measured shows.
+  platform::RunLoop::main().advanceBy(1.5);
+  platform::waitUntilIdle();
+}
+BENCHMARK(BM_OptionTabToDrawnWindowsRow)->Unit(benchmark::kMillisecond);
+
+// The windows row rebuilt while it shows, as when a window opens or closes,
+// every window with a new snapshot: the refresh the window list asks for,
+// up to the row laid out again.
+void BM_WindowsRowRebuildWhileShown(benchmark::State& state) {
+  auto& delegate = *environment().delegate;
+  auto row = windowsRow();
+  auto& loop = platform::RunLoop::main();
+  showWindowsRow(delegate);
+  for (auto _ : state) {
+    state.PauseTiming();
+    renewSnapshots();
+    state.ResumeTiming();
+    rebuildWindowsRow(*row, state);
+  }
+  if (delegate.state() != 1) state.SkipWithError("the panel went away");
+  state.counters["items"] = static_cast<double>(row->items().size());
+  state.counters["decorated"] = static_cast<double>(decoratedItems(*row));
+  dismissPanel(delegate);
+  loop.advanceBy(1.5);
+  platform::waitUntilIdle();
+}
+BENCHMARK(BM_WindowsRowRebuildWhileShown)->Unit(benchmark::kMillisecond);
+
+// Ten shows of the windows row, each with new snapshots and new items, and
+// the icons' refresh after each: the resident size afterwards.
+void BM_TenWindowsRowShowsResidentSize(benchmark::State& state) {
+  auto& delegate = *environment().delegate;
+  auto row = windowsRow();
+  for (auto _ : state) {
+    for (int i = 0; i < 10; ++i) {
+      renewSnapshots();
+      row->haveProviderDeleteItems();
+      showWindowsRow(delegate);
+      auto image = delegate.window()->renderImage();
+      benchmark::DoNotOptimize(image);
+      platform::RunLoop::main().advanceBy(1.5);
+      platform::waitUntilIdle();
+      platform::RunLoop::main().runDueItems();
+      dismissPanel(delegate);
+    }
+  }
+  state.counters["residentMB"] = residentMegabytes();
+}
+BENCHMARK(BM_TenWindowsRowShowsResidentSize)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -218,6 +218,10 @@ class Item : public std::enable_shared_from_this<Item>,
   virtual void wasDeselected();
   virtual void willBeRemovedFromTabBar() {}
   virtual void tabRowWillBeDisplayed() {}
+  // The row shows the item's view: laid out or scrolled into the row. Told
+  // again at every arrangement; items that make their images only once seen
+  // make them here, before the row is drawn.
+  virtual void becameVisible() {}
   virtual void tabRowWillBeDismissed() {}
 
   // --- images and decorations

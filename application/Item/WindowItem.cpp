@@ -5,6 +5,7 @@
 #include <map>
 
 #include "ImageManager/ImageManager.h"
+#include "Item/ItemView.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
 #include "WindowManager/Window.h"
@@ -88,14 +89,15 @@ bool WindowItem::initWithFrame(platform::Rect frame, const std::shared_ptr<Windo
   // the first snapshot replaces it before anything is shown.
   if (!Item::initWithFrame(frame, defaultWindowImage(), window->title())) return false;
   window_ = window;
-  if (auto owner = window->owningApplication())
-    owningApplicationBadge_ = badgeForBundlePath(owner->bundlePath());
-  setImage(window->imageWithSize(kIconSize, kIconMargin, 1, defaultWindowImage()));
-  // A current picture a moment later; the item may be gone by then.
+  // A row of many windows shows only some: a snapshot not in the cache is
+  // taken, and every icon decorated, only once the item is seen.
+  if (auto cached = window->cachedImageOfSize(kIconSize)) setImage(cached);
+  // A current picture a moment later; the item may be gone by then. Only
+  // the main thread ever holds the item: it is let go there.
   std::weak_ptr<Item> weak = weak_from_this();
   platform::dispatchGlobalAsync(
       [weak, window] {
-        if (!weak.lock()) return;
+        if (weak.expired()) return;
         auto image = window->imageWithSize(kIconSize, kIconMargin, 2, defaultWindowImage());
         platform::dispatchMainAsync([weak, image] {
           if (auto item = std::static_pointer_cast<WindowItem>(weak.lock())) item->setImage(image);
@@ -106,17 +108,59 @@ bool WindowItem::initWithFrame(platform::Rect frame, const std::shared_ptr<Windo
   return true;
 }
 
+const std::shared_ptr<platform::Image>& WindowItem::owningApplicationBadge() {
+  if (!badgeKnown_ && window_) {
+    badgeKnown_ = true;
+    if (auto owner = window_->owningApplication())
+      owningApplicationBadge_ = badgeForBundlePath(owner->bundlePath());
+  }
+  return owningApplicationBadge_;
+}
+
 bool WindowItem::setImage(const std::shared_ptr<platform::Image>& image) {
-  // The base initializer's placeholder is replaced by the first snapshot in
-  // the same call, before anything is drawn: decorating it would be wasted.
+  // The base initializer's placeholder is replaced by the first snapshot:
+  // decorating it would be wasted.
   if (!window_) return false;
+  keepIcon(image);
+  if (!itemView()) return false;
+  if (isShownInRow()) decorateIcon();
+  return true;
+}
+
+void WindowItem::keepIcon(const std::shared_ptr<platform::Image>& image) {
   hasDefaultIcon_ = image && image == defaultWindowImage();
+  icon_ = image;
+  iconKnown_ = true;
+  iconDecorated_ = false;
+}
+
+void WindowItem::takeFirstIcon() {
+  if (iconKnown_ || !window_) return;
+  // The window may have closed or lost its contents since the row was made:
+  // then the placeholder, as for any window without a snapshot.
+  keepIcon(window_->imageWithSize(kIconSize, kIconMargin, 1, defaultWindowImage()));
+}
+
+void WindowItem::becameVisible() {
+  if (!window_) return;
+  takeFirstIcon();
+  if (!iconDecorated_) decorateIcon();
+}
+
+void WindowItem::decorateIcon() {
+  iconDecorated_ = true;
   auto images = quorvant ? quorvant->imageManager() : nullptr;
-  auto decorated = image && images ? images->decoratedImageOfImage(image, kBadgeCanvas, std::nullopt,
-                                                                   owningApplicationBadge_,
-                                                                   std::nullopt, 0, std::nullopt)
-                                   : image;
-  return Item::setImage(decorated);
+  if (!icon_ || !images) {
+    Item::setImage(icon_);
+    return;
+  }
+  Item::setImage(images->decoratedImageOfImage(
+      icon_, kBadgeCanvas, std::nullopt, owningApplicationBadge(), std::nullopt, 0, std::nullopt));
+}
+
+bool WindowItem::isShownInRow() const {
+  auto view = itemView();
+  return view && !view->isHidden() && view->superview();
 }
 
 void WindowItem::invoke() {
@@ -179,6 +223,9 @@ std::vector<std::shared_ptr<platform::MenuItem>> WindowItem::configureMenuItems(
     entries.push_back(platform::MenuItem::make("Quit " + owner->localizedName(),
                                                action(&WindowItem::quitOwningApplicationSelected)));
   }
+  // The menu tells whether the icon is the placeholder: the first snapshot
+  // must be known.
+  takeFirstIcon();
   if (hasDefaultIcon_) {
     if (!entries.empty()) entries.push_back(platform::MenuItem::separatorItem());
     entries.push_back(

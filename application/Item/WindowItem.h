@@ -20,7 +20,11 @@ class WindowItem : public Item {
   using Item::initWithFrame;
 
   std::int32_t type() const override { return kItemTypeWindow; }
+  // Keeps the snapshot; it is decorated once the item shows in its row.
   bool setImage(const std::shared_ptr<platform::Image>& image) override;
+  // Takes the first snapshot when there was none in the cache, and
+  // decorates the icon.
+  void becameVisible() override;
   std::int32_t labelDecorationStyle() const override { return 2; }
   std::optional<std::string> inherentLabel() const override { return name(); }
   void invoke() override;
@@ -41,13 +45,27 @@ class WindowItem : public Item {
   void whyNoIconSelected();
 
   const std::shared_ptr<Window>& window() const { return window_; }
-  const std::shared_ptr<platform::Image>& owningApplicationBadge() const {
-    return owningApplicationBadge_;
-  }
+  // Looked up on first use: a row of many windows decorates only some.
+  const std::shared_ptr<platform::Image>& owningApplicationBadge();
+  // As of the last image set; false before the first one.
   bool hasDefaultIcon() const { return hasDefaultIcon_; }
+  // Whether the item holds a snapshot (or the placeholder), and whether its
+  // view shows it decorated.
+  bool hasIcon() const { return iconKnown_; }
+  bool iconIsDecorated() const { return iconDecorated_; }
 
  private:
+  void keepIcon(const std::shared_ptr<platform::Image>& image);
+  void takeFirstIcon();
+  void decorateIcon();
+  bool isShownInRow() const;
+
   bool hasDefaultIcon_ = false;
+  bool iconKnown_ = false;
+  bool iconDecorated_ = false;
+  bool badgeKnown_ = false;
+  // The snapshot (or placeholder) last set, before decoration.
+  std::shared_ptr<platform::Image> icon_;
   std::shared_ptr<Window> window_;
   std::shared_ptr<platform::Image> owningApplicationBadge_;
   platform::PerformToken performToken_;

@@ -231,6 +231,7 @@ void TabRow::adjustItemsVisibility() {
     const bool visible = view && containsRect(selfBounds_, f);
     if (view) view->setHidden(!visible);
     if (visible) {
+      item->becameVisible();
       if (indexOfLeftMostVisibleItem_ == -1) indexOfLeftMostVisibleItem_ = i;
       indexOfRightMostVisibleItem_ = i;
     } else if (view) {

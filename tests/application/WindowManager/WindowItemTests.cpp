@@ -62,6 +62,9 @@ TEST_F(WindowItemTest, MinimizedWindowKeepsThePlaceholderAndExplainsIt) {
   auto window = windowNamed("com.example.a", "Doc");
   ASSERT_TRUE(platform::sim::SimWindowServer::shared().setWindowMinimized(numbers["Doc"], true));
   auto item = WindowItem::itemWithFrame(kFrame, window);
+  // Nothing is taken before the item is seen.
+  EXPECT_FALSE(item->hasIcon());
+  item->becameVisible();
   EXPECT_TRUE(item->hasDefaultIcon());
   advance(1.0);
   settle();

@@ -73,6 +73,7 @@ TEST_F(WindowItemNoticesTest, WhyNoIconExplainsPlaceholdersInFourParagraphs) {
   auto window = windowRecord("com.example.a", "Doc", platform::Rect(100, 100, 400, 300), &number);
   ASSERT_TRUE(platform::sim::SimWindowServer::shared().setWindowMinimized(number, true));
   auto item = WindowItem::itemWithFrame(kFrame, window);
+  item->becameVisible();
   ASSERT_TRUE(item->hasDefaultIcon());
   std::shared_ptr<platform::MenuItem> why;
   for (const auto& entry : item->configureMenuItems())

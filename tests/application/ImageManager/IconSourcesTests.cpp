@@ -16,6 +16,7 @@ extern "C" {
 #include <fstream>
 
 #include "ImageManager/ImageManager.h"
+#include "ImageManagerFixture.h"
 #include "platform/Bundle.h"
 #include "platform/GraphicsContext.h"
 #include "platform/KeyedArchive.h"
@@ -129,32 +130,14 @@ std::string pdfOf(double width, double height, Color color) {
   return pdf;
 }
 
-class IconSourcesTest : public SimDesktopTest {
+class IconSourcesTest : public ImageManagerFixture {
  protected:
-  void SetUp() override {
-    SimDesktopTest::SetUp();
-    platform::sim::SimWorkspace::shared().reset();
-    manager = ImageManager::imageManager();
-    folder = home + "/files";
-    std::filesystem::create_directories(folder);
-  }
-  void TearDown() override {
-    manager.reset();
-    SimDesktopTest::TearDown();
-  }
-  std::string write(const std::string& name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
   IconUpdateBlock record() {
     return [this](const std::shared_ptr<Image>& image, const std::string& key) {
       received.emplace_back(image, key);
     };
   }
 
-  std::shared_ptr<ImageManager> manager;
-  std::string folder;
   std::vector<std::pair<std::shared_ptr<Image>, std::string>> received;
 };
 

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "ImageManager/ImageManager.h"
+#include "ImageManagerFixture.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Timer.h"
 #include "platform/Bundle.h"
@@ -42,30 +43,11 @@ bool isClear(Color c) {
   return c.alpha < 0.01;
 }
 
-class ImageManagerTest : public SimDesktopTest {
+class ImageManagerTest : public ImageManagerFixture {
  protected:
-  void SetUp() override {
-    SimDesktopTest::SetUp();
-    platform::sim::SimWorkspace::shared().reset();
-    manager = ImageManager::imageManager();
-    folder = home + "/files";
-    std::filesystem::create_directories(folder);
-  }
-  void TearDown() override {
-    manager.reset();
-    SimDesktopTest::TearDown();
-  }
-  std::string write(const std::string& name, const std::string& bytes) {
-    const std::string path = folder + "/" + name;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-  }
   std::string writePNG(const std::string& name, Size size, Color color) {
     return write(name, *solid(size, color)->pngData());
   }
-
-  std::shared_ptr<ImageManager> manager;
-  std::string folder;
 };
 
 struct Calls {

@@ -1,0 +1,34 @@
+#pragma once
+// An image manager on the simulated desktop, with a folder of the test's own
+// files under the temporary home.
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "ImageManager/ImageManager.h"
+#include "platform/sim/SimWorkspace.h"
+#include "support/SimDesktopTest.h"
+
+class ImageManagerFixture : public SimDesktopTest {
+ protected:
+  void SetUp() override {
+    SimDesktopTest::SetUp();
+    platform::sim::SimWorkspace::shared().reset();
+    manager = ImageManager::imageManager();
+    folder = home + "/files";
+    std::filesystem::create_directories(folder);
+  }
+  void TearDown() override {
+    manager.reset();
+    SimDesktopTest::TearDown();
+  }
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::string path = folder + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  std::shared_ptr<ImageManager> manager;
+  std::string folder;
+};

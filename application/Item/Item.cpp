@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "DecorationManager/DecorationManager.h"
 #include "AppDelegate/AppDelegate.h"
+#include "DecorationManager/DecorationManager.h"
 #include "ImageManager/ImageManager.h"
 #include "Item/ItemView.h"
 #include "Quorvant/Quorvant.h"
@@ -17,7 +17,9 @@
 
 namespace {
 
-std::string newUUID() { return quorvant ? quorvant->generateUUID() : platform::generateUUIDString(); }
+std::string newUUID() {
+  return quorvant ? quorvant->generateUUID() : platform::generateUUIDString();
+}
 
 std::optional<std::string> stringValue(const platform::PlistDictionary& state,
                                        const std::string& key) {
@@ -60,10 +62,10 @@ Item::~Item() {
   // The registry belongs to the main thread; an item let go elsewhere leaves it there.
   std::weak_ptr<Item> self = weak_from_this();
   if (platform::isMainThread()) {
-    quorvant->unregisterItem(self);
+    quorvant->unregisterItem(self, uniqueID_);
   } else {
-    platform::dispatchMainAsync([self] {
-      if (quorvant) quorvant->unregisterItem(self);
+    platform::dispatchMainAsync([self, uniqueID = uniqueID_] {
+      if (quorvant) quorvant->unregisterItem(self, uniqueID);
     });
   }
 }
@@ -135,8 +137,10 @@ platform::PlistDictionary Item::state() const {
 
 void Item::setViewFrame(platform::Rect frame, bool animated) {
   if (!view_) return;
-  if (animated) platform::animator(view_).setFrame(frame);
-  else view_->setFrame(frame);
+  if (animated)
+    platform::animator(view_).setFrame(frame);
+  else
+    view_->setFrame(frame);
 }
 
 std::shared_ptr<SpeechRecognitionDetails> Item::speechRecognitionDetails() {
@@ -217,7 +221,8 @@ void Item::wasSelected() {
   executeBlockOnMainThread(
       [self] {
         if (!self->selected_ || !quorvant) return;
-        if (auto delegate = quorvant->appDelegate(); delegate && delegate->popUpMenuIsBeingDisplayed())
+        if (auto delegate = quorvant->appDelegate();
+            delegate && delegate->popUpMenuIsBeingDisplayed())
           return;
         quorvant->presentPopUpView(self->generatePopUpView(), self);
       },

@@ -231,8 +231,10 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   // --- item registry and file system item factory (QuorvantItems.cpp)
   void registerItem(const std::shared_ptr<Item>& item);
   // By owner, so an item in teardown (which can no longer lock itself) leaves
-  // too; entries of items already gone are dropped on the way.
-  void unregisterItem(const std::weak_ptr<Item>& item);
+  // too; entries of items already gone are dropped on the way. The identifier
+  // the item was registered under, when known, narrows the search.
+  void unregisterItem(const std::weak_ptr<Item>& item,
+                      const std::optional<std::string>& uniqueID = std::nullopt);
   // The first registered of the live items with that identifier.
   std::shared_ptr<Item> registeredItemWithUniqueID(const std::string& uniqueID) const;
   // A registered item took a new identifier.

@@ -1,5 +1,7 @@
 // The registry of live items, the file system item factory, identifiers and
 // the reaction to a changed decoration.
+#include <algorithm>
+
 #include "HostView/HostView.h"
 #include "Item/ApplicationItem.h"
 #include "Item/FileItem.h"
@@ -25,7 +27,8 @@ void Quorvant::registerItem(const std::shared_ptr<Item>& item) {
   registeredItemsByUniqueID_[item->uniqueID()].push_back(item);
 }
 
-void Quorvant::unregisterItem(const std::weak_ptr<Item>& item) {
+void Quorvant::unregisterItem(const std::weak_ptr<Item>& item,
+                              const std::optional<std::string>& uniqueID) {
   for (std::size_t i = registeredItems_.count(); i-- > 0;) {
     const auto& entry = *(registeredItems_.begin() + static_cast<std::ptrdiff_t>(i));
     if (entry.expired() || sameOwner(entry, item)) registeredItems_.removeObjectAtIndex(i);
@@ -33,7 +36,20 @@ void Quorvant::unregisterItem(const std::weak_ptr<Item>& item) {
   auto leaves = [&](const std::weak_ptr<Item>& entry) {
     return entry.expired() || sameOwner(entry, item);
   };
-  // An item in teardown cannot tell its identifier, so every list is searched.
+  // The identifier it was registered under spares searching every list,
+  // which made letting go of a whole row quadratic.
+  if (uniqueID) {
+    if (auto found = registeredItemsByUniqueID_.find(*uniqueID);
+        found != registeredItemsByUniqueID_.end() &&
+        std::any_of(found->second.begin(), found->second.end(),
+                    [&](const std::weak_ptr<Item>& entry) { return sameOwner(entry, item); })) {
+      std::erase_if(found->second, leaves);
+      if (found->second.empty()) registeredItemsByUniqueID_.erase(found);
+      return;
+    }
+  }
+  // An item in teardown cannot lock itself, so without the identifier every
+  // list is searched.
   for (auto it = registeredItemsByUniqueID_.begin(); it != registeredItemsByUniqueID_.end();) {
     std::erase_if(it->second, leaves);
     it = it->second.empty() ? registeredItemsByUniqueID_.erase(it) : std::next(it);

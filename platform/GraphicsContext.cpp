@@ -296,9 +296,28 @@ void boxBlur(std::vector<float>& plane, int width, int height, int radius) {
   pass(height, width, [&](int y, int x) -> float& {
     return plane[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
   });
-  pass(width, height, [&](int x, int y) -> float& {
-    return plane[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-  });
+  // Columns run together, row by row, so memory is read in order; each
+  // column's running sum takes the same steps as a pass down that column.
+  const auto w = static_cast<size_t>(width);
+  std::vector<float> sums(w, 0.0f);
+  std::vector<float> out(plane.size());
+  for (int k = 0; k <= radius && k < height; ++k) {
+    const float* row = plane.data() + static_cast<size_t>(k) * w;
+    for (size_t x = 0; x < w; ++x) sums[x] += row[x];
+  }
+  for (int y = 0; y < height; ++y) {
+    float* target = out.data() + static_cast<size_t>(y) * w;
+    for (size_t x = 0; x < w; ++x) target[x] = sums[x] / span;
+    if (const int leaving = y - radius; leaving >= 0) {
+      const float* row = plane.data() + static_cast<size_t>(leaving) * w;
+      for (size_t x = 0; x < w; ++x) sums[x] -= row[x];
+    }
+    if (const int entering = y + radius + 1; entering < height) {
+      const float* row = plane.data() + static_cast<size_t>(entering) * w;
+      for (size_t x = 0; x < w; ++x) sums[x] += row[x];
+    }
+  }
+  plane.swap(out);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
 #include "platform/ImageView.h"
+#include "platform/RunLoop.h"
 #include "platform/Workspace.h"
 
 namespace {
@@ -94,16 +95,21 @@ bool WindowItem::initWithFrame(platform::Rect frame, const std::shared_ptr<Windo
   if (auto cached = window->cachedImageOfSize(kIconSize)) setImage(cached);
   // A current picture a moment later; the item may be gone by then. Only
   // the main thread ever holds the item: it is let go there.
+  // Rows rebuild often: an item already let go wakes no background thread.
   std::weak_ptr<Item> weak = weak_from_this();
-  platform::dispatchGlobalAsync(
-      [weak, window] {
+  auto refresh = platform::RunLoopTimer::make(
+      kIconRefreshDelay, false, [weak, window](platform::RunLoopTimer&) {
         if (weak.expired()) return;
-        auto image = window->imageWithSize(kIconSize, kIconMargin, 2, defaultWindowImage());
-        platform::dispatchMainAsync([weak, image] {
-          if (auto item = std::static_pointer_cast<WindowItem>(weak.lock())) item->setImage(image);
+        platform::dispatchGlobalAsync([weak, window] {
+          if (weak.expired()) return;
+          auto image = window->imageWithSize(kIconSize, kIconMargin, 2, defaultWindowImage());
+          platform::dispatchMainAsync([weak, image] {
+            if (auto item = std::static_pointer_cast<WindowItem>(weak.lock()))
+              item->setImage(image);
+          });
         });
-      },
-      kIconRefreshDelay);
+      });
+  platform::RunLoop::main().addTimer(refresh, platform::kRunLoopCommonModes);
   setRemovable(canBeClosed());
   return true;
 }

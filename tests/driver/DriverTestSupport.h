@@ -6,10 +6,15 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <string>
 
+#include "common/Settings.h"
 #include "driver/DesktopScript.h"
+#include "platform/PropertyList.h"
 
 struct RunOutcome {
   int status = -1;  // the exit code; -1 when it did not exit normally
@@ -30,6 +35,23 @@ inline RunOutcome runCommandLine(const std::string& command) {
   const int status = pclose(pipe);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return outcome;
+}
+
+// A returning user's home in runHome (start-up done, this version welcomed),
+// with the settings changed as given, so that launching shows no alert.
+// Settings are written under runHome's Library, then HOME is put back to home.
+inline void seedReturningHome(const std::string& runHome, const std::string& home,
+                              const std::function<void(Settings&)>& change = {}) {
+  std::filesystem::create_directories(runHome + "/Library/Preferences");
+  setenv("HOME", runHome.c_str(), 1);
+  Settings settings;
+  settings.setApplicationHasPerformedOneTimeStartUp(true);
+  if (change) change(settings);
+  settings.save();
+  setenv("HOME", home.c_str(), 1);
+  ASSERT_TRUE(platform::writePlistFile(
+      runHome + "/Library/Preferences/com.velmora.quorvant.plist",
+      platform::PlistValue(platform::PlistDictionary{{"1.0", platform::PlistValue("Welcomed")}})));
 }
 
 // The one command of a script line.

@@ -21,17 +21,7 @@ class HotKeyScriptTest : public QuorvantTest {
   void SetUp() override {
     QuorvantTest::SetUp();
     runHome = home + "/run-home";
-    fs::create_directories(runHome + "/Library/Preferences");
-    const std::string saved = home;
-    setenv("HOME", runHome.c_str(), 1);
-    Settings settings;
-    settings.setApplicationHasPerformedOneTimeStartUp(true);
-    settings.save();
-    setenv("HOME", saved.c_str(), 1);
-    ASSERT_TRUE(platform::writePlistFile(
-        runHome + "/Library/Preferences/com.velmora.quorvant.plist",
-        platform::PlistValue(
-            platform::PlistDictionary{{"1.0", platform::PlistValue("Welcomed")}})));
+    seedReturningHome(runHome, home);
   }
 
   RunOutcome play(const std::string& script, const std::string& desktopJSON) {

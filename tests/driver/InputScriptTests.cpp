@@ -28,18 +28,7 @@ class InputScriptTest : public QuorvantTest {
   // settings changed as given, so that launching shows no alert.
   void seedHome(const std::function<void(Settings&)>& change = {}) {
     runHome = home + "/run-home-" + std::to_string(++runs);
-    fs::create_directories(runHome + "/Library/Preferences");
-    const std::string saved = home;
-    setenv("HOME", runHome.c_str(), 1);
-    Settings settings;
-    settings.setApplicationHasPerformedOneTimeStartUp(true);
-    if (change) change(settings);
-    settings.save();
-    setenv("HOME", saved.c_str(), 1);
-    ASSERT_TRUE(platform::writePlistFile(
-        runHome + "/Library/Preferences/com.velmora.quorvant.plist",
-        platform::PlistValue(
-            platform::PlistDictionary{{"1.0", platform::PlistValue("Welcomed")}})));
+    seedReturningHome(runHome, home, change);
   }
 
   Outcome play(const std::string& script, const std::string& desktop = kExampleDesktop) {

@@ -33,15 +33,6 @@ using platform::Size;
 
 namespace {
 
-std::shared_ptr<Image> solid(Size size, Color color) {
-  auto image = Image::make(size);
-  image->draw([&](platform::GraphicsContext& context) {
-    context.setColor(color);
-    context.fillRect(Rect{{0, 0}, size});
-  });
-  return image;
-}
-
 std::string pngOf(const std::shared_ptr<Image>& image) {
   return image ? image->pngData().valueOr("") : "";
 }

@@ -7,8 +7,20 @@
 #include <string>
 
 #include "ImageManager/ImageManager.h"
+#include "platform/GraphicsContext.h"
+#include "platform/Image.h"
 #include "platform/sim/SimWorkspace.h"
 #include "support/SimDesktopTest.h"
+
+// An image of one colour.
+inline std::shared_ptr<platform::Image> solid(platform::Size size, platform::Color color) {
+  auto image = platform::Image::make(size);
+  image->draw([&](platform::GraphicsContext& context) {
+    context.setColor(color);
+    context.fillRect(platform::Rect{{0, 0}, size});
+  });
+  return image;
+}
 
 class ImageManagerFixture : public SimDesktopTest {
  protected:

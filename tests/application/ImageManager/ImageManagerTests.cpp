@@ -25,15 +25,6 @@ using platform::Size;
 
 namespace {
 
-std::shared_ptr<Image> solid(Size size, Color color) {
-  auto image = Image::make(size);
-  image->draw([&](platform::GraphicsContext& context) {
-    context.setColor(color);
-    context.fillRect(Rect{{0, 0}, size});
-  });
-  return image;
-}
-
 // The colour at a point given with y up, as the drawing code places things.
 Color colorAtUp(const Image& image, double x, double y) {
   return image.colorAt({x, image.size().height - y});

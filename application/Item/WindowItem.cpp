@@ -93,9 +93,9 @@ bool WindowItem::initWithFrame(platform::Rect frame, const std::shared_ptr<Windo
   // A row of many windows shows only some: a snapshot not in the cache is
   // taken, and every icon decorated, only once the item is seen.
   if (auto cached = window->cachedImageOfSize(kIconSize)) setImage(cached);
-  // A current picture a moment later; the item may be gone by then. Only
-  // the main thread ever holds the item: it is let go there.
-  // Rows rebuild often: an item already let go wakes no background thread.
+  // A current picture a moment later. Rows rebuild often, so the item may be
+  // gone by then: it is checked before any background work, and only the
+  // main thread ever holds it.
   std::weak_ptr<Item> weak = weak_from_this();
   auto refresh = platform::RunLoopTimer::make(
       kIconRefreshDelay, false, [weak, window](platform::RunLoopTimer&) {

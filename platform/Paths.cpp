@@ -366,9 +366,9 @@ Result<std::string> readFileContents(const std::string& path, std::size_t maximu
   }
   auto tooLarge = [&] {
     ::close(fd);
-    return makeError(kPlatformErrorDomain, EFBIG,
-                     "cannot read " + path + ": larger than " + std::to_string(maximumSize) +
-                         " bytes");
+    return makeError(
+        kPlatformErrorDomain, EFBIG,
+        "cannot read " + path + ": larger than " + std::to_string(maximumSize) + " bytes");
   };
   if (static_cast<std::uint64_t>(st.st_size) > maximumSize) return tooLarge();
   std::string contents;
@@ -414,6 +414,18 @@ Result<std::string> keepFileAside(const std::string& path) {
     return aside;
   }
   return errnoError(EEXIST, "cannot keep aside", path);
+}
+
+std::optional<FileVersion> fileVersionOf(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileVersion{static_cast<std::uint64_t>(st.st_dev),
+                     static_cast<std::uint64_t>(st.st_ino),
+                     static_cast<std::int64_t>(st.st_size),
+                     st.st_mtim.tv_sec,
+                     st.st_mtim.tv_nsec,
+                     st.st_ctim.tv_sec,
+                     st.st_ctim.tv_nsec};
 }
 
 }  // namespace platform

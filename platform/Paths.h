@@ -1,6 +1,9 @@
 #pragma once
 // The user's folders. The home folder comes from HOME (every test runs with a
 // temporary one); nothing here caches it, so changing HOME takes effect at once.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/Error.h"
@@ -83,6 +86,19 @@ class StagedFile {
 Result<StagedFile> stageFileAtomically(const std::string& path, const void* bytes,
                                        std::size_t length,
                                        FileDurability durability = FileDurability::Synced);
+
+// One state of a regular file, known without reading it: any rewrite, in
+// place or by rename, gives another. Lets a reader or writer skip work when
+// the file is as it left it.
+struct FileVersion {
+  std::uint64_t device = 0, inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;
+  std::int64_t changedSeconds = 0, changedNanoseconds = 0;
+  bool operator==(const FileVersion&) const = default;
+};
+// None when nothing regular is at the path (links are followed).
+std::optional<FileVersion> fileVersionOf(const std::string& path);
 
 // Bounds on what the file reader takes in, by kind of file.
 inline constexpr std::size_t kMaximumReadFileSize = 64u << 20;

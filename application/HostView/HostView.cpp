@@ -220,10 +220,22 @@ void HostView::saveState() {
     copyAsideBeforeWrite_ = false;
     stateFileBytes_.clear();
   }
-  auto result = platform::writePlistFile(savedStatePath(), stateDictionary());
-  if (!result)
+  const std::string path = savedStatePath();
+  auto xml = platform::plistToXML(platform::PlistValue(stateDictionary()));
+  if (xml && *xml == writtenStateBytes_ && writtenStateVersion_ &&
+      platform::fileVersionOf(path) == writtenStateVersion_)
+    return;
+  platform::Result<void> result =
+      xml ? platform::writeFileAtomically(path, xml->data(), xml->size())
+          : platform::Result<void>(xml.error());
+  if (!result) {
+    writtenStateVersion_.reset();
     platform::systemLog(platform::LogLevel::Error,
                         "cannot write the panel state file: " + result.error().description);
+    return;
+  }
+  writtenStateBytes_ = std::move(*xml);
+  writtenStateVersion_ = platform::fileVersionOf(path);
 }
 
 void HostView::saveStateCoallesced() {

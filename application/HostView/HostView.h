@@ -13,6 +13,7 @@
 
 #include "TabRow/TabRowHost.h"
 #include "platform/Event.h"
+#include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"
 #include "platform/View.h"
@@ -191,6 +192,10 @@ class HostView : public platform::View, public TabRowHost {
   bool copyAsideBeforeWrite_ = false;
   bool writesDisabled_ = false;
   std::string stateFileBytes_;
+  // What this run last wrote and the file it made: a save that would write
+  // the same bytes over an untouched file is skipped (rows rebuild often).
+  std::string writtenStateBytes_;
+  std::optional<platform::FileVersion> writtenStateVersion_;
   // Entries of rows whose catalogue class this build lacks, written back as read.
   std::map<const TabRow*, platform::PlistDictionary> keptEntries_;
 

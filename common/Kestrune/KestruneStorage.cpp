@@ -1,7 +1,5 @@
 #include "common/Kestrune/KestruneStorage.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -22,30 +20,11 @@ struct ReadResult {
 
 // What tells one version of the file from another: any write, in place or
 // by replacing the file, changes the change time or the file itself.
-struct Version {
-  dev_t device = 0;
-  ino_t inode = 0;
-  off_t size = 0;
-  timespec modified{};
-  timespec changed{};
-  bool operator==(const Version& o) const {
-    return device == o.device && inode == o.inode && size == o.size &&
-           modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec &&
-           changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
-  }
-};
-
-std::optional<Version> versionOf(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return Version{st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim};
-}
-
 // The file is read on every access, but parsed again only when it changed:
 // binding many identifiers reads it once per identifier.
 struct Parsed {
   std::string path;
-  Version version;
+  platform::FileVersion version;
   platform::PlistDictionary dictionary;
 };
 
@@ -56,7 +35,7 @@ Parsed& lastParsed() {
 
 ReadResult readFile(const std::string& path) {
   ReadResult result;
-  const auto before = versionOf(path);
+  const auto before = platform::fileVersionOf(path);
   Parsed& cached = lastParsed();
   if (before && cached.path == path && cached.version == *before) {
     result.dictionary = cached.dictionary;
@@ -66,7 +45,7 @@ ReadResult readFile(const std::string& path) {
   if (read) {
     result.dictionary = std::move(*read);
     // Kept only when nobody wrote while it was read.
-    if (const auto after = versionOf(path); before && after && *before == *after)
+    if (const auto after = platform::fileVersionOf(path); before && after && *before == *after)
       cached = Parsed{path, *after, result.dictionary};
   } else if (platform::isMalformedFileError(read.error())) {
     result.state = FileState::Malformed;

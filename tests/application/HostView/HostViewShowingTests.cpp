@@ -228,4 +228,30 @@ TEST_F(HostViewShowingTest, ANewProviderInARowIsWrittenToTheStateFileAtOnce) {
   EXPECT_EQ(*platform::find(*state->dictionary(), "Marker"), PlistValue(42));
 }
 
+TEST_F(HostViewShowingTest, AnUnchangedStateIsNotWrittenAgainUnlessTheFileWasTouched) {
+  ASSERT_TRUE(platform::ensureDirectory(platform::preferencesDirectory()));
+  view = HostView::initWithMaximumFrame(Rect(0, 0, 1400, 900));
+  advance(0.001);
+  ASSERT_TRUE(view->initialTabRowsExist());
+  const std::string path = HostView::savedStatePath();
+  view->createTabRowAtIndex(1, std::make_shared<FlaggedProvider>(), false);
+  view->saveState();
+  const auto written = platform::fileVersionOf(path);
+  ASSERT_TRUE(written);
+  view->saveState();
+  EXPECT_EQ(platform::fileVersionOf(path), written);
+
+  // Removed or replaced behind this run's back: written again.
+  std::filesystem::remove(path);
+  view->saveState();
+  EXPECT_TRUE(platform::readPlistDictionaryFile(path));
+  ASSERT_TRUE(platform::writeFileAtomically(path, "x", 1));
+  view->saveState();
+  auto root = platform::readPlistDictionaryFile(path);
+  ASSERT_TRUE(root);
+  const auto* rows = platform::find(*root, kTabRowProviderStatesKey);
+  ASSERT_TRUE(rows && rows->array());
+  EXPECT_EQ(rows->array()->size(), 2u);
+}
+
 }  // namespace

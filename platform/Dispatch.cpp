@@ -1,6 +1,7 @@
 #include "platform/Dispatch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <thread>
@@ -44,6 +45,8 @@ class Pool {
     idle_.wait(lock, [this] { return outstanding_ == 0; });
   }
 
+  std::size_t workerCount() const { return workers_.size(); }
+
   bool isIdle() {
     std::lock_guard lock(mutex_);
     return outstanding_ == 0;
@@ -86,7 +89,9 @@ Pool& pool() {
 
 }  // namespace
 
-bool isMainThread() { return RunLoop::main().isMainThread(); }
+bool isMainThread() {
+  return RunLoop::main().isMainThread();
+}
 
 void dispatchMainAsync(Block block, double delay) {
   RunLoop::main().enqueue(std::move(block), delay);
@@ -99,10 +104,42 @@ void dispatchGlobalAsync(Block block, double delay) {
     return;
   }
   // The delay runs on the loop's clock, so a manual clock governs it too.
-  auto timer = RunLoopTimer::make(delay, false, [b = std::move(block)](RunLoopTimer&) mutable {
-    pool().submit(std::move(b));
-  });
+  auto timer = RunLoopTimer::make(
+      delay, false, [b = std::move(block)](RunLoopTimer&) mutable { pool().submit(std::move(b)); });
   RunLoop::main().addTimer(timer, kRunLoopCommonModes);
+}
+
+void dispatchApply(std::size_t count, const std::function<void(std::size_t)>& work) {
+  if (count == 0) return;
+  if (count == 1) {
+    work(0);
+    return;
+  }
+  // Helpers may start after the caller has taken every index; they then find
+  // nothing to do, so the shared state outlives the call.
+  struct Shared {
+    std::function<void(std::size_t)> work;
+    std::size_t count;
+    std::atomic<std::size_t> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::size_t done = 0;
+  };
+  auto shared = std::make_shared<Shared>();
+  shared->work = work;
+  shared->count = count;
+  auto run = [](Shared& s) {
+    for (std::size_t i; (i = s.next.fetch_add(1)) < s.count;) {
+      s.work(i);
+      std::lock_guard lock(s.mutex);
+      if (++s.done == s.count) s.finished.notify_all();
+    }
+  };
+  const std::size_t helpers = std::min(count - 1, pool().workerCount());
+  for (std::size_t h = 0; h < helpers; ++h) pool().submit([shared, run] { run(*shared); });
+  run(*shared);
+  std::unique_lock lock(shared->mutex);
+  shared->finished.wait(lock, [&] { return shared->done == shared->count; });
 }
 
 struct SerialQueue::State {
@@ -137,7 +174,9 @@ SerialQueue::SerialQueue(std::string label) : state_(std::make_shared<State>()) 
 // Pending blocks still run: the drain holds the state.
 SerialQueue::~SerialQueue() = default;
 
-const std::string& SerialQueue::label() const { return state_->label; }
+const std::string& SerialQueue::label() const {
+  return state_->label;
+}
 
 void SerialQueue::async(Block block) {
   if (!block) return;

@@ -2,6 +2,7 @@
 // Dispatch queues: the main queue (served by the main run loop in the common
 // modes), a global default-priority concurrent queue (a small thread pool)
 // and serial queues.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,11 @@ void dispatchMainAsync(Block block, double delay = 0);
 // Runs `block` on the global concurrent queue after `delay` seconds; the delay
 // is measured by the run loop's clock.
 void dispatchGlobalAsync(Block block, double delay = 0);
+
+// Calls `work` with each index below `count`, spread over the global pool
+// and the calling thread, and returns once every call has ended. For
+// independent pieces of one job the caller needs at once.
+void dispatchApply(std::size_t count, const std::function<void(std::size_t)>& work);
 
 class SerialQueue {
  public:

@@ -635,34 +635,78 @@ Rect ImageManager::statusLabelRect(Size size, const std::string& statusLabel) {
   return Rect{{size.width - width, size.height - height}, {width, height}};
 }
 
+bool ImageManager::Decoration::isEmpty() const {
+  return !tint && !badge && !(label && !label->empty()) && !statusLabel;
+}
+
+ImageManager::DecorationKey ImageManager::keyOf(const Decoration& d) {
+  const bool hasLabel = d.label && !d.label->empty();
+  DecorationKey key{d.image.get(),
+                    d.size.width,
+                    d.size.height,
+                    d.tint.has_value(),
+                    {},
+                    d.badge.get(),
+                    hasLabel ? prefixOfCharacters(*d.label, kMaxLabelCharacters) : "",
+                    d.labelStyle,
+                    d.statusLabel.has_value(),
+                    d.statusLabel ? prefixOfCharacters(*d.statusLabel, kMaxLabelCharacters) : ""};
+  if (d.tint) {
+    key.tint[0] = d.tint->red;
+    key.tint[1] = d.tint->green;
+    key.tint[2] = d.tint->blue;
+    key.tint[3] = d.tint->alpha;
+  }
+  return key;
+}
+
 std::shared_ptr<Image> ImageManager::decoratedImageOfImage(
     const std::shared_ptr<Image>& image, Size withSize, const std::optional<Color>& withTint,
     const std::shared_ptr<Image>& badge, const std::optional<std::string>& label, int labelStyle,
     const std::optional<std::string>& statusLabel) {
-  const bool hasLabel = label && !label->empty();
-  if (!withTint && !badge && !hasLabel && !statusLabel) return image;
-  if (!image) return nullptr;
+  const Decoration decoration{image, withSize, withTint, badge, label, labelStyle, statusLabel};
+  if (decoration.isEmpty() || !image) return image;
+  if (auto kept = keptDecoratedImage(decoration)) return kept;
+  auto result = drawDecoratedImage(decoration);
+  keepDecoratedImage(decoration, result);
+  return result;
+}
 
-  const std::string labelText = hasLabel ? prefixOfCharacters(*label, kMaxLabelCharacters) : "";
+std::shared_ptr<Image> ImageManager::keptDecoratedImage(const Decoration& decoration) {
+  if (decoration.isEmpty() || !decoration.image) return decoration.image;
+  auto found = decoratedImages_.find(keyOf(decoration));
+  if (found == decoratedImages_.end()) return nullptr;
+  // The addresses match; the objects must still be the same ones.
+  if (found->second.source.lock() == decoration.image &&
+      found->second.badge.lock() == decoration.badge) {
+    found->second.lastUse = ++decorationUses_;
+    return found->second.result;
+  }
+  decoratedImages_.erase(found);
+  return nullptr;
+}
+
+void ImageManager::keepDecoratedImage(const Decoration& decoration,
+                                      const std::shared_ptr<Image>& result) {
+  if (decoration.isEmpty() || !decoration.image || !result) return;
+  if (decoratedImages_.size() >= decoratedPruneAt_) pruneDecoratedImages();
+  decoratedImages_[keyOf(decoration)] = Decorated{
+      decoration.image, decoration.badge, decoration.badge != nullptr, ++decorationUses_, result};
+}
+
+std::shared_ptr<Image> ImageManager::drawDecoratedImage(const Decoration& decoration) {
+  const auto& image = decoration.image;
+  if (decoration.isEmpty() || !image) return image;
+  const Size withSize = decoration.size;
+  const auto& withTint = decoration.tint;
+  const auto& badge = decoration.badge;
+  const auto& statusLabel = decoration.statusLabel;
+  const int labelStyle = decoration.labelStyle;
+  const bool hasLabel = decoration.label && !decoration.label->empty();
+  const std::string labelText =
+      hasLabel ? prefixOfCharacters(*decoration.label, kMaxLabelCharacters) : "";
   const std::string statusText =
       statusLabel ? prefixOfCharacters(*statusLabel, kMaxLabelCharacters) : "";
-  DecorationKey key{
-      image.get(), withSize.width, withSize.height, withTint.has_value(),    {},
-      badge.get(), labelText,      labelStyle,      statusLabel.has_value(), statusText};
-  if (withTint) {
-    key.tint[0] = withTint->red;
-    key.tint[1] = withTint->green;
-    key.tint[2] = withTint->blue;
-    key.tint[3] = withTint->alpha;
-  }
-  if (auto found = decoratedImages_.find(key); found != decoratedImages_.end()) {
-    // The addresses match; the objects must still be the same ones.
-    if (found->second.source.lock() == image && found->second.badge.lock() == badge) {
-      found->second.lastUse = ++decorationUses_;
-      return found->second.result;
-    }
-    decoratedImages_.erase(found);
-  }
 
   const double W = withSize.width;
   const double H = withSize.height;
@@ -692,10 +736,9 @@ std::shared_ptr<Image> ImageManager::decoratedImageOfImage(
                                std::max(std::abs(attributes.shadowOffset.width),
                                         std::abs(attributes.shadowOffset.height)) +
                                kLabelInkSlack;
-          const Rect area =
-              integral(Rect{{rect.minX() - reach, rect.maxY() - textHeight - reach},
-                            {rect.width() + 2 * reach, textHeight + 2 * reach}})
-                  .intersection(Rect{{0, 0}, withSize});
+          const Rect area = integral(Rect{{rect.minX() - reach, rect.maxY() - textHeight - reach},
+                                          {rect.width() + 2 * reach, textHeight + 2 * reach}})
+                                .intersection(Rect{{0, 0}, withSize});
           if (!area.isEmpty()) {
             auto layer = Image::make(area.size);
             layer->draw(
@@ -703,8 +746,8 @@ std::shared_ptr<Image> ImageManager::decoratedImageOfImage(
                   labelContext.translate(-area.minX(), -area.minY());
                   labelContext.setShadow(attributes.shadowColor, attributes.shadowOffset,
                                          attributes.shadowBlur);
-                  labelContext.drawWrappedText(labelText, rect, attributes.font,
-                                               attributes.color, platform::kTextAlignmentCenter);
+                  labelContext.drawWrappedText(labelText, rect, attributes.font, attributes.color,
+                                               platform::kTextAlignmentCenter);
                 },
                 false);
             for (int i = 0; i < attributes.repeat; ++i) context.drawImage(*layer, area);
@@ -724,8 +767,6 @@ std::shared_ptr<Image> ImageManager::decoratedImageOfImage(
       },
       false);
 
-  if (decoratedImages_.size() >= decoratedPruneAt_) pruneDecoratedImages();
-  decoratedImages_[key] = Decorated{image, badge, badge != nullptr, ++decorationUses_, result};
   return result;
 }
 

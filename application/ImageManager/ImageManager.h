@@ -143,9 +143,30 @@ class ImageManager : public std::enable_shared_from_this<ImageManager> {
   // decorating the same image the same way again answers the same result.
   std::shared_ptr<platform::Image> decoratedImageOfImage(
       const std::shared_ptr<platform::Image>& image, platform::Size withSize,
-      const std::optional<platform::Color>& withTint,
-      const std::shared_ptr<platform::Image>& badge, const std::optional<std::string>& label,
-      int labelStyle, const std::optional<std::string>& statusLabel);
+      const std::optional<platform::Color>& withTint, const std::shared_ptr<platform::Image>& badge,
+      const std::optional<std::string>& label, int labelStyle,
+      const std::optional<std::string>& statusLabel);
+  // One decorated image's inputs, for drawing it away from the main thread:
+  // look it up, draw it on any thread, then keep it.
+  struct Decoration {
+    std::shared_ptr<platform::Image> image;
+    platform::Size size;
+    std::optional<platform::Color> tint;
+    std::shared_ptr<platform::Image> badge;
+    std::optional<std::string> label;
+    int labelStyle = 0;
+    std::optional<std::string> statusLabel;
+    // Nothing to draw: the image stands as it is.
+    bool isEmpty() const;
+  };
+  // Main thread: the result kept for these inputs (the image itself when
+  // there is nothing to draw), or none.
+  std::shared_ptr<platform::Image> keptDecoratedImage(const Decoration& decoration);
+  // Any thread.
+  static std::shared_ptr<platform::Image> drawDecoratedImage(const Decoration& decoration);
+  // Main thread: remembers a result drawn elsewhere.
+  void keepDecoratedImage(const Decoration& decoration,
+                          const std::shared_ptr<platform::Image>& result);
   // Where the decorations go on an image of `size` (y up), before rounding.
   static platform::Rect labelRect(platform::Size size, const std::string& label, int labelStyle,
                                   bool hasBadge);
@@ -197,6 +218,7 @@ class ImageManager : public std::enable_shared_from_this<ImageManager> {
     std::string statusLabel;
     bool operator<(const DecorationKey& other) const;
   };
+  static DecorationKey keyOf(const Decoration& decoration);
   struct Decorated {
     std::weak_ptr<platform::Image> source;
     std::weak_ptr<platform::Image> badge;

@@ -97,8 +97,8 @@ class ApplicationItem : public FileSystemItem {
       std::vector<std::shared_ptr<platform::MenuItem>>& list,
       const std::shared_ptr<platform::RunningApplication>& application,
       const std::string& bundleIdentifier);
-  void appendApplicationSpecificPostMenuItems(std::vector<std::shared_ptr<platform::MenuItem>>& list,
-                                              const std::string& bundleIdentifier);
+  void appendApplicationSpecificPostMenuItems(
+      std::vector<std::shared_ptr<platform::MenuItem>>& list, const std::string& bundleIdentifier);
   void addPreferencePaneWithFullPath(const std::string& path,
                                      const std::shared_ptr<platform::Menu>& menu);
   void menuTrackingWillBegin(const std::shared_ptr<platform::Menu>& menu) override;

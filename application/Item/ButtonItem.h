@@ -31,7 +31,8 @@ class ButtonItem : public Item {
   static std::shared_ptr<T> makeButton(platform::Rect frame,
                                        const std::shared_ptr<platform::Image>& image,
                                        const std::optional<std::string>& name,
-                                       std::weak_ptr<void> target, platform::Button::Action action) {
+                                       std::weak_ptr<void> target,
+                                       platform::Button::Action action) {
     return make<T>([&](T& item) {
       return item.initWithFrame(frame, image, name, std::move(target), std::move(action));
     });

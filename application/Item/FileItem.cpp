@@ -7,13 +7,13 @@
 #include "platform/OpenPanel.h"
 
 std::shared_ptr<FileItem> FileItem::itemWithFrame(platform::Rect frame,
-                                        const std::optional<std::string>& name,
-                                        const std::string& path) {
+                                                  const std::optional<std::string>& name,
+                                                  const std::string& path) {
   return makeWithFrame<FileItem>(frame, name, path);
 }
 
 std::shared_ptr<FileItem> FileItem::itemWithFrame(platform::Rect frame,
-                                        const platform::PlistDictionary& savedState) {
+                                                  const platform::PlistDictionary& savedState) {
   return makeWithState<FileItem>(frame, savedState);
 }
 

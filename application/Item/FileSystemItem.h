@@ -27,8 +27,8 @@ class FileSystemItemNeighbours {
   virtual void removeItemFromDock(FileSystemItem&) {}
   virtual std::optional<std::string> dropboxFolderPath() { return std::nullopt; }
   // Calls `completion` with the item's tag menu, now or later.
-  virtual void tagMenuForFileSystemItem(FileSystemItem&,
-                                        std::function<void(std::shared_ptr<platform::Menu>)> completion);
+  virtual void tagMenuForFileSystemItem(
+      FileSystemItem&, std::function<void(std::shared_ptr<platform::Menu>)> completion);
   virtual void itemsHaveChanged(FileSystemItem&) {}
   virtual void moveItemToFolder(FileSystemItem&, const std::string&) {}
   virtual void trashItem(FileSystemItem&) {}

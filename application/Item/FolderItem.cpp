@@ -5,13 +5,13 @@
 #include "platform/OpenPanel.h"
 
 std::shared_ptr<FolderItem> FolderItem::itemWithFrame(platform::Rect frame,
-                                        const std::optional<std::string>& name,
-                                        const std::string& path) {
+                                                      const std::optional<std::string>& name,
+                                                      const std::string& path) {
   return makeWithFrame<FolderItem>(frame, name, path);
 }
 
 std::shared_ptr<FolderItem> FolderItem::itemWithFrame(platform::Rect frame,
-                                        const platform::PlistDictionary& savedState) {
+                                                      const platform::PlistDictionary& savedState) {
   return makeWithState<FolderItem>(frame, savedState);
 }
 

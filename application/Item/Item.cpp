@@ -159,20 +159,35 @@ std::shared_ptr<platform::Image> Item::image() const {
 }
 
 bool Item::setImage(const std::shared_ptr<platform::Image>& image) {
+  if (!itemView_.lock()) return false;
+  std::shared_ptr<platform::Image> shown = image;
+  auto images = quorvant ? quorvant->imageManager() : nullptr;
+  if (auto decoration = image && images ? decorationOfImage() : std::nullopt) {
+    decoration->image = image;
+    shown = images->decoratedImageOfImage(image, decoration->size, decoration->tint,
+                                          decoration->badge, decoration->label,
+                                          decoration->labelStyle, decoration->statusLabel);
+  }
+  return showImage(shown);
+}
+
+std::optional<ImageManager::Decoration> Item::decorationOfImage() const {
+  auto decorations = quorvant ? quorvant->decorationManager() : nullptr;
+  if (!decorations) return std::nullopt;
+  ImageManager::Decoration decoration;
+  decoration.size = platform::Size{128, 128};
+  decoration.badge = decorations->badgeImageForItem(*this);
+  decoration.tint = decorations->tintColorForItem(*this);
+  decoration.label = decorations->labelForItem(*this);
+  decoration.labelStyle = labelDecorationStyle();
+  // The Dock's badges are not read yet.
+  if (decoration.isEmpty()) return std::nullopt;
+  return decoration;
+}
+
+bool Item::showImage(const std::shared_ptr<platform::Image>& shown) {
   auto view = itemView_.lock();
   if (!view) return false;
-  std::shared_ptr<platform::Image> shown = image;
-  auto decorations = quorvant ? quorvant->decorationManager() : nullptr;
-  if (decorations && image) {
-    auto badge = decorations->badgeImageForItem(*this);
-    auto tint = decorations->tintColorForItem(*this);
-    auto label = decorations->labelForItem(*this);
-    std::optional<std::string> statusLabel;  // the Dock's badges are not read yet
-    auto images = quorvant->imageManager();
-    if (images && (badge || tint || statusLabel || (label && !label->empty())))
-      shown = images->decoratedImageOfImage(image, platform::Size{128, 128}, tint, badge, label,
-                                            labelDecorationStyle(), statusLabel);
-  }
   view->setImage(shown);
   view->setImageScaling(platform::ImageScaling::ProportionallyDown);
   return true;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "ImageManager/ImageManager.h"
 #include "TabRowProvider/VoiceControlResponder.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
@@ -222,6 +223,11 @@ class Item : public std::enable_shared_from_this<Item>,
   // again at every arrangement; items that make their images only once seen
   // make them here, before the row is drawn.
   virtual void becameVisible() {}
+  // Asked on the main thread just before `becameVisible`: a job that draws
+  // the item's images on any thread, touching only what it holds, so that a
+  // row's newly seen items draw side by side. None when there is nothing to
+  // draw; `becameVisible` then finds the results.
+  virtual std::function<void()> visibilityWork() { return {}; }
   virtual void tabRowWillBeDismissed() {}
 
   // --- images and decorations
@@ -231,6 +237,11 @@ class Item : public std::enable_shared_from_this<Item>,
   // has any decoration; false without an item view. The image handed in is
   // never changed.
   virtual bool setImage(const std::shared_ptr<platform::Image>& image);
+  // Main thread: the decorations `setImage` would draw over an image (the
+  // image left empty), or none when it would draw none.
+  std::optional<ImageManager::Decoration> decorationOfImage() const;
+  // Puts an image, decorated already, in the item view; false without one.
+  bool showImage(const std::shared_ptr<platform::Image>& shown);
   virtual bool decorateable() const { return false; }
   virtual std::optional<std::string> decorationKey() const;
   virtual std::int32_t labelDecorationStyle() const;

@@ -7,7 +7,7 @@
 
 const ItemClass* itemClassNamed(const std::string& name) {
   static const ItemClass* const classes[] = {
-      &FileItem::itemClass(),   &FolderItem::itemClass(), &VolumeItem::itemClass(),
+      &FileItem::itemClass(),        &FolderItem::itemClass(), &VolumeItem::itemClass(),
       &ApplicationItem::itemClass(), &ServerItem::itemClass(),
   };
   for (const ItemClass* record : classes)

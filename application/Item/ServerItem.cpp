@@ -1,13 +1,13 @@
 #include "Item/ServerItem.h"
 
 std::shared_ptr<ServerItem> ServerItem::itemWithFrame(platform::Rect frame,
-                                        const std::optional<std::string>& name,
-                                        const std::string& path) {
+                                                      const std::optional<std::string>& name,
+                                                      const std::string& path) {
   return makeWithFrame<ServerItem>(frame, name, path);
 }
 
 std::shared_ptr<ServerItem> ServerItem::itemWithFrame(platform::Rect frame,
-                                        const platform::PlistDictionary& savedState) {
+                                                      const platform::PlistDictionary& savedState) {
   return makeWithState<ServerItem>(frame, savedState);
 }
 

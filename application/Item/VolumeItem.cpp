@@ -1,13 +1,13 @@
 #include "Item/VolumeItem.h"
 
 std::shared_ptr<VolumeItem> VolumeItem::itemWithFrame(platform::Rect frame,
-                                        const std::optional<std::string>& name,
-                                        const std::string& path) {
+                                                      const std::optional<std::string>& name,
+                                                      const std::string& path) {
   return makeWithFrame<VolumeItem>(frame, name, path);
 }
 
 std::shared_ptr<VolumeItem> VolumeItem::itemWithFrame(platform::Rect frame,
-                                        const platform::PlistDictionary& savedState) {
+                                                      const platform::PlistDictionary& savedState) {
   return makeWithState<VolumeItem>(frame, savedState);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <utility>
 
 #include "ImageManager/ImageManager.h"
 #include "Item/ItemView.h"
@@ -147,8 +148,55 @@ void WindowItem::takeFirstIcon() {
   keepIcon(window_->imageWithSize(kIconSize, kIconMargin, 1, defaultWindowImage()));
 }
 
+struct WindowItem::VisibleIcon {
+  bool takeIcon = false;
+  ImageManager::Decoration canvas;
+  std::optional<ImageManager::Decoration> label;
+  // Results, left empty when the image manager had them.
+  std::shared_ptr<platform::Image> canvasImage, shown;
+};
+
+std::function<void()> WindowItem::visibilityWork() {
+  visibleIcon_.reset();
+  auto images = quorvant ? quorvant->imageManager() : nullptr;
+  if (!window_ || !images || (iconKnown_ && iconDecorated_) || !itemView()) return {};
+  // Looked up here, on the main thread; the job only draws.
+  auto work = std::make_shared<VisibleIcon>();
+  work->takeIcon = !iconKnown_;
+  work->canvas = {icon_, kBadgeCanvas, std::nullopt, owningApplicationBadge(), std::nullopt,
+                  0,     std::nullopt};
+  work->label = decorationOfImage();
+  visibleIcon_ = work;
+  if (!work->takeIcon) {
+    if (auto kept = images->keptDecoratedImage(work->canvas)) {
+      work->canvasImage = kept;
+      if (!work->label) return {};
+      work->label->image = kept;
+      if ((work->shown = images->keptDecoratedImage(*work->label))) return {};
+    }
+  }
+  return [work, window = window_] {
+    if (work->takeIcon)
+      work->canvas.image = window->imageWithSize(kIconSize, kIconMargin, 1, defaultWindowImage());
+    if (!work->canvasImage) work->canvasImage = ImageManager::drawDecoratedImage(work->canvas);
+    if (!work->label || !work->canvasImage) return;
+    work->label->image = work->canvasImage;
+    work->shown = ImageManager::drawDecoratedImage(*work->label);
+  };
+}
+
 void WindowItem::becameVisible() {
   if (!window_) return;
+  auto work = std::exchange(visibleIcon_, nullptr);
+  auto images = quorvant ? quorvant->imageManager() : nullptr;
+  if (work && images && (work->canvasImage || !work->canvas.image)) {
+    if (work->takeIcon) keepIcon(work->canvas.image);
+    iconDecorated_ = true;
+    images->keepDecoratedImage(work->canvas, work->canvasImage);
+    if (work->label && work->shown) images->keepDecoratedImage(*work->label, work->shown);
+    showImage(work->label && work->shown ? work->shown : work->canvasImage);
+    return;
+  }
   takeFirstIcon();
   if (!iconDecorated_) decorateIcon();
 }

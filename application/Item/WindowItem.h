@@ -25,6 +25,7 @@ class WindowItem : public Item {
   // Takes the first snapshot when there was none in the cache, and
   // decorates the icon.
   void becameVisible() override;
+  std::function<void()> visibilityWork() override;
   std::int32_t labelDecorationStyle() const override { return 2; }
   std::optional<std::string> inherentLabel() const override { return name(); }
   void invoke() override;
@@ -69,4 +70,7 @@ class WindowItem : public Item {
   std::shared_ptr<Window> window_;
   std::shared_ptr<platform::Image> owningApplicationBadge_;
   platform::PerformToken performToken_;
+  // Drawn by the visibility job, taken by `becameVisible`.
+  struct VisibleIcon;
+  std::shared_ptr<VisibleIcon> visibleIcon_;
 };

@@ -11,6 +11,7 @@
 #include "maker-common/Threads.h"
 #include "platform/Animation.h"
 #include "platform/Bundle.h"
+#include "platform/Dispatch.h"
 #include "platform/ImageView.h"
 
 namespace {
@@ -225,13 +226,14 @@ void TabRow::adjustItemsVisibility() {
   indexOfRightMostVisibleItem_ = -1;
   bool cutLeft = false, cutRight = false;
   std::int64_t i = 0;
+  std::vector<std::shared_ptr<Item>> visibleItems;
   for (const auto& item : items_) {
     const auto& view = item->view();
     const platform::Rect f = view ? view->frame() : platform::Rect();
     const bool visible = view && containsRect(selfBounds_, f);
     if (view) view->setHidden(!visible);
     if (visible) {
-      item->becameVisible();
+      visibleItems.push_back(item);
       if (indexOfLeftMostVisibleItem_ == -1) indexOfLeftMostVisibleItem_ = i;
       indexOfRightMostVisibleItem_ = i;
     } else if (view) {
@@ -240,6 +242,12 @@ void TabRow::adjustItemsVisibility() {
     }
     ++i;
   }
+  // The newly seen items draw their images side by side, then show them.
+  std::vector<std::function<void()>> work;
+  for (const auto& item : visibleItems)
+    if (auto job = item->visibilityWork()) work.push_back(std::move(job));
+  platform::dispatchApply(work.size(), [&](std::size_t k) { work[k](); });
+  for (const auto& item : visibleItems) item->becameVisible();
   showLeftMoreIndicator(cutLeft);
   showRightMoreIndicator(cutRight);
 }

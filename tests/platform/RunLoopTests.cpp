@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <limits>
 #include <string>
 #include <vector>
@@ -53,14 +54,17 @@ TEST_F(RunLoopTest, DefaultModeTimerStaysQuietDuringNestedTrackingRun) {
   loop.addTimer(quiet, kDefaultRunLoopMode);
   loop.addTimer(busy, kRunLoopCommonModes);
   int defaultDuringTracking = -1, commonDuringTracking = -1;
-  loop.performAfterDelay(token, "track", [&] {
-    int d0 = defaultFires, c0 = commonFires;
-    EXPECT_EQ(loop.currentMode(), kDefaultRunLoopMode);
-    bool stopped = loop.runUntil(now() + 2.0, kEventTrackingRunLoopMode);
-    EXPECT_FALSE(stopped);
-    defaultDuringTracking = defaultFires - d0;
-    commonDuringTracking = commonFires - c0;
-  }, 0.1);
+  loop.performAfterDelay(
+      token, "track",
+      [&] {
+        int d0 = defaultFires, c0 = commonFires;
+        EXPECT_EQ(loop.currentMode(), kDefaultRunLoopMode);
+        bool stopped = loop.runUntil(now() + 2.0, kEventTrackingRunLoopMode);
+        EXPECT_FALSE(stopped);
+        defaultDuringTracking = defaultFires - d0;
+        commonDuringTracking = commonFires - c0;
+      },
+      0.1);
   advance(2.2);
   EXPECT_EQ(defaultDuringTracking, 0);
   EXPECT_EQ(commonDuringTracking, 4);
@@ -73,9 +77,12 @@ TEST_F(RunLoopTest, DefaultModeTimerStaysQuietDuringNestedTrackingRun) {
 TEST_F(RunLoopTest, PerformRequestsAreDefaultModeOnlyAndCancellablePerSelector) {
   int a = 0, b = 0, c = 0;
   PerformToken other;
-  loop.performAfterDelay(token, "a", [&] { ++a; }, 0.2);
-  loop.performAfterDelay(token, "b", [&] { ++b; }, 0.2);
-  loop.performAfterDelay(other, "a", [&] { ++c; }, 0.2);
+  loop.performAfterDelay(
+      token, "a", [&] { ++a; }, 0.2);
+  loop.performAfterDelay(
+      token, "b", [&] { ++b; }, 0.2);
+  loop.performAfterDelay(
+      other, "a", [&] { ++c; }, 0.2);
   loop.cancelPerformRequests(token, "a");
   int bAfterModal = -1;
   loop.enqueue([&] {
@@ -93,10 +100,12 @@ TEST_F(RunLoopTest, StopEndsTheInnermostRun) {
   bool stopped = false;
   double endedAt = -1;
   loop.enqueue([&] { loop.enqueue([&] { loop.stop(); }, 0.3); });
-  loop.enqueue([&] {
-    stopped = loop.runUntil(100, kModalPanelRunLoopMode);
-    endedAt = now();
-  }, 0.1);
+  loop.enqueue(
+      [&] {
+        stopped = loop.runUntil(100, kModalPanelRunLoopMode);
+        endedAt = now();
+      },
+      0.1);
   advance(1);
   EXPECT_TRUE(stopped);
   EXPECT_NEAR(endedAt, 0.3, 1e-9);
@@ -153,6 +162,23 @@ TEST_F(RunLoopTest, DelayedBackgroundWorkFollowsTheManualClock) {
   advance(0.1);
   settle();
   EXPECT_TRUE(ran.load());
+}
+
+TEST_F(RunLoopTest, ApplyCallsEveryIndexOnceAndReturnsWhenAllHaveEnded) {
+  for (std::size_t count : {0u, 1u, 64u}) {
+    std::vector<std::atomic<int>> calls(count);
+    dispatchApply(count, [&](std::size_t i) { ++calls[i]; });
+    for (std::size_t i = 0; i < count; ++i) EXPECT_EQ(calls[i].load(), 1) << i;
+  }
+  // With every worker of the pool held up, the caller does all of it.
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  for (int i = 0; i < 8; ++i) dispatchGlobalAsync([released] { released.wait(); });
+  std::atomic<int> done{0};
+  dispatchApply(16, [&](std::size_t) { ++done; });
+  EXPECT_EQ(done.load(), 16);
+  release.set_value();
+  settle();
 }
 
 TEST_F(RunLoopTest, SerialQueueRunsInSubmissionOrderOneAtATime) {

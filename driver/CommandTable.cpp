@@ -15,13 +15,18 @@ const CommandTable& CommandTable::shared() {
     addExpectations(t);
     addWindowCommands(t);
     addMenuExpectations(t);
+    addRecorderExpectations(t);
     return t;
   }();
   return table;
 }
 
-void CommandTable::add(CommandEntry entry) { commands_.push_back(std::move(entry)); }
-void CommandTable::add(ExpectEntry entry) { expectations_.push_back(std::move(entry)); }
+void CommandTable::add(CommandEntry entry) {
+  commands_.push_back(std::move(entry));
+}
+void CommandTable::add(ExpectEntry entry) {
+  expectations_.push_back(std::move(entry));
+}
 
 const CommandEntry* CommandTable::command(const std::string& name) const {
   for (const auto& e : commands_)
@@ -38,8 +43,10 @@ const ExpectEntry* CommandTable::expectation(const std::string& name) const {
 std::string CommandTable::helpText() const {
   auto line = [](const std::string& form, const std::string& help) {
     std::string s = "  " + form;
-    if (s.size() < 40) s.resize(40, ' ');
-    else s += "  ";
+    if (s.size() < 40)
+      s.resize(40, ' ');
+    else
+      s += "  ";
     return s + help + "\n";
   };
   std::string text = "Script commands (docs/script.md):\n";

@@ -61,16 +61,22 @@ class CommandTable {
 };
 
 // The modules' contributions; each lives in its module's file.
-void addInputCommands(CommandTable& table);    // InputCommands.cpp: the user
-void addDesktopCommands(CommandTable& table);  // DesktopCommands.cpp: time and the rest of the desktop
-void addExpectations(CommandTable& table);     // Expectations.cpp
-void addDragCommands(CommandTable& table);     // DragCommands.cpp: drags and drops
-void addRowExpectations(CommandTable& table);  // HostViewExpectations.cpp: the panel's rows
-void addWindowCommands(CommandTable& table);   // WindowCommands.cpp: other applications' windows
-void addMenuExpectations(CommandTable& table); // MenuCommands.cpp: open menus
+void addInputCommands(CommandTable& table);  // InputCommands.cpp: the user
+void addDesktopCommands(
+    CommandTable& table);                   // DesktopCommands.cpp: time and the rest of the desktop
+void addExpectations(CommandTable& table);  // Expectations.cpp
+void addDragCommands(CommandTable& table);  // DragCommands.cpp: drags and drops
+void addRowExpectations(CommandTable& table);   // HostViewExpectations.cpp: the panel's rows
+void addWindowCommands(CommandTable& table);    // WindowCommands.cpp: other applications' windows
+void addMenuExpectations(CommandTable& table);  // MenuCommands.cpp: open menus
 // `choose menu "TITLE"...`, a form of the `choose` verb (WindowCommands.cpp).
 std::string checkChooseMenu(const ScriptCommand& c);
 bool chooseMenu(Driver& driver, const ScriptCommand& c);
+// `click recorder [clear]`, a form of the `click` verb, and the recorder's
+// and tool tips' expectations (RecorderCommands.cpp).
+std::string checkClickRecorder(const ScriptCommand& c);
+bool clickRecorder(Driver& driver, const ScriptCommand& c);
+void addRecorderExpectations(CommandTable& table);
 // `choose file "PATH"...`, the same verb's open panel form (OpenPanelCommands.cpp).
 std::string checkChooseFile(const ScriptCommand& c);
 bool chooseFile(Driver& driver, const ScriptCommand& c);

@@ -125,7 +125,10 @@ long Application::runModalForWindow(const std::shared_ptr<Window>& window) {
   auto& sessions = modalSessions();
   sessions.push_back(session);
   if (window) window->makeKeyAndOrderFront();
+  auto& alerts = backend::alerts();
+  if (window) alerts.modalWindowWillRun(window);
   const bool couldEnd = session->run->run();
+  if (window) alerts.modalWindowDidEnd(*window);
   if (!couldEnd) {
     // Better an aborted dialog than a program that hangs.
     systemLog(LogLevel::Error, "A modal session no one could end was aborted.");
@@ -138,7 +141,9 @@ long Application::runModalForWindow(const std::shared_ptr<Window>& window) {
   return session->code;
 }
 
-void Application::stopModal() { stopModalWithCode(kModalResponseStop); }
+void Application::stopModal() {
+  stopModalWithCode(kModalResponseStop);
+}
 
 void Application::stopModalWithCode(long code) {
   auto& sessions = modalSessions();
@@ -149,7 +154,9 @@ void Application::stopModalWithCode(long code) {
   session->run->end();
 }
 
-void Application::abortModal() { stopModalWithCode(kModalResponseAbort); }
+void Application::abortModal() {
+  stopModalWithCode(kModalResponseAbort);
+}
 
 std::shared_ptr<Window> Application::modalWindow() const {
   auto& sessions = modalSessions();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/Drawing.h"
 #include "platform/GraphicsContext.h"
 
 namespace platform {
@@ -55,6 +56,49 @@ void Button::drawRect(GraphicsContext& context, Rect) {
   }
   if (image_ && imagePosition_ != CellImagePosition::NoImage)
     context.drawImage(*image_, scaledImageRect(image_->size(), box, imageScaling_));
+}
+
+std::shared_ptr<PushButton> PushButton::buttonWithTitle(const std::string& title, Rect frame,
+                                                        Action action) {
+  auto button = std::make_shared<PushButton>(frame);
+  button->setTitle(title);
+  button->setAction(std::move(action));
+  return button;
+}
+
+void PushButton::setTitle(const std::string& title) {
+  title_ = title;
+  setNeedsDisplay();
+}
+
+void PushButton::setKeyEquivalent(const std::string& key) {
+  keyEquivalent_ = key;
+  setNeedsDisplay();
+}
+
+void PushButton::setEnabled(bool enabled) {
+  enabled_ = enabled;
+  setNeedsDisplay();
+}
+
+bool PushButton::performClick() {
+  return enabled_ && sendAction();
+}
+
+void PushButton::mouseDown(const Event&) {
+  pressed_ = enabled_;
+}
+
+void PushButton::mouseUp(const Event& event) {
+  const bool wasPressed = pressed_;
+  pressed_ = false;
+  if (wasPressed && bounds().contains(convertPointFromWindow(event.locationInWindow())))
+    performClick();
+}
+
+void PushButton::drawRect(GraphicsContext& context, Rect) {
+  drawPushButton(context, bounds(), title_, Font::systemFontOfSize(13),
+                 enabled_ && keyEquivalent_ == "\r");
 }
 
 }  // namespace platform

@@ -3,18 +3,38 @@
 // clicked or when told to (`sendAction`).
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/Image.h"
 #include "platform/View.h"
 
 namespace platform {
 
-enum class ButtonType { MomentaryLight = 0, PushOnPushOff = 1, Toggle = 2, Switch = 3, Radio = 4,
-                        MomentaryChange = 5, OnOff = 6, MomentaryPushIn = 7 };
-enum class CellImagePosition { NoImage = 0, ImageOnly = 1, ImageLeft = 2, ImageRight = 3,
-                               ImageBelow = 4, ImageAbove = 5, ImageOverlaps = 6 };
-enum class ImageScaling { ProportionallyDown = 0, AxesIndependently = 1, None = 2,
-                          ProportionallyUpOrDown = 3 };
+enum class ButtonType {
+  MomentaryLight = 0,
+  PushOnPushOff = 1,
+  Toggle = 2,
+  Switch = 3,
+  Radio = 4,
+  MomentaryChange = 5,
+  OnOff = 6,
+  MomentaryPushIn = 7
+};
+enum class CellImagePosition {
+  NoImage = 0,
+  ImageOnly = 1,
+  ImageLeft = 2,
+  ImageRight = 3,
+  ImageBelow = 4,
+  ImageAbove = 5,
+  ImageOverlaps = 6
+};
+enum class ImageScaling {
+  ProportionallyDown = 0,
+  AxesIndependently = 1,
+  None = 2,
+  ProportionallyUpOrDown = 3
+};
 
 // Where an image of `imageSize` is drawn inside `bounds` with a scaling:
 // centred, proportional modes keep the aspect ratio.
@@ -62,6 +82,35 @@ class Button : public View {
   std::weak_ptr<void> target_;
   bool hasTarget_ = false;
   Action action_;
+};
+
+// A dialog's titled push button: pressed by a click (press and release over
+// it), it sends its action. The one whose key equivalent is Return ("\r") is
+// the dialog's default button and looks it.
+class PushButton : public Button {
+ public:
+  explicit PushButton(Rect frame = {}) : Button(frame) {}
+  static std::shared_ptr<PushButton> buttonWithTitle(const std::string& title, Rect frame,
+                                                     Action action);
+
+  const std::string& title() const { return title_; }
+  void setTitle(const std::string& title);
+  const std::string& keyEquivalent() const { return keyEquivalent_; }
+  void setKeyEquivalent(const std::string& key);
+  bool isEnabled() const { return enabled_; }
+  void setEnabled(bool enabled);
+  // A click, as the user makes it: the action is sent when enabled.
+  bool performClick();
+
+  void mouseDown(const Event& event) override;
+  void mouseUp(const Event& event) override;
+  void drawRect(GraphicsContext& context, Rect dirtyRect) override;
+
+ private:
+  std::string title_;
+  std::string keyEquivalent_;
+  bool enabled_ = true;
+  bool pressed_ = false;
 };
 
 }  // namespace platform

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Window.h"
 #include "platform/ThreadCheck.h"
+#include "platform/Window.h"
 
 namespace platform {
 
@@ -230,6 +230,36 @@ void View::mouseMoved(const Event& e) {
 void View::scrollWheel(const Event& e) {
   if (auto parent = superview()) parent->scrollWheel(e);
 }
+long View::addToolTipRect(Rect rect, const std::weak_ptr<ToolTipOwner>& owner,
+                          std::intptr_t userData) {
+  static long nextTag = 1;  // main thread only
+  const long tag = nextTag++;
+  toolTips_.push_back(ToolTip{tag, rect, owner, userData});
+  return tag;
+}
+
+void View::removeToolTip(long tag) {
+  std::erase_if(toolTips_, [&](const ToolTip& tip) { return tip.tag == tag; });
+}
+
+void View::removeAllToolTips() {
+  toolTips_.clear();
+}
+
+std::optional<std::string> View::toolTipAtPoint(Point p) {
+  for (auto it = toolTips_.rbegin(); it != toolTips_.rend(); ++it) {
+    if (!it->rect.contains(p)) continue;
+    auto owner = it->owner.lock();
+    if (!owner) return std::nullopt;
+    // The owner may change the view's tips while it answers.
+    const ToolTip tip = *it;
+    std::string text = owner->viewStringForToolTip(*this, tip.tag, p, tip.userData);
+    if (text.empty()) return std::nullopt;
+    return text;
+  }
+  return std::nullopt;
+}
+
 void View::keyDown(const Event& e) {
   if (auto parent = superview()) parent->keyDown(e);
 }

@@ -4,6 +4,7 @@
 // origin at its top left with y down. The root of a window's tree is its
 // content view, whose frame is in the window's coordinates (y up).
 #include <any>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,15 @@ class TrackingArea {
   std::any userInfo_;
   std::weak_ptr<View> view_;  // the view it was added to
   bool inside_ = false;
+};
+
+// Who is asked for the text of a tool tip when the pointer rests on its
+// rectangle; `userData` is what the rectangle was added with.
+class ToolTipOwner {
+ public:
+  virtual ~ToolTipOwner() = default;
+  virtual std::string viewStringForToolTip(View& view, long tag, Point point,
+                                           std::intptr_t userData) = 0;
 };
 
 class View : public std::enable_shared_from_this<View> {
@@ -150,6 +160,19 @@ class View : public std::enable_shared_from_this<View> {
   // Called when the view's geometry or window changed, to renew its areas.
   virtual void updateTrackingAreas() {}
 
+  // ------------------------------------------------------------ tool tips
+  // A rectangle (in the bounds' coordinates) that shows a tool tip while the
+  // pointer rests on it; its text is asked of the owner (held weakly) each
+  // time. Answers the tag (never 0) that removes it.
+  long addToolTipRect(Rect rect, const std::weak_ptr<ToolTipOwner>& owner, std::intptr_t userData);
+  void removeToolTip(long tag);
+  void removeAllToolTips();
+  std::size_t toolTipCount() const { return toolTips_.size(); }
+  // The tool tip shown with the pointer at `p` (bounds' coordinates): the
+  // text of the last added rectangle holding it; none when there is none,
+  // its owner has gone or answers no text.
+  std::optional<std::string> toolTipAtPoint(Point p);
+
   // ------------------------------------------------------------ dragging
   // A drag is offered to a view only when its pasteboard holds one of these.
   void registerForDraggedTypes(const std::vector<std::string>& types);
@@ -201,6 +224,13 @@ class View : public std::enable_shared_from_this<View> {
   bool needsDisplay_ = true;
   std::vector<std::shared_ptr<TrackingArea>> trackingAreas_;
   std::vector<std::string> draggedTypes_;
+  struct ToolTip {
+    long tag = 0;
+    Rect rect;
+    std::weak_ptr<ToolTipOwner> owner;
+    std::intptr_t userData = 0;
+  };
+  std::vector<ToolTip> toolTips_;
   DragOperation lastEnteredOperation_ = kDragOperationNone;
   friend class DraggingSession;
 };

@@ -222,6 +222,40 @@ std::shared_ptr<Window> Window::keyWindow() {
   return server().ownWindow(server().keyWindowNumber());
 }
 
+namespace {
+// Main thread only, like the windows themselves.
+struct ResignKeyObservers {
+  long nextToken = 1;
+  std::vector<std::pair<long, Window::ResignKeyObserver>> list;
+};
+ResignKeyObservers& resignKeyObservers() {
+  static NeverDestroyed<ResignKeyObservers> observers;
+  return observers.get();
+}
+}  // namespace
+
+long Window::addDidResignKeyObserver(ResignKeyObserver observer) {
+  auto& observers = resignKeyObservers();
+  const long token = observers.nextToken++;
+  observers.list.emplace_back(token, std::move(observer));
+  return token;
+}
+
+void Window::removeDidResignKeyObserver(long token) {
+  std::erase_if(resignKeyObservers().list, [&](const auto& entry) { return entry.first == token; });
+}
+
+void Window::windowDidResignKey(long windowNumber) {
+  // An observer may remove itself or others while it is told.
+  const auto list = resignKeyObservers().list;
+  for (const auto& [token, observer] : list) {
+    const auto& current = resignKeyObservers().list;
+    const bool stillThere = std::any_of(current.begin(), current.end(),
+                                        [&](const auto& entry) { return entry.first == token; });
+    if (stillThere && observer) observer(windowNumber);
+  }
+}
+
 std::vector<std::shared_ptr<Window>> Window::orderedWindows() {
   return server().ownWindowsFrontToBack();
 }

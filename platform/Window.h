@@ -2,6 +2,7 @@
 // Windows and the window server's list. A window's frame is in global screen
 // coordinates: origin at the bottom left of the primary screen, y up. On-screen
 // windows are ordered by level, then by the order in which they came forward.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +150,13 @@ class Window : public std::enable_shared_from_this<Window> {
 
   // This process's key window, if any.
   static std::shared_ptr<Window> keyWindow();
+  // Observers of this process's windows that stop being the key window, told
+  // the window's number on the main thread. Returns a token for removal.
+  using ResignKeyObserver = std::function<void(long windowNumber)>;
+  static long addDidResignKeyObserver(ResignKeyObserver observer);
+  static void removeDidResignKeyObserver(long token);
+  // The desktop's window server tells of a window that lost key status.
+  static void windowDidResignKey(long windowNumber);
   // This process's on-screen windows, front to back.
   static std::vector<std::shared_ptr<Window>> orderedWindows();
   static std::shared_ptr<Window> windowWithNumber(long windowNumber);

@@ -17,6 +17,10 @@ class AlertBackend {
   virtual std::optional<long> takeQueuedAnswer(Alert& alert) = 0;
   virtual void alertWillRun(const std::shared_ptr<Alert>& alert) = 0;
   virtual void alertDidEnd(const Alert& alert) = 0;
+  // A window of this program runs modally (an alert's own window included):
+  // a dialog's user may press its push buttons by their titles.
+  virtual void modalWindowWillRun(const std::shared_ptr<Window>& window) = 0;
+  virtual void modalWindowDidEnd(const Window& window) = 0;
 
  protected:
   // What of a shown alert the user can see and press.

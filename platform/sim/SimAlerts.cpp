@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/Application.h"
+#include "platform/Button.h"
 #include "platform/KeyCodes.h"
 #include "platform/TextField.h"
 #include "platform/Window.h"
@@ -39,6 +40,13 @@ std::shared_ptr<TextField> textFieldIn(const std::shared_ptr<View>& view) {
     if (auto field = textFieldIn(child)) return field;
   return nullptr;
 }
+
+void collectPushButtons(const std::shared_ptr<View>& view,
+                        std::vector<std::shared_ptr<PushButton>>& out) {
+  if (!view || view->isHidden()) return;
+  if (auto button = std::dynamic_pointer_cast<PushButton>(view)) out.push_back(button);
+  for (const auto& child : view->subviews()) collectPushButtons(child, out);
+}
 }  // namespace
 
 SimAlerts& SimAlerts::shared() {
@@ -69,12 +77,12 @@ std::optional<long> SimAlerts::takeQueuedAnswer(Alert& alert) {
     std::string buttons;
     for (const auto& title : alert.buttonTitles())
       buttons += (buttons.empty() ? "" : ", ") + SimEvents::quote(title);
-    SimEvents::shared().record("error", "answer " + SimEvents::quote(*answer) +
-                                 " names no button of the alert " +
-                                 SimEvents::quote(alert.messageText()) + " (buttons: " + buttons +
-                                 ")",
-                    "answer " + SimEvents::quote(*answer) + " names no button of the alert " +
-                        SimEvents::quote(alert.messageText()) + " (buttons: " + buttons + ")");
+    SimEvents::shared().record(
+        "error",
+        "answer " + SimEvents::quote(*answer) + " names no button of the alert " +
+            SimEvents::quote(alert.messageText()) + " (buttons: " + buttons + ")",
+        "answer " + SimEvents::quote(*answer) + " names no button of the alert " +
+            SimEvents::quote(alert.messageText()) + " (buttons: " + buttons + ")");
   }
   return std::nullopt;
 }
@@ -126,6 +134,57 @@ void SimAlerts::alertDidEnd(const Alert& alert) {
     SimInput::shared().removeModalInputHandler(it->handlerToken);
     running_.erase(it);
     return;
+  }
+}
+
+void SimAlerts::modalWindowWillRun(const std::shared_ptr<Window>& window) {
+  for (const auto& r : running_)
+    if (auto alert = r.alert.lock(); alert && windowOf(*alert) == window) return;
+  std::vector<std::shared_ptr<PushButton>> buttons;
+  collectPushButtons(window->contentView(), buttons);
+  if (buttons.empty()) return;
+  std::weak_ptr<Window> weak = window;
+  SimInput::ModalInputHandler handler;
+  // The dialog's own views take its keys and clicks.
+  handler.event = [](const InputEvent&) { return false; };
+  handler.text = [](const std::string&) { return false; };
+  handler.answerQueued = [this, weak] { takeQueuedAnswers(weak); };
+  dialogs_.push_back({weak, SimInput::shared().addModalInputHandler(std::move(handler))});
+  // Answers given before the dialog showed are taken as an alert's are.
+  takeQueuedAnswers(weak);
+}
+
+void SimAlerts::modalWindowDidEnd(const Window& window) {
+  for (auto it = dialogs_.begin(); it != dialogs_.end(); ++it) {
+    auto held = it->window.lock();
+    if (held && held.get() != &window) continue;
+    SimInput::shared().removeModalInputHandler(it->handlerToken);
+    dialogs_.erase(it);
+    return;
+  }
+}
+
+void SimAlerts::takeQueuedAnswers(const std::weak_ptr<Window>& dialog) {
+  auto window = dialog.lock();
+  if (!window || Application::shared().modalWindow() != window) return;
+  std::vector<std::shared_ptr<PushButton>> buttons;
+  collectPushButtons(window->contentView(), buttons);
+  std::vector<std::string> titles;
+  for (const auto& button : buttons) titles.push_back(button->title());
+  while (auto answer = SimInput::shared().takeAnswer()) {
+    if (auto index = buttonNamed(titles, *answer)) {
+      SimEvents::shared().record(
+          "dialog answered", "\"" + window->title() + "\" \"" + titles[*index] + "\"",
+          SimEvents::quote(window->title()) + " " + SimEvents::quote(titles[*index]));
+      buttons[*index]->performClick();
+      return;
+    }
+    std::string list;
+    for (const auto& title : titles) list += (list.empty() ? "" : ", ") + SimEvents::quote(title);
+    const std::string message = "answer " + SimEvents::quote(*answer) +
+                                " names no button of the dialog " +
+                                SimEvents::quote(window->title()) + " (buttons: " + list + ")";
+    SimEvents::shared().record("error", message, message);
   }
 }
 

@@ -6,6 +6,8 @@
 // field. An answer that names no button of the alert is recorded as an
 // "error" event (listing the alert's buttons) and the alert stays open.
 // Every close is an "alert closed" event with the title and the button.
+// A dialog of this program (a window run modally with push buttons) takes
+// `answer "BUTTON"` too: the push button of that title is pressed.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -24,7 +26,10 @@ class SimAlerts : public AlertBackend {
  public:
   static SimAlerts& shared();
   // Forgets the alerts left running.
-  void reset() { running_.clear(); }
+  void reset() {
+    running_.clear();
+    dialogs_.clear();
+  }
 
   // The running alerts, outermost first.
   std::vector<std::shared_ptr<Alert>> runningAlerts() const;
@@ -36,6 +41,10 @@ class SimAlerts : public AlertBackend {
   std::optional<long> takeQueuedAnswer(Alert& alert) override;
   void alertWillRun(const std::shared_ptr<Alert>& alert) override;
   void alertDidEnd(const Alert& alert) override;
+  // A dialog (a window run modally that is not an alert and has push
+  // buttons) is answered by pressing the push button of the answer's title.
+  void modalWindowWillRun(const std::shared_ptr<Window>& window) override;
+  void modalWindowDidEnd(const Window& window) override;
 
  private:
   friend class NeverDestroyed<SimAlerts>;
@@ -50,7 +59,14 @@ class SimAlerts : public AlertBackend {
   void press(Alert& alert, std::size_t index);
   void recordClosed(const Alert& alert, std::optional<std::size_t> button);
 
+  struct RunningDialog {
+    std::weak_ptr<Window> window;
+    long handlerToken = 0;
+  };
+  void takeQueuedAnswers(const std::weak_ptr<Window>& dialog);
+
   std::vector<Running> running_;
+  std::vector<RunningDialog> dialogs_;
 };
 
 }  // namespace platform::sim

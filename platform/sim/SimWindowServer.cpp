@@ -319,8 +319,13 @@ bool SimWindowServer::isOnScreen(long windowNumber) const {
 }
 
 void SimWindowServer::setKeyWindowNumber(long windowNumber) {
-  std::lock_guard lock(mutex_);
-  keyWindowNumber_ = windowNumber;
+  long resigned = 0;
+  {
+    std::lock_guard lock(mutex_);
+    if (keyWindowNumber_ != windowNumber) resigned = keyWindowNumber_;
+    keyWindowNumber_ = windowNumber;
+  }
+  if (resigned) Window::windowDidResignKey(resigned);
 }
 
 long SimWindowServer::keyWindowNumber() const {

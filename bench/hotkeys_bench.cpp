@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "Quorvant/Quorvant.h"
 #include "common/Kestrune/Kestrune.h"
 #include "common/Kestrune/KestruneHotKey.h"
 #include "common/Kestrune/KestruneRegistry.h"
@@ -145,5 +146,20 @@ void BM_BindAll200(benchmark::State& state) {
   KesResetForTesting();
 }
 BENCHMARK(BM_BindAll200)->Unit(benchmark::kMillisecond);
+
+// The controller binds every stored identifier anew, as at its creation and
+// after the set-hot-key dialog.
+void BM_MaintainItemHotKeys200(benchmark::State& state) {
+  environment();
+  platform::sim::SimEventPipeline::shared().reset();
+  KesResetForTesting();
+  storeHotKeys();
+  quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
+  for (auto _ : state) quorvant->maintainItemHotKeys();
+  if (KesRegisteredHotKeyCount() != kHotKeys) state.SkipWithError("hot keys not installed");
+  quorvant.reset();
+  KesResetForTesting();
+}
+BENCHMARK(BM_MaintainItemHotKeys200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 
+#include "TabRow/GridView.h"
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
 #include "platform/Dispatch.h"
 #include "platform/Menu.h"
 #include "platform/RunLoop.h"
+#include "platform/Window.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimMenus.h"
@@ -70,7 +72,101 @@ bool refuse(const std::string& message) {
   return true;
 }
 
+// `... grid N cell M` (or `cells COUNT`) at the end of a menu path: the N-th
+// entry showing a grid and a cell number or count, both from 1 (a count
+// from 0). Quoting is not kept, as for the state words.
+struct GridSuffix {
+  std::size_t entry = 0;
+  std::size_t number = 0;
+};
+
+std::optional<std::size_t> wholeNumber(const std::string& word, std::size_t least) {
+  auto n = parseScriptNumber(word);
+  if (!n || *n < static_cast<double>(least) || *n != static_cast<double>(static_cast<long>(*n)))
+    return std::nullopt;
+  return static_cast<std::size_t>(*n);
+}
+
+bool hasGridSuffix(const ScriptCommand& c, std::size_t first, const std::string& keyword) {
+  const auto n = c.words.size();
+  return n >= first + 4 && c.words[n - 4] == "grid" && c.words[n - 2] == keyword;
+}
+
+std::optional<GridSuffix> gridSuffixOf(const ScriptCommand& c, std::size_t first,
+                                       const std::string& keyword, std::size_t least) {
+  if (!hasGridSuffix(c, first, keyword)) return std::nullopt;
+  const auto n = c.words.size();
+  auto entry = wholeNumber(c.words[n - 3], 1);
+  auto number = wholeNumber(c.words[n - 1], least);
+  if (!entry || !number) return std::nullopt;
+  return GridSuffix{*entry, *number};
+}
+
+// The N-th entry of the menu whose view is a grid, counting from 1.
+std::shared_ptr<GridView> gridOf(const Menu& menu, std::size_t n) {
+  for (const auto& item : menu.items())
+    if (auto grid = std::dynamic_pointer_cast<GridView>(item->view()); grid && --n == 0)
+      return grid;
+  return nullptr;
+}
+
+std::size_t gridsIn(const Menu& menu) {
+  std::size_t count = 0;
+  for (const auto& item : menu.items())
+    if (std::dynamic_pointer_cast<GridView>(item->view())) ++count;
+  return count;
+}
+
+// The cells the grid shows, rows first: as many as it has rows times columns.
+std::vector<std::shared_ptr<platform::View>> cellsOf(const GridView& grid) {
+  std::vector<std::shared_ptr<platform::View>> cells;
+  const auto& g = grid.geometry();
+  const auto shown = g.rowCount > 0 && g.columnCount > 0
+                         ? static_cast<std::size_t>(g.rowCount * g.columnCount)
+                         : std::size_t{0};
+  for (std::size_t i = 0; i < grid.items().size() && i < shown; ++i)
+    if (auto view = grid.items()[i] ? grid.items()[i]->view() : nullptr) cells.push_back(view);
+  return cells;
+}
+
+ExpectOutcome expectMenuGrid(const ScriptCommand& c, const GridSuffix& grid) {
+  const std::vector<std::string> titles(c.words.begin() + 2, c.words.end() - 4);
+  ExpectOutcome o;
+  o.expected = pathText(titles, titles.size()) + " grid " + std::to_string(grid.entry) + " cells " +
+               std::to_string(grid.number);
+  const auto open = SimMenus::shared().openMenus();
+  if (open.empty()) {
+    o.found = "no menu is open";
+    return o;
+  }
+  std::shared_ptr<Menu> menu = open.front();
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    auto item = entryTitled(*menu, titles[i]);
+    if (!item) {
+      o.found = pathText(titles, i) + " holds " + titlesOf(*menu);
+      return o;
+    }
+    menu = item->submenu();
+    if (!menu) {
+      o.found = pathText(titles, i + 1) + " has no submenu";
+      return o;
+    }
+  }
+  auto view = gridOf(*menu, grid.entry);
+  if (!view) {
+    o.found =
+        pathText(titles, titles.size()) + " shows " + std::to_string(gridsIn(*menu)) + " grids";
+    return o;
+  }
+  const auto cells = cellsOf(*view).size();
+  o.found = pathText(titles, titles.size()) + " grid " + std::to_string(grid.entry) + " cells " +
+            std::to_string(cells);
+  o.held = cells == grid.number;
+  return o;
+}
+
 ExpectOutcome expectMenu(const ScriptCommand& c) {
+  if (auto grid = gridSuffixOf(c, 2, "cells", 0)) return expectMenuGrid(c, *grid);
   const MenuPath path = menuPathOf(c, 2);
   ExpectOutcome o;
   o.expected = pathText(path.titles, path.titles.size()) + (path.state.empty() ? "" : " " + path.state);
@@ -114,16 +210,55 @@ ExpectOutcome expectMenu(const ScriptCommand& c) {
 }  // namespace
 
 std::string checkChooseMenu(const ScriptCommand& c) {
-  if (c.words.size() < 3 || c.words[1] != "menu") return "usage: choose menu \"TITLE\" [\"TITLE\"...]";
+  const std::string usage =
+      "usage: choose menu \"TITLE\" [\"TITLE\"...] or choose menu [\"TITLE\"...] grid N cell M";
+  if (c.words.size() < 3 || c.words[1] != "menu") return usage;
+  if (hasGridSuffix(c, 2, "cell") && !gridSuffixOf(c, 2, "cell", 1))
+    return usage + " (N and M are numbers from 1)";
   return {};
 }
+
+namespace {
+
+platform::Point screenMiddleOf(const platform::View& view) {
+  auto window = view.window();
+  const platform::Rect r = view.convertRectToWindow(view.bounds());
+  const platform::Rect s = window ? window->convertRectToScreen(r) : r;
+  return {s.midX(), s.midY()};
+}
+
+// The pointer goes over the grid's cell and clicks it.
+bool chooseGridCell(std::size_t level, const std::string& where, const GridSuffix& choice) {
+  const auto open = SimMenus::shared().openMenus();
+  if (level >= open.size()) return refuse("the menu closed before the grid");
+  auto grid = gridOf(*open[level], choice.entry);
+  if (!grid)
+    return refuse(where + " has no grid " + std::to_string(choice.entry) +
+                  " (grids: " + std::to_string(gridsIn(*open[level])) + ")");
+  const auto cells = cellsOf(*grid);
+  if (choice.number > cells.size())
+    return refuse("grid " + std::to_string(choice.entry) + " has no cell " +
+                  std::to_string(choice.number) + " (cells: " + std::to_string(cells.size()) + ")");
+  const auto& cell = cells[choice.number - 1];
+  if (!cell->window()) return refuse("grid " + std::to_string(choice.entry) + " is not on screen");
+  const platform::Point middle = screenMiddleOf(*cell);
+  platform::sim::SimInput::shared().postMouseMove(middle);
+  platform::waitUntilIdle();
+  platform::RunLoop::main().runDueItems();
+  platform::sim::SimInput::shared().postClick(middle, false);
+  return true;
+}
+
+}  // namespace
 
 bool chooseMenu(Driver&, const ScriptCommand& c) {
   auto& menus = SimMenus::shared();
   if (menus.openMenus().empty()) return refuse("no menu is open");
-  for (std::size_t i = 2; i < c.words.size(); ++i) {
+  const auto grid = gridSuffixOf(c, 2, "cell", 1);
+  const std::size_t end = grid ? c.words.size() - 4 : c.words.size();
+  for (std::size_t i = 2; i < end; ++i) {
     const std::size_t level = i - 2;
-    const bool last = i + 1 == c.words.size();
+    const bool last = i + 1 == end && !grid;
     const auto open = menus.openMenus();
     if (level >= open.size()) return refuse("the menu closed before \"" + c.words[i] + "\"");
     const auto& menu = *open[level];
@@ -151,17 +286,24 @@ bool chooseMenu(Driver&, const ScriptCommand& c) {
     if (now.size() <= level + 1 || now[level + 1] != item->submenu())
       return refuse("the submenu of " + SimEvents::quote(c.words[i]) + " did not open");
   }
+  if (grid)
+    return chooseGridCell(
+        end - 2, end == 2 ? std::string("the menu") : SimEvents::quote(c.words[end - 1]), *grid);
   return true;
 }
 
 void addMenuExpectations(CommandTable& table) {
   table.add(ExpectEntry{
-      "menu", "\"TITLE\"... [checked|unchecked|disabled|absent]",
-      "the open menu (through the entries' submenus) shows that entry, in that state",
+      "menu",
+      "\"TITLE\"... [checked|unchecked|disabled|absent] | [\"TITLE\"...] grid N cells COUNT",
+      "the open menu (through the entries' submenus) shows that entry, in that state; or its "
+      "N-th entry showing a grid shows COUNT cells",
       [](const ScriptCommand& c) {
         // A lone state word would be a state without an entry.
         if (c.words.size() < 3 || (c.words.size() == 3 && isStateWord(c.words[2])))
           return usageOf(c);
+        if (hasGridSuffix(c, 2, "cells") && !gridSuffixOf(c, 2, "cells", 0))
+          return usageOf(c) + " (N a number from 1, COUNT from 0)";
         return std::string();
       },
       [](Driver&, const ScriptCommand& c) { return expectMenu(c); }});

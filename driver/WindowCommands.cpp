@@ -95,9 +95,10 @@ void addWindowCommands(CommandTable& table) {
 
   // One verb, three forms: `choose menu` lives with the menus
   // (MenuCommands.cpp), `choose file` with the open panel (OpenPanelCommands.cpp).
-  table.add(CommandEntry{"choose", "row N \"NAME\" | menu \"TITLE\"... | file \"PATH\"...",
+  table.add(CommandEntry{"choose", "row N \"NAME\" | menu \"TITLE\"... [grid N cell M] | file \"PATH\"...",
                          "the user picks a provider in row N's selector (1 is the top row), "
-                         "entries of the open menu and its submenus, or items in the open "
+                         "entries of the open menu and its submenus (or a cell of an entry's grid), or "
+                         "items in the open "
                          "panel and presses Open",
                          [](const ScriptCommand& c) {
                            if (c.words.size() > 1 && c.words[1] == "menu") return checkChooseMenu(c);

@@ -6,13 +6,14 @@
 #include "DockManager/DockManager.h"
 #include "HostView/HostView.h"
 #include "ImageManager/ImageManager.h"
+#include "Providers/ActiveApplicationsProvider.h"
 #include "Quorvant/AccessibilityTrust.h"
 #include "Quorvant/LogCapture.h"
 #include "Quorvant/Notices.h"
 #include "Quorvant/ObjectStore.h"
 #include "Quorvant/Prompts.h"
 #include "Quorvant/SystemServices.h"
-#include "Providers/ActiveApplicationsProvider.h"
+#include "TabRow/TabRowServices.h"
 #include "WindowManager/WindowManager.h"
 #include "common/Settings.h"
 #include "platform/Log.h"
@@ -83,6 +84,12 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   parts_->windowManager =
       WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);
   eventListeners_ = WeakArray<EventListener>::arrayWithWeakReferences();
+  maintainItemHotKeys();
+  // Rows forget the hot keys of the items they trash, move or remove.
+  tabrow::setClearItemHotKeyHandler(
+      [weakSelf = weak_from_this()](const std::shared_ptr<Item>& item) {
+        if (auto self = weakSelf.lock()) self->clearItemHotKey(item);
+      });
   platform::UserNotificationCenter::defaultCenter().setDelegate(shared_from_this());
 }
 

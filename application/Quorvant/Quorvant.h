@@ -17,10 +17,13 @@
 #include "Quorvant/LogCapture.h"
 #include "Quorvant/Prompts.h"
 #include "Quorvant/SystemFolderKind.h"
+#include "TabRow/GridView.h"
 #include "maker-common/WeakArray.h"
+#include "platform/AttributedString.h"
 #include "platform/Error.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
+#include "platform/Menu.h"
 #include "platform/PropertyList.h"
 #include "platform/UserNotificationCenter.h"
 
@@ -57,6 +60,7 @@ class EventListener {
 };
 
 class Quorvant : public platform::UserNotificationCenterDelegate,
+                 public GridViewDelegate,
                  public std::enable_shared_from_this<Quorvant> {
  public:
   // Only the class's own makers can name the key: every instance is owned by a shared_ptr.
@@ -201,16 +205,48 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   bool isCapturingLogging() const;
   QuorvantLogBlock log();
 
-  // --- modal questions (Prompts)
-  // --- pop-up views (QuorvantPopUps.cpp)
+  // --- pop-up views and menus (QuorvantPopUps.cpp)
   // The host view's width by the larger of the room below the item less 120
-  // points and the room above it less 160.
+  // points and the room above it less 160; never negative.
   platform::Size maximumPopUpViewSizeForItem(const std::shared_ptr<Item>& item) const;
-  // Shows the view near the item in a rounded panel (scaled down to fit) and
-  // records it as the item's pop-up, replacing the one before.
+  // Shows the view in a rounded box above or below the item's row (scaled
+  // down to fit) and records it as the item's pop-up, replacing the one
+  // before. An empty view, or a box with no room for its margins, changes
+  // nothing.
   void presentPopUpView(const std::shared_ptr<platform::View>& view,
                         const std::shared_ptr<Item>& item);
   void dismissPopUpViewForItem(const std::shared_ptr<Item>& item);
+  void dismissPopUpViewsForAllItems();
+  // Moves a menu that would come too close to the top of the view's window
+  // below the view, then pops it up through the application delegate.
+  void popUpMenu(const std::shared_ptr<platform::Menu>& menu,
+                 const std::shared_ptr<platform::MenuItem>& positioningItem,
+                 platform::Point atLocation, const std::shared_ptr<platform::View>& inView,
+                 const std::shared_ptr<platform::MenuDelegate>& delegate);
+  bool popUpMenuIsBeingDisplayed() const;
+  // The three parts at 14 points, the application's name in bold.
+  platform::AttributedString menuTitleWithBeginning(const std::string& beginning,
+                                                    const std::string& applicationName,
+                                                    const std::string& ending) const;
+  // A menu entry showing one clickable image; choosing it closes the menu and
+  // sends the action half a second later.
+  std::shared_ptr<platform::MenuItem> customMenuItemWithImage(
+      const std::shared_ptr<platform::Image>& image, const std::optional<std::string>& label,
+      const std::weak_ptr<platform::MenuItemTarget>& target, platform::MenuItem::Action action);
+  void itemWillBeHighlighted(const std::shared_ptr<GridViewItem>&, GridView&) override {}
+  void itemWasSelected(const std::shared_ptr<GridViewItem>& item, GridView& gridView) override;
+  std::shared_ptr<HostView> hostView() const;
+
+  // --- item hot keys (QuorvantHotKeys.cpp)
+  // Binds every stored hot key identifier anew.
+  void maintainItemHotKeys();
+  // The first registered item with that identifier is invoked; failing that,
+  // an existing file or folder at that absolute path is opened.
+  void handleItemHotKeyInvoked(const std::string& identifier);
+  // Removes the item's stored shortcut, then its binding.
+  void clearItemHotKey(const std::shared_ptr<Item>& item);
+
+  // --- modal questions (Prompts)
   void beginUserInteraction();
   void endUserInteraction();
   void displayMessage(const std::string& message, const std::string& withTitle);
@@ -268,7 +304,6 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
  private:
   struct Parts;
   void initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelegate);
-  std::shared_ptr<HostView> hostView() const;
 
   std::shared_ptr<AppDelegate> appDelegate_;
   WeakArray<Item> registeredItems_;

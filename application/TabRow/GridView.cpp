@@ -38,14 +38,43 @@ void GridView::mouseEntered(const platform::Event& event) {
   if (!event.trackingArea) return;
   const auto* cell = std::any_cast<std::shared_ptr<GridViewItem>>(&event.trackingArea->userInfo());
   if (!cell || !*cell || !(*cell)->view()) return;
+  highlightCell(*cell);
+}
+
+void GridView::highlightCell(const std::shared_ptr<GridViewItem>& cell) {
   if (highlightView_) {
-    const auto origin = (*cell)->view()->frame().origin;
+    const auto origin = cell->view()->frame().origin;
     highlightView_->setFrameOrigin(
         {origin.x + geometry_.highlightViewOffset.x, origin.y + geometry_.highlightViewOffset.y});
     highlightView_->setHidden(false);
   }
-  highlightedItem_ = *cell;
+  highlightedItem_ = cell;
   if (auto d = delegate()) d->itemWillBeHighlighted(highlightedItem_, *this);
+}
+
+void GridView::menuMouseMoved(platform::Point point) {
+  std::shared_ptr<GridViewItem> under;
+  for (const auto& cell : items_) {
+    auto view = cell ? cell->view() : nullptr;
+    if (view && view->superview().get() == this && view->frame().contains(point)) {
+      under = cell;
+      break;
+    }
+  }
+  if (under == highlightedItem_) return;
+  if (under)
+    highlightCell(under);
+  else
+    menuMouseExited();
+}
+
+void GridView::menuMouseExited() {
+  mouseExited(platform::Event{});
+}
+
+void GridView::menuMouseUp(platform::Point point, bool) {
+  menuMouseMoved(point);
+  mouseUp(platform::Event{});
 }
 
 void GridView::mouseExited(const platform::Event&) {

@@ -40,7 +40,8 @@ class GridViewDelegate {
   virtual void itemWasSelected(const std::shared_ptr<GridViewItem>&, GridView&) {}
 };
 
-class GridView : public platform::View {
+// In a menu the grid follows the pointer through the menu's tracking.
+class GridView : public platform::View, public platform::MenuTrackingView {
  public:
   static constexpr float kFlashStep = 0.1f;
 
@@ -54,6 +55,9 @@ class GridView : public platform::View {
   void mouseExited(const platform::Event& event) override;
   void mouseDown(const platform::Event&) override {}
   void mouseUp(const platform::Event& event) override;
+  void menuMouseMoved(platform::Point point) override;
+  void menuMouseExited() override;
+  void menuMouseUp(platform::Point point, bool rightButton) override;
   bool acceptsFirstMouse(const platform::Event*) const { return true; }
   // The cells' views never receive mouse events.
   std::shared_ptr<platform::View> hitTest(platform::Point p) override;
@@ -83,6 +87,8 @@ class GridView : public platform::View {
   }
 
  private:
+  void highlightCell(const std::shared_ptr<GridViewItem>& cell);
+
   GridViewGeometry geometry_;
   long alernateTag_ = 0;
   std::vector<std::shared_ptr<GridViewItem>> items_;

@@ -57,8 +57,8 @@ void popUpMenu(const std::shared_ptr<platform::Menu>& menu,
                const std::shared_ptr<platform::View>& inView,
                const std::shared_ptr<platform::MenuDelegate>& delegate) {
   if (!menu) return;
-  if (auto app = quorvant ? quorvant->appDelegate() : nullptr) {
-    app->popUpMenu(menu, positioningItem, location, inView, delegate);
+  if (quorvant && quorvant->appDelegate()) {
+    quorvant->popUpMenu(menu, positioningItem, location, inView, delegate);
     return;
   }
   menu->setDelegate(delegate);

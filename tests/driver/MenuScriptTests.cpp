@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "DriverTestSupport.h"
+#include "TabRow/GridView.h"
 #include "driver/CommandTable.h"
 #include "driver/DesktopScript.h"
 #include "driver/Driver.h"
@@ -174,10 +175,113 @@ TEST_F(MenuCommandsTest, ChooseMenuRefusesWhatAUserCouldNotPick) {
   EXPECT_EQ(errors().size(), std::size(cases) + 1);
 }
 
+// A submenu with two grids of small cells, as the Decorate submenu has.
+class GridRecorder : public GridViewDelegate {
+ public:
+  void itemWasSelected(const std::shared_ptr<GridViewItem>& cell, GridView&) override {
+    picked.push_back(std::any_cast<int>(cell->userInfo()));
+  }
+  std::vector<int> picked;
+};
+
+class MenuGridsTest : public MenuCommandsTest {
+ protected:
+  void SetUp() override {
+    MenuCommandsTest::SetUp();
+    recorder = std::make_shared<GridRecorder>();
+    auto decorate = Menu::make("Decorate");
+    decorate->addItem(entry("Badge"));
+    decorate->addItem(gridEntry(2, 3, 5, 0));    // 5 of 6 places filled
+    decorate->addItem(gridEntry(1, 2, 3, 100));  // 2 places for 3 cells
+    menu->addItem(parentOf("Decorate", decorate));
+  }
+  // Cells numbered from `first`, laid out rows first.
+  std::shared_ptr<MenuItem> gridEntry(int rows, int columns, int cells, int first) {
+    GridViewGeometry geometry{rows, columns, 10, 10, {0, 0}};
+    auto grid =
+        std::make_shared<GridView>(Rect(0, 0, 10 + 40.0 * columns, 10 + 40.0 * rows), geometry);
+    std::vector<std::shared_ptr<GridViewItem>> items;
+    for (int i = 0; i < cells; ++i) {
+      auto cell = std::make_shared<GridViewItem>();
+      cell->setView(std::make_shared<View>(Rect(0, 0, 30, 30)));
+      cell->setUserInfo(first + i);
+      items.push_back(cell);
+    }
+    grid->setContentItems(items, std::make_shared<View>(Rect(0, 0, 34, 34)));
+    grid->setDelegate(recorder);
+    auto item = MenuItem::make("");
+    item->setView(grid);
+    return item;
+  }
+  std::shared_ptr<GridRecorder> recorder;
+};
+
+TEST_F(MenuGridsTest, GridCellsAreCountedAndChosenRowsFirst) {
+  struct Expectation {
+    const char* line;
+    bool held;
+  } expectations[] = {
+      {"expect menu \"Decorate\" grid 1 cells 5", true},
+      {"expect menu \"Decorate\" grid 2 cells 2", true},
+      {"expect menu \"Decorate\" grid 2 cells 3", false},
+      {"expect menu \"Decorate\" grid 3 cells 0", false},
+      {"expect menu grid 1 cells 0", false},
+  };
+  std::vector<driver::ExpectOutcome> seen;
+  bool ran = false;
+  play({[&] {
+          for (const auto& e : expectations) seen.push_back(expect(e.line));
+          ran = player.execute(line("choose menu \"Decorate\" grid 1 cell 5"));
+        },
+        // The grid's delegate, not the menu, decides whether a choice closes it.
+        [] { key(kVK_Escape); }});
+  (void)popUp();
+  ASSERT_EQ(seen.size(), std::size(expectations));
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    EXPECT_EQ(seen[i].held, expectations[i].held)
+        << expectations[i].line << "\n  found: " << seen[i].found;
+  EXPECT_EQ(seen[3].found, "menu \"Decorate\" shows 2 grids");
+  EXPECT_TRUE(ran);
+  EXPECT_TRUE(errors().empty()) << errors().front();
+  // The fifth cell: second row, second column.
+  EXPECT_EQ(recorder->picked, std::vector<int>{4});
+
+  // The second grid's second cell sits in its first row.
+  play({[&] { ran = player.execute(line("choose menu \"Decorate\" grid 2 cell 2")); },
+        [] { key(kVK_Escape); }});
+  (void)popUp();
+  EXPECT_TRUE(ran) << (errors().empty() ? "" : errors().back());
+  EXPECT_EQ(recorder->picked, (std::vector<int>{4, 101}));
+}
+
+TEST_F(MenuGridsTest, ChoosingAMissingGridOrCellIsRefused) {
+  struct Case {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"choose menu \"Decorate\" grid 3 cell 1",
+       "choose menu: \"Decorate\" has no grid 3 (grids: 2)"},
+      {"choose menu \"Decorate\" grid 2 cell 3", "choose menu: grid 2 has no cell 3 (cells: 2)"},
+      {"choose menu grid 1 cell 1", "choose menu: the menu has no grid 1 (grids: 0)"},
+      {"choose menu \"Open\" grid 1 cell 1", "choose menu: \"Open\" has no submenu"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    bool ran = true;
+    play({[&] { ran = player.execute(line(c.line)); }, [] { key(kVK_Escape); }});
+    (void)popUp();
+    EXPECT_FALSE(ran);
+    ASSERT_FALSE(errors().empty());
+    EXPECT_EQ(errors().back(), c.error);
+  }
+  EXPECT_TRUE(recorder->picked.empty());
+}
+
 TEST(MenuScript, FormsParseAndBadOnesNameTheProblem) {
   for (const char* good : {"choose menu \"A\"", "choose menu \"A\" \"B\" \"C\"",
                            "choose row 1 \"Application Windows\"", "expect menu \"A\"",
-                           "expect menu \"A\" \"B\" absent", "expect menu \"checked\" checked"})
+                           "expect menu \"A\" \"B\" absent", "expect menu \"checked\" checked",
+                           "choose menu \"A\" grid 1 cell 2", "expect menu grid 2 cells 0"})
     EXPECT_TRUE(driver::parseDesktopScript(good, "s").ok()) << good;
   expectRefused({
       {"choose menu", "usage: choose menu \"TITLE\" [\"TITLE\"...]"},
@@ -188,6 +292,9 @@ TEST(MenuScript, FormsParseAndBadOnesNameTheProblem) {
       // A lone state word is the state, not a title.
       {"expect menu \"checked\"", "usage: expect menu"},
       {"expect menu absent", "usage: expect menu"},
+      {"choose menu \"A\" grid 0 cell 1", "(N and M are numbers from 1)"},
+      {"choose menu grid 1 cell x", "(N and M are numbers from 1)"},
+      {"expect menu \"A\" grid 1 cells -1", "(N a number from 1, COUNT from 0)"},
   });
 }
 

@@ -120,7 +120,7 @@ TEST(OpenPanelScript, ChooseKeepsItsFormsAndNamesTheFileForm) {
             std::string::npos)
       << bad.error().description;
   EXPECT_NE(driver::CommandTable::shared().helpText().find(
-                "choose row N \"NAME\" | menu \"TITLE\"... | file \"PATH\"..."),
+                "choose row N \"NAME\" | menu \"TITLE\"... [grid N cell M] | file \"PATH\"..."),
             std::string::npos);
 }
 

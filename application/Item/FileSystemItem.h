@@ -27,8 +27,8 @@ class FileSystemItemNeighbours {
   virtual void removeItemFromDock(FileSystemItem&) {}
   virtual std::optional<std::string> dropboxFolderPath() { return std::nullopt; }
   // Calls `completion` with the item's tag menu, now or later.
-  virtual void tagMenuForFileSystemItem(FileSystemItem&,
-                                        std::function<void(std::shared_ptr<platform::Menu>)> completion);
+  virtual void tagMenuForFileSystemItem(
+      FileSystemItem&, std::function<void(std::shared_ptr<platform::Menu>)> completion);
   virtual void itemsHaveChanged(FileSystemItem&) {}
   virtual void moveItemToFolder(FileSystemItem&, const std::string&) {}
   virtual void trashItem(FileSystemItem&) {}
@@ -70,6 +70,11 @@ class FileSystemItem : public Item {
   void menuTrackingWillBegin(const std::shared_ptr<platform::Menu>& menu) override;
   void menuTrackingIsContinuing(const std::shared_ptr<platform::Menu>& menu) override;
   void preview() override {}
+  // On pasteboards a file system item is its file URL alone; without a path
+  // it writes nothing.
+  std::vector<std::string> writableTypesForPasteboard() const override;
+  std::optional<platform::PlistValue> pasteboardPropertyListForType(
+      const std::string& type) const override;
   virtual void identifyMissingRepresentedItem() {}
 
   // --- own operations

@@ -428,3 +428,30 @@ TEST_F(TabRowDragTest, ANewViewFrameIsShownAtOnceWithTheImageFittedToIt) {
   EXPECT_EQ(item->view()->frame(), platform::Rect(10, 0, 50, 50));
   EXPECT_TRUE(item->itemView()->needsDisplay());
 }
+
+TEST_F(TabRowDragTest, RowsAndItemViewsRegisterTheDragTheyMeetAndEndItOnce) {
+  auto made = dragRow({{"a", 0}});
+  auto pasteboard = pasteboardOf({itemWith({{"public.file-url", "file:///tmp/a"}})});
+  auto session = platform::DraggingSession::beginFromOutside(pasteboard, {-5000, -5000});
+  ASSERT_TRUE(session);
+  auto itemView = made->items().at(0)->itemView();
+  ASSERT_TRUE(itemView);
+  EXPECT_EQ(made->draggingEntered(*session), platform::kDragOperationEvery);
+  EXPECT_TRUE(quorvant->dragOperationIsInProgress());
+  EXPECT_EQ(quorvant->currentDragOperation().get(), session.get());
+  EXPECT_EQ(quorvant->getCurrentDragTypes(), kDragFlagFileURL);
+  EXPECT_EQ(itemView->draggingEntered(*session), platform::kDragOperationEvery);
+  EXPECT_FALSE(made->wantsPeriodicDraggingUpdates());
+  EXPECT_TRUE(made->performDragOperation(*session));
+  made->concludeDragOperation(*session);
+  EXPECT_FALSE(quorvant->dragOperationIsInProgress());
+  made->draggingEnded(*session);
+
+  itemView->draggingEntered(*session);
+  EXPECT_TRUE(quorvant->dragOperationIsInProgress());
+  // A drop on the item goes to its row, which takes nothing: the panel stays.
+  EXPECT_TRUE(itemView->performDragOperation(*session));
+  itemView->draggingEnded(*session);
+  EXPECT_FALSE(quorvant->dragOperationIsInProgress());
+  session->cancel();
+}

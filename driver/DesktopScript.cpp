@@ -70,6 +70,33 @@ platform::Result<std::vector<std::string>> splitScriptLine(const std::string& li
   return words;
 }
 
+bool lastScriptWordIsQuoted(const std::string& line) {
+  bool quoted = false;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    if (c == '#') break;
+    quoted = c == '"';
+    if (quoted) {
+      ++i;
+      while (i < line.size()) {
+        const char d = line[i++];
+        if (d == '\\' && i < line.size())
+          ++i;
+        else if (d == '"')
+          break;
+      }
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    }
+  }
+  return quoted;
+}
+
 std::string validateScriptCommand(const ScriptCommand& c) {
   if (c.words.empty()) return "empty command";
   const CommandEntry* entry = CommandTable::shared().command(c.words[0]);

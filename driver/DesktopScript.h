@@ -18,6 +18,9 @@ struct ScriptCommand {
 
 // Splits one line into words; an unterminated quote is an error.
 platform::Result<std::vector<std::string>> splitScriptLine(const std::string& line);
+// Whether the last word of the line was written in quotes, so a quoted
+// "none" can be told from the keyword none.
+bool lastScriptWordIsQuoted(const std::string& line);
 
 // Parses a whole script. Errors name the file and line: "FILE:LINE: message".
 platform::Result<std::vector<ScriptCommand>> parseDesktopScript(const std::string& text,

@@ -63,15 +63,18 @@ void addRowExpectations(CommandTable& table) {
                           std::string expected = "active row " + c.words[3];
                           return ExpectOutcome{found == expected, expected, found};
                         }});
-  table.add(ExpectEntry{"row", "N \"TITLE\"|N items COUNT|N item M \"NAME\"",
-                        "a row's title, its number of items, or the name of one of its items",
-                        [](const ScriptCommand& c) {
-                          auto r = expectRow({}, c.words);
-                          return r.error.empty() ? std::string() : "usage: " + r.error;
-                        },
-                        [](Driver& driver, const ScriptCommand& c) {
-                          return fromRowExpectation(expectRow(rowsOf(driver), c.words));
-                        }});
+  table.add(ExpectEntry{
+      "row", "N \"TITLE\"|N items COUNT|N item M \"NAME\"|N item M dimmed|undimmed",
+      "a row's title, its number of items, the name of one of its items, or whether it shows "
+      "dimmed",
+      [](const ScriptCommand& c) {
+        auto r = expectRow({}, c.words, lastScriptWordIsQuoted(c.text));
+        return r.error.empty() ? std::string() : "usage: " + r.error;
+      },
+      [](Driver& driver, const ScriptCommand& c) {
+        return fromRowExpectation(
+            expectRow(rowsOf(driver), c.words, lastScriptWordIsQuoted(c.text)));
+      }});
   table.add(ExpectEntry{"selected", "\"NAME\"|none",
                         "the active row's selected item, or no selection",
                         [](const ScriptCommand& c) {

@@ -30,14 +30,17 @@ std::string itemName(const std::shared_ptr<Item>& item) {
 }  // namespace
 
 RowExpectation expectRow(const std::vector<std::shared_ptr<TabRow>>& rows,
-                         const std::vector<std::string>& w) {
+                         const std::vector<std::string>& w, bool lastWordQuoted) {
   RowExpectation r;
   const std::size_t n = w.size() > 2 ? ordinal(w[2]) : 0;
   const bool title = w.size() == 4;
   const bool count = w.size() == 5 && w[3] == "items";
   const bool named = w.size() == 6 && w[3] == "item" && ordinal(w[4]) > 0;
+  const bool dimming = named && !lastWordQuoted && (w[5] == "dimmed" || w[5] == "undimmed");
   if (n == 0 || !(title || count || named)) {
-    r.error = "expect row N \"TITLE\", expect row N items COUNT or expect row N item M \"NAME\"";
+    r.error =
+        "expect row N \"TITLE\", expect row N items COUNT or expect row N item M "
+        "\"NAME\"|dimmed|undimmed";
     return r;
   }
   const std::string prefix = "row " + w[2] + " ";
@@ -45,6 +48,8 @@ RowExpectation expectRow(const std::vector<std::shared_ptr<TabRow>>& rows,
     r.expected = prefix + quoted(w[3]);
   else if (count)
     r.expected = prefix + "items " + w[4];
+  else if (dimming)
+    r.expected = prefix + "item " + w[4] + " " + w[5];
   else
     r.expected = prefix + "item " + w[4] + " " + quoted(w[5]);
   if (n > rows.size()) {
@@ -63,7 +68,15 @@ RowExpectation expectRow(const std::vector<std::shared_ptr<TabRow>>& rows,
       r.found = prefix + "has " + std::to_string(row->items().size()) + " items";
       return r;
     }
-    r.found = prefix + "item " + w[4] + " " + quoted(itemName(row->items()[m - 1]));
+    const auto& item = row->items()[m - 1];
+    if (dimming) {
+      // What is shown: a dimmed item coming back is dimmed until it is back.
+      const auto& view = item->view();
+      const bool dimmed = view && view->presentationAlphaValue() < 1.0;
+      r.found = prefix + "item " + w[4] + " " + (dimmed ? "dimmed" : "undimmed");
+    } else {
+      r.found = prefix + "item " + w[4] + " " + quoted(itemName(item));
+    }
   }
   r.ok = r.found == r.expected;
   return r;

@@ -4,6 +4,8 @@
 //   expect row N "TITLE"        the row's title
 //   expect row N items COUNT    how many items the row shows
 //   expect row N item M "NAME"  the name of the row's M-th item
+//   expect row N item M dimmed  the item shows dimmed (undimmed: at full
+//                               opacity), as a drag it cannot take leaves it
 //   expect selected "NAME"      the active row's selected item
 //   expect selected none        the active row has no selection
 //   expect popup "NAME"         the item whose pop-up shows
@@ -25,9 +27,10 @@ struct RowExpectation {
   std::string error;
 };
 
-// `words` is the whole line: {"expect", "row", ...}.
+// `words` is the whole line: {"expect", "row", ...}; with `lastWordQuoted`
+// a last word "dimmed" or "undimmed" is an item's name.
 RowExpectation expectRow(const std::vector<std::shared_ptr<TabRow>>& rows,
-                         const std::vector<std::string>& words);
+                         const std::vector<std::string>& words, bool lastWordQuoted = true);
 // `words` is the whole line: {"expect", "selected", ...}.
 RowExpectation expectSelected(const std::vector<std::shared_ptr<TabRow>>& rows,
                               const std::vector<std::string>& words);

@@ -136,6 +136,24 @@ std::optional<PlistValue> DraggingPasteboard::propertyListForType(const std::str
   return std::nullopt;
 }
 
+std::vector<std::string> pasteboardTypesMatchingType(const std::string& type) {
+  static const std::map<std::string, std::vector<std::string>> legacy = {
+      {"NSStringPboardType", {"public.utf8-plain-text"}},
+      {"NSURLPboardType", {"public.url", "public.file-url"}},
+      {"NSFilenamesPboardType", {"public.file-url"}},
+      {"NSTIFFPboardType", {"public.tiff", "NeXT TIFF v4.0 pasteboard type"}},
+      {"NSPDFPboardType", {"com.adobe.pdf"}},
+      {"NSRTFPboardType", {"public.rtf"}},
+      {"NSRTFDPboardType", {"com.apple.flat-rtfd"}},
+      {"NSHTMLPboardType", {"public.html"}},
+      {"NSTabularTextPboardType", {"public.utf8-tab-separated-values-text"}},
+  };
+  std::vector<std::string> types{type};
+  if (auto it = legacy.find(type); it != legacy.end())
+    types.insert(types.end(), it->second.begin(), it->second.end());
+  return types;
+}
+
 // ---------------------------------------------------------------- sessions
 
 namespace {
@@ -195,7 +213,8 @@ DragOperation chooseOperation(DragOperation allowed) {
 bool sharesAType(const std::vector<std::string>& registered,
                  const std::vector<std::string>& offered) {
   for (auto& type : registered)
-    if (std::find(offered.begin(), offered.end(), type) != offered.end()) return true;
+    for (auto& matching : pasteboardTypesMatchingType(type))
+      if (std::find(offered.begin(), offered.end(), matching) != offered.end()) return true;
   return false;
 }
 

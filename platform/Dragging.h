@@ -41,6 +41,12 @@ enum class DraggingContext { OutsideApplication, WithinApplication };
 // A file list: an array of absolute paths.
 inline const std::string kPasteboardTypeFilenames = "NSFilenamesPboardType";
 
+// A view may register for the older names of types ("NSStringPboardType",
+// "NSURLPboardType", ...); each is taken as the modern types it stands for
+// as well as itself. "NSURLPboardType" takes file URLs too, as the desktop's
+// own address type always did. Any other type stands for itself only.
+std::vector<std::string> pasteboardTypesMatchingType(const std::string& type);
+
 // One dragged thing: data under each of its types, in the order they were set.
 // Text is stored as its UTF-8 bytes; other property lists in binary form.
 class PasteboardItem {

@@ -1,5 +1,8 @@
 #include "platform/FileURL.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace platform {
 
 namespace {
@@ -54,6 +57,20 @@ std::optional<std::string> pathOfFileURL(const std::string& url) {
     i += 2;
   }
   return path;
+}
+
+bool isAbsoluteURLString(const std::string& text) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 ||
+      !std::isalpha(static_cast<unsigned char>(text[0])))
+    return false;
+  for (std::size_t i = 0; i < colon; ++i) {
+    const unsigned char c = text[i];
+    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
+  }
+  if (colon + 1 >= text.size()) return false;
+  return std::none_of(text.begin(), text.end(),
+                      [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
 }
 
 }  // namespace platform

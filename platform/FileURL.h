@@ -12,4 +12,9 @@ std::string fileURLWithPath(const std::string& path, bool directory = false);
 // nullopt for anything else, a broken escape or an escaped NUL.
 std::optional<std::string> pathOfFileURL(const std::string& url);
 
+// Whether text is an absolute URL as the desktop takes one: a scheme (a
+// letter, then letters, digits, "+", "-" or "."), a colon, something after
+// it, and no blanks or control characters anywhere.
+bool isAbsoluteURLString(const std::string& text);
+
 }  // namespace platform

@@ -89,6 +89,9 @@ void HostView::windowWillBeDismissed(const std::shared_ptr<platform::Window>& wi
 
 void HostView::windowWasDismissed(const std::shared_ptr<platform::Window>&) {
   displayed_ = false;
+  // A drag still registered ends with the panel; the pop-ups of all items
+  // are taken down here as well.
+  if (quorvant) quorvant->deregisterDragOperation();
   const auto rows = tabRows_;
   for (const auto& row : rows) row->hostViewWasDismissed();
   setActiveTabRow(nullptr, false);

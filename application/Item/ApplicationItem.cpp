@@ -273,16 +273,18 @@ void ApplicationItem::hide() {
 
 // ---------------------------------------------------------------- drops
 
-bool ApplicationItem::canReceiveDragOperation(std::int32_t dragTypes) const {
-  return (dragTypes & kDragTypeFileURL) != 0;
+bool ApplicationItem::canReceiveDragOperation(platform::DraggingInfo&, std::int32_t dragTypes) {
+  return (dragTypes & kDragFlagFileURL) != 0;
 }
 
 bool ApplicationItem::receiveDragOperation(
-    const std::vector<std::shared_ptr<DragItem>>& dragItems) {
+    platform::DraggingInfo&, const std::vector<std::shared_ptr<DragItem>>& dragItems) {
+  if (quorvant)
+    quorvant->setDragAndDropReceiver(std::static_pointer_cast<ApplicationItem>(shared_from_this()));
   std::vector<std::string> urls;
   for (const auto& dragItem : dragItems) {
     if (!dragItem) continue;
-    auto it = dragItem->commonContents().find(kDragContentsFileURLKey);
+    auto it = dragItem->commonContents().find(DragContentsFileURLKey);
     if (it == dragItem->commonContents().end()) continue;
     if (auto* url = std::any_cast<std::string>(&it->second)) urls.push_back(*url);
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Item/FileSystemItem.h"
+#include "TabRow/DragAndDrop.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
 
@@ -16,8 +17,6 @@ class Window;
 class DragItem;
 
 inline const std::string kApplicationItem = "Application";
-inline const std::string kDragContentsFileURLKey = "DragContentsFileURL";
-inline constexpr std::int32_t kDragTypeFileURL = 0x1;
 inline constexpr long kQuitMenuItemTag = 1;
 inline constexpr long kForceQuitMenuItemTag = 2;
 
@@ -27,7 +26,7 @@ struct RepresentedObject {
   std::shared_ptr<Window> window;  // null for the quit entries
 };
 
-class ApplicationItem : public FileSystemItem {
+class ApplicationItem : public FileSystemItem, public DragAndDropReceiver {
  public:
   static std::shared_ptr<ApplicationItem> itemWithFrame(platform::Rect frame,
                                                         const std::optional<std::string>& name,
@@ -75,9 +74,11 @@ class ApplicationItem : public FileSystemItem {
   // The identifier of the bundle at the item's path, read each time.
   std::string bundleItentifierOfApplicationItem() const;
 
-  bool canReceiveDragOperation(std::int32_t dragTypes) const;
-  bool receiveDragOperation(const std::vector<std::shared_ptr<DragItem>>& dragItems);
-  bool wantsOwnershipOfReceivedItem(const std::shared_ptr<Item>&) const { return false; }
+  // Dropped files open in the application.
+  bool canReceiveDragOperation(platform::DraggingInfo& drag, std::int32_t dragTypes) override;
+  bool receiveDragOperation(platform::DraggingInfo& drag,
+                            const std::vector<std::shared_ptr<DragItem>>& dragItems) override;
+  bool wantsOwnershipOfReceivedItem(const std::shared_ptr<Item>&) override { return false; }
 
   const std::vector<std::shared_ptr<Window>>& windows() const { return windows_; }
   const std::shared_ptr<Window>& windowToRaiseOnInvocation() const {

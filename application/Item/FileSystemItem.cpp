@@ -13,6 +13,7 @@
 #include "platform/Keyboard.h"
 #include "platform/LaunchServices.h"
 #include "platform/NeverDestroyed.h"
+#include "platform/Pasteboard.h"
 #include "platform/Workspace.h"
 
 namespace fs = std::filesystem;
@@ -140,6 +141,19 @@ std::optional<std::string> FileSystemItem::url() {
 
 bool FileSystemItem::exists() const {
   return path_ && platform::copyItemInfoForPath(*path_).has_value();
+}
+
+std::vector<std::string> FileSystemItem::writableTypesForPasteboard() const {
+  if (!path_ || path_->empty()) return {};
+  return {platform::kPasteboardTypeFileURL};
+}
+
+std::optional<platform::PlistValue> FileSystemItem::pasteboardPropertyListForType(
+    const std::string& type) const {
+  if (type != platform::kPasteboardTypeFileURL || !path_ || path_->empty()) return std::nullopt;
+  std::error_code ec;
+  // Made afresh: the path may have been re-pointed since the URL was cached.
+  return platform::PlistValue(platform::fileURLWithPath(*path_, fs::is_directory(*path_, ec)));
 }
 
 std::shared_ptr<platform::Image> FileSystemItem::getBaseIconImage() {

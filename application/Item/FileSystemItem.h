@@ -70,6 +70,11 @@ class FileSystemItem : public Item {
   void menuTrackingWillBegin(const std::shared_ptr<platform::Menu>& menu) override;
   void menuTrackingIsContinuing(const std::shared_ptr<platform::Menu>& menu) override;
   void preview() override {}
+  // On pasteboards a file system item is its file URL alone; without a path
+  // it writes nothing.
+  std::vector<std::string> writableTypesForPasteboard() const override;
+  std::optional<platform::PlistValue> pasteboardPropertyListForType(
+      const std::string& type) const override;
   virtual void identifyMissingRepresentedItem() {}
 
   // --- own operations

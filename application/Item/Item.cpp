@@ -7,6 +7,7 @@
 #include "ImageManager/ImageManager.h"
 #include "Item/ItemView.h"
 #include "Quorvant/Quorvant.h"
+#include "TabRow/TabRow.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
 #include "Views/RoundedRectangleView.h"
 #include "maker-common/Threads.h"
@@ -136,21 +137,57 @@ platform::PlistDictionary Item::state() const {
 }
 
 void Item::setViewFrame(platform::Rect frame, bool animated) {
-  if (!view_) return;
-  if (animated)
-    platform::animator(view_).setFrame(frame);
-  else
-    view_->setFrame(frame);
+  if (quorvant) quorvant->breakOnDebugFlagSet();
+  if (view_) {
+    if (animated)
+      platform::animator(view_).setFrame(frame);
+    else
+      view_->setFrame(frame);
+  }
+  noteViewFrameChanged();
+}
+
+void Item::noteViewFrameChanged() {
+  // Images are shared and never resized in place: the view scales the one it
+  // shows to its frame when it draws.
+  if (auto view = itemView_.lock()) view->setNeedsDisplay();
 }
 
 std::shared_ptr<SpeechRecognitionDetails> Item::speechRecognitionDetails() {
-  if (!canBeInvokedByVoiceControl() || !name_ || name_->empty()) return nullptr;
   auto details = std::make_shared<SpeechRecognitionDetails>();
   details->setResponder(shared_from_this());
-  details->setScope(*name_);
-  details->phrases().push_back("Open " + *name_);
-  details->phrases().push_back("Select " + *name_);
+  details->setScope(name_.value_or(std::string()));
+  if (canBeInvokedByVoiceControl() && name_ && !name_->empty()) {
+    details->phrases().push_back("Open " + *name_);
+    details->phrases().push_back("Select " + *name_);
+  }
   return details;
+}
+
+std::optional<platform::PlistValue> Item::pasteboardPropertyListForType(const std::string&) const {
+  return platform::PlistValue(state());
+}
+
+std::shared_ptr<platform::DraggingItem> Item::draggingItem() {
+  auto dragging = std::make_shared<platform::DraggingItem>(shared_from_this());
+  dragging->setDraggingFrame(view_ ? view_->frame() : platform::Rect(), image());
+  return dragging;
+}
+
+void Item::setupForDragOperation(platform::DraggingInfo& drag, std::int32_t dragTypes) {
+  canReceiveCurrentDragOperation_ = canReceiveDragOperation(drag, dragTypes);
+  if (!canReceiveCurrentDragOperation_ && view_)
+    view_->setAlphaValue(kItemAlphaWhileNotReceivingDrag);
+}
+
+void Item::tearDownAfterDragOperation(platform::DraggingInfo&) {
+  if (view_) platform::animator(view_).setAlphaValue(1.0);
+}
+
+bool Item::receiveDragOperation(platform::DraggingInfo& drag,
+                                const std::vector<std::shared_ptr<DragItem>>& dragItems) {
+  auto row = tabRow();
+  return row && row->receiveDragOperation(drag, dragItems);
 }
 
 std::shared_ptr<platform::Image> Item::image() const {

@@ -17,6 +17,7 @@
 
 #include "ImageManager/ImageManager.h"
 #include "TabRowProvider/VoiceControlResponder.h"
+#include "platform/Dragging.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
 #include "platform/Menu.h"
@@ -28,6 +29,7 @@ class TabRow;
 class RoundedRectangleView;
 class Item;
 class SpeechRecognitionDetails;
+class DragItem;
 
 // Item type numbers.
 enum ItemType : std::int32_t {
@@ -64,6 +66,8 @@ inline constexpr long kDecorateMenuItemTag = 88824;
 
 // Drag bits.
 inline constexpr std::int32_t kDragabilityTakeOut = 2;
+// The opacity of an item that cannot take the current drag.
+inline constexpr float kItemAlphaWhileNotReceivingDrag = 0.25f;
 inline constexpr std::int32_t kDragabilityDim = 4;
 inline constexpr std::int32_t kDragabilityWatchMouse = 8;
 
@@ -107,7 +111,8 @@ const ItemClass* itemClassNamed(const std::string& name);
 
 class Item : public std::enable_shared_from_this<Item>,
              public platform::MenuItemTarget,
-             public VoiceControlResponder {
+             public VoiceControlResponder,
+             public platform::PasteboardWriting {
  public:
   Item() = default;
   ~Item() override;
@@ -195,8 +200,8 @@ class Item : public std::enable_shared_from_this<Item>,
   virtual void invoke() {}
   virtual void invokeContainedItems() {}
   void invokeByVoiceCommand(const std::string&) override { invoke(); }
-  // "Open NAME" and "Select NAME" for a named item voice control may
-  // invoke; null otherwise.
+  // The item's group: "Open NAME" and "Select NAME" for a named item voice
+  // control may invoke, no phrases otherwise.
   virtual std::shared_ptr<SpeechRecognitionDetails> speechRecognitionDetails();
   virtual void performDataCycling() {}
   virtual bool performPasteboardCut() { return false; }
@@ -205,7 +210,8 @@ class Item : public std::enable_shared_from_this<Item>,
   virtual bool representsFileSystemItem() const { return false; }
   virtual bool represenedFileSystemItemExists() { return false; }
   virtual void setViewFrame(platform::Rect frame, bool animated);
-  virtual void noteViewFrameChanged() {}
+  // The item view shows its image at the view's new size.
+  virtual void noteViewFrameChanged();
   virtual void close() {}
   virtual bool canBeInvokedByVoiceControl() const { return true; }
   virtual bool previewable() const { return false; }
@@ -229,6 +235,28 @@ class Item : public std::enable_shared_from_this<Item>,
   // draw; `becameVisible` then finds the results.
   virtual std::function<void()> visibilityWork() { return {}; }
   virtual void tabRowWillBeDismissed() {}
+
+  // --- pasteboard: by default an item writes nothing; classes that go on
+  // pasteboards as themselves name their type, with their state under it
+  std::vector<std::string> writableTypesForPasteboard() const override { return {}; }
+  // Written at once, never promised.
+  virtual std::uint64_t writingOptionsForType(const std::string&) const { return 0; }
+  std::optional<platform::PlistValue> pasteboardPropertyListForType(
+      const std::string& type) const override;
+
+  // --- drags
+  // The item as the one thing a row drags: its view's frame and shown image.
+  std::shared_ptr<platform::DraggingItem> draggingItem();
+  // Every item hears these when a drag starts and ends; one that cannot take
+  // the drag is dimmed meanwhile.
+  virtual void setupForDragOperation(platform::DraggingInfo& drag, std::int32_t dragTypes);
+  virtual void tearDownAfterDragOperation(platform::DraggingInfo& drag);
+  virtual bool canReceiveDragOperation(platform::DraggingInfo&, std::int32_t /*dragTypes*/) {
+    return false;
+  }
+  // A drop on the item; by default its row takes it.
+  virtual bool receiveDragOperation(platform::DraggingInfo& drag,
+                                    const std::vector<std::shared_ptr<DragItem>>& dragItems);
 
   // --- images and decorations
   virtual std::shared_ptr<platform::Image> getBaseIconImage() { return nullptr; }

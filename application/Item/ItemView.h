@@ -22,8 +22,18 @@ class ItemView : public platform::View {
   platform::ImageScaling imageScaling() const { return imageScaling_; }
   void setImageScaling(platform::ImageScaling scaling);
 
-  // Drops the view's drag registration (the drag work registers it).
-  void unregisterDraggedTypes() {}
+  // A drop target only once its item registers it for dragged types: every
+  // drag that enters is registered with the controller, a drop goes to the
+  // item, and the drag ends when it is concluded or ended here.
+  platform::DragOperation draggingEntered(platform::DraggingInfo& drag) override;
+  void draggingExited(platform::DraggingInfo&) override {}
+  bool prepareForDragOperation(platform::DraggingInfo&) override { return true; }
+  bool performDragOperation(platform::DraggingInfo& drag) override;
+  void concludeDragOperation(platform::DraggingInfo& drag) override;
+  void draggingEnded(platform::DraggingInfo& drag) override;
+  bool wantsPeriodicDraggingUpdates() const override { return false; }
+  void updateDraggingItemsForDrag(platform::DraggingInfo&) override {}
+  bool isInterestedInDragOperation(platform::DraggingInfo&) const { return true; }
 
   void drawRect(platform::GraphicsContext& context, platform::Rect dirtyRect) override;
 

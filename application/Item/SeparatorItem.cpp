@@ -26,3 +26,19 @@ std::shared_ptr<SeparatorItem> SeparatorItem::itemWithFrame(platform::Rect frame
     return true;
   });
 }
+
+std::shared_ptr<SeparatorItem> SeparatorItem::itemWithFrame(
+    platform::Rect frame, const platform::PlistDictionary& savedState) {
+  registerImages();
+  return make<SeparatorItem>([&](SeparatorItem& item) {
+    if (!item.initWithFrame(frame, savedState)) return false;
+    item.setImage(platform::Bundle::main().imageNamed("Separator0"));
+    item.setInvokable(false);
+    return true;
+  });
+}
+
+const ItemClass& SeparatorItem::itemClass() {
+  static const ItemClass record = itemClassRecord<SeparatorItem>("SeparatorItem");
+  return record;
+}

@@ -8,11 +8,13 @@
 #include "ImageManager/ImageManager.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Quorvant/AccessibilityTrust.h"
+#include "Quorvant/DragRegistry.h"
 #include "Quorvant/LogCapture.h"
 #include "Quorvant/Notices.h"
 #include "Quorvant/ObjectStore.h"
 #include "Quorvant/Prompts.h"
 #include "Quorvant/SystemServices.h"
+#include "TabRow/TabRow.h"
 #include "TabRow/TabRowServices.h"
 #include "WindowManager/WindowManager.h"
 #include "common/Settings.h"
@@ -32,6 +34,7 @@ struct Quorvant::Parts {
   std::shared_ptr<Notices> notices;
   std::shared_ptr<Prompts> prompts;
   std::shared_ptr<AccessibilityTrust> accessibility;
+  std::unique_ptr<DragRegistry> drags;
 
   std::shared_ptr<DockManager> dockManager;
   std::shared_ptr<DockManager> find(DockManager*) const { return dockManager; }
@@ -79,6 +82,21 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   parts_->dockManager = DockManager::dockManager();
   parts_->imageManager = ImageManager::imageManager();
   registeredItems_ = WeakArray<Item>::arrayWithWeakReferences();
+  std::weak_ptr<Quorvant> weak = shared_from_this();
+  parts_->drags = std::make_unique<DragRegistry>(
+      [weak] {
+        auto controller = weak.lock();
+        return controller ? controller->tabRows() : std::vector<std::shared_ptr<TabRow>>{};
+      },
+      [weak] {
+        auto controller = weak.lock();
+        return controller ? controller->defaultTabRowItemFrame() : platform::Rect();
+      });
+  // Rows keep their refreshes for the drag's end while one is registered.
+  tabrow::setDragOperationQuery([weak] {
+    auto controller = weak.lock();
+    return controller && controller->dragOperationIsInProgress();
+  });
   parts_->decorationManager = std::make_shared<DecorationManager>();
   registerApplicationProviders();
   parts_->windowManager =
@@ -176,6 +194,20 @@ void Quorvant::saveState() {
 
 void Quorvant::saveStateCoallesced() {
   if (auto view = hostView()) view->saveStateCoallesced();
+}
+
+platform::Size Quorvant::tabRowItemSize() const {
+  const auto rows = tabRows();
+  return rows.empty() || !rows.front() ? platform::Size{0, 0} : rows.front()->itemSize();
+}
+
+platform::Rect Quorvant::defaultTabRowItemFrame() const {
+  const platform::Size size = tabRowItemSize();
+  return platform::Rect(0, 0, size.width, size.height);
+}
+
+DragRegistry& Quorvant::dragRegistry() const {
+  return *parts_->drags;
 }
 
 // ---------------------------------------------------------------- listeners

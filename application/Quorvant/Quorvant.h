@@ -6,7 +6,9 @@
 // view, and offers the shared services, each of which is a small class of its
 // own (ObjectStore, Notices, Prompts, SystemServices, LogCapture,
 // AccessibilityTrust) that the operations here forward to.
+#include <any>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +46,14 @@ class ImageManager;
 class Item;
 class Settings;
 class TabRow;
+class DragItem;
+class DragRegistry;
+class DragAndDropSource;
+class DragAndDropReceiver;
+namespace platform {
+class DraggingInfo;
+class PasteboardItem;
+}  // namespace platform
 
 inline const std::string QuorvantErrorDomain = "Quorvant";
 
@@ -120,6 +130,27 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   bool quorvantWindowIsVisible() const;
   void saveState();
   void saveStateCoallesced();
+  // The item size of the first row; zero while there is none.
+  platform::Size tabRowItemSize() const;
+  // At the origin with tabRowItemSize: for items made outside a row.
+  platform::Rect defaultTabRowItemFrame() const;
+
+  // --- the drag registry (DragRegistry)
+  void startDragWithItem(const std::shared_ptr<Item>& item,
+                         const std::shared_ptr<DragAndDropSource>& source);
+  // Every operation, always.
+  std::uint64_t registerDragOperation(platform::DraggingInfo& drag);
+  static std::int32_t determineDragTypes(const std::vector<std::string>& types);
+  std::int32_t getCurrentDragTypes() const;
+  bool dragOperationIsInProgress() const;
+  std::shared_ptr<platform::DraggingInfo> currentDragOperation() const;
+  std::vector<std::shared_ptr<DragItem>> getDragItemsOfDragOperation(
+      const platform::DraggingInfo& drag) const;
+  std::map<std::string, std::any> dragContentsOfPasteboardItem(
+      const platform::PasteboardItem& pasteboardItem) const;
+  void setDragAndDropReceiver(const std::shared_ptr<DragAndDropReceiver>& receiver);
+  void deregisterDragOperation();
+  DragRegistry& dragRegistry() const;
 
   // --- event listeners
   void addEventListener(const std::shared_ptr<EventListener>& listener);

@@ -21,6 +21,7 @@
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"
 
+class DragItem;
 class Item;
 class ProviderSelector;
 class QuorvantAction;
@@ -193,6 +194,27 @@ class TabRow : public RoundedRectangleView,
   // The drag registry calls this when a drag ends: a refresh asked during
   // the drag runs now.
   void dragOperationDidEnd();
+
+  // --- drag destination (TabRowDrags.cpp): every drag that enters is
+  // registered with the controller, which prepares all rows at once
+  platform::DragOperation draggingEntered(platform::DraggingInfo& drag) override;
+  void draggingExited(platform::DraggingInfo& drag) override;
+  bool prepareForDragOperation(platform::DraggingInfo&) override { return true; }
+  bool performDragOperation(platform::DraggingInfo& drag) override;
+  void concludeDragOperation(platform::DraggingInfo& drag) override;
+  void draggingEnded(platform::DraggingInfo& drag) override;
+  // The row watches the pointer itself while a drag is registered.
+  bool wantsPeriodicDraggingUpdates() const override { return false; }
+  void updateDraggingItemsForDrag(platform::DraggingInfo&) override {}
+  bool isInterestedInDragOperation(platform::DraggingInfo&) const { return true; }
+  // A new drag was registered: no selection, the row's buttons fade out and
+  // every item learns whether it can take the drag.
+  void setupForDragOperation(platform::DraggingInfo& drag, std::int32_t dragTypes);
+  // The registered drag ended: no hilite, every item restored.
+  void tearDownAfterDragOperation(platform::DraggingInfo& drag);
+  // A drop on the row, or on an item that hands its drops to the row.
+  bool receiveDragOperation(platform::DraggingInfo& drag,
+                            const std::vector<std::shared_ptr<DragItem>>& dragItems);
   std::vector<std::shared_ptr<SpeechRecognitionDetails>> getSpeechRecognitionDetails();
   bool respondingToChangedItems() const { return respondingToChangedItems_; }
   void setRespondingToChangedItems(bool flag) { respondingToChangedItems_ = flag; }

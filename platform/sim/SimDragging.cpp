@@ -24,22 +24,6 @@ bool isValidUTF8(const std::string& text) {
   return probe.stringForType("probe").has_value();
 }
 
-// A scheme (a letter, then letters, digits, "+", "-" or "."), a colon, and
-// no blanks or control characters.
-bool looksLikeURL(const std::string& text) {
-  const auto colon = text.find(':');
-  if (colon == std::string::npos || colon == 0 ||
-      !std::isalpha(static_cast<unsigned char>(text[0])))
-    return false;
-  for (std::size_t i = 0; i < colon; ++i) {
-    const unsigned char c = text[i];
-    if (!std::isalnum(c) && c != '+' && c != '-' && c != '.') return false;
-  }
-  if (colon + 1 >= text.size()) return false;
-  return std::none_of(text.begin(), text.end(),
-                      [](unsigned char c) { return c <= 0x20 || c == 0x7F; });
-}
-
 }  // namespace
 
 void drag(Point from, Point to, const std::vector<std::uint16_t>& modifierKeys) {
@@ -107,7 +91,7 @@ std::shared_ptr<DraggingPasteboard> outsidePasteboard(OutsideDropKind kind,
       break;
     case OutsideDropKind::URL:
       for (auto& url : values) {
-        if (!isValidUTF8(url) || !looksLikeURL(url)) {
+        if (!isValidUTF8(url) || !isAbsoluteURLString(url)) {
           skip(url, "not a URL");
           continue;
         }
@@ -133,6 +117,70 @@ OutsideDrop dropFromOutside(OutsideDropKind kind, const std::vector<std::string>
   session->releaseAt(global);
   outcome.taken = session->currentOperation() != kDragOperationNone;
   return outcome;
+}
+
+namespace {
+
+std::weak_ptr<DraggingSession>& restingDrag() {
+  static std::weak_ptr<DraggingSession> session;
+  return session;
+}
+
+constexpr unsigned kLeftButton = 1;
+
+}  // namespace
+
+OutsideDrop beginOutsideDrag(OutsideDropKind kind, const std::vector<std::string>& values,
+                             Point global) {
+  OutsideDrop outcome;
+  auto pasteboard = outsidePasteboard(kind, values, &outcome.skipped);
+  outcome.items = pasteboard->pasteboardItems().size();
+  if (outcome.items == 0 || DraggingSession::current()) return outcome;
+  SimScreens::shared().setMouseLocation(global);
+  SimScreens::shared().setPressedMouseButtons(kLeftButton);
+  auto session = DraggingSession::beginFromOutside(pasteboard, global);
+  if (!session) {
+    SimScreens::shared().setPressedMouseButtons(0);
+    return outcome;
+  }
+  restingDrag() = session;
+  outcome.taken = session->currentOperation() != kDragOperationNone;
+  return outcome;
+}
+
+std::shared_ptr<DraggingSession> outsideDrag() {
+  auto session = restingDrag().lock();
+  if (session && !session->isRunning()) {
+    restingDrag().reset();
+    return nullptr;
+  }
+  return session;
+}
+
+bool moveOutsideDrag(Point global) {
+  auto session = outsideDrag();
+  if (!session) return false;
+  SimScreens::shared().setMouseLocation(global);
+  session->moveTo(global);
+  return true;
+}
+
+std::optional<bool> releaseOutsideDrag() {
+  auto session = outsideDrag();
+  if (!session) return std::nullopt;
+  restingDrag().reset();
+  SimScreens::shared().setPressedMouseButtons(0);
+  session->releaseAt(session->location());
+  return session->currentOperation() != kDragOperationNone;
+}
+
+bool cancelOutsideDrag() {
+  auto session = outsideDrag();
+  if (!session) return false;
+  restingDrag().reset();
+  SimScreens::shared().setPressedMouseButtons(0);
+  session->cancel();
+  return true;
 }
 
 }  // namespace platform::sim

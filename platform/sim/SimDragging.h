@@ -5,6 +5,7 @@
 // bottom left of the primary screen, y up. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,20 @@ std::shared_ptr<DraggingPasteboard> outsidePasteboard(OutsideDropKind kind,
 // is dropped when every value was skipped or a drag is already running.
 OutsideDrop dropFromOutside(OutsideDropKind kind, const std::vector<std::string>& values,
                             Point global);
+
+// Another program's drag enters at `global` and rests there with the left
+// button held, until it is moved, released or cancelled below. Nothing
+// starts when every value was skipped or a drag is already running.
+OutsideDrop beginOutsideDrag(OutsideDropKind kind, const std::vector<std::string>& values,
+                             Point global);
+// The resting drag from another program, if one runs.
+std::shared_ptr<DraggingSession> outsideDrag();
+// The resting drag moves to `global`; false when none runs.
+bool moveOutsideDrag(Point global);
+// The button goes up where the resting drag is: it drops there. Whether a
+// view of ours performed the drop; nullopt when no drag runs.
+std::optional<bool> releaseOutsideDrag();
+// The resting drag ends without a drop; false when none runs.
+bool cancelOutsideDrag();
 
 }  // namespace platform::sim

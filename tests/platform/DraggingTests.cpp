@@ -9,6 +9,7 @@
 #include "platform/Dragging.h"
 #include "platform/KeyCodes.h"
 #include "platform/Keyboard.h"
+#include "platform/Mouse.h"
 #include "platform/Pasteboard.h"
 #include "platform/View.h"
 #include "platform/Window.h"
@@ -338,3 +339,60 @@ TEST(PasteboardItemTest, ReadsByTypeAndRefusesWhatIsNotThere) {
 }
 
 }  // namespace
+
+TEST_F(OutsideDropTest, LegacyTypeNamesTakeTheirModernTypes) {
+  const std::string file = makeFile("a.txt");
+  struct Case {
+    std::string registered;
+    sim::OutsideDropKind kind;
+    std::string value;
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"NSStringPboardType", sim::OutsideDropKind::Text, "hello", true},
+      {"NSURLPboardType", sim::OutsideDropKind::URL, "https://example.com/", true},
+      // A dragged file must find a view that takes addresses.
+      {"NSURLPboardType", sim::OutsideDropKind::Files, file, true},
+      {"NSFilenamesPboardType", sim::OutsideDropKind::Files, file, true},
+      {"NSFilenamesPboardType", sim::OutsideDropKind::Text, "hello", false},
+      {"NSPDFPboardType", sim::OutsideDropKind::Text, "hello", false},
+      {"NSStringPboardType", sim::OutsideDropKind::URL, "https://example.com/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.registered + " " + c.value);
+    destination->unregisterDraggedTypes();
+    destination->registerForDraggedTypes({c.registered});
+    log.clear();
+    auto outcome = sim::dropFromOutside(c.kind, {c.value}, at(250, 50));
+    EXPECT_EQ(outcome.taken, c.taken);
+    EXPECT_EQ(!log.empty(), c.taken);
+  }
+  EXPECT_EQ(pasteboardTypesMatchingType("com.example.own"),
+            std::vector<std::string>{"com.example.own"});
+}
+
+TEST_F(OutsideDropTest, AnOutsideDragRestsWithTheButtonHeldUntilReleasedOrCancelled) {
+  const std::string file = makeFile("a.txt");
+  auto outcome = sim::beginOutsideDrag(sim::OutsideDropKind::Files, {file}, at(250, 50));
+  EXPECT_EQ(outcome.items, 1u);
+  ASSERT_TRUE(sim::outsideDrag());
+  EXPECT_EQ(pressedMouseButtons(), 1u);
+  EXPECT_EQ(log, std::vector<std::string>{"entered"});
+  // A second drag cannot start over the first.
+  EXPECT_EQ(sim::beginOutsideDrag(sim::OutsideDropKind::Text, {"x"}, at(250, 50)).items, 1u);
+  EXPECT_EQ(log, std::vector<std::string>{"entered"});
+  EXPECT_TRUE(sim::moveOutsideDrag(at(150, 50)));
+  EXPECT_EQ(log, (std::vector<std::string>{"entered", "exited"}));
+  EXPECT_TRUE(sim::moveOutsideDrag(at(260, 60)));
+  EXPECT_EQ(sim::releaseOutsideDrag(), true);
+  EXPECT_EQ(pressedMouseButtons(), 0u);
+  EXPECT_FALSE(sim::outsideDrag());
+  EXPECT_EQ(sim::releaseOutsideDrag(), std::nullopt);
+
+  log.clear();
+  sim::beginOutsideDrag(sim::OutsideDropKind::Files, {file}, at(250, 50));
+  EXPECT_TRUE(sim::cancelOutsideDrag());
+  EXPECT_EQ(log, (std::vector<std::string>{"entered", "exited", "ended"}));
+  EXPECT_FALSE(sim::cancelOutsideDrag());
+  EXPECT_EQ(DraggingSession::current(), nullptr);
+}

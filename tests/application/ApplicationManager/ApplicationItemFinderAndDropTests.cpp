@@ -10,6 +10,7 @@
 #include "application/Item/ItemFixture.h"
 #include "platform/FileURL.h"
 #include "platform/sim/SimEvents.h"
+#include "support/FakeDrag.h"
 
 using platform::sim::SimEvents;
 using platform::sim::SimWorkspace;
@@ -66,6 +67,7 @@ TEST_F(ApplicationItemFinderAndDropTest, FailedOpensOfDroppedFilesAreToldByTheir
       {{true}, nullptr},
   };
   int made = 0;
+  FakeDrag fakeDrag;
   for (const Case& c : cases) {
     auto alpha = itemFor("com.example.a", "Alpha");
     std::vector<std::shared_ptr<DragItem>> drops;
@@ -74,11 +76,11 @@ TEST_F(ApplicationItemFinderAndDropTest, FailedOpensOfDroppedFilesAreToldByTheir
       const std::string path = opens ? makeFile(name) : home + "/" + name;
       auto drag = std::make_shared<DragItem>();
       drag->setCommonContents(
-          {{kDragContentsFileURLKey, std::any(platform::fileURLWithPath(path))}});
+          {{DragContentsFileURLKey, std::any(platform::fileURLWithPath(path))}});
       drops.push_back(drag);
     }
     SimEvents::shared().clear();
-    EXPECT_TRUE(alpha->receiveDragOperation(drops));
+    EXPECT_TRUE(alpha->receiveDragOperation(fakeDrag, drops));
     advance(0.1);
     const auto notices = SimEvents::shared().textsOfKind("notice");
     if (c.notice)

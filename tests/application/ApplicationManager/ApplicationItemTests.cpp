@@ -6,10 +6,11 @@
 #include "TabRow/DragItem.h"
 #include "WindowManager/Window.h"
 #include "WindowManager/WindowManager.h"
-#include "platform/FileURL.h"
 #include "application/Item/ItemFixture.h"
+#include "platform/FileURL.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
+#include "support/FakeDrag.h"
 
 using platform::Workspace;
 
@@ -164,11 +165,12 @@ TEST_F(ApplicationItemTest, ReopenAndDroppedFilesOutliveTheItem) {
           .empty());
 
   auto beta = itemFor("com.example.b", "Beta");
+  FakeDrag fakeDrag;
   auto drag = std::make_shared<DragItem>();
   drag->setCommonContents(
-      {{kDragContentsFileURLKey, std::any(platform::fileURLWithPath(makeFile("note.txt")))}});
+      {{DragContentsFileURLKey, std::any(platform::fileURLWithPath(makeFile("note.txt")))}});
   platform::sim::SimEvents::shared().clear();
-  EXPECT_TRUE(beta->receiveDragOperation({drag}));
+  EXPECT_TRUE(beta->receiveDragOperation(fakeDrag, {drag}));
   beta.reset();
   advance(0.1);
   EXPECT_EQ(platform::sim::SimEvents::shared().textsOfKind("open"),
@@ -177,19 +179,19 @@ TEST_F(ApplicationItemTest, ReopenAndDroppedFilesOutliveTheItem) {
 
 TEST_F(ApplicationItemTest, DroppedFilesOpenWithTheItemsApplicationAndFailuresAreCounted) {
   auto alpha = itemFor("com.example.a", "Alpha");
-  EXPECT_TRUE(alpha->canReceiveDragOperation(kDragTypeFileURL));
-  EXPECT_FALSE(alpha->canReceiveDragOperation(0x2));
+  FakeDrag fakeDrag;
+  EXPECT_TRUE(alpha->canReceiveDragOperation(fakeDrag, kDragFlagFileURL));
+  EXPECT_FALSE(alpha->canReceiveDragOperation(fakeDrag, 0x2));
   std::vector<std::shared_ptr<DragItem>> drops;
   // The desktop hands over escaped URLs: "ok file.txt" comes as "ok%20file.txt".
   for (const std::string& path :
        {makeFile("ok file.txt"), home + "/gone1.txt", home + "/gone2.txt"}) {
     auto drag = std::make_shared<DragItem>();
-    drag->setCommonContents(
-        {{kDragContentsFileURLKey, std::any(platform::fileURLWithPath(path))}});
+    drag->setCommonContents({{DragContentsFileURLKey, std::any(platform::fileURLWithPath(path))}});
     drops.push_back(drag);
   }
   platform::sim::SimEvents::shared().clear();
-  EXPECT_TRUE(alpha->receiveDragOperation(drops));
+  EXPECT_TRUE(alpha->receiveDragOperation(fakeDrag, drops));
   EXPECT_TRUE(platform::sim::SimEvents::shared().ofKind("open").empty());
   advance(0.1);
   auto opened = platform::sim::SimEvents::shared().ofKind("open");

@@ -455,3 +455,16 @@ TEST_F(HostViewTest, AHugeItemCountIsLaidOutAtOnceAndOtherCountsMoveNoRow) {
   EXPECT_LE(f.width(), 1400);
   EXPECT_GT(f.width() + view->haloSize().width, 1400);
 }
+
+TEST_F(HostViewTest, TheDismissedPanelEndsARegisteredDrag) {
+  start();
+  auto pasteboard = std::make_shared<platform::DraggingPasteboard>();
+  pasteboard->addItem(std::make_shared<platform::PasteboardItem>());
+  auto session = platform::DraggingSession::beginFromOutside(pasteboard, {-5000, -5000});
+  ASSERT_TRUE(session);
+  quorvant->registerDragOperation(*session);
+  ASSERT_TRUE(quorvant->dragOperationIsInProgress());
+  view->windowWasDismissed(nullptr);
+  EXPECT_FALSE(quorvant->dragOperationIsInProgress());
+  session->cancel();
+}

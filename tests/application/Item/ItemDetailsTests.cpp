@@ -50,8 +50,16 @@ TEST_F(ItemTest, ButtonsGiveNoVoicePhrasesWhateverTheirName) {
   for (const auto& button : buttons) {
     ASSERT_TRUE(button);
     EXPECT_FALSE(button->canBeInvokedByVoiceControl()) << *button->name();
-    EXPECT_FALSE(button->speechRecognitionDetails()) << *button->name();
+    auto group = button->speechRecognitionDetails();
+    ASSERT_TRUE(group) << *button->name();
+    EXPECT_TRUE(group->phrases().empty()) << *button->name();
   }
+  // A nameless item still answers its group, without phrases.
+  auto nameless = Item::itemWithFrame(kFrame, nullptr, std::nullopt);
+  auto group = nameless->speechRecognitionDetails();
+  ASSERT_TRUE(group);
+  EXPECT_TRUE(group->phrases().empty());
+  EXPECT_EQ(group->responder().get(), static_cast<VoiceControlResponder*>(nameless.get()));
 }
 
 TEST_F(ItemTest, AnEmptyNameIsSavedAndAMissingOneIsNot) {

@@ -1,0 +1,123 @@
+// Interaction with the panel: a drag of 1,000 files from the file manager
+// entering a panel of 8 rows of 60 items: its registration, every row and
+// item set up for it, its pasteboard decoded for a drop, and its end.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "Item/Item.h"
+#include "Quorvant/DragRegistry.h"
+#include "Quorvant/Quorvant.h"
+#include "TabRow/DragItem.h"
+#include "TabRow/TabRow.h"
+#include "TabRowProvider/TabRowProvider.h"
+#include "platform/Clock.h"
+#include "platform/FileURL.h"
+#include "platform/RunLoop.h"
+#include "platform/sim/SimBackend.h"
+
+namespace {
+
+struct Environment {
+  Environment() {
+    home = std::filesystem::temp_directory_path() /
+           ("interaction-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(home);
+    ::setenv("HOME", home.c_str(), 1);
+    platform::setClock(std::make_shared<platform::ManualClock>());
+    platform::RunLoop::main().adoptCurrentThreadAsMain();
+    platform::sim::install();
+    quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
+  }
+  ~Environment() {
+    quorvant.reset();
+    std::filesystem::remove_all(home);
+  }
+  std::filesystem::path home;
+};
+
+Environment& environment() {
+  static Environment env;
+  return env;
+}
+
+class ItemsProvider : public TabRowProvider {
+ public:
+  explicit ItemsProvider(int count) : count_(count) {}
+  std::uint64_t numberOfItems() const override { return count_; }
+  void createItemsWithSize(platform::Size size) override {
+    for (int i = 0; i < count_; ++i)
+      addItem(Item::itemWithFrame(platform::Rect(0, 0, size.width, size.height), nullptr,
+                                  "Item " + std::to_string(i)));
+  }
+
+ private:
+  int count_;
+};
+
+// The drag as the rows see it.
+class FileDrag : public platform::DraggingInfo {
+ public:
+  explicit FileDrag(std::shared_ptr<platform::DraggingPasteboard> pasteboard)
+      : pasteboard_(std::move(pasteboard)) {}
+  std::shared_ptr<platform::DraggingPasteboard> draggingPasteboard() const override {
+    return pasteboard_;
+  }
+  platform::DragOperation draggingSourceOperationMask() const override {
+    return platform::kDragOperationEvery;
+  }
+  platform::Point draggingLocation() const override { return {}; }
+  std::shared_ptr<platform::Window> draggingDestinationWindow() const override { return nullptr; }
+  std::shared_ptr<platform::DraggingSource> draggingSource() const override { return nullptr; }
+  long draggingSequenceNumber() const override { return 1; }
+  std::shared_ptr<platform::Image> draggedImage() const override { return nullptr; }
+  const std::vector<std::shared_ptr<platform::DraggingItem>>& draggingItems() const override {
+    return items_;
+  }
+
+ private:
+  std::shared_ptr<platform::DraggingPasteboard> pasteboard_;
+  std::vector<std::shared_ptr<platform::DraggingItem>> items_;
+};
+
+void BM_FileDragEnters8RowsOf60(benchmark::State& state) {
+  environment();
+  static std::vector<std::shared_ptr<TabRowHost>> hosts;
+  std::vector<std::shared_ptr<TabRow>> rows;
+  for (int r = 0; r < 8; ++r) {
+    auto host = std::make_shared<TabRowHost>();
+    hosts.push_back(host);
+    auto row =
+        TabRow::initWithHostView(host, platform::Rect(), std::make_shared<ItemsProvider>(60));
+    row->setFrame(platform::Rect(0, 0, 1400, 137), platform::Size{85, 85}, false);
+    row->numberOfItems();
+    row->hostViewWillBeDisplayed();
+    row->hostViewWasDisplayed();
+    rows.push_back(row);
+  }
+  DragRegistry registry([&] { return rows; }, [] { return platform::Rect(0, 0, 85, 85); });
+  auto pasteboard = std::make_shared<platform::DraggingPasteboard>();
+  for (int i = 0; i < 1000; ++i) {
+    auto item = std::make_shared<platform::PasteboardItem>();
+    item->setString(
+        platform::fileURLWithPath("/Users/someone/Documents/File " + std::to_string(i) + ".txt"),
+        "public.file-url");
+    pasteboard->addItem(item);
+  }
+  for (auto _ : state) {
+    auto drag = std::make_shared<FileDrag>(pasteboard);
+    // The row, an item view and the next row it crosses all register it.
+    for (int view = 0; view < 3; ++view) registry.registerDragOperation(drag);
+    auto dragItems = registry.getDragItemsOfDragOperation(*drag);
+    benchmark::DoNotOptimize(dragItems.data());
+    registry.deregisterDragOperation();
+    state.PauseTiming();
+    // The items' return to full opacity runs out before the next drag.
+    platform::RunLoop::main().advanceBy(0.3);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FileDragEnters8RowsOf60)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -59,6 +59,7 @@ TEST_F(TabRowTest, AFileItemsEntriesActThroughItsRowAndTheManagers) {
   second->moveToDropbox();
   EXPECT_EQ(recording(), (std::vector<std::string>{"trash a", "move b to " + cloud}));
 
+  advance(1);  // the removals' own rebuilds
   recording().clear();
   last->addToDock();
   EXPECT_TRUE(quorvant->dockManager()->isItemInDock(*last));

@@ -197,7 +197,9 @@ class MenuRunTest : public QuorvantTest {
  protected:
   using Outcome = RunOutcome;
   std::string appPath() const { return home + "/Applications/Notes.app"; }
-  Outcome play(const std::string& script) {
+  // `extra`: more keys of the desktop file; `settings`: more settings.
+  Outcome play(const std::string& script, const std::string& extra = "",
+               const std::string& settings = "") {
     std::filesystem::create_directories(appPath());
     const std::string desktop = home + "/menus.json";
     std::ofstream(desktop) << R"({"screens": [{"frame": [0, 0, 1440, 900]}],
@@ -206,8 +208,10 @@ class MenuRunTest : public QuorvantTest {
          "path": "/System/Library/CoreServices/Finder.app", "running": true},
         {"bundleIdentifier": "com.example.Notes", "name": "Notes", "path": ")" +
                                   appPath() + R"(", "running": true}],
-      "front": "com.apple.finder",
-      "settings": {"HasPerformedOneTimeStartUp": true},
+      "front": "com.apple.finder",)" +
+                                  extra + R"(
+      "settings": {"HasPerformedOneTimeStartUp": true)" +
+                                  settings + R"(},
       "home": {"files": [{"path": "Library/Preferences/com.velmora.quorvant.plist",
         "contents": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>1.0</key><string>Welcomed</string></dict></plist>"}]}})";
     const std::string scriptPath = home + "/menus.script";
@@ -265,6 +269,30 @@ TEST_F(MenuRunTest, FailuresEndTheRunWithOneAndMalformedLinesWithTwo) {
     EXPECT_NE(outcome.output.find(c.output), std::string::npos) << outcome.output;
     EXPECT_EQ(outcome.output.find("reveal"), std::string::npos) << outcome.output;
   }
+}
+
+// "Remove From Dock" on an application in the Dock: the Dock restarts without
+// its tile, and the menu offers "Add to Dock" the next time.
+TEST_F(MenuRunTest, RemoveFromDockTakesTheTileOutOfTheDock) {
+  auto outcome = play(kOpenTheMenu + "expect dock \"" + appPath() +
+                          "\"\n"
+                          "expect menu \"Add to Dock\" absent\n"
+                          "choose menu \"Remove From Dock\"\n"
+                          "expect dock \"" +
+                          appPath() +
+                          "\" absent\n"
+                          "expect dock \"~/Downloads\"\n"
+                          "expect script \"tell application \\\"Dock\\\" to quit\"\n"
+                          "click 643 459 right\n"
+                          "expect menu \"Add to Dock\"\n"
+                          "expect menu \"Remove From Dock\" absent\n"
+                          "tap escape\n"
+                          "key up command\n",
+                      R"("dock": {"items": ["com.apple.finder", "com.example.Notes",
+                                           {"path": "~/Downloads"}]},)",
+                      R"(, "IncludeDockConfigureMenuOptions": true)");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("quit com.apple.dock"), std::string::npos) << outcome.output;
 }
 
 }  // namespace

@@ -177,7 +177,8 @@ TEST_F(MenuCommandsTest, ChooseMenuRefusesWhatAUserCouldNotPick) {
 TEST(MenuScript, FormsParseAndBadOnesNameTheProblem) {
   for (const char* good : {"choose menu \"A\"", "choose menu \"A\" \"B\" \"C\"",
                            "choose row 1 \"Application Windows\"", "expect menu \"A\"",
-                           "expect menu \"A\" \"B\" absent", "expect menu \"checked\" checked"})
+                           "expect menu \"A\" \"B\" absent", "expect menu \"checked\" checked",
+                           "expect dock \"/A\"", "expect dock \"~/A\" absent"})
     EXPECT_TRUE(driver::parseDesktopScript(good, "s").ok()) << good;
   expectRefused({
       {"choose menu", "usage: choose menu \"TITLE\" [\"TITLE\"...]"},
@@ -188,6 +189,9 @@ TEST(MenuScript, FormsParseAndBadOnesNameTheProblem) {
       // A lone state word is the state, not a title.
       {"expect menu \"checked\"", "usage: expect menu"},
       {"expect menu absent", "usage: expect menu"},
+      {"expect dock", "usage: expect dock \"PATH\" [absent]"},
+      {"expect dock \"/A\" gone", "usage: expect dock"},
+      {"expect dock \"A\"", "expect dock takes an absolute path or one beginning with ~/"},
   });
 }
 
@@ -276,6 +280,7 @@ TEST_F(MenuRunTest, FailuresEndTheRunWithOneAndMalformedLinesWithTwo) {
 TEST_F(MenuRunTest, RemoveFromDockTakesTheTileOutOfTheDock) {
   auto outcome = play(kOpenTheMenu + "expect dock \"" + appPath() +
                           "\"\n"
+                          "expect dock \"~/Downloads/\"\n"
                           "expect menu \"Add to Dock\" absent\n"
                           "choose menu \"Remove From Dock\"\n"
                           "expect dock \"" +

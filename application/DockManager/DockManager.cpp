@@ -12,6 +12,7 @@
 #include "platform/FileURL.h"
 #include "platform/LaunchServices.h"
 #include "platform/Log.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
@@ -58,8 +59,8 @@ const platform::PlistArray* arrayUnder(const platform::PlistDictionary& dictiona
 }
 
 platform::UserDefaults& dockDefaults() {
-  static platform::UserDefaults defaults(kDockDefaultsDomain);
-  return defaults;
+  static platform::NeverDestroyed<platform::UserDefaults> defaults(kDockDefaultsDomain);
+  return defaults.get();
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 #include "driver/Driver.h"
 #include "platform/HotKeys.h"
 #include "platform/KeyCodes.h"
+#include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimEvents.h"
+#include "platform/sim/SimWorkspace.h"
 
 namespace driver {
 
@@ -27,7 +29,8 @@ std::string activationMethodName(int method) {
 
 std::vector<std::string> textsSince(const std::string& kind, std::size_t mark) {
   std::vector<std::string> texts;
-  for (const auto& e : platform::sim::SimEvents::shared().ofKindSince(kind, mark)) texts.push_back(e.text);
+  for (const auto& e : platform::sim::SimEvents::shared().ofKindSince(kind, mark))
+    texts.push_back(e.text);
   return texts;
 }
 
@@ -37,27 +40,51 @@ std::string listOf(const std::vector<std::string>& texts) {
   return s.empty() ? std::string("nothing") : s;
 }
 
-std::string checkOneWord(const ScriptCommand& c) { return checkWordCount(c, 1, 1); }
+std::string checkOneWord(const ScriptCommand& c) {
+  return checkWordCount(c, 1, 1);
+}
+
+// `expect dock "PATH" [absent]`: the Dock shows (no) tile of that path.
+std::string checkDock(const ScriptCommand& c) {
+  if (auto wrong = checkWordCount(c, 1, 2); !wrong.empty()) return wrong;
+  if (c.words.size() == 4 && c.words[3] != "absent") return usageOf(c);
+  if (!c.words[2].starts_with("/") && !c.words[2].starts_with("~/"))
+    return "expect dock takes an absolute path or one beginning with ~/";
+  return {};
+}
+
+ExpectOutcome runDock(Driver&, const ScriptCommand& c) {
+  std::string wanted = platform::expandTilde(c.words[2]);
+  while (wanted.size() > 1 && wanted.back() == '/') wanted.pop_back();
+  const bool absent = c.words.size() == 4;
+  std::vector<std::string> shown;
+  bool found = false;
+  for (const auto& tile : platform::sim::SimWorkspace::shared().dockItems()) {
+    shown.push_back(tile.path);
+    found = found || tile.path == wanted;
+  }
+  return ExpectOutcome{found != absent, "dock \"" + c.words[2] + "\"" + (absent ? " absent" : ""),
+                       "Dock tiles: " + listOf(shown)};
+}
 
 // A form that looks at events of `kind` since the last `expect NAME`.
 ExpectEntry eventForm(const std::string& name, const std::string& kind, const std::string& help,
                       bool contains) {
-  return ExpectEntry{
-      name, "\"TEXT\"", help, checkOneWord,
-      [name, kind, contains](Driver& driver, const ScriptCommand& c) {
-        std::size_t& mark = driver.mark(name);
-        auto texts = textsSince(kind, mark);
-        mark = platform::sim::SimEvents::shared().count();
-        const std::string& wanted = c.words[2];
-        ExpectOutcome o;
-        o.expected = (contains ? name + " containing " : name + " ") +
-                     platform::sim::SimEvents::quote(wanted);
-        o.found = listOf(texts);
-        o.held = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
-          return contains ? t.find(wanted) != std::string::npos : t == wanted;
-        });
-        return o;
-      }};
+  return ExpectEntry{name, "\"TEXT\"", help, checkOneWord,
+                     [name, kind, contains](Driver& driver, const ScriptCommand& c) {
+                       std::size_t& mark = driver.mark(name);
+                       auto texts = textsSince(kind, mark);
+                       mark = platform::sim::SimEvents::shared().count();
+                       const std::string& wanted = c.words[2];
+                       ExpectOutcome o;
+                       o.expected = (contains ? name + " containing " : name + " ") +
+                                    platform::sim::SimEvents::quote(wanted);
+                       o.found = listOf(texts);
+                       o.held = std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+                         return contains ? t.find(wanted) != std::string::npos : t == wanted;
+                       });
+                       return o;
+                     }};
 }
 
 // A combination in the script's words: "control option f".
@@ -183,34 +210,36 @@ void addExpectations(CommandTable& table) {
             codes.empty() ? std::string("action none") : "action " + std::to_string(codes.back());
         return ExpectOutcome{found == expected, expected, found};
       }});
-  table.add(ExpectEntry{
-      "front", "ID", "that application is in front (its name is in the menu bar)", checkOneWord,
-      [](Driver&, const ScriptCommand& c) {
-        // What the user sees in front is the menu bar's owner: an application
-        // without a menu bar of its own (this one) leaves it to the one before.
-        auto front = platform::Workspace::shared().menuBarOwningApplication();
-        return ExpectOutcome{front && front->bundleIdentifier() == c.words[2],
-                             "front " + c.words[2],
-                             "front " + (front ? front->bundleIdentifier() : std::string("nothing"))};
-      }});
+  table.add(ExpectEntry{"front", "ID", "that application is in front (its name is in the menu bar)",
+                        checkOneWord, [](Driver&, const ScriptCommand& c) {
+                          // What the user sees in front is the menu bar's owner: an application
+                          // without a menu bar of its own (this one) leaves it to the one before.
+                          auto front = platform::Workspace::shared().menuBarOwningApplication();
+                          return ExpectOutcome{front && front->bundleIdentifier() == c.words[2],
+                                               "front " + c.words[2],
+                                               "front " + (front ? front->bundleIdentifier()
+                                                                 : std::string("nothing"))};
+                        }});
   for (const char* what : {"running", "hidden"}) {
     const std::string name = what;
-    table.add(ExpectEntry{name, "ID",
-                          name == "running" ? "that application runs"
-                                            : "that application runs and is hidden",
-                          checkOneWord, [name](Driver&, const ScriptCommand& c) {
-                            bool hidden = false;
-                            bool running = isRunning(c.words[2], &hidden);
-                            return ExpectOutcome{
-                                name == "running" ? running : hidden, name + " " + c.words[2],
-                                !running ? "not running"
-                                : hidden ? "running, hidden"
-                                         : "running, not hidden"};
-                          }});
+    table.add(ExpectEntry{
+        name, "ID",
+        name == "running" ? "that application runs" : "that application runs and is hidden",
+        checkOneWord, [name](Driver&, const ScriptCommand& c) {
+          bool hidden = false;
+          bool running = isRunning(c.words[2], &hidden);
+          return ExpectOutcome{name == "running" ? running : hidden, name + " " + c.words[2],
+                               !running ? "not running"
+                               : hidden ? "running, hidden"
+                                        : "running, not hidden"};
+        }});
   }
   table.add(ExpectEntry{"hotkey", "\"IDENTIFIER\" [MODIFIER...] KEY|none",
                         "the hot keys file holds that combination for the identifier (or none)",
                         checkHotKey, runHotKey});
+  table.add(ExpectEntry{"dock", "\"PATH\" [absent]",
+                        "the Dock shows a tile of that path (~/ is the home folder), or none",
+                        checkDock, runDock});
   table.add(eventForm("notice", "notice",
                       "an on-screen notice with that text appeared since the last expect notice",
                       false));
@@ -218,8 +247,7 @@ void addExpectations(CommandTable& table) {
                       "an alert with that title appeared since the last expect alert", false));
   // System notifications are recorded as "notify TITLE: TEXT".
   table.add(eventForm("notification", "notify",
-                      "a system notification holding TEXT was delivered since the last one",
-                      true));
+                      "a system notification holding TEXT was delivered since the last one", true));
   table.add(eventForm("script", "script",
                       "a script whose source holds TEXT ran since the last expect script", true));
 }

@@ -71,8 +71,8 @@ void UserDefaults::loadIfNeeded() {
               "Ignoring malformed defaults file: " + contents.error().description);
     keepAside_ = true;
   } else if (contents.error().code != ENOENT) {
-    systemLog(LogLevel::Error, "Cannot read defaults, changes will not be saved: " +
-                                   contents.error().description);
+    systemLog(LogLevel::Error,
+              "Cannot read defaults, changes will not be saved: " + contents.error().description);
     writable_ = false;
   }
 }
@@ -178,6 +178,28 @@ void UserDefaults::removeObject(const std::string& key) {
 void UserDefaults::synchronize() {
   loaded_ = false;
   loadIfNeeded();
+}
+
+Result<PlistDictionary> UserDefaults::persistentDomain() {
+  synchronize();
+  std::string file = path();
+  if (file.empty()) return Error{kPlatformErrorDomain, EINVAL, "invalid domain name"};
+  return readPlistDictionaryFile(file);
+}
+
+bool UserDefaults::setPersistentDomain(const PlistDictionary& domain) {
+  synchronize();
+  if (!writable_ || keepAside_) {
+    systemLog(LogLevel::Error, "Not replacing the unreadable defaults of " + domain_);
+    return false;
+  }
+  if (auto check = plistToXML(PlistValue(domain)); !check) {
+    systemLog(LogLevel::Error,
+              "Cannot set defaults of " + domain_ + ": " + check.error().description);
+    return false;
+  }
+  values_ = domain;
+  return save();
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Error.h"
 #include "platform/PropertyList.h"
 
 namespace platform {
@@ -30,12 +31,23 @@ class UserDefaults {
 
   void setObject(const PlistValue& value, const std::string& key);
   void setBool(bool value, const std::string& key) { setObject(PlistValue(value), key); }
-  void setInteger(std::int64_t value, const std::string& key) { setObject(PlistValue(static_cast<long long>(value)), key); }
+  void setInteger(std::int64_t value, const std::string& key) {
+    setObject(PlistValue(static_cast<long long>(value)), key);
+  }
   void setDouble(double value, const std::string& key) { setObject(PlistValue(value), key); }
-  void setString(const std::string& value, const std::string& key) { setObject(PlistValue(value), key); }
+  void setString(const std::string& value, const std::string& key) {
+    setObject(PlistValue(value), key);
+  }
   void removeObject(const std::string& key);
   // Reloads from disk.
   void synchronize();
+
+  // The whole domain as its file holds it now; ENOENT for a domain without a
+  // file, another error for one that exists but cannot be read.
+  Result<PlistDictionary> persistentDomain();
+  // Replaces the whole domain and writes it; false when nothing was written
+  // (a file that exists but cannot be read is never written over).
+  bool setPersistentDomain(const PlistDictionary& domain);
 
  private:
   friend class TestControls;

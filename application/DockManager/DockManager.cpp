@@ -1,10 +1,291 @@
 #include "DockManager/DockManager.h"
 
+#include <filesystem>
+
+#include "Item/FileSystemItem.h"
+#include "Quorvant/Quorvant.h"
+#include "common/Timer.h"
+#include "maker-common/WeakBind.h"
+#include "platform/AppleScriptRunner.h"
+#include "platform/Bundle.h"
+#include "platform/FileManager.h"
+#include "platform/FileURL.h"
+#include "platform/LaunchServices.h"
+#include "platform/Log.h"
+#include "platform/NeverDestroyed.h"
+#include "platform/Paths.h"
 #include "platform/Screen.h"
+#include "platform/UserDefaults.h"
+
+namespace {
+
+constexpr double kDockPollInterval = 0.5;
+const std::string kPersistentApps = "persistent-apps";
+const std::string kPersistentOthers = "persistent-others";
+const std::string kTileData = "tile-data";
+const std::string kFileData = "file-data";
+const std::string kFileLabel = "file-label";
+const std::string kURLString = "_CFURLString";
+const std::string kURLStringType = "_CFURLStringType";
+constexpr long long kURLStringTypeAbsolute = 15;
+
+// The Dock file as last seen, one for the whole process.
+struct DockFileStamp {
+  std::int64_t size = 0;
+  std::optional<platform::Date> modificationDate;
+  std::optional<platform::Date> creationDate;
+};
+DockFileStamp s_stamp;
+
+std::string withoutTrailingSlash(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+std::optional<std::string> comparablePath(const FileSystemItem& item) {
+  if (!item.path() || item.path()->empty()) return std::nullopt;
+  return withoutTrailingSlash(*item.path());
+}
+
+// As FileSystemItem::exists sees it: on disk or an installed application.
+bool existsAtPath(const std::string& path) {
+  return platform::copyItemInfoForPath(path).has_value();
+}
+
+const platform::PlistArray* arrayUnder(const platform::PlistDictionary& dictionary,
+                                       const std::string& key) {
+  const platform::PlistValue* value = platform::find(dictionary, key);
+  return value ? value->array() : nullptr;
+}
+
+platform::UserDefaults& dockDefaults() {
+  static platform::NeverDestroyed<platform::UserDefaults> defaults(kDockDefaultsDomain);
+  return defaults.get();
+}
+
+}  // namespace
 
 std::shared_ptr<DockManager> DockManager::dockManager() {
   return std::make_shared<DockManager>();
 }
+
+DockManager::DockManager()
+    : dockFilePath_(platform::expandTilde("~/Library/Preferences/com.apple.dock.plist")) {}
+
+DockManager::~DockManager() {
+  if (monitor_) monitor_->done();
+}
+
+// ---------------------------------------------------------------- polling
+
+void DockManager::windowWillBeDisplayed(const std::shared_ptr<platform::Window>&) {
+  updateDockItemsWithInstigator(shared_from_this());
+  if (monitor_) monitor_ = monitor_->done();
+  std::weak_ptr<DockManager> weak = weak_from_this();
+  monitor_ = Timer::timerWithName("Dock Manager Poll", kDockPollInterval, [weak](const std::any&) {
+    if (auto self = weak.lock()) self->updateDockItemsWithInstigator(self);
+  });
+}
+
+void DockManager::windowWillBeDismissed(const std::shared_ptr<platform::Window>&) {
+  if (monitor_) monitor_ = monitor_->done();
+}
+
+bool DockManager::updateDockItemsWithInstigator(const std::shared_ptr<void>&) {
+  if (!haveDockItemsChanged(dockFilePath_)) return false;
+  updateDockItems();
+  return true;
+}
+
+bool DockManager::haveDockItemsChanged(const std::string& dockFilePath) {
+  auto attributes = platform::attributesOfItemAtPath(dockFilePath);
+  if (!attributes) return true;
+  // A missing date never equals, so a file without one always reads as changed.
+  auto same = [](const std::optional<platform::Date>& a, const std::optional<platform::Date>& b) {
+    return a && b && *a == *b;
+  };
+  bool changed = attributes->size != s_stamp.size ||
+                 !same(attributes->modificationDate, s_stamp.modificationDate) ||
+                 !same(attributes->creationDate, s_stamp.creationDate);
+  s_stamp = DockFileStamp{attributes->size, attributes->modificationDate, attributes->creationDate};
+  return changed;
+}
+
+void DockManager::updateDockItems() {
+  dockApplications_.clear();
+  dockFilesAndFolders_.clear();
+  auto domain = platform::readPlistDictionaryFile(dockFilePath_);
+  if (!domain) return;
+  if (existsAtPath(kDockFinderPath))
+    dockApplications_.push_back(DockItem{"Finder", kDockFinderPath});
+  for (auto& tile : tilesOfSection(*domain, kPersistentApps))
+    if (existsAtPath(tile.filePath)) dockApplications_.push_back(std::move(tile));
+  for (auto& tile : tilesOfSection(*domain, kPersistentOthers))
+    if (existsAtPath(tile.filePath)) dockFilesAndFolders_.push_back(std::move(tile));
+}
+
+// ---------------------------------------------------------------- the Dock file
+
+std::optional<std::string> DockManager::pathOfTileURLString(const std::string& string) {
+  std::optional<std::string> path;
+  if (string.starts_with("file:"))
+    path = platform::pathOfFileURL(string);
+  else if (string.starts_with("/"))
+    path = string;
+  if (!path || path->empty() || path->find('\0') != std::string::npos) return std::nullopt;
+  return withoutTrailingSlash(*path);
+}
+
+std::optional<DockItem> DockManager::tileOf(const platform::PlistValue& tile) {
+  // Another program's file: a wrong type anywhere skips the tile.
+  const platform::PlistDictionary* dictionary = tile.dictionary();
+  const platform::PlistValue* tileData =
+      dictionary ? platform::find(*dictionary, kTileData) : nullptr;
+  if (!tileData || !tileData->dictionary()) return std::nullopt;
+  const platform::PlistValue* label = platform::find(*tileData->dictionary(), kFileLabel);
+  const platform::PlistValue* fileData = platform::find(*tileData->dictionary(), kFileData);
+  if (!label || !label->string() || !fileData || !fileData->dictionary()) return std::nullopt;
+  const platform::PlistValue* url = platform::find(*fileData->dictionary(), kURLString);
+  if (!url || !url->string()) return std::nullopt;
+  auto path = pathOfTileURLString(*url->string());
+  if (!path) return std::nullopt;
+  return DockItem{*label->string(), *path};
+}
+
+std::vector<DockItem> DockManager::tilesOfSection(const platform::PlistDictionary& domain,
+                                                  const std::string& key) {
+  std::vector<DockItem> tiles;
+  if (const platform::PlistArray* array = arrayUnder(domain, key))
+    for (const auto& tile : *array)
+      if (auto item = tileOf(tile)) tiles.push_back(std::move(*item));
+  return tiles;
+}
+
+platform::PlistValue DockManager::tileForPath(const std::string& path, const std::string& label) {
+  // As the desktop spells a URL: a folder's (and a bundle's) ends in "/".
+  std::error_code ec;
+  bool directory =
+      std::filesystem::is_directory(path, ec) || platform::Bundle::bundleWithPath(path).has_value();
+  platform::PlistDictionary fileData{
+      {kURLString, platform::PlistValue(platform::fileURLWithPath(path, directory))},
+      {kURLStringType, platform::PlistValue(kURLStringTypeAbsolute)}};
+  platform::PlistDictionary tileData{{kFileData, platform::PlistValue(std::move(fileData))},
+                                     {kFileLabel, platform::PlistValue(label)}};
+  return platform::PlistValue(
+      platform::PlistDictionary{{kTileData, platform::PlistValue(std::move(tileData))}});
+}
+
+std::optional<platform::PlistDictionary> DockManager::domainByAddingTile(
+    const platform::PlistDictionary& domain, const std::string& key,
+    const platform::PlistValue& tile) {
+  platform::PlistDictionary result = domain;
+  platform::PlistArray tiles;
+  if (const platform::PlistValue* existing = platform::find(domain, key)) {
+    if (!existing->array()) return std::nullopt;
+    tiles = *existing->array();
+  }
+  tiles.push_back(tile);
+  result.insert_or_assign(key, platform::PlistValue(std::move(tiles)));
+  return result;
+}
+
+std::optional<platform::PlistDictionary> DockManager::domainByRemovingTilesOfPath(
+    const platform::PlistDictionary& domain, const std::string& key, const std::string& path) {
+  const platform::PlistArray* array = arrayUnder(domain, key);
+  if (!array) return std::nullopt;
+  const std::string wanted = withoutTrailingSlash(path);
+  platform::PlistArray kept;
+  kept.reserve(array->size());
+  bool dropped = false;
+  for (const auto& tile : *array) {
+    // Only a tile of this very path goes; another file of the same name stays.
+    auto item = tileOf(tile);
+    if (item && item->filePath == wanted) {
+      dropped = true;
+      continue;
+    }
+    kept.push_back(tile);
+  }
+  if (!dropped) return std::nullopt;
+  platform::PlistDictionary result = domain;
+  result.insert_or_assign(key, platform::PlistValue(std::move(kept)));
+  return result;
+}
+
+const std::string& DockManager::keyForSection(int section) {
+  return section == kDockApplicationsSection ? kPersistentApps : kPersistentOthers;
+}
+
+// ---------------------------------------------------------------- items
+
+bool DockManager::isItemInDock(const FileSystemItem& item) const {
+  auto path = comparablePath(item);
+  if (!path) return false;
+  for (const auto* list : {&dockApplications_, &dockFilesAndFolders_})
+    for (const auto& tile : *list)
+      if (tile.filePath == *path) return true;
+  return false;
+}
+
+void DockManager::addItemToDock(const FileSystemItem& item) {
+  addItem(item, item.type() == kItemTypeApplication ? kDockApplicationsSection
+                                                    : kDockFilesAndFoldersSection);
+}
+
+void DockManager::addItem(const FileSystemItem& item, int toDockSection) {
+  auto path = comparablePath(item);
+  if (!path) return;
+  const std::string& key = keyForSection(toDockSection);
+  auto domain = dockDefaults().persistentDomain();
+  platform::PlistDictionary current;
+  if (domain) {
+    current = std::move(*domain);
+  } else if (domain.error().code != ENOENT) {
+    // Whatever the Dock keeps there, it is not ours to replace.
+    platform::systemLog(platform::LogLevel::Error,
+                        "Not adding to the unreadable Dock file: " + domain.error().description);
+    return;
+  }
+  const std::string name = item.name().value_or(Quorvant::fileNameFromFullPath(*path, false));
+  auto changed = domainByAddingTile(current, key, tileForPath(*path, name));
+  if (!changed) {
+    platform::systemLog(platform::LogLevel::Error,
+                        "Not adding to the Dock: \"" + key + "\" is not a list of tiles");
+    return;
+  }
+  if (!dockDefaults().setPersistentDomain(*changed)) return;
+  (toDockSection == kDockApplicationsSection ? dockApplications_ : dockFilesAndFolders_)
+      .push_back(DockItem{name, *path});
+  quitTheDock();
+}
+
+void DockManager::removeItemFromDock(const FileSystemItem& item) {
+  removeItem(item, kDockApplicationsSection);
+  removeItem(item, kDockFilesAndFoldersSection);
+}
+
+void DockManager::removeItem(const FileSystemItem& item, int fromDockSection) {
+  auto path = comparablePath(item);
+  if (!path) return;
+  const std::string& key = keyForSection(fromDockSection);
+  auto domain = dockDefaults().persistentDomain();
+  if (!domain) return;
+  auto changed = domainByRemovingTilesOfPath(*domain, key, *path);
+  if (!changed) return;
+  if (!dockDefaults().setPersistentDomain(*changed)) return;
+  auto& list =
+      fromDockSection == kDockApplicationsSection ? dockApplications_ : dockFilesAndFolders_;
+  std::erase_if(list, [&](const DockItem& tile) { return tile.filePath == *path; });
+  quitTheDock();
+}
+
+void DockManager::quitTheDock() {
+  // The Dock reads its file again as it comes back; its answer does not matter.
+  platform::AppleScriptRunner runner("tell application \"Dock\" to quit");
+  (void)runner.execute();
+}
+
+// ---------------------------------------------------------------- frame
 
 platform::Rect DockManager::dockFrameAndOrientation(std::int32_t* orientation) const {
   auto screen = platform::Screen::mainScreen();

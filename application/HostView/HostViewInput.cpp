@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ApplicationManager/ApplicationManager.h"
+#include "DockManager/DockManager.h"
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
 #include "QuorvantAction/QuorvantAction.h"
@@ -46,16 +47,18 @@ void HostView::windowWillBeDisplayed(const std::shared_ptr<platform::Window>& wi
     activeTabRow_->relinquishActiveStatus();
     activeTabRow_.reset();
   }
-  lastMouseLocation_ =
-      window ? window->convertPointFromScreen(platform::mouseLocation()) : platform::mouseLocation();
+  lastMouseLocation_ = window ? window->convertPointFromScreen(platform::mouseLocation())
+                              : platform::mouseLocation();
   if (mouseMonitorTimer_) mouseMonitorTimer_ = mouseMonitorTimer_->done();
   mouseMonitorTimer_ = Timer::timerWithName("Host View Mouse Poll", kMousePollInterval,
                                             weakBind(this, &HostView::monitorMouse));
-  mouseMovementThreshold_ =
-      applicationActivationMethod == kActivationMethodCorner ? kCornerMouseThreshold : kMouseThreshold;
+  mouseMovementThreshold_ = applicationActivationMethod == kActivationMethodCorner
+                                ? kCornerMouseThreshold
+                                : kMouseThreshold;
   // While the panel shows, no application counts as actually in front.
   if (auto manager = quorvant ? quorvant->applicationManager() : nullptr)
     manager->windowWillBeDisplayed(window, environment, applicationActivationMethod);
+  if (auto dock = quorvant ? quorvant->dockManager() : nullptr) dock->windowWillBeDisplayed(window);
 
   const auto rows = tabRows_;
   for (const auto& row : rows) row->noteEnvironment(environment);
@@ -82,6 +85,7 @@ void HostView::windowWasDisplayed(const std::shared_ptr<platform::Window>&) {
 void HostView::windowWillBeDismissed(const std::shared_ptr<platform::Window>& window) {
   if (auto manager = quorvant ? quorvant->applicationManager() : nullptr)
     manager->windowWillBeDismissed(window);
+  if (auto dock = quorvant ? quorvant->dockManager() : nullptr) dock->windowWillBeDismissed(window);
   const auto rows = tabRows_;
   for (const auto& row : rows) row->hostViewWillBeDismissed();
   if (mouseMonitorTimer_) mouseMonitorTimer_ = mouseMonitorTimer_->done();
@@ -114,8 +118,8 @@ void HostView::setActiveTabRow(const std::shared_ptr<TabRow>& row, bool asDefaul
 
 void HostView::monitorMouse() {
   auto window = hostWindow();
-  const platform::Point p =
-      window ? window->convertPointFromScreen(platform::mouseLocation()) : platform::mouseLocation();
+  const platform::Point p = window ? window->convertPointFromScreen(platform::mouseLocation())
+                                   : platform::mouseLocation();
   if (std::fabs(lastMouseLocation_.x - p.x) < mouseMovementThreshold_ &&
       std::fabs(lastMouseLocation_.y - p.y) < mouseMovementThreshold_)
     return;
@@ -170,9 +174,13 @@ void HostView::selectTabRowInDirection(int step) {
   }
 }
 
-void HostView::selectNextTabRow() { selectTabRowInDirection(1); }
+void HostView::selectNextTabRow() {
+  selectTabRowInDirection(1);
+}
 
-void HostView::selectPreviousTabRow() { selectTabRowInDirection(-1); }
+void HostView::selectPreviousTabRow() {
+  selectTabRowInDirection(-1);
+}
 
 void HostView::handleAction(const std::shared_ptr<QuorvantAction>& action) {
   if (!action) return;

@@ -2,8 +2,11 @@
 
 #include <filesystem>
 
+#include "DockManager/DockManager.h"
+#include "DropboxManager/DropboxManager.h"
 #include "ImageManager/ImageManager.h"
 #include "Quorvant/Quorvant.h"
+#include "TabRow/TabRow.h"
 #include "common/Settings.h"
 #include "platform/AppleScriptRunner.h"
 #include "platform/Bundle.h"
@@ -73,6 +76,46 @@ Settings* settings() {
 }
 
 }  // namespace
+
+static std::shared_ptr<DockManager> dockManager() {
+  return quorvant ? quorvant->dockManager() : nullptr;
+}
+
+std::optional<bool> FileSystemItemNeighbours::isItemInDock(const FileSystemItem& item) {
+  auto dock = dockManager();
+  if (!dock) return std::nullopt;
+  return dock->isItemInDock(item);
+}
+
+void FileSystemItemNeighbours::addItemToDock(FileSystemItem& item) {
+  if (auto dock = dockManager()) dock->addItemToDock(item);
+}
+
+void FileSystemItemNeighbours::addItemToDockSection(FileSystemItem& item, int section) {
+  if (auto dock = dockManager()) dock->addItem(item, section);
+}
+
+void FileSystemItemNeighbours::removeItemFromDock(FileSystemItem& item) {
+  if (auto dock = dockManager()) dock->removeItemFromDock(item);
+}
+
+std::optional<std::string> FileSystemItemNeighbours::dropboxFolderPath() {
+  auto cloud = quorvant ? quorvant->manager<DropboxManager>() : nullptr;
+  return cloud ? cloud->dropboxFolderPath() : std::nullopt;
+}
+
+void FileSystemItemNeighbours::itemsHaveChanged(FileSystemItem& item) {
+  if (auto row = item.tabRow()) row->itemsHaveChangedWithMaintainSelection(false, false);
+}
+
+void FileSystemItemNeighbours::moveItemToFolder(FileSystemItem& item, const std::string& folder) {
+  auto row = item.tabRow();
+  if (row) (void)row->moveItem(item.shared_from_this(), folder);
+}
+
+void FileSystemItemNeighbours::trashItem(FileSystemItem& item) {
+  if (auto row = item.tabRow()) (void)row->trashItem(item.shared_from_this());
+}
 
 void FileSystemItemNeighbours::tagMenuForFileSystemItem(
     FileSystemItem&, std::function<void(std::shared_ptr<platform::Menu>)> completion) {

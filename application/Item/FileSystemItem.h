@@ -15,23 +15,25 @@ inline constexpr long kAddToDockTag = 100;
 class FileSystemItem;
 
 // What file system items ask of the Dock, the tags, the cloud storage folder
-// and the rows. Until those are built the defaults answer "not offered".
+// and the rows: by default the controller's Dock and cloud folder managers and
+// the item's own row. Tests put their own in place.
 class FileSystemItemNeighbours {
  public:
   virtual ~FileSystemItemNeighbours() = default;
-  // Nullopt while the Dock's contents are not known.
-  virtual std::optional<bool> isItemInDock(const FileSystemItem&) { return std::nullopt; }
-  virtual void addItemToDock(FileSystemItem&) {}
+  // Nullopt while there is no Dock manager to ask.
+  virtual std::optional<bool> isItemInDock(const FileSystemItem&);
+  virtual void addItemToDock(FileSystemItem&);
   // Section 0 applications, 1 files and folders.
-  virtual void addItemToDockSection(FileSystemItem&, int) {}
-  virtual void removeItemFromDock(FileSystemItem&) {}
-  virtual std::optional<std::string> dropboxFolderPath() { return std::nullopt; }
+  virtual void addItemToDockSection(FileSystemItem&, int section);
+  virtual void removeItemFromDock(FileSystemItem&);
+  virtual std::optional<std::string> dropboxFolderPath();
   // Calls `completion` with the item's tag menu, now or later.
   virtual void tagMenuForFileSystemItem(
       FileSystemItem&, std::function<void(std::shared_ptr<platform::Menu>)> completion);
-  virtual void itemsHaveChanged(FileSystemItem&) {}
-  virtual void moveItemToFolder(FileSystemItem&, const std::string&) {}
-  virtual void trashItem(FileSystemItem&) {}
+  // The item's row lays its items out afresh (selection and scrolling not kept).
+  virtual void itemsHaveChanged(FileSystemItem&);
+  virtual void moveItemToFolder(FileSystemItem&, const std::string& folder);
+  virtual void trashItem(FileSystemItem&);
 };
 
 class FileSystemItem : public Item {

@@ -741,7 +741,9 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   if (d.recentApplications) ws.setRecentApplications(*d.recentApplications);
   ws.setNotificationsSuppressed(false);
 
-  ws.setDockItems(d.dock.items);
+  std::vector<DockItem> tiles = d.dock.items;
+  for (auto& tile : tiles) tile.path = expandTilde(tile.path);
+  ws.setDockItems(std::move(tiles));
   if (d.dock.hasItems)
     if (auto written = writeDockPreferences(d, source); !written) return written;
   if (auto seeded = seedHome(d, source); !seeded) return seeded;

@@ -22,6 +22,7 @@ const std::string kSystemEvents = "System Events";
 const std::string kSystemEventsIdentifier = "com.apple.systemevents";
 const std::string kFinderIdentifier = "com.apple.finder";
 const std::string kSystemPreferencesIdentifier = "com.apple.systempreferences";
+const std::string kDockIdentifier = "com.apple.dock";
 constexpr long kAppleScriptParameterError = -50;
 constexpr long kAppleScriptNoUserInteractionError = -1713;
 constexpr long kFinderOperationError = -8003;
@@ -60,7 +61,7 @@ std::optional<std::string> runScriptAlert(const ScriptAlert& alert) {
 
 struct Value {
   AppleEventDescriptor d;
-  std::optional<std::string> paneId;  // a System Preferences pane
+  std::optional<std::string> paneId;    // a System Preferences pane
   std::optional<std::string> filePath;  // a file object (`POSIX file`)
 };
 
@@ -160,6 +161,13 @@ class Runner {
       ctx.bundleIdentifier = kSystemEventsIdentifier;
       return ctx;
     }
+    // The Dock always runs; it is no installed application of the desktop file.
+    if (key == (byId ? kDockIdentifier : std::string("dock"))) {
+      ctx.k = Context::K::Application;
+      ctx.appName = "Dock";
+      ctx.bundleIdentifier = kDockIdentifier;
+      return ctx;
+    }
     if (key == lowered(byId ? ownIdentifier() : ownName())) {
       ctx.k = Context::K::Self;
       ctx.appName = ownName();
@@ -222,8 +230,8 @@ class Runner {
     for (auto& app : Workspace::shared().runningApplications())
       if (app->localizedName() == *text) process = app;
     if (!process)
-      return fail(kAppleScriptCannotGetError, "Can't get process \"" + *text + "\".", ctx,
-                  s.offset, s.length);
+      return fail(kAppleScriptCannotGetError, "Can't get process \"" + *text + "\".", ctx, s.offset,
+                  s.length);
     if (v->d == AppleEventDescriptor::boolean(true))
       (void)process->activateWithOptions(kApplicationActivateAllWindows |
                                          kApplicationActivateIgnoringOtherApps);
@@ -299,6 +307,15 @@ class Runner {
       }
       case Stmt::K::SetProcessFrontmost:
         return setProcessFrontmost(s, ctx);
+      case Stmt::K::Quit: {
+        // Only the Dock is quit this way: it comes back at once with the
+        // tiles its preferences file holds.
+        if (ctx.k != Context::K::Application || ctx.bundleIdentifier != kDockIdentifier)
+          return notUnderstood("quit", ctx, s);
+        sim::SimEvents::shared().record("quit", kDockIdentifier);
+        sim::SimWorkspace::shared().reloadDockItemsFromPreferences();
+        return std::nullopt;
+      }
       case Stmt::K::EmptyTrash: {
         if (ctx.k != Context::K::Application || ctx.bundleIdentifier != kFinderIdentifier)
           return notUnderstood("empty trash", ctx, s);
@@ -340,8 +357,8 @@ class Runner {
         auto v = eval(s.values.front(), ctx);
         if (!v) return std::nullopt;
         if (!v->filePath)
-          return fail(kAppleScriptCannotGetError, "Can't get information window of the value.",
-                      ctx, s.offset, s.length);
+          return fail(kAppleScriptCannotGetError, "Can't get information window of the value.", ctx,
+                      s.offset, s.length);
         if (!ensureRunning(ctx, s)) return std::nullopt;
         sim::SimEvents::shared().record("info", *v->filePath);
         return std::nullopt;

@@ -212,6 +212,9 @@ class Parser {
     } else if (isWord("activate") && (peek(1).kind == Tok::Newline || peek(1).kind == Tok::End)) {
       take();
       s.k = Stmt::K::Activate;
+    } else if (isWord("quit") && (peek(1).kind == Tok::Newline || peek(1).kind == Tok::End)) {
+      take();
+      s.k = Stmt::K::Quit;
     } else if (isWord("key") && isWord("code", 1)) {
       take();
       take();

@@ -57,6 +57,7 @@ struct Stmt {
     DisplayAlert,
     OpenInformationWindow,
     SetProcessFrontmost,
+    Quit,
     Unknown
   };
   K k = K::Expression;

@@ -15,6 +15,9 @@
 // - System Preferences: `set [the] current pane to pane [id] "ID"`, `pane id
 //   "ID"` as a value, and `reveal anchor "A"` told to such a pane; each
 //   opening is an "open" event ("pane ID", "pane ID anchor A");
+// - the Dock (always running, by name "Dock" or id "com.apple.dock"): `quit`,
+//   after which it shows the tiles of ~/Library/Preferences/com.apple.dock.plist
+//   again, a "quit" event;
 // - Finder: `empty [the] trash` with or without `warns before emptying`:
 //   empties ~/.Trash, a "trash" event;
 // - this program: `display alert TEXT [message TEXT] [as STYLE]

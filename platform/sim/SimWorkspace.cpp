@@ -3,8 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/Clock.h"
+#include "platform/FileURL.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
 #include "platform/sim/SimEvents.h"
 
 namespace platform::sim {
@@ -465,6 +469,44 @@ void SimWorkspace::setDockItems(std::vector<DockItem> items) {
 std::vector<DockItem> SimWorkspace::dockItems() const {
   std::lock_guard lock(mutex_);
   return dockItems_;
+}
+
+void SimWorkspace::reloadDockItemsFromPreferences() {
+  auto prefs = readPlistDictionaryFile(preferencesDirectory() + "/com.apple.dock.plist");
+  if (!prefs) return;
+  std::vector<DockItem> items;
+  for (auto& item : dockItems())
+    if (item.bundleIdentifier == "com.apple.finder") {
+      items.push_back(item);
+      break;
+    }
+  for (const char* key : {"persistent-apps", "persistent-others"}) {
+    const PlistValue* tiles = find(*prefs, key);
+    if (!tiles || !tiles->array()) continue;
+    for (const auto& tile : *tiles->array()) {
+      const PlistDictionary* d = tile.dictionary();
+      const PlistValue* data = d ? find(*d, "tile-data") : nullptr;
+      if (!data || !data->dictionary()) continue;
+      const PlistValue* label = find(*data->dictionary(), "file-label");
+      const PlistValue* file = find(*data->dictionary(), "file-data");
+      const PlistValue* url =
+          file && file->dictionary() ? find(*file->dictionary(), "_CFURLString") : nullptr;
+      if (!url || !url->string()) continue;
+      std::optional<std::string> path = url->string()->starts_with("/")
+                                            ? std::optional<std::string>(*url->string())
+                                            : pathOfFileURL(*url->string());
+      if (!path || path->empty()) continue;
+      while (path->size() > 1 && path->back() == '/') path->pop_back();
+      DockItem item;
+      item.path = *path;
+      item.label = label && label->string() ? *label->string()
+                                            : std::filesystem::path(*path).filename().string();
+      if (auto app = installedApplicationAtPath(*path))
+        item.bundleIdentifier = app->bundleIdentifier;
+      items.push_back(std::move(item));
+    }
+  }
+  setDockItems(std::move(items));
 }
 
 DesktopAppearance SimWorkspace::desktopAppearance() const {

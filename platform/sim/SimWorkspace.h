@@ -90,6 +90,10 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
 
   void setDockItems(std::vector<DockItem> items);
   std::vector<DockItem> dockItems() const;
+  // The Dock restarts: its tiles become those of
+  // ~/Library/Preferences/com.apple.dock.plist (a Finder tile in front stays);
+  // a file that cannot be read leaves them as they are.
+  void reloadDockItemsFromPreferences();
   // The Dock tiles, menu bar title and front application for a picture of
   // the screen.
   DesktopAppearance desktopAppearance() const;

@@ -281,7 +281,8 @@ TEST(MenuScript, FormsParseAndBadOnesNameTheProblem) {
   for (const char* good : {"choose menu \"A\"", "choose menu \"A\" \"B\" \"C\"",
                            "choose row 1 \"Application Windows\"", "expect menu \"A\"",
                            "expect menu \"A\" \"B\" absent", "expect menu \"checked\" checked",
-                           "choose menu \"A\" grid 1 cell 2", "expect menu grid 2 cells 0"})
+                           "choose menu \"A\" grid 1 cell 2", "expect menu grid 2 cells 0",
+                           "expect dock \"/A\"", "expect dock \"~/A\" absent"})
     EXPECT_TRUE(driver::parseDesktopScript(good, "s").ok()) << good;
   expectRefused({
       {"choose menu", "usage: choose menu \"TITLE\" [\"TITLE\"...]"},
@@ -295,6 +296,9 @@ TEST(MenuScript, FormsParseAndBadOnesNameTheProblem) {
       {"choose menu \"A\" grid 0 cell 1", "(N and M are numbers from 1)"},
       {"choose menu grid 1 cell x", "(N and M are numbers from 1)"},
       {"expect menu \"A\" grid 1 cells -1", "(N a number from 1, COUNT from 0)"},
+      {"expect dock", "usage: expect dock \"PATH\" [absent]"},
+      {"expect dock \"/A\" gone", "usage: expect dock"},
+      {"expect dock \"A\"", "expect dock takes an absolute path or one beginning with ~/"},
   });
 }
 
@@ -304,7 +308,9 @@ class MenuRunTest : public QuorvantTest {
  protected:
   using Outcome = RunOutcome;
   std::string appPath() const { return home + "/Applications/Notes.app"; }
-  Outcome play(const std::string& script) {
+  // `extra`: more keys of the desktop file; `settings`: more settings.
+  Outcome play(const std::string& script, const std::string& extra = "",
+               const std::string& settings = "") {
     std::filesystem::create_directories(appPath());
     const std::string desktop = home + "/menus.json";
     std::ofstream(desktop) << R"({"screens": [{"frame": [0, 0, 1440, 900]}],
@@ -313,8 +319,10 @@ class MenuRunTest : public QuorvantTest {
          "path": "/System/Library/CoreServices/Finder.app", "running": true},
         {"bundleIdentifier": "com.example.Notes", "name": "Notes", "path": ")" +
                                   appPath() + R"(", "running": true}],
-      "front": "com.apple.finder",
-      "settings": {"HasPerformedOneTimeStartUp": true},
+      "front": "com.apple.finder",)" +
+                                  extra + R"(
+      "settings": {"HasPerformedOneTimeStartUp": true)" +
+                                  settings + R"(},
       "home": {"files": [{"path": "Library/Preferences/com.velmora.quorvant.plist",
         "contents": "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict><key>1.0</key><string>Welcomed</string></dict></plist>"}]}})";
     const std::string scriptPath = home + "/menus.script";
@@ -372,6 +380,31 @@ TEST_F(MenuRunTest, FailuresEndTheRunWithOneAndMalformedLinesWithTwo) {
     EXPECT_NE(outcome.output.find(c.output), std::string::npos) << outcome.output;
     EXPECT_EQ(outcome.output.find("reveal"), std::string::npos) << outcome.output;
   }
+}
+
+// "Remove From Dock" on an application in the Dock: the Dock restarts without
+// its tile, and the menu offers "Add to Dock" the next time.
+TEST_F(MenuRunTest, RemoveFromDockTakesTheTileOutOfTheDock) {
+  auto outcome = play(kOpenTheMenu + "expect dock \"" + appPath() +
+                          "\"\n"
+                          "expect dock \"~/Downloads/\"\n"
+                          "expect menu \"Add to Dock\" absent\n"
+                          "choose menu \"Remove From Dock\"\n"
+                          "expect dock \"" +
+                          appPath() +
+                          "\" absent\n"
+                          "expect dock \"~/Downloads\"\n"
+                          "expect script \"tell application \\\"Dock\\\" to quit\"\n"
+                          "click 643 459 right\n"
+                          "expect menu \"Add to Dock\"\n"
+                          "expect menu \"Remove From Dock\" absent\n"
+                          "tap escape\n"
+                          "key up command\n",
+                      R"("dock": {"items": ["com.apple.finder", "com.example.Notes",
+                                           {"path": "~/Downloads"}]},)",
+                      R"(, "IncludeDockConfigureMenuOptions": true)");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("quit com.apple.dock"), std::string::npos) << outcome.output;
 }
 
 }  // namespace

@@ -143,6 +143,45 @@ TEST_F(AppleScriptRunnerTest, FinderEmptiesTheTrash) {
             (std::vector<std::string>{"launch com.apple.finder", "trash emptied (2 items)"}));
 }
 
+// The Dock comes back from a quit with the tiles of its preferences file; the
+// Finder's fixed tile stays in front.
+TEST_F(AppleScriptRunnerTest, TheDockQuitsAndReadsItsTilesAgain) {
+  auto& ws = sim::SimWorkspace::shared();
+  ws.setDockItems({{"Finder", "/System/Library/CoreServices/Finder.app", "com.apple.finder"},
+                   {"Old", "/old", ""}});
+  auto tile = [](const std::string& label, const std::string& url) {
+    return PlistValue(PlistDictionary{
+        {"tile-data",
+         PlistValue(PlistDictionary{
+             {"file-label", PlistValue(label)},
+             {"file-data", PlistValue(PlistDictionary{{"_CFURLString", PlistValue(url)}})}})}});
+  };
+  ASSERT_TRUE(ensureDirectory(preferencesDirectory()).ok());
+  ASSERT_TRUE(
+      writePlistFile(
+          preferencesDirectory() + "/com.apple.dock.plist",
+          PlistValue(PlistDictionary{
+              {"persistent-apps", PlistValue(PlistArray{tile("Finder",
+                                                             "file:///System/Library/"
+                                                             "CoreServices/Finder.app/")})},
+              {"persistent-others", PlistValue(PlistArray{tile("A b", "file:///x/A%20b/"),
+                                                          PlistValue(3), tile("Plain", "/y")})}}))
+          .ok());
+  for (const char* source : {"tell application \"Dock\" to quit",
+                             "tell application id \"com.apple.dock\"\rquit\rend tell"}) {
+    auto result = run(source);
+    EXPECT_FALSE(result.errorInfo) << brief(result);
+  }
+  EXPECT_EQ(effects(), (std::vector<std::string>{"quit com.apple.dock", "quit com.apple.dock"}));
+  std::vector<std::string> shown;
+  for (const auto& t : ws.dockItems())
+    shown.push_back(t.label + " " + t.path + " " + t.bundleIdentifier);
+  EXPECT_EQ(shown, (std::vector<std::string>{
+                       "Finder /System/Library/CoreServices/Finder.app com.apple.finder",
+                       "Finder /System/Library/CoreServices/Finder.app com.apple.finder",
+                       "A b /x/A b ", "Plain /y "}));
+}
+
 TEST_F(AppleScriptRunnerTest, ResultsAreTextsListsAndRecordsNested) {
   auto result = run("return {\"a\", {\"b\", 2}, {button returned:\"Stop\", flag:true}, 2.5}");
   ASSERT_FALSE(result.errorInfo) << brief(result);
@@ -181,6 +220,9 @@ TEST_F(AppleScriptRunnerTest, AnyOtherCommandIsAnErrorNamingItAndRunsNothing) {
       {"beep", kAppleScriptNotUnderstoodError, "\"beep\" is not understood."},
       {"tell application \"Finder\" to open trash", kAppleScriptNotUnderstoodError,
        "\"open trash\" is not understood."},
+      {"tell application \"Finder\" to quit", kAppleScriptNotUnderstoodError,
+       "\"quit\" is not understood."},
+      {"quit", kAppleScriptNotUnderstoodError, "\"quit\" is not understood."},
       {"tell application \"System Events\"\rtell process \"Finder\"\rclick menu item \"Go To "
        "Folder\" of menu 1\rend tell\rend tell",
        kAppleScriptNotUnderstoodError, "\"process\" is not understood."},
@@ -237,7 +279,8 @@ TEST_F(AppleScriptRunnerTest, SyntaxErrorsFailToCompileAndRunNothing) {
     auto result = script.execute();
     EXPECT_TRUE(result.errorInfo);
     EXPECT_TRUE(effects().empty());
-    EXPECT_EQ(sim::SimEvents::shared().textsOfKind("script").size(), 1u) << "a failed run is still a run";
+    EXPECT_EQ(sim::SimEvents::shared().textsOfKind("script").size(), 1u)
+        << "a failed run is still a run";
   }
 }
 

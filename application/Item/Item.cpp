@@ -249,6 +249,7 @@ std::vector<std::shared_ptr<platform::MenuItem>> Item::configureMenuItems() {
     decorate->setTarget(self);
     entries.push_back(decorate);
   }
+  appendHotKeyMenuItems(entries);
   if (removable()) {
     // Removal is the row's work; the entry does nothing without a row.
     auto remove = platform::MenuItem::make("Remove from Tab Row....");

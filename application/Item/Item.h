@@ -280,6 +280,13 @@ class Item : public std::enable_shared_from_this<Item>,
   virtual void configure() { dismissPopUpView(); }
   virtual std::vector<std::shared_ptr<platform::MenuItem>> configureMenuItems();
   virtual std::shared_ptr<platform::Menu> getDecorationMenu();
+  // "Set Hot Key..." without a stored shortcut, else the "Hot Key" submenu
+  // showing it; nothing for an item without a hot key identifier.
+  void appendHotKeyMenuItems(std::vector<std::shared_ptr<platform::MenuItem>>& entries);
+  // Asks for the item's hot key in the set-hot-key dialog, then binds all
+  // item hot keys anew whatever the answer.
+  void setHotKeySelected();
+  void clearHotKey();
   virtual void menuTrackingWillBegin(const std::shared_ptr<platform::Menu>&) {}
   virtual void menuTrackingIsContinuing(const std::shared_ptr<platform::Menu>&) {}
   virtual void menuTrackingDidFinish(const std::shared_ptr<platform::Menu>&) {}

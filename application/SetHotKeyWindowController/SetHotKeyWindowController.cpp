@@ -36,6 +36,8 @@ SetHotKeyWindowController::SetHotKeyWindowController(const std::string& prompt,
   window_ =
       platform::Window::make(Rect(0, 0, kWindowWidth, kWindowHeight), platform::kTitledWindowMask);
   window_->setTitle(kWindowTitle);
+  // Over the panel, which stays up at the floating level while it is asked.
+  window_->setLevel(platform::kModalPanelWindowLevel);
   contentView_ = std::make_shared<ContentView>(Rect(0, 0, kWindowWidth, kWindowHeight), this);
   window_->setContentView(contentView_);
 

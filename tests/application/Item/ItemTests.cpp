@@ -301,7 +301,8 @@ TEST_F(ItemTest, ConfigureMenusFollowSettingsNeighboursAndFlags) {
        false,
        false,
        false,
-       {"Show in Finder...", "Get Info in Finder...", "-", "Decorate", "Finder Tags", "-"}},
+       {"Show in Finder...", "Get Info in Finder...", "-", "Decorate", "Finder Tags", "-",
+        "Set Hot Key..."}},
       {true,
        true,
        true,
@@ -309,7 +310,7 @@ TEST_F(ItemTest, ConfigureMenusFollowSettingsNeighboursAndFlags) {
        false,
        false,
        {"Show in Finder...", "Get Info in Finder...", "-", "Decorate", "Finder Tags", "Add to Dock",
-        "Move to Dropbox", "-", "Remove from Tab Row....", "Move to Trash..."}},
+        "Move to Dropbox", "-", "Set Hot Key...", "Remove from Tab Row....", "Move to Trash..."}},
       {true,
        false,
        true,
@@ -317,7 +318,7 @@ TEST_F(ItemTest, ConfigureMenusFollowSettingsNeighboursAndFlags) {
        false,
        true,
        {"Show in Finder...", "Get Info in Finder...", "-", "Decorate", "Finder Tags",
-        "Remove From Dock", "-", "Move to Trash..."}},
+        "Remove From Dock", "-", "Set Hot Key...", "Move to Trash..."}},
       // The Finder: only the base entries, then its own (not running here).
       {true,
        true,
@@ -325,7 +326,7 @@ TEST_F(ItemTest, ConfigureMenusFollowSettingsNeighboursAndFlags) {
        true,
        true,
        false,
-       {"Remove from Tab Row....", "Auto Hide When in Background", "-",
+       {"Set Hot Key...", "Remove from Tab Row....", "Auto Hide When in Background", "-",
         "Bring Windows Forward Together", "Prevent Sleep When in Front"}},
   };
   for (const auto& c : cases) {

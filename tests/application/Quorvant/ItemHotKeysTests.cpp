@@ -138,4 +138,54 @@ TEST_F(ItemHotKeysTest, ClearingRemovesTheStoredShortcutWithOrWithoutABinding) {
   EXPECT_EQ(bound->invocations, 0);
 }
 
+// An item a recording could not be stored for.
+class NamelessItem : public CountingItem {
+ public:
+  static std::shared_ptr<NamelessItem> create() {
+    return make<NamelessItem>([&](NamelessItem& i) {
+      return i.initWithView(std::make_shared<View>(Rect(0, 0, 128, 128)), "Nameless", "n");
+    });
+  }
+  std::optional<std::string> hotKeyIdentifier() const override { return std::nullopt; }
+};
+
+std::vector<std::string> titlesOf(const std::vector<std::shared_ptr<MenuItem>>& entries) {
+  std::vector<std::string> titles;
+  for (const auto& entry : entries)
+    titles.push_back(entry->isSeparatorItem() ? "-" : entry->title());
+  return titles;
+}
+
+TEST_F(ItemHotKeysTest, TheMenuOffersSettingThenShowsAndClearsTheHotKey) {
+  launchAndAllow();
+  auto item = CountingItem::create("item");
+  EXPECT_EQ(titlesOf(item->configureMenuItems()), std::vector<std::string>{"Set Hot Key..."});
+  EXPECT_TRUE(titlesOf(NamelessItem::create()->configureMenuItems()).empty());
+
+  // The dialog stores nothing here (Cancel); the item's command binds what
+  // the file holds whatever the answer.
+  store("item", kVK_ANSI_G);
+  sim::SimInput::shared().queueAnswer("Cancel");
+  item->setHotKeySelected();
+  pressControlOption(kVK_ANSI_G);
+  EXPECT_EQ(item->invocations, 1);
+
+  auto entries = item->configureMenuItems();
+  ASSERT_EQ(titlesOf(entries), std::vector<std::string>{"Hot Key"});
+  auto submenu = entries[0]->submenu();
+  ASSERT_TRUE(submenu);
+  EXPECT_FALSE(submenu->autoenablesItems());
+  EXPECT_EQ(titlesOf(submenu->items()), (std::vector<std::string>{"", "-", "Clear Hot Key"}));
+  EXPECT_TRUE(submenu->items()[0]->view()) << "the shortcut's picture";
+
+  submenu->performActionForItemAtIndex(2);
+  EXPECT_FALSE(stored("item"));
+  advance(7);  // after the start-up notices
+  const auto notices = sim::SimEvents::shared().textsOfKind("notice");
+  EXPECT_NE(std::find(notices.begin(), notices.end(), "Hot Key Cleared"), notices.end());
+  pressControlOption(kVK_ANSI_G);
+  EXPECT_EQ(item->invocations, 1);
+  EXPECT_EQ(titlesOf(item->configureMenuItems()), std::vector<std::string>{"Set Hot Key..."});
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimEventPipeline.h"
+#include "support/Chords.h"
 #include "support/SimDesktopTest.h"
 
 using namespace platform;
@@ -46,11 +47,7 @@ class KestruneTest : public SimDesktopTest {
   }
 
   static void chord(std::initializer_list<std::uint16_t> modifiers, std::uint16_t code) {
-    auto& input = sim::SimInput::shared();
-    for (auto m : modifiers) input.postKey(m, true);
-    input.postKey(code, true);
-    input.postKey(code, false);
-    for (auto m : modifiers) input.postKey(m, false);
+    pressChord(modifiers, code);
   }
 
   static std::string storagePath() { return KestruneStorage::sharedStorage().storageFilePath(); }

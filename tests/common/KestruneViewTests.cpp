@@ -12,6 +12,7 @@
 #include "platform/Window.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimEventPipeline.h"
+#include "support/Chords.h"
 #include "support/SimDesktopTest.h"
 
 using namespace platform;
@@ -71,11 +72,7 @@ class KestruneViewTest : public SimDesktopTest {
     sim::SimInput::shared().postClick(globalPoint(*view, middleOfHint(*view)), false);
   }
   static void press(std::initializer_list<std::uint16_t> modifiers, std::uint16_t code) {
-    auto& input = sim::SimInput::shared();
-    for (auto m : modifiers) input.postKey(m, true);
-    input.postKey(code, true);
-    input.postKey(code, false);
-    for (auto m : modifiers) input.postKey(m, false);
+    pressChord(modifiers, code);
   }
   static std::size_t beeps() { return sim::SimEvents::shared().textsOfKind("beep").size(); }
 
@@ -190,11 +187,7 @@ TEST_F(KestruneViewTest, TheKeyMonitorTakesItsStepsInOrder) {
     view->setRecording(true);
     content->keys.clear();
     const std::size_t before = beeps();
-    auto& input = sim::SimInput::shared();
-    for (auto m : c.modifiers) input.postKey(m, true);
-    input.postKey(c.key, true);
-    input.postKey(c.key, false);
-    for (auto m : c.modifiers) input.postKey(m, false);
+    pressChord(c.modifiers, c.key);
     EXPECT_EQ(view->isRecording(), c.recordingAfter);
     EXPECT_EQ(view->shortcutValue(), c.shortcutAfter);
     EXPECT_EQ(content->keys == std::vector<std::uint16_t>{c.key}, c.reachesWindow);

@@ -11,6 +11,7 @@
 #include "platform/Application.h"
 #include "platform/KeyCodes.h"
 #include "platform/sim/SimAlerts.h"
+#include "support/Chords.h"
 
 using namespace platform;
 
@@ -34,11 +35,7 @@ class SetHotKeyDialogTest : public AppTest {
   }
 
   static void press(std::initializer_list<std::uint16_t> modifiers, std::uint16_t code) {
-    auto& input = sim::SimInput::shared();
-    for (auto m : modifiers) input.postKey(m, true);
-    input.postKey(code, true);
-    input.postKey(code, false);
-    for (auto m : modifiers) input.postKey(m, false);
+    pressChord(modifiers, code);
   }
   static void clickRecorder(const SetHotKeyWindowController& dialog) {
     auto view = dialog.shortCutView();

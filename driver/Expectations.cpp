@@ -91,8 +91,8 @@ ExpectOutcome runDecoration(Driver&, const ScriptCommand& c) {
   for (const auto& [word, table] : tables) {
     if (!decorations) break;
     const auto* entries = platform::find(decorations->decorations(), table);
-    const auto* value = entries && entries->dictionary() ? platform::find(*entries->dictionary(), key)
-                                                         : nullptr;
+    const auto* value =
+        entries && entries->dictionary() ? platform::find(*entries->dictionary(), key) : nullptr;
     if (!value || !value->string()) continue;
     held.push_back(word + " " + platform::sim::SimEvents::quote(*value->string()));
     if (c.words.size() == 5 && c.words[3] == word && *value->string() == c.words[4]) found = true;

@@ -211,29 +211,31 @@ TEST_F(DecorateMenuTest, GridChoicesStoreFlashAndCloseTheMenu) {
     double at;
     std::optional<bool> hidden, tracking;
   };
-  std::vector<Look> looks = {{0.05, {}, {}}, {0.15, {}, {}}, {0.25, {}, {}}, {0.29, {}, {}}};
-  double clickedAt = 0;
+  auto looks = std::make_shared<std::vector<Look>>(std::vector<Look>{
+      {0.09, {}, {}}, {0.11, {}, {}}, {0.19, {}, {}}, {0.21, {}, {}}, {0.29, {}, {}}});
+  auto clickedAt = std::make_shared<double>(0);
   RunLoop::main().enqueue(
-      [&] {
-        clickedAt = platform::clock().now();
+      [looks, clickedAt, badges] {
+        *clickedAt = platform::clock().now();
         click(*badges, 0);
-        for (auto& look : looks)
+        for (std::size_t i = 0; i < looks->size(); ++i)
           RunLoop::main().enqueue(
-              [&look, &badges] {
-                look.hidden = badges->highlightView()->isHidden();
-                look.tracking = sim::SimMenus::shared().isTracking();
+              [looks, i, badges] {
+                (*looks)[i].hidden = badges->highlightView()->isHidden();
+                (*looks)[i].tracking = sim::SimMenus::shared().isTracking();
               },
-              look.at);
+              (*looks)[i].at);
       },
       0.1);
   menu->popUpMenuPositioningItem(nullptr, {300, 700}, nullptr);
-  const double closedAfter = platform::clock().now() - clickedAt;
+  const double closedAfter = platform::clock().now() - *clickedAt;
+  advance(0.1);
   EXPECT_GE(closedAfter, 0.3 - 1e-9);
   EXPECT_LT(closedAfter, 0.32);
-  EXPECT_EQ(looks[0].hidden, true);
-  EXPECT_EQ(looks[1].hidden, false);
-  EXPECT_EQ(looks[2].hidden, true);
-  EXPECT_EQ(looks[3].tracking, true);
+  const std::vector<std::optional<bool>> hidden = {true, false, false, true, true};
+  for (std::size_t i = 0; i < looks->size(); ++i)
+    EXPECT_EQ((*looks)[i].hidden, hidden[i]) << (*looks)[i].at;
+  EXPECT_EQ(looks->back().tracking, true);
   EXPECT_EQ(stored(BadgeNamesKey), badgeNames[0]);
 }
 

@@ -1,11 +1,14 @@
 // Interaction with the panel: a drag of 1,000 files from the file manager
 // entering a panel of 8 rows of 60 items: its registration, every row and
-// item set up for it, its pasteboard decoded for a drop, and its end.
+// item set up for it, its pasteboard decoded for a drop, and its end. And a
+// file item's configure menu with its Decorate submenu built and laid out.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
+#include "Item/FileItem.h"
 #include "Item/Item.h"
 #include "Quorvant/DragRegistry.h"
 #include "Quorvant/Quorvant.h"
@@ -119,5 +122,26 @@ void BM_FileDragEnters8RowsOf60(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FileDragEnters8RowsOf60)->Unit(benchmark::kMillisecond);
+
+// The menu as the row builds it before it shows: the entries, the Decorate
+// submenu's badge and tint grids, the header labels, and the sizes the menus
+// take on screen.
+void BM_FileItemConfigureMenuWithDecorate(benchmark::State& state) {
+  auto& env = environment();
+  const std::string path = (env.home / "Report.txt").string();
+  std::ofstream(path) << "x";
+  auto item = FileItem::itemWithFrame(platform::Rect(0, 0, 85, 85), "Report.txt", path);
+  for (auto _ : state) {
+    auto menu = platform::Menu::make("QuorvantConfigurator");
+    menu->setAutoenablesItems(false);
+    for (const auto& entry : item->configureMenuItems()) menu->addItem(entry);
+    item->menuTrackingWillBegin(menu);
+    auto decorate = menu->itemWithTag(kDecorateMenuItemTag);
+    benchmark::DoNotOptimize(menu->size());
+    if (decorate && decorate->submenu()) benchmark::DoNotOptimize(decorate->submenu()->size());
+    item->menuTrackingDidFinish(menu);
+  }
+}
+BENCHMARK(BM_FileItemConfigureMenuWithDecorate)->Unit(benchmark::kMillisecond);
 
 }  // namespace

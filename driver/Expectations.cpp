@@ -3,7 +3,9 @@
 #include <cstdlib>
 
 #include "AppDelegate/AppDelegate.h"
+#include "DecorationManager/DecorationManager.h"
 #include "HostView/HostView.h"
+#include "Quorvant/Quorvant.h"
 #include "common/Kestrune/Kestrune.h"
 #include "common/Kestrune/KestruneStorage.h"
 #include "driver/CommandTable.h"
@@ -65,6 +67,43 @@ ExpectOutcome runDock(Driver&, const ScriptCommand& c) {
   }
   return ExpectOutcome{found != absent, "dock \"" + c.words[2] + "\"" + (absent ? " absent" : ""),
                        "Dock tiles: " + listOf(shown)};
+}
+
+// `expect decoration "KEY" badge "NAME"|tint "NAME"|label "TEXT"|none`
+std::string checkDecoration(const ScriptCommand& c) {
+  if (c.words.size() == 4 && c.words[3] == "none") return {};
+  if (c.words.size() == 5 &&
+      (c.words[3] == "badge" || c.words[3] == "tint" || c.words[3] == "label"))
+    return {};
+  return usageOf(c);
+}
+
+ExpectOutcome runDecoration(Driver&, const ScriptCommand& c) {
+  // File items are decorated under their path.
+  const std::string key =
+      c.words[2].starts_with("~/") ? platform::expandTilde(c.words[2]) : c.words[2];
+  auto decorations = quorvant ? quorvant->decorationManager() : nullptr;
+  const std::pair<std::string, std::string> tables[] = {
+      {"badge", BadgeNamesKey}, {"tint", TintNamesKey}, {"label", LabelsKey}};
+  std::vector<std::string> held;
+  std::string wantedValue;
+  bool found = false;
+  for (const auto& [word, table] : tables) {
+    if (!decorations) break;
+    const auto* entries = platform::find(decorations->decorations(), table);
+    const auto* value =
+        entries && entries->dictionary() ? platform::find(*entries->dictionary(), key) : nullptr;
+    if (!value || !value->string()) continue;
+    held.push_back(word + " " + platform::sim::SimEvents::quote(*value->string()));
+    if (c.words.size() == 5 && c.words[3] == word && *value->string() == c.words[4]) found = true;
+  }
+  const std::string head = "decoration " + platform::sim::SimEvents::quote(c.words[2]) + " ";
+  std::string shown;
+  for (const auto& h : held) shown += (shown.empty() ? "" : ", ") + h;
+  if (c.words.size() == 4)
+    return ExpectOutcome{held.empty(), head + "none", head + (shown.empty() ? "none" : shown)};
+  return ExpectOutcome{found, head + c.words[3] + " " + platform::sim::SimEvents::quote(c.words[4]),
+                       head + (shown.empty() ? "none" : shown)};
 }
 
 // A form that looks at events of `kind` since the last `expect NAME`.
@@ -240,6 +279,10 @@ void addExpectations(CommandTable& table) {
   table.add(ExpectEntry{"dock", "\"PATH\" [absent]",
                         "the Dock shows a tile of that path (~/ is the home folder), or none",
                         checkDock, runDock});
+  table.add(ExpectEntry{"decoration", "\"KEY\" badge \"NAME\"|tint \"NAME\"|label \"TEXT\"|none",
+                        "the item decorated under KEY (a file's path, ~/ is the home folder, or an "
+                        "item's unique identifier) has that badge, tint or custom label, or none",
+                        checkDecoration, runDecoration});
   table.add(eventForm("notice", "notice",
                       "an on-screen notice with that text appeared since the last expect notice",
                       false));

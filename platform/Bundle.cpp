@@ -431,6 +431,17 @@ bool Bundle::hasImageNamed(const std::string& name) {
   return registry().count(name) > 0;
 }
 
+std::vector<std::string> Bundle::imageNamesOfType(const std::string& type) const {
+  const std::string suffix = "." + type;
+  std::vector<std::string> names;
+  std::lock_guard lock(registryMutex());
+  for (const auto& [name, image] : registry())
+    if (name.size() > suffix.size() &&
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      names.push_back(name);
+  return names;
+}
+
 std::string operatingSystemVersionString() {
   return backend::workspace().operatingSystemVersionString();
 }

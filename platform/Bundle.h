@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/NeverDestroyed.h"
@@ -35,6 +36,9 @@ class Bundle {
   using ImageDrawing = std::function<void(GraphicsContext& context, Size size)>;
   static void registerImageNamed(const std::string& name, Size size, ImageDrawing drawing);
   static bool hasImageNamed(const std::string& name);
+  // The names of the bundle's images of a type ("png": those named
+  // "NAME.png"), in the order the resources are listed (sorted by name).
+  std::vector<std::string> imageNamesOfType(const std::string& type) const;
 
  private:
   friend class NeverDestroyed<Bundle>;

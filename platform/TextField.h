@@ -28,6 +28,9 @@ class TextField : public View {
   bool isEditable() const { return editable_; }
   bool isSelectable() const { return selectable_; }
   void setAlignment(int alignment);
+  // An editable field takes the keyboard when its window makes it first
+  // responder.
+  bool acceptsFirstResponder() const override { return editable_; }
 
   // Keeps the origin and takes the size the text needs (with the cell's
   // two-point margin left and right).

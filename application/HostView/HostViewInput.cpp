@@ -93,9 +93,12 @@ void HostView::windowWillBeDismissed(const std::shared_ptr<platform::Window>& wi
 
 void HostView::windowWasDismissed(const std::shared_ptr<platform::Window>&) {
   displayed_ = false;
-  // A drag still registered ends with the panel; the pop-ups of all items
-  // are taken down here as well.
-  if (quorvant) quorvant->deregisterDragOperation();
+  // A drag still registered ends with the panel, and no item's pop-up
+  // outlives it.
+  if (quorvant) {
+    quorvant->deregisterDragOperation();
+    quorvant->dismissPopUpViewsForAllItems();
+  }
   const auto rows = tabRows_;
   for (const auto& row : rows) row->hostViewWasDismissed();
   setActiveTabRow(nullptr, false);

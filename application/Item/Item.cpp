@@ -247,22 +247,21 @@ std::vector<std::shared_ptr<platform::MenuItem>> Item::configureMenuItems() {
     decorate->setTag(kDecorateMenuItemTag);
     decorate->setSubmenu(getDecorationMenu());
     decorate->setTarget(self);
+    decorate->setEnabled(true);
     entries.push_back(decorate);
   }
   appendHotKeyMenuItems(entries);
   if (removable()) {
     // Removal is the row's work; the entry does nothing without a row.
-    auto remove = platform::MenuItem::make("Remove from Tab Row....");
+    auto remove = platform::MenuItem::make(
+        "Remove from Tab Row....", [self](const std::shared_ptr<platform::MenuItem>& sender) {
+          if (auto item = self.lock()) item->removeItemFromTabRowSelected(sender);
+        });
     remove->setTarget(self);
+    remove->setEnabled(true);
     entries.push_back(remove);
   }
   return entries;
-}
-
-std::shared_ptr<platform::Menu> Item::getDecorationMenu() {
-  auto menu = platform::Menu::make("Decorate");
-  menu->setAutoenablesItems(false);
-  return menu;
 }
 
 void Item::wasSelected() {

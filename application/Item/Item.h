@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ImageManager/ImageManager.h"
+#include "TabRow/GridView.h"
 #include "TabRowProvider/VoiceControlResponder.h"
 #include "platform/Dragging.h"
 #include "platform/Geometry.h"
@@ -112,6 +113,7 @@ const ItemClass* itemClassNamed(const std::string& name);
 class Item : public std::enable_shared_from_this<Item>,
              public platform::MenuItemTarget,
              public VoiceControlResponder,
+             public GridViewDelegate,
              public platform::PasteboardWriting {
  public:
   Item() = default;
@@ -287,9 +289,21 @@ class Item : public std::enable_shared_from_this<Item>,
   // item hot keys anew whatever the answer.
   void setHotKeySelected();
   void clearHotKey();
-  virtual void menuTrackingWillBegin(const std::shared_ptr<platform::Menu>&) {}
+  // The Decorate submenu's headers get their label views here.
+  virtual void menuTrackingWillBegin(const std::shared_ptr<platform::Menu>& menu);
   virtual void menuTrackingIsContinuing(const std::shared_ptr<platform::Menu>&) {}
-  virtual void menuTrackingDidFinish(const std::shared_ptr<platform::Menu>&) {}
+  // Forgets the Decorate submenu of the menu that closed.
+  virtual void menuTrackingDidFinish(const std::shared_ptr<platform::Menu>& menu);
+  // A badge or tint cell was clicked: stores it, redraws, flashes the cell
+  // and closes the menu.
+  void itemWasSelected(const std::shared_ptr<GridViewItem>& cell, GridView& grid) override;
+  void itemWillBeHighlighted(const std::shared_ptr<GridViewItem>&, GridView&) override {}
+
+  // --- configure menu actions
+  void decorate(const std::shared_ptr<platform::MenuItem>&) {}
+  // Asks for the custom label; the icon is redrawn whatever the answer.
+  void setCustomLabel(const std::shared_ptr<platform::MenuItem>& sender);
+  void removeItemFromTabRowSelected(const std::shared_ptr<platform::MenuItem>& sender);
 
  protected:
   // Makes an item of class T and runs `init` on it; null when it fails.

@@ -69,6 +69,8 @@ void TabRow::configureSelectedItemWithMethod(int method) {
   auto& loop = platform::RunLoop::main();
   loop.addTimer(keyWatchTimer_, platform::kRunLoopCommonModes);
   loop.addTimer(keyWatchTimer_, platform::kEventTrackingRunLoopMode);
+  // The pop-up goes before the item hears of the menu.
+  selection->dismissPopUpView();
   selection->menuTrackingWillBegin(menu);
 
   const platform::Size menuSize = menu->size();
@@ -83,7 +85,6 @@ void TabRow::configureSelectedItemWithMethod(int method) {
     const double width = inView ? inView->bounds().size.width : 0;
     location = {width / 2 - menuSize.width / 2, -10};
   }
-  selection->dismissPopUpView();
   tabrow::popUpMenu(menu, nullptr, location, inView, self());
   selection->menuTrackingDidFinish(menu);
 }

@@ -148,6 +148,11 @@ TEST_F(PopUpsTest, BoxLooksAsTheRowAndOnePerItemStays) {
   EXPECT_EQ(popUpsInHost(), 2u);
   quorvant->dismissPopUpViewsForAllItems();
   EXPECT_EQ(popUpsInHost(), 0u);
+  // Dismissing the panel takes them down as well.
+  quorvant->presentPopUpView(std::make_shared<View>(Rect(0, 0, 50, 50)), item);
+  quorvant->presentPopUpView(std::make_shared<View>(Rect(0, 0, 50, 50)), other);
+  host->windowWasDismissed(nullptr);
+  EXPECT_EQ(popUpsInHost(), 0u);
   EXPECT_FALSE(item->popUpView());
   EXPECT_FALSE(other->popUpView());
 }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "ControllerBench.h"
 #include "Item/FileItem.h"
 #include "Item/Item.h"
 #include "Quorvant/DragRegistry.h"
@@ -22,42 +23,10 @@
 
 namespace {
 
-struct Environment {
-  Environment() {
-    home = std::filesystem::temp_directory_path() /
-           ("interaction-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    ::setenv("HOME", home.c_str(), 1);
-    platform::setClock(std::make_shared<platform::ManualClock>());
-    platform::RunLoop::main().adoptCurrentThreadAsMain();
-    platform::sim::install();
-    quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
-  }
-  ~Environment() {
-    quorvant.reset();
-    std::filesystem::remove_all(home);
-  }
-  std::filesystem::path home;
-};
-
-Environment& environment() {
-  static Environment env;
+ControllerEnvironment& environment() {
+  static ControllerEnvironment env("interaction-bench");
   return env;
 }
-
-class ItemsProvider : public TabRowProvider {
- public:
-  explicit ItemsProvider(int count) : count_(count) {}
-  std::uint64_t numberOfItems() const override { return count_; }
-  void createItemsWithSize(platform::Size size) override {
-    for (int i = 0; i < count_; ++i)
-      addItem(Item::itemWithFrame(platform::Rect(0, 0, size.width, size.height), nullptr,
-                                  "Item " + std::to_string(i)));
-  }
-
- private:
-  int count_;
-};
 
 // The drag as the rows see it.
 class FileDrag : public platform::DraggingInfo {
@@ -91,8 +60,8 @@ void BM_FileDragEnters8RowsOf60(benchmark::State& state) {
   for (int r = 0; r < 8; ++r) {
     auto host = std::make_shared<TabRowHost>();
     hosts.push_back(host);
-    auto row =
-        TabRow::initWithHostView(host, platform::Rect(), std::make_shared<ItemsProvider>(60));
+    auto row = TabRow::initWithHostView(host, platform::Rect(),
+                                        std::make_shared<NumberedItemsProvider>(60));
     row->setFrame(platform::Rect(0, 0, 1400, 137), platform::Size{85, 85}, false);
     row->numberOfItems();
     row->hostViewWillBeDisplayed();

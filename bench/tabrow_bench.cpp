@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "ControllerBench.h"
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
 #include "QuorvantAction/QuorvantAction.h"
@@ -16,42 +17,10 @@
 
 namespace {
 
-struct Environment {
-  Environment() {
-    home = std::filesystem::temp_directory_path() / ("tabrow-bench-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(home);
-    ::setenv("HOME", home.c_str(), 1);
-    // The controller asks the desktop's services as it is made.
-    platform::setClock(std::make_shared<platform::ManualClock>());
-    platform::RunLoop::main().adoptCurrentThreadAsMain();
-    platform::sim::install();
-    quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
-  }
-  ~Environment() {
-    quorvant.reset();
-    std::filesystem::remove_all(home);
-  }
-  std::filesystem::path home;
-};
-
-Environment& environment() {
-  static Environment env;
+ControllerEnvironment& environment() {
+  static ControllerEnvironment env("tabrow-bench");
   return env;
 }
-
-class ManyItemsProvider : public TabRowProvider {
- public:
-  explicit ManyItemsProvider(int count) : count_(count) {}
-  std::uint64_t numberOfItems() const override { return count_; }
-  void createItemsWithSize(platform::Size size) override {
-    for (int i = 0; i < count_; ++i)
-      addItem(Item::itemWithFrame(platform::Rect(0, 0, size.width, size.height), nullptr,
-                                  "Item " + std::to_string(i)));
-  }
-
- private:
-  int count_;
-};
 
 std::shared_ptr<TabRow> makeRow(const std::shared_ptr<TabRowProvider>& provider) {
   auto host = std::make_shared<TabRowHost>();
@@ -65,7 +34,7 @@ std::shared_ptr<TabRow> makeRow(const std::shared_ptr<TabRowProvider>& provider)
 
 void BM_RebuildAndLayOut300(benchmark::State& state) {
   environment();
-  auto provider = std::make_shared<ManyItemsProvider>(300);
+  auto provider = std::make_shared<NumberedItemsProvider>(300);
   auto row = makeRow(provider);
   for (auto _ : state) {
     row->releaseItems();
@@ -81,7 +50,7 @@ BENCHMARK(BM_RebuildAndLayOut300)->Unit(benchmark::kMicrosecond);
 
 void BM_NextItemWithScrollIntoView(benchmark::State& state) {
   environment();
-  auto provider = std::make_shared<ManyItemsProvider>(300);
+  auto provider = std::make_shared<NumberedItemsProvider>(300);
   auto row = makeRow(provider);
   row->haveProviderCreateItems();
   row->getItems();

@@ -248,11 +248,12 @@ void Window::removeDidResignKeyObserver(long token) {
 void Window::windowDidResignKey(long windowNumber) {
   // An observer may remove itself or others while it is told.
   const auto list = resignKeyObservers().list;
-  for (const auto& [token, observer] : list) {
+  for (const auto& told : list) {
     const auto& current = resignKeyObservers().list;
-    const bool stillThere = std::any_of(current.begin(), current.end(),
-                                        [&](const auto& entry) { return entry.first == token; });
-    if (stillThere && observer) observer(windowNumber);
+    const bool stillThere = std::any_of(current.begin(), current.end(), [&](const auto& entry) {
+      return entry.first == told.first;
+    });
+    if (stillThere && told.second) told.second(windowNumber);
   }
 }
 

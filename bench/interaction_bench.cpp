@@ -20,6 +20,7 @@
 #include "platform/FileURL.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/SimBackend.h"
+#include "support/FakeDrag.h"
 
 namespace {
 
@@ -29,29 +30,6 @@ ControllerEnvironment& environment() {
 }
 
 // The drag as the rows see it.
-class FileDrag : public platform::DraggingInfo {
- public:
-  explicit FileDrag(std::shared_ptr<platform::DraggingPasteboard> pasteboard)
-      : pasteboard_(std::move(pasteboard)) {}
-  std::shared_ptr<platform::DraggingPasteboard> draggingPasteboard() const override {
-    return pasteboard_;
-  }
-  platform::DragOperation draggingSourceOperationMask() const override {
-    return platform::kDragOperationEvery;
-  }
-  platform::Point draggingLocation() const override { return {}; }
-  std::shared_ptr<platform::Window> draggingDestinationWindow() const override { return nullptr; }
-  std::shared_ptr<platform::DraggingSource> draggingSource() const override { return nullptr; }
-  long draggingSequenceNumber() const override { return 1; }
-  std::shared_ptr<platform::Image> draggedImage() const override { return nullptr; }
-  const std::vector<std::shared_ptr<platform::DraggingItem>>& draggingItems() const override {
-    return items_;
-  }
-
- private:
-  std::shared_ptr<platform::DraggingPasteboard> pasteboard_;
-  std::vector<std::shared_ptr<platform::DraggingItem>> items_;
-};
 
 void BM_FileDragEnters8RowsOf60(benchmark::State& state) {
   environment();
@@ -78,7 +56,7 @@ void BM_FileDragEnters8RowsOf60(benchmark::State& state) {
     pasteboard->addItem(item);
   }
   for (auto _ : state) {
-    auto drag = std::make_shared<FileDrag>(pasteboard);
+    auto drag = std::make_shared<FakeDrag>(pasteboard);
     // The row, an item view and the next row it crosses all register it.
     for (int view = 0; view < 3; ++view) registry.registerDragOperation(drag);
     auto dragItems = registry.getDragItemsOfDragOperation(*drag);

@@ -203,8 +203,7 @@ void HostView::keyDown(const platform::Event& event) {
 
 void HostView::mouseUpEventMonitored(const platform::Event& event) {
   ++mouseUpEventCount_;
-  // Rows take no monitored mouse-ups yet.
-  (void)event;
+  if (activeTabRow_) activeTabRow_->mouseUpEventMonitored(event);
 }
 
 bool HostView::mouseDownEventIsWithinTabRow(const platform::Event& event) const {

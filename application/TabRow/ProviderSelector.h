@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Views/LabelView.h"
+#include "platform/Button.h"
 
 class TabRow;
 class TabRowProvider;
@@ -21,6 +22,8 @@ class ProviderSelector : public LabelView {
   // The text's width plus room for the gear and the margins.
   double naturalWidth() const { return textWidth() + 44; }
 
+  // The gear; none until the selector shows one.
+  std::shared_ptr<platform::Button> configureButton() const { return nullptr; }
   void owningTabRowWillBeDisplayed() {}
   void owningTabRowWasDisplayed() {}
   void owningTabRowWillBeDismissed() {}

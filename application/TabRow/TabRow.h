@@ -186,6 +186,9 @@ class TabRow : public RoundedRectangleView,
   void hostViewWasDismissed();
   void mouseDownInButton(const platform::Event& event) override;
   void mouseUpForButton(const platform::Event& event) override;
+  // A mouse-up the application's event monitor saw: no mouse-down is being
+  // handled any more.
+  void mouseUpEventMonitored(const platform::Event& event);
 
   // --- refresh and voice phrases
   void itemsHaveChangedWithMaintainSelection(bool maintainSelection, bool maintainScrollOffset);
@@ -203,6 +206,9 @@ class TabRow : public RoundedRectangleView,
   bool performDragOperation(platform::DraggingInfo& drag) override;
   void concludeDragOperation(platform::DraggingInfo& drag) override;
   void draggingEnded(platform::DraggingInfo& drag) override;
+  // Starts dragging one of the row's items (the pointer moved far enough
+  // from a mouse-down on it).
+  void dragItem(const std::shared_ptr<Item>& item);
   // The row watches the pointer itself while a drag is registered.
   bool wantsPeriodicDraggingUpdates() const override { return false; }
   void updateDraggingItemsForDrag(platform::DraggingInfo&) override {}
@@ -277,6 +283,11 @@ class TabRow : public RoundedRectangleView,
   std::int64_t distanceBetweenItems_ = 0;
   std::int64_t indexScrollOffset_ = 0;
   std::int64_t dragItemInitialIndex_ = -1;
+  // The item under the last mouse-down on the selection and that event; the
+  // session of the item drag this row started.
+  std::shared_ptr<Item> itemUnderMouseDownEvent_;
+  std::optional<platform::Event> mouseDownEvent_;
+  std::shared_ptr<platform::DraggingSession> draggingSession_;
   platform::Size itemSize_{0, 0};
   platform::Size haloSize_{0, 0};
   platform::Rect selfBounds_;

@@ -56,3 +56,7 @@ bool TabRow::receiveDragOperation(platform::DraggingInfo&,
   // Rows take no drops yet: what a drop adds is their provider's to decide.
   return false;
 }
+
+void TabRow::dragItem(const std::shared_ptr<Item>&) {
+  // Items are not dragged out of rows yet.
+}

@@ -22,6 +22,9 @@ class TabRowHost {
   virtual void tabRowItemsHaveChanged(const std::shared_ptr<TabRow>&) {}
   // The panel window, ordered out when an invoke dismisses the panel.
   virtual std::shared_ptr<platform::Window> hostWindow() const { return nullptr; }
+  // Exclusively: every other row loses its hilite first; a null row with
+  // exclusively clears them all.
+  virtual void hiliteTabRow(const std::shared_ptr<TabRow>&, bool /*exclusively*/) {}
   virtual void deleteTabRow(const std::shared_ptr<TabRow>&) {}
   virtual std::shared_ptr<TabRow> addTabRowRelativeToTabRow(const std::shared_ptr<TabRow>&,
                                                             int /*relativePlacement*/) {

@@ -203,6 +203,11 @@ void TabRow::mouseUpForButton(const platform::Event& event) {
   if (auto host = hostView()) host->endMovingTabRow(self(), event);
 }
 
+void TabRow::mouseUpEventMonitored(const platform::Event&) {
+  handlingMouseDownEvent_ = false;
+  draggingSession_.reset();
+}
+
 // ------------------------------------------------------------ pointer
 
 void TabRow::mouseMovedWithinViewFromLocation(platform::Point from, platform::Point to) {

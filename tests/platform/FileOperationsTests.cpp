@@ -492,6 +492,27 @@ TEST_F(FileOperationsTest, AMoveAcrossFileSystemsCopiesThenRemovesAndKeepsAllOnF
   EXPECT_FALSE(fs::is_symlink(other + "/link"));
 }
 
+TEST_F(FileOperationsTest, NamesAreDataWhateverTheirBytes) {
+  const std::string names[] = {"-rf",       "line\nbreak",         "quote\" 'single'; $(x) *",
+                               "tab\there", std::string(255, 'n'), "\xff\xfe invalid"};
+  const std::string other = otherDevice();
+  fs::create_directories(home + "/To");
+  for (const auto& name : names) {
+    const std::string source = makeFile("From/" + name, name);
+    EXPECT_FALSE(copyFileSystemObject(source, home + "/To/" + name)) << name;
+    EXPECT_EQ(readFile(home + "/To/" + name), name);
+    if (!other.empty()) {
+      EXPECT_FALSE(moveFileSystemObject(source, other + "/" + name)) << name;
+      EXPECT_EQ(readFile(other + "/" + name), name);
+    }
+  }
+  if (!other.empty()) {
+    EXPECT_TRUE(namesIn(home + "/From").empty());
+    EXPECT_EQ(namesIn(other).size(), std::size(names));
+  }
+  EXPECT_EQ(namesIn(home + "/To").size(), std::size(names));
+}
+
 TEST_F(FileOperationsTest, TrashingOnePathAnswersItsFreeNameInTheTrash) {
   const std::string trash = trashDirectory();
   const std::string first = makeFile("one/report.txt", "1");

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
 
 #include "platform/Clock.h"
 
@@ -20,5 +22,38 @@ struct FileAttributes {
   std::optional<Date> creationDate;
 };
 std::optional<FileAttributes> attributesOfItemAtPath(const std::string& path);
+
+// What the object at a path is, the object itself: a link is not followed.
+enum class FileKind { Regular, Directory, SymbolicLink, Other };
+
+// The creation and added-to-folder dates the desktop keeps beside a file's
+// own times, in extended attributes. Their value is the date as seconds since
+// 1970-01-01 00:00 UTC in decimal text: an optional "-", 1 to 12 digits, and
+// optionally "." with 1 to 9 digits; nothing else, no blanks. Anything else
+// counts as no date.
+inline constexpr const char* kCreationDateAttribute = "user.quorvant.created";
+inline constexpr const char* kAddedDateAttribute = "user.quorvant.added";
+
+struct ItemAttributes {
+  FileKind kind = FileKind::Other;
+  std::int64_t size = 0;
+  Date modificationDate;
+  // The creation attribute, else the birth time, else the modification date.
+  Date creationDate;
+  // When the object came into its folder: the added attribute, else the time
+  // of the last status change (which a rename sets).
+  Date addedDate;
+};
+// Nullopt when nothing is at the path.
+std::optional<ItemAttributes> itemAttributesAtPath(const std::string& path);
+
+// Write the date attributes on the object itself. The kernel keeps no user
+// attributes on symbolic links, so a link answers an error (EPERM).
+std::error_code setCreationDateOfItemAtPath(const std::string& path, Date date);
+std::error_code setAddedDateOfItemAtPath(const std::string& path, Date date);
+
+// The date text format of the attributes above, both ways.
+std::string textForAttributeDate(Date date);
+std::optional<Date> attributeDateFromText(std::string_view text);
 
 }  // namespace platform

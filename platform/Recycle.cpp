@@ -20,61 +20,59 @@ std::string freeNameInFolder(const std::string& folder, const std::string& fileN
   return candidate.string();
 }
 
+namespace {
+
+Result<std::string> recycleItemIntoTrash(const std::string& path, const std::string& trash) {
+  const fs::path source(path);
+  std::error_code status;
+  if (path.empty() || !fs::exists(fs::symlink_status(source, status)))
+    return Error{kPlatformErrorDomain, 4, "The file “" + path + "” doesn’t exist."};
+  // Trashing the Trash itself, or a folder holding it, would lose it.
+  const fs::path canonicalSource = fs::weakly_canonical(source, status);
+  const fs::path canonicalTrash = fs::weakly_canonical(trash, status);
+  auto rel = canonicalTrash.lexically_relative(canonicalSource);
+  if (!rel.empty() && *rel.begin() != "..")
+    return Error{kPlatformErrorDomain, 513, "“" + path + "” can’t be moved to the Trash."};
+  std::error_code ec;
+  fs::create_directories(trash, ec);
+  std::string name = source.filename().string();
+  if (name.empty()) name = source.parent_path().filename().string();
+  // Another writer may take the free name first; the next one is tried then.
+  std::error_code failure;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string destination = freeNameInFolder(trash, name);
+    failure = moveFileSystemObject(source, destination);
+    if (!failure) return destination;
+    if (failure != std::errc::file_exists) break;
+  }
+  return Error{kPlatformErrorDomain, failure.value(),
+               "“" + name + "” couldn’t be moved to the Trash: " + failure.message()};
+}
+
+}  // namespace
+
+Result<std::string> recycleItemAtPath(const std::string& path) {
+  return recycleItemIntoTrash(path, trashDirectory());
+}
+
 void recycleURLs(const std::vector<std::string>& paths, RecycleCompletion completion) {
   const std::string trash = trashDirectory();
   dispatchGlobalAsync([paths, trash, completion = std::move(completion)]() mutable {
     std::map<std::string, std::string> moved;
     std::optional<Error> error;
-    std::error_code ec;
-    fs::create_directories(trash, ec);
     for (const auto& path : paths) {
-      const fs::path source(path);
-      std::error_code status;
-      if (path.empty() || !fs::exists(fs::symlink_status(source, status))) {
-        if (!error)
-          error = Error{kPlatformErrorDomain, 4, "The file “" + path + "” doesn’t exist."};
+      auto destination = recycleItemIntoTrash(path, trash);
+      if (!destination) {
+        if (!error) error = destination.error();
         continue;
       }
-      // Trashing the Trash itself, or a folder holding it, would lose it.
-      const fs::path canonicalSource = fs::weakly_canonical(source, status);
-      const fs::path canonicalTrash = fs::weakly_canonical(trash, status);
-      auto rel = canonicalTrash.lexically_relative(canonicalSource);
-      if (!rel.empty() && *rel.begin() != "..") {
-        if (!error)
-          error = Error{kPlatformErrorDomain, 513, "“" + path + "” can’t be moved to the Trash."};
-        continue;
-      }
-      std::string name = source.filename().string();
-      if (name.empty()) name = source.parent_path().filename().string();
-      const std::string destination = freeNameInFolder(trash, name);
-      if (auto failure = moveFileSystemObject(source, destination)) {
-        if (!error)
-          error = Error{kPlatformErrorDomain, failure.value(),
-                        "“" + name + "” couldn’t be moved to the Trash: " + failure.message()};
-        continue;
-      }
-      moved[path] = destination;
+      moved[path] = *destination;
     }
     dispatchMainAsync(
         [completion = std::move(completion), moved = std::move(moved), error = std::move(error)] {
           if (completion) completion(moved, error);
         });
   });
-}
-
-std::error_code moveFileSystemObject(const fs::path& from, const fs::path& to) {
-  std::error_code ec;
-  fs::rename(from, to, ec);
-  if (ec != std::errc::cross_device_link) return ec;
-  ec.clear();
-  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove_all(to, ignored);
-    return ec;
-  }
-  fs::remove_all(from, ec);
-  return ec;
 }
 
 }  // namespace platform

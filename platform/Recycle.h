@@ -1,16 +1,16 @@
 #pragma once
 // The workspace's recycle: moves files and folders into the user's Trash
 // (~/.Trash), each under a free name, on the background queue, and reports on
-// the main queue.
+// the main queue; or one path at once.
 #include <filesystem>
 #include <functional>
-#include <system_error>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/Error.h"
+#include "platform/FileOperations.h"
 
 namespace platform {
 
@@ -20,10 +20,9 @@ using RecycleCompletion = std::function<void(const std::map<std::string, std::st
                                              const std::optional<Error>& error)>;
 void recycleURLs(const std::vector<std::string>& paths, RecycleCompletion completion);
 
-// Moves a file or folder; across file systems it copies (links as links)
-// and removes the original only once the copy is whole.
-std::error_code moveFileSystemObject(const std::filesystem::path& from,
-                                     const std::filesystem::path& to);
+// Moves one file or folder into the Trash under a free name and answers its
+// new path there. The Trash itself, or a folder holding it, is refused.
+Result<std::string> recycleItemAtPath(const std::string& path);
 
 // The first name in `folder` not yet taken: "name.ext", "name 2.ext", ...
 std::string freeNameInFolder(const std::string& folder, const std::string& fileName);

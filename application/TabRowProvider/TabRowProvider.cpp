@@ -8,6 +8,7 @@
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
 #include "platform/Animation.h"
+#include "platform/FileOperations.h"
 #include "platform/Format.h"
 #include "platform/Recycle.h"
 #include "platform/UUID.h"
@@ -153,7 +154,7 @@ bool TabRowProvider::moveItem(const std::shared_ptr<Item>& item,
     if (!quorvant || !quorvant->getConfirmationWithTitle(title, message, "Replace")) return false;
     // The existing object is only set aside, so a failed move can restore it.
     setAside = folder / (".quorvant-replaced-" + platform::generateUUIDString());
-    if (platform::moveFileSystemObject(destination, setAside)) {
+    if (platform::moveFileSystemObject(destination, setAside, platform::AddedDate::Keep)) {
       quorvant->displayMessage(
           "The item could not be moved becuase the pre-existing item could not be removed.",
           "Unable to Move");
@@ -161,7 +162,8 @@ bool TabRowProvider::moveItem(const std::shared_ptr<Item>& item,
     }
   }
   if (platform::moveFileSystemObject(source, destination)) {
-    if (!setAside.empty()) platform::moveFileSystemObject(setAside, destination);
+    if (!setAside.empty())
+      platform::moveFileSystemObject(setAside, destination, platform::AddedDate::Keep);
     return false;
   }
   if (!setAside.empty()) fs::remove_all(setAside, ec);

@@ -1,0 +1,55 @@
+// Files and folders on disk, against a temporary folder.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/FileOperations.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A temporary folder for the whole program, removed at exit.
+struct TemporaryFolder {
+  TemporaryFolder() {
+    std::string pattern = (fs::temp_directory_path() / "quorvant-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data())) path = pattern;
+  }
+  ~TemporaryFolder() {
+    std::error_code ec;
+    if (!path.empty()) fs::remove_all(path, ec);
+  }
+  std::string path;
+};
+
+// Moving 1,000 files into a folder, as a drop of them on a folder item does:
+// each one renamed without replacing and stamped with its added date.
+void BM_MoveThousandFilesIntoAFolder(benchmark::State& state) {
+  TemporaryFolder folder;
+  const fs::path source = fs::path(folder.path) / "Source";
+  const fs::path destination = fs::path(folder.path) / "Destination";
+  const int count = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    fs::remove_all(source, ec);
+    fs::remove_all(destination, ec);
+    fs::create_directories(source);
+    fs::create_directories(destination);
+    for (int i = 0; i < count; ++i)
+      std::ofstream(source / ("file " + std::to_string(i) + ".txt")) << "contents " << i;
+    state.ResumeTiming();
+    for (int i = 0; i < count; ++i) {
+      const std::string name = "file " + std::to_string(i) + ".txt";
+      if (platform::moveFileSystemObject(source / name, destination / name))
+        state.SkipWithError("a move failed");
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_MoveThousandFilesIntoAFolder)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -43,7 +43,9 @@ void HostView::createDefaultTabRows() {
     return provider;
   };
 
-  // 2. The custom row of example items.
+  // 2. The custom row of example items; naming it "Example Custom Items" and
+  // adding the items takes the custom provider's own operations, which come
+  // with that class.
   make("CustomProvider");
 
   // 3. The folder row: the cloud storage folder when its client runs and it

@@ -110,11 +110,19 @@ const std::vector<ProviderCatalogueEntry>& providerCatalogue() {
 }
 
 HostView::HostView(platform::Rect frame) : platform::View(frame) {
-  // Classes this build lacks are left out.
-  for (const auto& entry : providerCatalogue())
-    if (tabRowProviderClassNamed(entry.className))
-      providerInformations_.push_back(
-          std::make_shared<TabRowProviderInformation>(entry.name, entry.className));
+  // Each registered class describes itself, offering rule included; classes
+  // this build lacks keep no position and are never offered.
+  for (const auto& entry : providerCatalogue()) {
+    const auto* providerClass = tabRowProviderClassNamed(entry.className);
+    if (!providerClass) continue;
+    auto information = providerClass->information ? providerClass->information() : nullptr;
+    if (!information)
+      information = std::make_shared<TabRowProviderInformation>(entry.name, entry.className);
+    // The position names the class the state file stores, whatever the descriptor says.
+    information->setClassName(entry.className);
+    if (information->name().empty()) information->setName(entry.name);
+    providerInformations_.push_back(std::move(information));
+  }
 }
 
 HostView::~HostView() {
@@ -189,9 +197,8 @@ platform::PlistDictionary HostView::stateDictionary() const {
   for (const auto& row : tabRows_) {
     platform::PlistDictionary entry;
     auto provider = row->provider();
-    auto kept = keptEntries_.find(row.get());
-    if (!provider && kept != keptEntries_.end()) {
-      entry = kept->second;
+    if (!provider && row->keptStateEntry()) {
+      entry = *row->keptStateEntry();
     } else {
       std::string className = kUnspecifiedProviderClassName;
       platform::PlistDictionary state;
@@ -339,7 +346,7 @@ bool HostView::createTabRowsFromState(const std::optional<platform::PlistDiction
     auto row = createTabRowAtIndex(index++, provider, false);
     // A catalogue class this build lacks: the entry goes back as it came.
     if (!provider && className && className->string() && isCatalogueClassName(*className->string()))
-      keptEntries_[row.get()] = *entry;
+      row->setKeptStateEntry(*entry);
     row->setIsDefaultCommandTabRow(readFlag(*entry, kTabRowProviderIsCommandTabDefaultKey));
     row->setIsDefaultOptionTabRow(readFlag(*entry, kTabRowProviderIsOptionTabDefaultKey));
     commandTabDefault = commandTabDefault || row->isDefaultCommandTabRow();
@@ -355,26 +362,4 @@ bool HostView::createTabRowsFromState(const std::optional<platform::PlistDiction
   if (first && !commandTabDefault) first->setIsDefaultCommandTabRow(true);
   if (first && !optionTabDefault) first->setIsDefaultOptionTabRow(true);
   return built;
-}
-
-void HostView::createDefaultTabRows() {
-  const std::int64_t maximumRows = calculateMaximumTabRowsSupportedByMainScreen();
-  auto make = [this](const char* className) -> std::shared_ptr<TabRow> {
-    auto provider = createTabRowProviderOfClassName(className);
-    return provider ? createTabRowAtIndex(0, provider, false) : nullptr;
-  };
-  // Each row goes on top of those made before it.
-  make("FolderContentsProvider");
-  make("RecentDocumentsProvider");
-  make("RecentApplicationsProvider");
-  if (maximumRows > 6) make("DockItemsProvider");
-  if (auto row = make("ActiveApplicationsProvider")) {
-    row->setIsDefaultCommandTabRow(true);
-    row->setIsDefaultOptionTabRow(true);
-  }
-  if (tabRows_.empty()) {
-    auto row = createTabRowAtIndex(0, nullptr, false);
-    row->setIsDefaultCommandTabRow(true);
-    row->setIsDefaultOptionTabRow(true);
-  }
 }

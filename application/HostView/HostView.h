@@ -50,6 +50,11 @@ struct ProviderCatalogueEntry {
 };
 const std::vector<ProviderCatalogueEntry>& providerCatalogue();
 
+// The folder a first start's folder row shows: the Desktop (kind 12) when it
+// holds at least 10 entries or more than the Documents folder, else the
+// Documents folder (kind 9). Hidden entries are not counted by the caller.
+unsigned defaultFolderKindForDesktopCount(std::size_t desktopCount, std::size_t documentsCount);
+
 class HostView : public platform::View, public TabRowHost {
  public:
   static std::shared_ptr<HostView> initWithMaximumFrame(platform::Rect frame);
@@ -196,8 +201,6 @@ class HostView : public platform::View, public TabRowHost {
   // the same bytes over an untouched file is skipped (rows rebuild often).
   std::string writtenStateBytes_;
   std::optional<platform::FileVersion> writtenStateVersion_;
-  // Entries of rows whose catalogue class this build lacks, written back as read.
-  std::map<const TabRow*, platform::PlistDictionary> keptEntries_;
 
   platform::PlistDictionary environment_;
   std::vector<int> handledActionCodes_;

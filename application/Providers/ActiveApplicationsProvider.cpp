@@ -419,9 +419,11 @@ void ActiveApplicationsProvider::hideKeyPressed() {
 void registerApplicationProviders() {
   // A class registered already (a stand-in of a test) is left in place.
   if (!tabRowProviderClassNamed("ActiveApplicationsProvider"))
-    registerTabRowProviderClass(
-        {"ActiveApplicationsProvider", [] { return ActiveApplicationsProvider::make(); }});
+    registerTabRowProviderClass({"ActiveApplicationsProvider",
+                                 [] { return ActiveApplicationsProvider::make(); },
+                                 &ActiveApplicationsProvider::information});
   if (!tabRowProviderClassNamed("ApplicationWindowsProvider"))
-    registerTabRowProviderClass(
-        {"ApplicationWindowsProvider", [] { return ApplicationWindowsProvider::make(); }});
+    registerTabRowProviderClass({"ApplicationWindowsProvider",
+                                 [] { return ApplicationWindowsProvider::make(); },
+                                 &ApplicationWindowsProvider::information});
 }

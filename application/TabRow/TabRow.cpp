@@ -382,6 +382,7 @@ void TabRow::invokeRightMoreIndicator() {
 
 void TabRow::setProvider(const std::shared_ptr<TabRowProvider>& provider) {
   auto keep = self();
+  keptStateEntry_.reset();
   if (auto old = provider_) {
     old->itemsWillBeDismissed();
     releaseItems();

@@ -230,6 +230,12 @@ class TabRow : public RoundedRectangleView,
   void setIsDefaultCommandTabRow(bool flag) { isDefaultCommandTabRow_ = flag; }
   bool isDefaultOptionTabRow() const { return isDefaultOptionTabRow_; }
   void setIsDefaultOptionTabRow(bool flag) { isDefaultOptionTabRow_ = flag; }
+  // The state file's entry for a provider class this build lacks: written back
+  // as it came while the row shows nothing else; any provider drops it.
+  const std::optional<platform::PlistDictionary>& keptStateEntry() const { return keptStateEntry_; }
+  void setKeptStateEntry(std::optional<platform::PlistDictionary> entry) {
+    keptStateEntry_ = std::move(entry);
+  }
   std::uint64_t index() const { return index_; }
   void setIndex(std::uint64_t index) { index_ = index; }
   bool handlingCurrentDragOperation() const { return handlingCurrentDragOperation_; }
@@ -303,6 +309,7 @@ class TabRow : public RoundedRectangleView,
   std::shared_ptr<Timer> leftMoreIndicatorTimer_, rightMoreIndicatorTimer_;
   bool canBeDeleted_ = false, canBeMoved_ = false;
   bool isDefaultCommandTabRow_ = false, isDefaultOptionTabRow_ = false;
+  std::optional<platform::PlistDictionary> keptStateEntry_;
   bool respondingToChangedItems_ = false, nestedChangeRecorded_ = false;
   bool nestedChangeIgnoresDrag_ = false;
   // The re-selection of a refresh that landed while selection was locked.

@@ -59,6 +59,8 @@ class TabRowProvider : public VoiceControlResponder,
   virtual void restoreState(const platform::PlistDictionary&) {}
   virtual platform::PlistDictionary state() const { return {}; }
   virtual void noteEnvironment(const platform::PlistDictionary&) {}
+  // Shows a system folder (a directory kind); only folder rows have one.
+  virtual void useSystemFolder(unsigned /*directoryKind*/) {}
   virtual void itemsWillBeDisplayed();
   virtual void itemsWillBeDismissed();
 

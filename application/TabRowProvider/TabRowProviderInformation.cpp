@@ -21,6 +21,10 @@ void registerTabRowProviderClass(TabRowProviderClass providerClass) {
   registry()[name] = std::move(providerClass);
 }
 
+void unregisterTabRowProviderClass(const std::string& name) {
+  registry().erase(name);
+}
+
 const TabRowProviderClass* tabRowProviderClassNamed(const std::string& name) {
   auto it = registry().find(name);
   return it == registry().end() ? nullptr : &it->second;

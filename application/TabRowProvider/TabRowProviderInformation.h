@@ -12,14 +12,20 @@ class TabRowProvider;
 
 inline const std::string UnspecifiedProviderClassName = "UnspecifiedProviderClassName";
 
-// A provider class: its name and how to make a fresh instance (`init`).
+class TabRowProviderInformation;
+
+// A provider class: its name, how to make a fresh instance (`init`) and its
+// class operation `information`, which carries the rule for offering it.
 struct TabRowProviderClass {
   std::string name;
   std::function<std::shared_ptr<TabRowProvider>()> make;
+  std::function<std::shared_ptr<TabRowProviderInformation>()> information = nullptr;
 };
 
 // Registers a class; a second registration of a name replaces the first.
 void registerTabRowProviderClass(TabRowProviderClass providerClass);
+// Takes a registration back (a stand-in that must not outlive its user).
+void unregisterTabRowProviderClass(const std::string& name);
 // The registered class of exactly that name; null for any other name,
 // including "UnspecifiedProviderClassName".
 const TabRowProviderClass* tabRowProviderClassNamed(const std::string& name);

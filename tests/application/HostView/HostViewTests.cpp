@@ -250,7 +250,7 @@ TEST_F(HostViewTest, NoFileOrAnEmptyListGivesTheDefaultRowsAndWritesNothing) {
   for (bool emptyList : {false, true}) {
     if (emptyList) writeState({});
     start();  // 900 high: seven rows fit, so the Dock row is made
-    ASSERT_EQ(view->tabRows().size(), 5u);
+    ASSERT_EQ(view->tabRows().size(), 6u);
     auto top = view->tabRows().front();
     EXPECT_TRUE(top->provider()->isActiveApplicationsProvider());
     EXPECT_TRUE(top->isDefaultCommandTabRow() && top->isDefaultOptionTabRow());
@@ -262,7 +262,7 @@ TEST_F(HostViewTest, NoFileOrAnEmptyListGivesTheDefaultRowsAndWritesNothing) {
   }
   fs::remove(path());
   start(Rect(0, 0, 1400, 800));  // six rows fit: no Dock row
-  EXPECT_EQ(view->tabRows().size(), 4u);
+  EXPECT_EQ(view->tabRows().size(), 5u);
 }
 
 TEST_F(HostViewTest, WithoutProviderClassesOneRowCarriesBothDefaults) {
@@ -349,7 +349,7 @@ TEST_F(HostViewTest, AnUnusableFileIsSetAsideBeforeTheDefaultRows) {
   for (const auto& bytes : cases) {
     writeBytes(bytes);
     start();
-    EXPECT_EQ(view->tabRows().size(), 5u);
+    EXPECT_EQ(view->tabRows().size(), 6u);
     const std::string aside =
         path() + ".damaged" + (n == 0 ? std::string() : "." + std::to_string(n));
     EXPECT_EQ(readBytes(aside), bytes) << n;
@@ -378,10 +378,10 @@ TEST_F(HostViewTest, AListWithNoUsableRowIsCopiedAsideBeforeTheDefaultRowsAreWri
   writeState({PlistValue(1), PlistValue("stray")});
   const std::string before = readBytes(path());
   start();
-  EXPECT_EQ(view->tabRows().size(), 5u);
+  EXPECT_EQ(view->tabRows().size(), 6u);
   view->saveState();
   EXPECT_EQ(readBytes(path() + ".damaged"), before);
-  EXPECT_EQ(savedRows().size(), 5u);
+  EXPECT_EQ(savedRows().size(), 6u);
 }
 
 TEST_F(HostViewTest, AFileThatCannotBeSetAsideIsNeverWritten) {

@@ -1,0 +1,9 @@
+#include "Providers/DropBoxTabRowProviderInformation.h"
+
+#include "DropboxManager/DropboxManager.h"
+#include "Quorvant/Quorvant.h"
+
+bool DropBoxTabRowProviderInformation::shouldAppearInProviderSelector() const {
+  auto manager = quorvant ? quorvant->manager<DropboxManager>() : nullptr;
+  return manager && manager->isDropboxInstalled();
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/inotify.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -202,6 +203,20 @@ TEST_F(FolderMonitorTest, SymbolicLinksAreNeverEntered) {
   settleFor(1);
   EXPECT_EQ(recorder->deliveries.size(), 1u);
   EXPECT_EQ(watched(), (std::vector<std::string>{root, root + "/A"}));
+}
+
+TEST_F(FolderMonitorTest, AnUnreadableSubfolderIsLeftUnwatchedWithoutAFlag) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  fs::create_directories(root + "/Closed/Inner");
+  fs::permissions(root + "/Closed", fs::perms::none);
+  struct Reopen {
+    std::string path;
+    ~Reopen() { fs::permissions(path, fs::perms::owner_all); }
+  } reopen{root + "/Closed"};
+  startMonitor();
+  EXPECT_EQ(watched(), std::vector<std::string>{root});
+  advance(1);
+  EXPECT_TRUE(recorder->deliveries.empty());
 }
 
 TEST_F(FolderMonitorTest, TheRootMayBeALinkToAFolder) {

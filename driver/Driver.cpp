@@ -6,6 +6,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
+#include "platform/FolderMonitor.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimEvents.h"
@@ -170,8 +171,10 @@ bool Driver::execute(const ScriptCommand& c) {
   settlingDepth_ = loop.nestingDepth();
   const bool ran = entry->run(*this, c);
   if (ran) {
-    // Input and outside changes are handled before the next command.
+    // Input and outside changes are handled before the next command; the
+    // folder monitors have read the file changes the command made.
     platform::waitUntilIdle();
+    platform::FolderMonitor::drainAll();
     loop.runDueItems();
   }
   settlingDepth_ = outerDepth;

@@ -7,12 +7,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
 
+#include "platform/FileTags.h"
 #include "platform/FileURL.h"
 #include "platform/HotKeys.h"
 #include "platform/KeyCodes.h"
@@ -53,10 +55,18 @@ struct PictureSpec {
   Color color;
 };
 
+// Finder tags and label of a seeded file or folder.
+struct Marks {
+  std::vector<std::string> tags;
+  int label = 0;
+  bool any() const { return !tags.empty() || label != 0; }
+};
+
 struct FileSpec {
   std::string path;  // relative to home
   std::string contents;
   std::optional<PictureSpec> picture;  // written in the format the extension names
+  Marks marks;
 };
 
 struct DockSpec {
@@ -78,6 +88,7 @@ struct Desktop {
   std::optional<std::string> shortVersion;
   std::optional<std::string> bundleVersion;
   std::vector<std::string> folders;
+  std::map<std::string, Marks> folderMarks;  // by path relative to home
   std::vector<FileSpec> files;
   PlistDictionary settings;
   std::vector<DesktopHotKey> hotKeys;
@@ -565,14 +576,48 @@ class Reader {
     return true;
   }
 
+  // An entry's `tags` and `label`, as the file manager would have set them.
+  bool readMarks(const json& j, const std::string& where, Marks& marks) {
+    if (j.contains("tags")) {
+      if (!j["tags"].is_array()) return fail(where + ".tags", "expected a list");
+      for (std::size_t i = 0; i < j["tags"].size(); ++i) {
+        const std::string at = where + ".tags[" + std::to_string(i) + "]";
+        std::string tag;
+        if (!string(j["tags"][i], at, tag)) return false;
+        if (tag.empty() || tag.find_first_of(std::string(",\0", 2)) != std::string::npos)
+          return fail(at, "a tag name must not be empty or hold a comma");
+        marks.tags.push_back(tag);
+      }
+    }
+    if (j.contains("label")) {
+      const json& label = j["label"];
+      if (!label.is_number_integer() || label.get<long long>() < 1 ||
+          label.get<long long>() > kMaximumFileLabel)
+        return fail(where + ".label", "expected a label number from 1 to 7");
+      marks.label = label.get<int>();
+    }
+    return true;
+  }
+
   bool readHome(const json& j, Desktop& d) {
     if (!object(j, "home", {"folders", "files"})) return false;
     if (j.contains("folders")) {
       if (!j["folders"].is_array()) return fail("home.folders", "expected a list");
       for (std::size_t i = 0; i < j["folders"].size(); ++i) {
+        const std::string where = "home.folders[" + std::to_string(i) + "]";
+        const json& f = j["folders"][i];
         std::string path;
-        if (!homePath(j["folders"][i], "home.folders[" + std::to_string(i) + "]", path))
+        if (f.is_object()) {
+          // A folder with tags or a label: {"path": ..., "tags": [...], "label": n}.
+          if (!object(f, where, {"path", "tags", "label"})) return false;
+          if (!f.contains("path")) return fail(where, "missing \"path\"");
+          Marks marks;
+          if (!homePath(f["path"], where + ".path", path) || !readMarks(f, where, marks))
+            return false;
+          d.folderMarks[path] = std::move(marks);
+        } else if (!homePath(f, where, path)) {
           return false;
+        }
         d.folders.push_back(path);
       }
     }
@@ -581,7 +626,7 @@ class Reader {
       for (std::size_t i = 0; i < j["files"].size(); ++i) {
         std::string where = "home.files[" + std::to_string(i) + "]";
         const json& f = j["files"][i];
-        if (!object(f, where, {"path", "contents", "picture"})) return false;
+        if (!object(f, where, {"path", "contents", "picture", "tags", "label"})) return false;
         FileSpec file;
         if (!f.contains("path")) return fail(where, "missing \"path\"");
         if (!homePath(f["path"], where + ".path", file.path)) return false;
@@ -592,6 +637,7 @@ class Reader {
             return fail(where, "\"contents\" and \"picture\" exclude each other");
           if (!readPicture(f["picture"], where + ".picture", file)) return false;
         }
+        if (!readMarks(f, where, file.marks)) return false;
         d.files.push_back(std::move(file));
       }
     }
@@ -632,12 +678,26 @@ Result<std::string> makeFoldersUnderHome(const std::string& home, const fs::path
   return current;
 }
 
+// Failures are ignored, as the file manager's own marks would be on a file
+// system without extended attributes.
+void markSeeded(const std::string& path, const Marks& marks) {
+  if (!marks.tags.empty()) (void)setFileTagNames(path, marks.tags);
+  if (marks.label != 0) (void)setFileLabelNumber(path, marks.label);
+}
+
 Result<void> seedHome(const Desktop& d, const std::string& source) {
   std::string home = homeDirectory();
   if (home.empty()) return applyError(source, "no home folder");
-  for (auto& folder : d.folders)
-    if (auto made = makeFoldersUnderHome(home, fs::path(folder), source); !made)
-      return made.error();
+  for (auto& folder : d.folders) {
+    const std::string path = (fs::path(home) / folder).lexically_normal().string();
+    struct stat st;
+    const bool existed = lstat(path.c_str(), &st) == 0;
+    auto made = makeFoldersUnderHome(home, fs::path(folder), source);
+    if (!made) return made.error();
+    // Only what seeding makes is marked: the user's own folders keep theirs.
+    if (auto marks = d.folderMarks.find(folder); marks != d.folderMarks.end() && !existed)
+      markSeeded(*made, marks->second);
+  }
   for (auto& file : d.files) {
     fs::path relative(file.path);
     auto parent = makeFoldersUnderHome(home, relative.parent_path(), source);
@@ -657,6 +717,7 @@ Result<void> seedHome(const Desktop& d, const std::string& source) {
     }
     close(fd);
     if (done != file.contents.size()) return applyError(source, "cannot write \"" + path + "\"");
+    markSeeded(path, file.marks);
   }
   return {};
 }

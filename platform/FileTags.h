@@ -1,0 +1,43 @@
+#pragma once
+// Finder tags, labels and custom folder icons of files, kept in extended
+// attributes: the tag names comma-separated in "user.xdg.tags" as Linux file
+// managers keep them, the label number in "user.quorvant.label", the name of
+// a custom icon's image in "user.quorvant.icon". Links are followed. Reads
+// of what cannot be read answer none; failed writes leave the file as it was
+// and answer false.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+inline const std::string kFileTagsAttribute = "user.xdg.tags";
+inline const std::string kFileLabelAttribute = "user.quorvant.label";
+inline const std::string kFileIconNameAttribute = "user.quorvant.icon";
+
+// Labels are 1 to 7; 0 is no label.
+inline constexpr int kMaximumFileLabel = 7;
+// Longest custom icon name kept, in bytes.
+inline constexpr std::size_t kMaximumFileIconNameLength = 255;
+
+// The tag names in the order they were added, repeats kept; empty when the
+// file has none or they cannot be read.
+std::vector<std::string> fileTagNames(const std::string& path);
+// Replaces the tag names; an empty list takes every tag off. A name that the
+// stored form cannot keep (empty, or holding a comma or a NUL) refuses the
+// whole write.
+bool setFileTagNames(const std::string& path, const std::vector<std::string>& names);
+
+// The label number, 0 when the file has none (or a value that is no label);
+// none when it cannot be read (no such file, no extended attributes there).
+std::optional<int> fileLabelNumber(const std::string& path);
+// 0 takes the label off; numbers outside 0 to 7 are refused.
+bool setFileLabelNumber(const std::string& path, int label);
+
+// The name of the image the file shows as its custom icon, or none.
+std::optional<std::string> fileCustomIconName(const std::string& path);
+// An empty name takes the custom icon off; a name longer than the limit or
+// holding a '/' or a NUL is refused.
+bool setFileCustomIconName(const std::string& path, const std::string& name);
+
+}  // namespace platform

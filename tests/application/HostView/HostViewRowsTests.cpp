@@ -528,9 +528,10 @@ TEST_F(HostViewRowsTest, TheMenuExtrasDependOnTheClickAndTheProvider) {
             join(common, extras));
 
   quorvant->beginCapturingLogging();
-  EXPECT_EQ(titles(*menuFor(rowAt(1), platform::kEventRightMouseDown, 0, false))[5],
-            "End Logging Capture");
+  const auto capturing = titles(*menuFor(rowAt(1), platform::kEventRightMouseDown, 0, false));
   quorvant->endCapturingLogging();
+  ASSERT_EQ(capturing.size(), 8u);
+  EXPECT_EQ(capturing[5], "End Logging Capture");
 }
 
 TEST_F(HostViewRowsTest, TheDefaultEntriesNameTheRowInBoldAndMarkTheDefault) {

@@ -13,6 +13,7 @@
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProvider.h"
 #include "maker-common/Threads.h"
+#include "platform/Menu.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
@@ -204,5 +205,49 @@ void BM_SaveStateFile20Rows500Items(benchmark::State& state) {
   for (auto _ : state) view->saveState();
 }
 BENCHMARK(BM_SaveStateFile20Rows500Items)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
+
+// One poll step of a row being moved over eight rows: the row follows the
+// pointer and the rows it passes slide; it goes down and back so every step
+// passes a row.
+void BM_MoveTabRowStepOver8Rows(benchmark::State& state) {
+  environment();
+  auto view = viewWith8RowsOf50(platform::Rect(20, 20, 1400, 860));
+  view->beginMovingTabRow(view->tabRows().front(), platform::Event{});
+  const double spacing = view->verticalSpacingBetweenTabRows();
+  int step = 0;
+  double dy = spacing;
+  for (auto _ : state) {
+    if (++step == 7) {
+      step = 0;
+      dy = -dy;
+    }
+    view->moveTabRowBy(dy);
+    benchmark::DoNotOptimize(view->tabRowBeingMoved()->frame());
+  }
+  view->endMovingTabRow(nullptr, platform::Event{});
+}
+BENCHMARK(BM_MoveTabRowStepOver8Rows)->Unit(benchmark::kMicrosecond);
+
+// A row's "Selector" menu as a right click builds it: the catalogue's
+// entries, a separator and the host view's panel-wide entries.
+void BM_SelectorMenuWithExtras(benchmark::State& state) {
+  environment();
+  auto view = viewWith8RowsOf50(platform::Rect(20, 20, 1400, 860));
+  auto row = view->tabRows().front();
+  platform::Event event;
+  event.type = platform::kEventRightMouseDown;
+  for (auto _ : state) {
+    auto menu = platform::Menu::make("Selector");
+    for (const auto& entry : providerCatalogue()) {
+      auto item = platform::MenuItem::make(entry.name);
+      item->setTag(92738);
+      menu->addItem(item);
+    }
+    menu->addItem(platform::MenuItem::separatorItem());
+    view->augmentProviderSelectorMenu(menu, row, event);
+    benchmark::DoNotOptimize(menu->size());
+  }
+}
+BENCHMARK(BM_SelectorMenuWithExtras)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -29,23 +29,26 @@ bool isStateWord(const std::string& word) {
   return std::find(kStates.begin(), kStates.end(), word) != kStates.end();
 }
 
-// The first entry with that title; separators have none.
+// The first entry showing that title (an attributed title reads as its
+// text); separators have none.
 std::shared_ptr<MenuItem> entryTitled(const Menu& menu, const std::string& title) {
   for (const auto& item : menu.items())
-    if (!item->isSeparatorItem() && item->title() == title) return item;
+    if (!item->isSeparatorItem() && item->visibleTitle() == title) return item;
   return nullptr;
 }
 
 std::string titlesOf(const Menu& menu) {
   std::string list;
   for (const auto& item : menu.items())
-    if (!item->isSeparatorItem()) list += (list.empty() ? "" : ", ") + SimEvents::quote(item->title());
+    if (!item->isSeparatorItem())
+      list += (list.empty() ? "" : ", ") + SimEvents::quote(item->visibleTitle());
   return list.empty() ? std::string("no entries") : list;
 }
 
 std::string pathText(const std::vector<std::string>& titles, std::size_t count) {
   std::string text = "menu";
-  for (std::size_t i = 0; i < count && i < titles.size(); ++i) text += " " + SimEvents::quote(titles[i]);
+  for (std::size_t i = 0; i < count && i < titles.size(); ++i)
+    text += " " + SimEvents::quote(titles[i]);
   return text;
 }
 
@@ -169,7 +172,8 @@ ExpectOutcome expectMenu(const ScriptCommand& c) {
   if (auto grid = gridSuffixOf(c, 2, "cells", 0)) return expectMenuGrid(c, *grid);
   const MenuPath path = menuPathOf(c, 2);
   ExpectOutcome o;
-  o.expected = pathText(path.titles, path.titles.size()) + (path.state.empty() ? "" : " " + path.state);
+  o.expected =
+      pathText(path.titles, path.titles.size()) + (path.state.empty() ? "" : " " + path.state);
   const auto open = SimMenus::shared().openMenus();
   if (open.empty()) {
     o.found = "no menu is open";
@@ -192,10 +196,14 @@ ExpectOutcome expectMenu(const ScriptCommand& c) {
                  : state == platform::kOffState ? "unchecked"
                                                 : "mixed") +
                 (active ? "" : " disabled");
-      if (path.state.empty()) o.held = true;
-      else if (path.state == "checked") o.held = state == platform::kOnState;
-      else if (path.state == "unchecked") o.held = state == platform::kOffState;
-      else if (path.state == "disabled") o.held = !active;
+      if (path.state.empty())
+        o.held = true;
+      else if (path.state == "checked")
+        o.held = state == platform::kOnState;
+      else if (path.state == "unchecked")
+        o.held = state == platform::kOffState;
+      else if (path.state == "disabled")
+        o.held = !active;
       return o;  // "absent" fails: the entry is there
     }
     menu = item->submenu();
@@ -266,8 +274,8 @@ bool chooseMenu(Driver&, const ScriptCommand& c) {
         level == 0 ? std::string("the menu") : SimEvents::quote(c.words[i - 1]);
     auto item = entryTitled(menu, c.words[i]);
     if (!item)
-      return refuse(where + " has no entry " + SimEvents::quote(c.words[i]) + " (entries: " +
-                    titlesOf(menu) + ")");
+      return refuse(where + " has no entry " + SimEvents::quote(c.words[i]) +
+                    " (entries: " + titlesOf(menu) + ")");
     if (!menu.isItemActive(*item)) return refuse(SimEvents::quote(c.words[i]) + " is disabled");
     if (!last && !item->hasSubmenu())
       return refuse(SimEvents::quote(c.words[i]) + " has no submenu");

@@ -55,6 +55,11 @@ void MenuItem::setTitle(const std::string& title) {
   changed();
 }
 
+void MenuItem::setAttributedTitle(std::optional<AttributedString> title) {
+  attributedTitle_ = std::move(title);
+  changed();
+}
+
 void MenuItem::setState(int state) {
   state_ = state;
   changed();

@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/AttributedString.h"
 #include "platform/Color.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
@@ -79,6 +81,14 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
 
   const std::string& title() const { return title_; }
   void setTitle(const std::string& title);
+  // Shown in place of the plain title when set; the plain title stays for
+  // code that looks entries up by it.
+  const std::optional<AttributedString>& attributedTitle() const { return attributedTitle_; }
+  void setAttributedTitle(std::optional<AttributedString> title);
+  // The text the user reads: the attributed title's, else the plain title.
+  const std::string& visibleTitle() const {
+    return attributedTitle_ ? attributedTitle_->string() : title_;
+  }
   long tag() const { return tag_; }
   void setTag(long tag) { tag_ = tag; }
   const std::any& representedObject() const { return representedObject_; }
@@ -121,6 +131,7 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
   void changed();
 
   std::string title_;
+  std::optional<AttributedString> attributedTitle_;
   long tag_ = 0;
   std::any representedObject_;
   int state_ = kOffState;

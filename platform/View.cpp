@@ -52,6 +52,23 @@ void View::addSubview(const std::shared_ptr<View>& view) {
   setNeedsDisplay();
 }
 
+void View::addSubview(const std::shared_ptr<View>& view, Ordering positioned,
+                      const std::shared_ptr<View>& relativeTo) {
+  assertMainThread("View::addSubview");
+  if (!view || view.get() == this || isDescendantOf(*view)) return;
+  auto keep = view;
+  keep->removeFromSuperview();
+  auto at = std::find(subviews_.begin(), subviews_.end(), relativeTo);
+  if (!relativeTo || at == subviews_.end())
+    at = positioned == Ordering::Above ? subviews_.end() : subviews_.begin();
+  else if (positioned == Ordering::Above)
+    ++at;
+  subviews_.insert(at, keep);
+  keep->superview_ = weak_from_this();
+  keep->notifyMovedToWindow();
+  setNeedsDisplay();
+}
+
 void View::removeFromSuperview() {
   assertMainThread("View::removeFromSuperview");
   auto parent = superview_.lock();

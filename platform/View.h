@@ -81,6 +81,11 @@ class View : public std::enable_shared_from_this<View> {
   // superview first. Adding a view to itself or to one of its descendants
   // is refused.
   void addSubview(const std::shared_ptr<View>& view);
+  // Adds `view` just above or below `relativeTo` among the subviews (in
+  // front of or behind all of them when `relativeTo` is not one).
+  enum class Ordering { Above, Below };
+  void addSubview(const std::shared_ptr<View>& view, Ordering positioned,
+                  const std::shared_ptr<View>& relativeTo);
   void removeFromSuperview();
   bool isDescendantOf(const View& view) const;
 

@@ -13,6 +13,7 @@
 
 #include "TabRow/TabRowHost.h"
 #include "platform/Event.h"
+#include "platform/Menu.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"
@@ -55,7 +56,7 @@ const std::vector<ProviderCatalogueEntry>& providerCatalogue();
 // Documents folder (kind 9). Hidden entries are not counted by the caller.
 unsigned defaultFolderKindForDesktopCount(std::size_t desktopCount, std::size_t documentsCount);
 
-class HostView : public platform::View, public TabRowHost {
+class HostView : public platform::View, public TabRowHost, public platform::MenuItemTarget {
  public:
   static std::shared_ptr<HostView> initWithMaximumFrame(platform::Rect frame);
   explicit HostView(platform::Rect frame);
@@ -149,6 +150,39 @@ class HostView : public platform::View, public TabRowHost {
   std::shared_ptr<platform::Window> hostWindow() const override;
   void settingsChanged();
 
+  // --- row management and row menus (HostViewRows.cpp)
+  void hiliteTabRow(const std::shared_ptr<TabRow>& row, bool exclusively) override;
+  // The row fades out over 0.25 s, then the others close up.
+  void deleteTabRow(const std::shared_ptr<TabRow>& row) override;
+  // Placement 1 puts the new row below `row`, any other value above it.
+  // None when no more rows fit the screen.
+  std::shared_ptr<TabRow> addTabRowRelativeToTabRow(const std::shared_ptr<TabRow>& row,
+                                                    int relativePlacement) override;
+  void beginMovingTabRow(const std::shared_ptr<TabRow>& row, const platform::Event& event) override;
+  // dy in the view's points, positive downward.
+  void moveTabRowBy(double dy);
+  void endMovingTabRow(const std::shared_ptr<TabRow>& row, const platform::Event& event) override;
+  std::shared_ptr<TabRow> tabRowBeingMoved() const { return tabRowBeingMoved_; }
+  double verticalSpacingBetweenTabRows() const { return verticalSpacingBetweenTabRows_; }
+  double verticalLowerLimit() const { return verticalLowerLimit_; }
+  double verticalUpperLimit() const { return verticalUpperLimit_; }
+  std::int16_t numberOfTabRows() const { return numberOfTabRows_; }
+  // The panel-wide entries at the end of a row's provider selector menu.
+  void augmentProviderSelectorMenu(const std::shared_ptr<platform::Menu>& menu,
+                                   const std::shared_ptr<TabRow>& row,
+                                   const platform::Event& event) override;
+  void setAsCommandTabDefaultSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void setAsCommandTabDefaultDeselected(const std::shared_ptr<platform::MenuItem>& sender);
+  void setAsOptionTabDefaultSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void setAsOptionTabDefaultDeselected(const std::shared_ptr<platform::MenuItem>& sender);
+  void quorvantSettingsSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void quorvantQuickStartGuideSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void aboutQuorvantSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void beginLoggingCaptureSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void endLoggingCaptureSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void restartQuorvantSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void quitQuorvantSelected(const std::shared_ptr<platform::MenuItem>& sender);
+
   // What the panel was last handed (the run command's `expect action`, tests).
   int applicationActivationMethod() const { return activationMethod_; }
   const platform::PlistDictionary& environment() const { return environment_; }
@@ -167,6 +201,10 @@ class HostView : public platform::View, public TabRowHost {
   }
   std::weak_ptr<HostView> weakSelf() { return self(); }
   void selectTabRowInDirection(int step);
+  // Clears every field that names the row, without a message to it.
+  void forgetTabRow(const std::shared_ptr<TabRow>& row);
+  void setDefaultTabRow(const std::shared_ptr<TabRow>& row, bool commandTab);
+  void restoreDefaultTabRow(bool commandTab);
   void loadStateFile();
   bool setStateFileAside(bool copy);
 
@@ -180,6 +218,10 @@ class HostView : public platform::View, public TabRowHost {
   std::shared_ptr<TabRow> tabRowUnderMouse_;
   std::shared_ptr<TabRow> activeTabRow_;
   std::shared_ptr<TabRow> lastActiveTabRow_;
+  std::shared_ptr<TabRow> tabRowBeingMoved_;
+  double verticalSpacingBetweenTabRows_ = 0;
+  double verticalLowerLimit_ = 0;
+  double verticalUpperLimit_ = 0;
   platform::Point lastMouseLocation_;
   platform::Size haloSize_{83, 83};
   platform::Point accumulatedScrollAmount_;

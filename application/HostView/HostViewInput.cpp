@@ -83,6 +83,8 @@ void HostView::windowWasDisplayed(const std::shared_ptr<platform::Window>&) {
 }
 
 void HostView::windowWillBeDismissed(const std::shared_ptr<platform::Window>& window) {
+  // A row still being moved settles into its slot first.
+  endMovingTabRow(tabRowBeingMoved_, platform::Event{});
   if (auto manager = quorvant ? quorvant->applicationManager() : nullptr)
     manager->windowWillBeDismissed(window);
   if (auto dock = quorvant ? quorvant->dockManager() : nullptr) dock->windowWillBeDismissed(window);
@@ -129,6 +131,13 @@ void HostView::monitorMouse() {
   if (mouseMovementThreshold_ == kMouseThreshold) {
     if (quorvant) quorvant->noteMouseHasMovedSignificatly();
     mouseMovementThreshold_ = kCornerMouseThreshold;
+  }
+  // While a row is moved the pointer moves it and nothing else: window y
+  // grows upward, the view's downward.
+  if (tabRowBeingMoved_) {
+    moveTabRowBy(lastMouseLocation_.y - p.y);
+    lastMouseLocation_ = p;
+    return;
   }
   std::shared_ptr<TabRow> under;
   const auto rows = tabRows_;

@@ -197,6 +197,12 @@ void Quorvant::saveState() {
   if (auto view = hostView()) view->saveState();
 }
 
+std::shared_ptr<TabRow> Quorvant::addTabRowRelativeToTabRow(const std::shared_ptr<TabRow>& row,
+                                                            int relativePlacement) {
+  auto view = hostView();
+  return view ? view->addTabRowRelativeToTabRow(row, relativePlacement) : nullptr;
+}
+
 void Quorvant::saveStateCoallesced() {
   if (auto view = hostView()) view->saveStateCoallesced();
 }

@@ -130,6 +130,9 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   bool quorvantWindowIsVisible() const;
   void saveState();
   void saveStateCoallesced();
+  // Placement 1 below the row, any other above it; none when no row fits.
+  std::shared_ptr<TabRow> addTabRowRelativeToTabRow(const std::shared_ptr<TabRow>& row,
+                                                    int relativePlacement);
   // The item size of the first row; zero while there is none.
   platform::Size tabRowItemSize() const;
   // At the origin with tabRowItemSize: for items made outside a row.

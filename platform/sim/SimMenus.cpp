@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "platform/Application.h"
+#include "platform/AttributedString.h"
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/KeyCodes.h"
@@ -52,7 +53,6 @@ double imageColumnWidth(const Menu& menu) {
       width = std::max({width, kImageColumn, std::ceil(item->image()->size().width) + 4});
   return width;
 }
-
 
 // The content of a menu's window: the white box and its rows. Custom views
 // of entries are its subviews, placed on their rows.
@@ -115,13 +115,21 @@ class MenuContentView : public View {
       }
       if (auto image = item.image()) {
         const Size size = image->size();
-        context.drawImage(*image, Rect(kStateColumn, std::round(mid - size.height / 2), size.width,
-                                       size.height),
-                          active ? 1 : 0.5);
+        context.drawImage(
+            *image, Rect(kStateColumn, std::round(mid - size.height / 2), size.width, size.height),
+            active ? 1 : 0.5);
       }
       const Rect textRect(textLeft, mid - lineHeight / 2, r.width() - textLeft - kRightMargin,
                           lineHeight);
-      context.drawText(item.title(), textRect, font, ink);
+      if (const auto& attributed = item.attributedTitle()) {
+        // Its own fonts, in the row's ink, centred on the row.
+        platform::AttributedString shown = *attributed;
+        shown.setForegroundColor(ink, 0, shown.length());
+        const double height = shown.sizeForWidth(0).height;
+        shown.drawInRect(context, Rect(textLeft, mid - height / 2, textRect.width(), height));
+      } else {
+        context.drawText(item.title(), textRect, font, ink);
+      }
       if (auto key = keyEquivalentText(item); !key.empty()) {
         context.drawText(key, textRect, font, lit ? ink : Color{0.45, 0.45, 0.45, 1},
                          kTextAlignmentRight);
@@ -181,8 +189,15 @@ SimMenuLayout layoutMenu(const Menu& menu) {
       height = view->frame().height();
       width = std::max(width, view->frame().width());
     } else {
-      if (auto image = item->image()) height = std::max(height, std::ceil(image->size().height) + 4);
-      double w = textLeft + measureText(item->title(), font).width + kRightMargin;
+      if (auto image = item->image())
+        height = std::max(height, std::ceil(image->size().height) + 4);
+      double titleWidth = measureText(item->title(), font).width;
+      if (const auto& attributed = item->attributedTitle()) {
+        const Size size = attributed->sizeForWidth(0);
+        titleWidth = size.width;
+        height = std::max(height, std::ceil(size.height) + 4);
+      }
+      double w = textLeft + titleWidth + kRightMargin;
       if (auto key = keyEquivalentText(*item); !key.empty())
         w += kKeyEquivalentGap + measureText(key, font).width;
       if (item->hasSubmenu()) w += kSubmenuArrowWidth;
@@ -462,10 +477,9 @@ bool SimMenus::handleEvent(const InputEvent& event) {
   auto session = session_;
   if (!session) return false;
   // A tracking menu takes the pointer, the closing click included.
-  const bool pointer = event.type == InputEvent::Type::MouseMoved ||
-                       event.type == InputEvent::Type::MouseDragged ||
-                       event.type == InputEvent::Type::MouseDown ||
-                       event.type == InputEvent::Type::MouseUp;
+  const bool pointer =
+      event.type == InputEvent::Type::MouseMoved || event.type == InputEvent::Type::MouseDragged ||
+      event.type == InputEvent::Type::MouseDown || event.type == InputEvent::Type::MouseUp;
   if (session->run.ended()) return pointer;
   switch (event.type) {
     case InputEvent::Type::MouseMoved:
@@ -563,7 +577,6 @@ bool SimMenus::track(const std::shared_ptr<Menu>& menu,
 Size SimMenus::menuSize(const Menu& menu) const {
   return layoutMenu(menu).size;
 }
-
 
 void SimMenus::cancelTracking(const Menu& menu) {
   auto session = session_;

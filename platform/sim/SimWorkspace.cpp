@@ -21,7 +21,9 @@ PlistDictionary defaultInfo() {
   return PlistDictionary{{"CFBundleShortVersionString", PlistValue("1.0")},
                          {"CFBundleVersion", PlistValue("1.0")},
                          {"CFBundleIdentifier", PlistValue(kOwnBundleIdentifier)},
-                         {"CFBundleName", PlistValue("Quorvant")}};
+                         {"CFBundleName", PlistValue("Quorvant")},
+                         {"NSHumanReadableCopyright",
+                          PlistValue("Copyright \u00a9 2026 Velmora. All rights reserved.")}};
 }
 
 std::string infoString(const PlistDictionary& info, const std::string& key,

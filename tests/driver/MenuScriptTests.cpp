@@ -408,3 +408,41 @@ TEST_F(MenuRunTest, RemoveFromDockTakesTheTileOutOfTheDock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MenuCommandsTest, AnEntryWithPlainAndBoldTextIsPickedByItsWholeText) {
+  auto styled = entry("Set 'Stuff' as Default");
+  AttributedString title;
+  title.append("Make Command-Tab activate ", Font::systemFontOfSize(14));
+  title.append("Stuff", Font::boldSystemFontOfSize(14));
+  styled->setAttributedTitle(title);
+  menu->insertItem(styled, 0);
+  std::vector<driver::ExpectOutcome> seen;
+  bool ran = false;
+  play({[&] {
+    seen.push_back(expect("expect menu \"Make Command-Tab activate Stuff\""));
+    seen.push_back(expect("expect menu \"Set 'Stuff' as Default\" absent"));
+    seen.push_back(expect("expect menu \"Nope\" absent"));
+    ran = player.execute(line("choose menu \"Make Command-Tab activate Stuff\""));
+  }});
+  EXPECT_TRUE(popUp());
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_TRUE(seen[0].held) << seen[0].found;
+  EXPECT_TRUE(seen[1].held) << seen[1].found;
+  EXPECT_NE(seen[2].found.find("\"Make Command-Tab activate Stuff\", \"Open\""), std::string::npos)
+      << seen[2].found;
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(chosen, std::vector<std::string>{"Set 'Stuff' as Default"});
+  EXPECT_TRUE(errors().empty());
+  // Laid out by the text it shows, not by its plain title.
+  auto plain = Menu::make();
+  plain->addItem(MenuItem::make("Set 'Stuff' as Default"));
+  auto shown = Menu::make();
+  auto copy = MenuItem::make("Set 'Stuff' as Default");
+  copy->setAttributedTitle(title);
+  shown->addItem(copy);
+  EXPECT_GT(shown->size().width, plain->size().width);
+}
+
+}  // namespace

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/sim/SimEvents.h"
+
 namespace driver {
 
 const CommandTable& CommandTable::shared() {
@@ -50,6 +52,9 @@ std::string CommandTable::helpText() const {
     return s + help + "\n";
   };
   std::string text = "Script commands (docs/script.md):\n";
+  text +=
+      "  A point X Y may also be `row N title|gear|delete|add|handle|item M`: the middle of that\n"
+      "  part of row N (from 1 at the top) of the shown panel, as laid out now.\n";
   for (const auto& e : commands_) {
     if (e.name == "expect") continue;
     text += line(e.name + (e.arguments.empty() ? "" : " " + e.arguments), e.help);
@@ -100,6 +105,11 @@ std::string checkWordCount(const ScriptCommand& c, std::size_t min, std::size_t 
   std::size_t n = c.words.size() < skip ? 0 : c.words.size() - skip;
   if (n < min || n > max) return usageOf(c);
   return {};
+}
+
+bool recordErrorEvent(const std::string& text) {
+  platform::sim::SimEvents::shared().record("error", text);
+  return true;
 }
 
 }  // namespace driver

@@ -90,5 +90,11 @@ std::optional<double> parseScriptNumber(const std::string& text);
 // `max` words after the verb (after `expect WHAT` for expectations).
 std::string checkWordCount(const ScriptCommand& c, std::size_t min, std::size_t max);
 std::string usageOf(const ScriptCommand& c);
+// Records an `error` event, which ends the run with 1 once the command
+// returns; true, so the player goes on to report it.
+bool recordErrorEvent(const std::string& text);
+// What holds a mouse button down now (`press`, another program's drag), as
+// a sentence for an error; empty when no button is held (InputCommands.cpp).
+std::string heldButtonDescription();
 
 }  // namespace driver

@@ -4,13 +4,15 @@
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
 #include "driver/RunSettings.h"
-#include "platform/testing/TestControls.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/KeyCodes.h"
+#include "platform/RunLoop.h"
+#include "platform/Workspace.h"
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
+#include "platform/testing/TestControls.h"
 
 namespace driver {
 
@@ -75,8 +77,18 @@ void addDesktopCommands(CommandTable& table) {
         if (!launched) return launched.error();
         return {};
       }));
-  table.add(applicationCommand("quit", "another application quits",
-                               [](const std::string& id) { return SimWorkspace::shared().quit(id); }));
+  table.add(applicationCommand("quit",
+                               "another application quits; this program quits as its own Quit does",
+                               [](const std::string& id) -> platform::Result<void> {
+                                 auto own = platform::RunningApplication::currentApplication();
+                                 if (own && own->bundleIdentifier() == id) {
+                                   // Asked to quit from outside, the application ends as it does
+                                   // itself: its state is written and the run ends.
+                                   platform::RunLoop::main().terminate();
+                                   return {};
+                                 }
+                                 return SimWorkspace::shared().quit(id);
+                               }));
   table.add(applicationCommand("activate", "another application comes to the front",
                                [](const std::string& id) { return SimWorkspace::shared().activate(id); }));
   table.add(applicationCommand("hide", "another application is hidden",

@@ -1,11 +1,12 @@
 // Drags: the user's press, drag and release, and drops from other programs.
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
+#include "driver/ScriptPoints.h"
 #include "platform/KeyCodes.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/sim/SimDragging.h"
-#include "platform/sim/SimScreens.h"
+#include "platform/sim/SimInput.h"
 
 namespace driver {
 
@@ -13,10 +14,31 @@ namespace {
 
 using platform::sim::OutsideDropKind;
 
-// The middle of the script point (x, y): see scriptPoint in InputCommands.cpp.
-platform::Point globalPoint(const std::string& x, const std::string& y) {
-  return platform::sim::SimScreens::shared().globalPointFromTopLeft(
-      {parseScriptNumber(x).value_or(0) + 0.5, parseScriptNumber(y).value_or(0) + 0.5});
+// Where the point of `VERB KIND VALUE... KEYWORD POINT` starts: the point
+// ends the line and follows the keyword, after at least one value; 0 when
+// the line does not end so.
+std::size_t tailPoint(const std::vector<std::string>& w, const std::string& keyword) {
+  for (std::size_t length = 2; length <= 4 && length + 4 <= w.size(); ++length) {
+    const std::size_t at = w.size() - length;
+    if (w[at - 1] == keyword && scriptPointLength(w, at) == length) return at;
+  }
+  return 0;
+}
+
+// What to add to a usage message when tailPoint found no point: why the
+// words after the last keyword are none.
+std::string tailPointHint(const std::vector<std::string>& w, const std::string& keyword) {
+  for (std::size_t i = w.size(); i-- > 3;)
+    if (w[i] == keyword) return i + 1 < w.size() ? scriptPointHint(w, i + 1) : std::string();
+  return {};
+}
+
+// The line's point at `first`, or the error event naming what is missing.
+std::optional<platform::Point> pointAt(Driver& driver, const ScriptCommand& c, std::size_t first) {
+  std::string missing;
+  auto point = resolveScriptPoint(driver, c.words, first, &missing);
+  if (!point) recordErrorEvent(missing);
+  return point;
 }
 
 const char* const kModifierNames[] = {"command", "option", "shift", "control"};
@@ -61,23 +83,25 @@ std::string checkOutsideDrag(const ScriptCommand& c) {
       "release or drag cancel";
   if (w[1] == "release" || w[1] == "cancel") return w.size() == 2 ? std::string() : usage;
   if (w[1] == "move") {
-    if (w.size() != 4) return usage;
-    return parseScriptNumber(w[2]) && parseScriptNumber(w[3]) ? std::string()
-                                                              : usage + " (numbers)";
+    const std::size_t length = scriptPointLength(w, 2);
+    if (w.size() < 4) return usage;
+    if (length == 0) return usage + scriptPointHint(w, 2);
+    return 2 + length == w.size() ? std::string() : usage;
   }
-  if (w.size() < 6 || w[w.size() - 3] != "to") return usage;
-  if (!parseScriptNumber(w[w.size() - 2]) || !parseScriptNumber(w.back()))
-    return usage + " (numbers)";
-  if (w[1] != "files" && w.size() != 6) return usage + " (one text or address)";
+  const std::size_t at = tailPoint(w, "to");
+  if (at == 0) return usage + tailPointHint(w, "to");
+  if (w[1] != "files" && at != 4) return usage + " (one text or address)";
   return std::string();
 }
 
 bool runOutsideDrag(Driver& driver, const ScriptCommand& c) {
   const auto& w = c.words;
   if (w[1] == "move") {
-    return platform::sim::moveOutsideDrag(globalPoint(w[2], w[3]))
-               ? true
-               : driver.fail(c, "no drag from another program is held over the screen");
+    if (!platform::sim::outsideDrag())
+      return driver.fail(c, "no drag from another program is held over the screen");
+    auto point = pointAt(driver, c, 2);
+    if (point) platform::sim::moveOutsideDrag(*point);
+    return true;
   }
   if (w[1] == "release") {
     return platform::sim::releaseOutsideDrag()
@@ -91,9 +115,13 @@ bool runOutsideDrag(Driver& driver, const ScriptCommand& c) {
   }
   if (platform::sim::outsideDrag())
     return driver.fail(c, "a drag from another program is held already: release or cancel it");
-  auto outcome =
-      platform::sim::beginOutsideDrag(*dropKind(w[1]), values(w, 2, w.size() - 3, w[1] == "files"),
-                                      globalPoint(w[w.size() - 2], w.back()));
+  if (platform::sim::SimInput::shared().heldButton())
+    return recordErrorEvent("drag: " + heldButtonDescription());
+  const std::size_t at = tailPoint(w, "to");
+  auto point = pointAt(driver, c, at);
+  if (!point) return true;
+  auto outcome = platform::sim::beginOutsideDrag(*dropKind(w[1]),
+                                                 values(w, 2, at - 1, w[1] == "files"), *point);
   logSkipped(outcome, "drag");
   return true;
 }
@@ -115,46 +143,59 @@ void addDragCommands(CommandTable& table) {
       [](const ScriptCommand& c) {
         const auto& w = c.words;
         if (isOutsideDragForm(w)) return checkOutsideDrag(c);
-        if (w.size() < 5 || w.size() == 6) return usageOf(c);
-        for (std::size_t i = 1; i <= 4; ++i)
-          if (!parseScriptNumber(w[i])) return usageOf(c) + " (numbers)";
-        if (w.size() > 5) {
-          if (w[5] != "with") return usageOf(c);
-          for (std::size_t i = 6; i < w.size(); ++i)
-            if (!isModifierName(w[i]))
-              return "unknown modifier '" + w[i] + "' (command, option, shift or control)";
-        }
+        if (w.size() < 5) return usageOf(c);
+        const std::size_t from = scriptPointLength(w, 1);
+        if (from == 0) return usageOf(c) + scriptPointHint(w, 1);
+        const std::size_t to = scriptPointLength(w, 1 + from);
+        if (to == 0) return usageOf(c) + (1 + from < w.size() ? scriptPointHint(w, 1 + from) : "");
+        const std::size_t with = 1 + from + to;
+        if (with == w.size()) return std::string();
+        if (w[with] != "with" || with + 1 == w.size()) return usageOf(c);
+        for (std::size_t i = with + 1; i < w.size(); ++i)
+          if (!isModifierName(w[i]))
+            return "unknown modifier '" + w[i] + "' (command, option, shift or control)";
         return std::string();
       },
       [](Driver& driver, const ScriptCommand& c) {
         const auto& w = c.words;
         if (isOutsideDragForm(w)) return runOutsideDrag(driver, c);
+        if (platform::sim::SimInput::shared().heldButton())
+          return recordErrorEvent("drag: " + heldButtonDescription());
+        const std::size_t to = 1 + scriptPointLength(w, 1);
+        const std::size_t with = to + scriptPointLength(w, to);
+        // Both ends are looked up before the button goes down.
+        auto from = pointAt(driver, c, 1);
+        if (!from) return true;
+        auto end = pointAt(driver, c, to);
+        if (!end) return true;
         std::vector<std::uint16_t> keys;
-        for (std::size_t i = 6; i < w.size(); ++i)
+        for (std::size_t i = with + 1; i < w.size(); ++i)
           if (auto code = platform::keyCodeForName(w[i])) keys.push_back(*code);
-        platform::sim::drag(globalPoint(w[1], w[2]), globalPoint(w[3], w[4]), keys);
+        platform::sim::drag(*from, *end, keys);
         return true;
       }});
-  table.add(CommandEntry{
-      "drop", "files \"PATH\"...|text \"TEXT\"|url \"URL\" at X Y",
-      "another program drags files, text or a web address in and lets go at (X, Y)",
-      [](const ScriptCommand& c) {
-        const auto& w = c.words;
-        // drop KIND VALUE... at X Y
-        if (w.size() < 6 || !dropKind(w[1]) || w[w.size() - 3] != "at") return usageOf(c);
-        if (!parseScriptNumber(w[w.size() - 2]) || !parseScriptNumber(w.back()))
-          return usageOf(c) + " (numbers)";
-        if (w[1] != "files" && w.size() != 6) return usageOf(c) + " (one text or address)";
-        return std::string();
-      },
-      [](Driver&, const ScriptCommand& c) {
-        const auto& w = c.words;
-        auto outcome = platform::sim::dropFromOutside(*dropKind(w[1]),
-                                                      values(w, 2, w.size() - 3, w[1] == "files"),
-                                                      globalPoint(w[w.size() - 2], w.back()));
-        logSkipped(outcome, "drop");
-        return true;
-      }});
+  table.add(
+      CommandEntry{"drop", "files \"PATH\"...|text \"TEXT\"|url \"URL\" at X Y",
+                   "another program drags files, text or a web address in and lets go at (X, Y)",
+                   [](const ScriptCommand& c) {
+                     const auto& w = c.words;
+                     // drop KIND VALUE... at POINT
+                     if (w.size() < 6 || !dropKind(w[1])) return usageOf(c);
+                     const std::size_t at = tailPoint(w, "at");
+                     if (at == 0) return usageOf(c) + tailPointHint(w, "at");
+                     if (w[1] != "files" && at != 4) return usageOf(c) + " (one text or address)";
+                     return std::string();
+                   },
+                   [](Driver& driver, const ScriptCommand& c) {
+                     const auto& w = c.words;
+                     const std::size_t at = tailPoint(w, "at");
+                     auto point = pointAt(driver, c, at);
+                     if (!point) return true;
+                     auto outcome = platform::sim::dropFromOutside(
+                         *dropKind(w[1]), values(w, 2, at - 1, w[1] == "files"), *point);
+                     logSkipped(outcome, "drop");
+                     return true;
+                   }});
 }
 
 }  // namespace driver

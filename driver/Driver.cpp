@@ -9,6 +9,7 @@
 #include "platform/FolderMonitor.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimDragging.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimMenus.h"
@@ -30,6 +31,11 @@ std::string waitingForTheUser() {
   if (platform::sim::SimMenus::shared().isTracking()) return "a menu";
   if (platform::Application::shared().isRunningModal()) return "a modal window";
   return {};
+}
+
+// The application asked to end (its Quit, or the user's `quit` of it).
+bool applicationIsTerminating() {
+  return platform::RunLoop::main().isTerminating();
 }
 }  // namespace
 
@@ -62,7 +68,7 @@ void Driver::begin(const std::vector<ScriptCommand>& commands) {
   }
   platform::RunLoop::main().setIdleHandler([this](double) {
     // Called only by nested runs: the script goes on inside them.
-    if (done_ || !commands_) return false;
+    if (done_ || !commands_ || applicationIsTerminating()) return false;
     if (next_ >= commands_->size()) {
       if (endedInsideNestedRun()) exitFromNestedRun(1);
       return false;
@@ -77,11 +83,27 @@ int Driver::finish() {
   if (options_.realtime) {
     if (commands_ && !commands_->empty() && !done_) loop.run();
   } else {
-    while (commands_ && next_ < commands_->size() && status_ == 0)
+    while (commands_ && next_ < commands_->size() && status_ == 0 && !applicationIsTerminating())
       if (!execute((*commands_)[next_++])) status_ = 1;
     loop.setIdleHandler(nullptr);
   }
+  if (commands_ && next_ < commands_->size() && status_ == 0 && applicationIsTerminating()) {
+    // The run ends with the application; what is left is not played.
+    err_ << options_.scriptName << ":" << (*commands_)[next_].line
+         << ": not played: the application has quit\n";
+    err_.flush();
+  }
   if (status_ == 0 && commands_ && !commands_->empty()) {
+    // A button or another program's drag held at the end is never let go.
+    if (auto held = platform::sim::SimInput::shared().heldButton())
+      platform::sim::SimEvents::shared().record(
+          "error", std::string("the script ended while the ") + (*held ? "right" : "left") +
+                       " button is held (press without release)");
+    if (platform::sim::outsideDrag())
+      platform::sim::SimEvents::shared().record(
+          "error",
+          "the script ended while a drag from another program is held (drag release or "
+          "drag cancel)");
     // Answers meant for alerts that never came are a script's mistake.
     while (auto answer = platform::sim::SimInput::shared().takeAnswer())
       platform::sim::SimEvents::shared().record(
@@ -106,8 +128,8 @@ void Driver::step() {
     done_ = true;
     loop.terminate();
   };
-  if (next_ >= commands_->size()) {
-    if (endedInsideNestedRun()) return stopWith(1);
+  if (next_ >= commands_->size() || applicationIsTerminating()) {
+    if (!applicationIsTerminating() && endedInsideNestedRun()) return stopWith(1);
     return stopWith(status_);
   }
   const ScriptCommand& c = (*commands_)[next_++];

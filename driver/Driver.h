@@ -47,6 +47,7 @@ class Driver {
 
   // --- for the command table's handlers
   AppDelegate& delegate() { return *delegate_; }
+  bool hasDelegate() const { return delegate_ != nullptr; }
   const DriverOptions& options() const { return options_; }
   std::ostream& err() { return err_; }
   // Prints "SCRIPT:LINE: message" and returns false.

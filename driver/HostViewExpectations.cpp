@@ -64,9 +64,11 @@ void addRowExpectations(CommandTable& table) {
                           return ExpectOutcome{found == expected, expected, found};
                         }});
   table.add(ExpectEntry{
-      "row", "N \"TITLE\"|N items COUNT|N item M \"NAME\"|N item M dimmed|undimmed",
-      "a row's title, its number of items, the name of one of its items, or whether it shows "
-      "dimmed",
+      "row",
+      "N \"TITLE\"|N items COUNT|N item M \"NAME\"|N item M dimmed|undimmed|N default "
+      "commandtab|optiontab|none",
+      "a row's title, its number of items, the name of one of its items, whether it shows "
+      "dimmed, or which activation's default it carries",
       [](const ScriptCommand& c) {
         auto r = expectRow({}, c.words, lastScriptWordIsQuoted(c.text));
         return r.error.empty() ? std::string() : "usage: " + r.error;
@@ -75,6 +77,15 @@ void addRowExpectations(CommandTable& table) {
         return fromRowExpectation(
             expectRow(rowsOf(driver), c.words, lastScriptWordIsQuoted(c.text)));
       }});
+  table.add(ExpectEntry{"hilited", "row N|row none",
+                        "that row shows the hilite of a drag over it, or no row does",
+                        [](const ScriptCommand& c) {
+                          auto r = expectHilitedRow({}, c.words);
+                          return r.error.empty() ? std::string() : "usage: " + r.error;
+                        },
+                        [](Driver& driver, const ScriptCommand& c) {
+                          return fromRowExpectation(expectHilitedRow(rowsOf(driver), c.words));
+                        }});
   table.add(ExpectEntry{"selected", "\"NAME\"|none",
                         "the active row's selected item, or no selection",
                         [](const ScriptCommand& c) {

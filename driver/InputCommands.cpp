@@ -1,7 +1,10 @@
 // What the user does: keys, typing, the pointer and answers to alerts.
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
+#include "driver/ScriptPoints.h"
 #include "platform/KeyCodes.h"
+#include "platform/sim/SimDragging.h"
+#include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimScreens.h"
 
@@ -29,15 +32,25 @@ double number(const std::string& text) {
   return parseScriptNumber(text).value_or(0);
 }
 
-// A script point names a whole point of the screen, and the pointer sits in
-// its middle: so (0, 0) is in the top-left corner and (width - 1, height - 1)
-// in the bottom-right one, each within one point of the screen's edges.
-platform::Point scriptPoint(const ScriptCommand& c) {
-  return platform::sim::SimScreens::shared().globalPointFromTopLeft(
-      {number(c.words[1]) + 0.5, number(c.words[2]) + 0.5});
+// `VERB POINT [right]`: the point and, when `right` may follow, whether it does.
+std::string checkPointCommand(const ScriptCommand& c, bool mayBeRight) {
+  const std::size_t length = scriptPointLength(c.words, 1);
+  if (length == 0) return usageOf(c) + (c.words.size() > 2 ? scriptPointHint(c.words, 1) : "");
+  const std::size_t rest = c.words.size() - 1 - length;
+  if (rest == 0 || (mayBeRight && rest == 1 && c.words.back() == "right")) return {};
+  return usageOf(c);
 }
 
 }  // namespace
+
+std::string heldButtonDescription() {
+  if (auto held = SimInput::shared().heldButton())
+    return *held ? "the right button is held (press): release it first"
+                 : "the left button is held (press): release it first";
+  if (platform::sim::outsideDrag())
+    return "the left button holds a drag from another program: drag release or drag cancel first";
+  return {};
+}
 
 void addInputCommands(CommandTable& table) {
   table.add(CommandEntry{"key", "down|up NAME", "a key goes down or up",
@@ -67,13 +80,14 @@ void addInputCommands(CommandTable& table) {
                            return true;
                          }});
   table.add(CommandEntry{"move", "X Y",
-                         "the pointer moves to (X, Y), origin top left of the primary screen",
-                         [](const ScriptCommand& c) {
-                           if (auto e = checkWordCount(c, 2, 2); !e.empty()) return e;
-                           return checkNumbers(c, 1, 2);
-                         },
-                         [](Driver&, const ScriptCommand& c) {
-                           SimInput::shared().postMouseMove(scriptPoint(c));
+                         "the pointer moves to (X, Y), origin top left of the primary screen; "
+                         "with a button held (press) it drags",
+                         [](const ScriptCommand& c) { return checkPointCommand(c, false); },
+                         [](Driver& driver, const ScriptCommand& c) {
+                           std::string missing;
+                           auto point = resolveScriptPoint(driver, c.words, 1, &missing);
+                           if (!point) return recordErrorEvent(missing);
+                           SimInput::shared().postMouseMove(*point);
                            return true;
                          }});
   table.add(CommandEntry{
@@ -82,15 +96,42 @@ void addInputCommands(CommandTable& table) {
       "field (or the clear strip) of the hot key recorder in this program's front dialog",
       [](const ScriptCommand& c) {
         if (c.words.size() >= 2 && c.words[1] == "recorder") return checkClickRecorder(c);
-        if (auto e = checkWordCount(c, 2, 3); !e.empty()) return e;
-        if (c.words.size() == 4 && c.words[3] != "right") return usageOf(c);
-        return checkNumbers(c, 1, 2);
+        return checkPointCommand(c, true);
       },
       [](Driver& driver, const ScriptCommand& c) {
         if (c.words[1] == "recorder") return clickRecorder(driver, c);
-        SimInput::shared().postClick(scriptPoint(c), c.words.size() == 4);
+        if (SimInput::shared().heldButton())
+          return recordErrorEvent("click: " + heldButtonDescription());
+        std::string missing;
+        auto point = resolveScriptPoint(driver, c.words, 1, &missing);
+        if (!point) return recordErrorEvent(missing);
+        SimInput::shared().postClick(*point, c.words.back() == "right");
         return true;
       }});
+  table.add(CommandEntry{
+      "press", "X Y [right]",
+      "the left (or right) button goes down at (X, Y) and stays down: `move` drags, `wait` "
+      "keeps it held, `release` lets it go",
+      [](const ScriptCommand& c) { return checkPointCommand(c, true); },
+      [](Driver& driver, const ScriptCommand& c) {
+        if (auto held = heldButtonDescription(); !held.empty())
+          return recordErrorEvent("press: " + held);
+        std::string missing;
+        auto point = resolveScriptPoint(driver, c.words, 1, &missing);
+        if (!point) return recordErrorEvent(missing);
+        SimInput::shared().postMouseDown(*point, c.words.back() == "right");
+        return true;
+      }});
+  table.add(CommandEntry{"release", "", "the button held by `press` goes up where the pointer is",
+                         [](const ScriptCommand& c) { return checkWordCount(c, 0, 0); },
+                         [](Driver&, const ScriptCommand&) {
+                           auto& input = SimInput::shared();
+                           auto held = input.heldButton();
+                           if (!held) return recordErrorEvent("release: no button is held");
+                           input.postMouseUp(platform::sim::SimScreens::shared().mouseLocation(),
+                                             *held);
+                           return true;
+                         }});
   table.add(CommandEntry{"scroll", "DX DY", "the scroll wheel turns where the pointer is",
                          [](const ScriptCommand& c) {
                            if (auto e = checkWordCount(c, 2, 2); !e.empty()) return e;

@@ -37,14 +37,18 @@ RowExpectation expectRow(const std::vector<std::shared_ptr<TabRow>>& rows,
   const bool count = w.size() == 5 && w[3] == "items";
   const bool named = w.size() == 6 && w[3] == "item" && ordinal(w[4]) > 0;
   const bool dimming = named && !lastWordQuoted && (w[5] == "dimmed" || w[5] == "undimmed");
-  if (n == 0 || !(title || count || named)) {
+  const bool defaults = w.size() == 5 && w[3] == "default" &&
+                        (w[4] == "commandtab" || w[4] == "optiontab" || w[4] == "none");
+  if (n == 0 || !(title || count || named || defaults)) {
     r.error =
-        "expect row N \"TITLE\", expect row N items COUNT or expect row N item M "
-        "\"NAME\"|dimmed|undimmed";
+        "expect row N \"TITLE\", expect row N items COUNT, expect row N item M "
+        "\"NAME\"|dimmed|undimmed or expect row N default commandtab|optiontab|none";
     return r;
   }
   const std::string prefix = "row " + w[2] + " ";
-  if (title)
+  if (defaults)
+    r.expected = prefix + "default " + w[4];
+  else if (title)
     r.expected = prefix + quoted(w[3]);
   else if (count)
     r.expected = prefix + "items " + w[4];
@@ -57,6 +61,17 @@ RowExpectation expectRow(const std::vector<std::shared_ptr<TabRow>>& rows,
     return r;
   }
   const auto& row = rows[n - 1];
+  if (defaults) {
+    const bool commandTab = row->isDefaultCommandTabRow(), optionTab = row->isDefaultOptionTabRow();
+    r.found = prefix + "default " +
+              (commandTab && optionTab ? "commandtab and optiontab"
+               : commandTab            ? "commandtab"
+               : optionTab             ? "optiontab"
+                                       : "none");
+    // A row carrying both defaults answers to either.
+    r.ok = r.found == r.expected || (commandTab && optionTab && w[4] != "none");
+    return r;
+  }
   if (title) {
     auto selector = row->providerSelector();
     r.found = prefix + quoted(selector ? selector->text() : std::string());
@@ -96,6 +111,30 @@ RowExpectation expectSelected(const std::vector<std::shared_ptr<TabRow>>& rows,
     if (row->hasActiveStatus()) selection = row->selectedItem();
   r.found = selection ? "selected " + quoted(itemName(selection)) : "selected none";
   r.ok = r.found == r.expected || (w[2] == "none" && selection && itemName(selection) == "none");
+  return r;
+}
+
+RowExpectation expectHilitedRow(const std::vector<std::shared_ptr<TabRow>>& rows,
+                                const std::vector<std::string>& w) {
+  RowExpectation r;
+  if (w.size() != 4 || w[2] != "row" || (w[3] != "none" && ordinal(w[3]) == 0)) {
+    r.error = "expect hilited row N or expect hilited row none";
+    return r;
+  }
+  r.expected = "hilited row " + w[3];
+  std::string hilited;
+  bool named = false;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    // What the user sees of the hilite: the border drawn around the row.
+    if (!rows[i]->renderBorder()) continue;
+    hilited += (hilited.empty() ? "" : ", ") + std::to_string(i + 1);
+    named = named || std::to_string(i + 1) == w[3];
+  }
+  r.found =
+      hilited.empty()
+          ? "hilited row none"
+          : (hilited.find(',') == std::string::npos ? "hilited row " : "hilited rows ") + hilited;
+  r.ok = w[3] == "none" ? hilited.empty() : named;
   return r;
 }
 

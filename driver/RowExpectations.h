@@ -6,6 +6,9 @@
 //   expect row N item M "NAME"  the name of the row's M-th item
 //   expect row N item M dimmed  the item shows dimmed (undimmed: at full
 //                               opacity), as a drag it cannot take leaves it
+//   expect row N default commandtab|optiontab|none
+//                               the row carries that activation's default
+//                               (a row carrying both answers to either)
 //   expect selected "NAME"      the active row's selected item
 //   expect selected none        the active row has no selection
 //   expect popup "NAME"         the item whose pop-up shows
@@ -34,6 +37,11 @@ RowExpectation expectRow(const std::vector<std::shared_ptr<TabRow>>& rows,
 // `words` is the whole line: {"expect", "selected", ...}.
 RowExpectation expectSelected(const std::vector<std::shared_ptr<TabRow>>& rows,
                               const std::vector<std::string>& words);
+
+// `words` is the whole line: {"expect", "hilited", "row", N|none}. A row
+// shows its hilite (a drag over it) as a border around it.
+RowExpectation expectHilitedRow(const std::vector<std::shared_ptr<TabRow>>& rows,
+                                const std::vector<std::string>& words);
 
 // `words` is the whole line: {"expect", "popup", ...}.
 RowExpectation expectPopup(const std::vector<std::shared_ptr<TabRow>>& rows,

@@ -54,6 +54,8 @@ enum KeyCode : std::uint16_t {
 
 // Modifier flag bits of events.
 enum ModifierFlag : std::uint64_t {
+  // Device-dependent: the left Control key, set beside kModifierControl.
+  kModifierDeviceLeftControl = 1ull << 0,
   kModifierCapsLock = 1ull << 16,
   kModifierShift = 1ull << 17,
   kModifierControl = 1ull << 18,

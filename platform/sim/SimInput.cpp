@@ -24,6 +24,7 @@ void SimInput::reset() {
   std::lock_guard lock(mutex_);
   down_.clear();
   flags_ = 0;
+  heldButton_.reset();
   answers_.clear();
   sink_ = nullptr;
   handlers_.clear();
@@ -38,6 +39,8 @@ void SimInput::postKey(std::uint16_t keyCode, bool down) {
       // Caps Lock toggles on each press.
       if (down) flags_ ^= flag;
     } else if (flag) {
+      // The left Control key also sets its device bit.
+      if (keyCode == kVK_Control) flag |= kModifierDeviceLeftControl;
       flags_ = down ? (flags_ | flag) : (flags_ & ~flag);
     }
     if (down)
@@ -69,6 +72,7 @@ void SimInput::postPointer(InputEvent::Type type, Point global, bool rightButton
 }
 
 void SimInput::postMouseMove(Point global) {
+  if (auto held = heldButton()) return postMouseDragged(global, *held);
   postPointer(InputEvent::Type::MouseMoved, global, false, std::nullopt);
 }
 
@@ -78,6 +82,10 @@ void SimInput::postClick(Point global, bool rightButton) {
 }
 
 void SimInput::postMouseDown(Point global, bool rightButton) {
+  {
+    std::lock_guard lock(mutex_);
+    heldButton_ = rightButton;
+  }
   postPointer(InputEvent::Type::MouseDown, global, rightButton, rightButton ? 2u : 1u);
 }
 
@@ -86,6 +94,10 @@ void SimInput::postMouseDragged(Point global, bool rightButton) {
 }
 
 void SimInput::postMouseUp(Point global, bool rightButton) {
+  {
+    std::lock_guard lock(mutex_);
+    heldButton_.reset();
+  }
   postPointer(InputEvent::Type::MouseUp, global, rightButton, 0u);
 }
 
@@ -135,6 +147,11 @@ bool SimInput::isKeyDown(std::uint16_t keyCode) const {
 std::uint64_t SimInput::modifierFlags() const {
   std::lock_guard lock(mutex_);
   return flags_;
+}
+
+std::optional<bool> SimInput::heldButton() const {
+  std::lock_guard lock(mutex_);
+  return heldButton_;
 }
 
 void SimInput::setSink(Sink sink) {

@@ -46,7 +46,8 @@ class SimInput {
   void postClick(Point global, bool rightButton);
   void postScroll(double dx, double dy);
   // The parts of a press, drag and release: the button goes down, the
-  // pointer moves with it held, the button goes up.
+  // pointer moves with it held, the button goes up. Between a mouse down
+  // and its mouse up the button stays held: pointer moves are drags.
   void postMouseDown(Point global, bool rightButton);
   void postMouseDragged(Point global, bool rightButton);
   void postMouseUp(Point global, bool rightButton);
@@ -59,6 +60,9 @@ class SimInput {
 
   bool isKeyDown(std::uint16_t keyCode) const;
   std::uint64_t modifierFlags() const;
+  // The button held since a mouse down (true: the right one); none when
+  // no button is held.
+  std::optional<bool> heldButton() const;
 
   using Sink = std::function<void(const InputEvent&)>;
   void setSink(Sink sink);
@@ -95,6 +99,7 @@ class SimInput {
   mutable std::mutex mutex_;
   std::set<std::uint16_t> down_;
   std::uint64_t flags_ = 0;
+  std::optional<bool> heldButton_;
   std::deque<std::string> answers_;
   Sink sink_;
   std::vector<std::pair<long, ModalInputHandler>> handlers_;

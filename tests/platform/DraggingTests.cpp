@@ -11,6 +11,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Mouse.h"
 #include "platform/Pasteboard.h"
+#include "platform/RunLoop.h"
 #include "platform/View.h"
 #include "platform/Window.h"
 #include "platform/sim/SimDragging.h"
@@ -396,3 +397,33 @@ TEST_F(OutsideDropTest, AnOutsideDragRestsWithTheButtonHeldUntilReleasedOrCancel
   EXPECT_FALSE(sim::cancelOutsideDrag());
   EXPECT_EQ(DraggingSession::current(), nullptr);
 }
+
+namespace {
+
+// A drag that a view starts from a timer while the button is held (as the
+// panel's pointer watch does), not from a drag event: later moves carry it
+// and the release drops it where the pointer is.
+TEST_F(DraggingTest, ADragStartedWhileTheButtonIsHeldFollowsMovesAndDropsAtRelease) {
+  auto& input = sim::SimInput::shared();
+  input.postMouseDown(at(50, 50), false);
+  auto poll = RunLoopTimer::make(0.05, false, [&](RunLoopTimer&) {
+    if (!(pressedMouseButtons() & kLeftMouseButtonMask)) return;
+    auto item = std::make_shared<DraggingItem>(std::make_shared<Writer>());
+    item->setDraggingFrame(source->bounds(), nullptr);
+    source->session = source->beginDraggingSession({item}, source->press, source);
+  });
+  RunLoop::main().addTimer(poll, kDefaultRunLoopMode);
+  advance(0.1);
+  ASSERT_TRUE(source->session);
+  input.postMouseMove(at(150, 50));
+  EXPECT_TRUE(log.empty());  // over the unregistered view
+  input.postMouseMove(at(250, 50));
+  EXPECT_EQ(log, (std::vector<std::string>{"entered"}));
+  input.postMouseUp(mouseLocation(), false);
+  EXPECT_EQ(log, (std::vector<std::string>{"entered", "perform", "conclude", "ended"}));
+  EXPECT_EQ(source->log, (std::vector<std::string>{"begin", "ended 1"}));
+  EXPECT_EQ(destination->location, (Point{250, 50}));
+  EXPECT_EQ(DraggingSession::current(), nullptr);
+}
+
+}  // namespace

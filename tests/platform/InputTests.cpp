@@ -461,3 +461,64 @@ TEST_F(InputTest, OddEventsPassWithoutHarm) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InputTest, TheLeftControlKeySetsItsDeviceBitOnKeysAndPointerEvents) {
+  std::vector<Event> seen;
+  auto tap = makeTap(seen);
+  ASSERT_TRUE(tap);
+  auto& input = sim::SimInput::shared();
+  input.postKey(kVK_Control, true);
+  input.postKey(kVK_ANSI_A, true);
+  input.postClick(Point{10, 890}, false);
+  EXPECT_EQ(currentModifierFlags(), kModifierControl | kModifierDeviceLeftControl);
+  input.postKey(kVK_Control, false);
+  input.postKey(kVK_ANSI_A, false);
+  // The right Control key is not the left one.
+  input.postKey(kVK_RightControl, true);
+  input.postKey(kVK_RightControl, false);
+  ASSERT_EQ(seen.size(), 8u);
+  for (int i : {0, 1, 2, 3}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].flags, kModifierControl | 0x1u);
+  }
+  EXPECT_EQ(seen[4].flags, 0u);
+  EXPECT_EQ(seen[5].flags, 0u);
+  EXPECT_EQ(seen[6].flags, kModifierControl);
+  EXPECT_EQ(currentModifierFlags(), 0u);
+}
+
+// A button held between its press and release: moves are drags of that
+// button, and anyone asking sees it down however long it is held.
+TEST_F(InputTest, AHeldButtonTurnsMovesIntoDragsUntilReleased) {
+  std::vector<Event> seen;
+  auto tap = makeTap(seen);
+  ASSERT_TRUE(tap);
+  auto& input = sim::SimInput::shared();
+  for (bool right : {false, true}) {
+    SCOPED_TRACE(right);
+    seen.clear();
+    input.postMouseDown(Point{10, 890}, right);
+    std::optional<unsigned> pressedLater;
+    auto timer = RunLoopTimer::make(0.3, false,
+                                    [&](RunLoopTimer&) { pressedLater = pressedMouseButtons(); });
+    RunLoop::main().addTimer(timer, kDefaultRunLoopMode);
+    advance(0.5);
+    input.postMouseMove(Point{40, 890});
+    EXPECT_EQ(input.heldButton(), std::optional<bool>(right));
+    input.postMouseUp(Point{40, 890}, right);
+    input.postMouseMove(Point{50, 890});
+    EXPECT_EQ(pressedLater, right ? kRightMouseButtonMask : kLeftMouseButtonMask);
+    EXPECT_EQ(
+        typesOf(seen),
+        (std::vector<EventType>{right ? kEventRightMouseDown : kEventLeftMouseDown,
+                                right ? kEventRightMouseDragged : kEventLeftMouseDragged,
+                                right ? kEventRightMouseUp : kEventLeftMouseUp, kEventMouseMoved}));
+    EXPECT_EQ(seen[1].location, (Point{40, 10}));
+    EXPECT_EQ(pressedMouseButtons(), 0u);
+    EXPECT_FALSE(input.heldButton());
+  }
+}
+
+}  // namespace

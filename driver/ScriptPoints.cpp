@@ -1,0 +1,109 @@
+#include "driver/ScriptPoints.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "AppDelegate/AppDelegate.h"
+#include "HostView/HostView.h"
+#include "Item/Item.h"
+#include "TabRow/ProviderSelector.h"
+#include "TabRow/TabRow.h"
+#include "driver/CommandTable.h"
+#include "driver/Driver.h"
+#include "platform/Window.h"
+#include "platform/sim/SimScreens.h"
+
+namespace driver {
+
+namespace {
+
+// A count from 1; 0 when the word is not a whole positive number.
+std::size_t ordinal(const std::string& word) {
+  std::size_t value = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  return ec == std::errc() && end == word.data() + word.size() ? value : 0;
+}
+
+bool isPartName(const std::string& word) {
+  return word == "title" || word == "gear" || word == "delete" || word == "add" || word == "handle";
+}
+
+// The pointer sits in the middle of a whole script point.
+platform::Point globalFromScript(double x, double y) {
+  return platform::sim::SimScreens::shared().globalPointFromTopLeft({x + 0.5, y + 0.5});
+}
+
+std::shared_ptr<platform::View> partView(const std::shared_ptr<TabRow>& row,
+                                         const std::vector<std::string>& w, std::size_t first,
+                                         std::string* lacking) {
+  const std::string& part = w[first + 2];
+  if (part == "item") {
+    const std::size_t m = ordinal(w[first + 3]);
+    if (m > row->items().size()) {
+      *lacking = "the row has " + std::to_string(row->items().size()) + " items";
+      return nullptr;
+    }
+    return row->items()[m - 1]->view();
+  }
+  if (part == "title" || part == "gear") {
+    auto selector = row->providerSelector();
+    if (part == "title" || !selector) return selector;
+    return selector->configureButton();
+  }
+  if (part == "delete") return row->deleteButton();
+  if (part == "add") return row->addButton();
+  return row->dragButton();
+}
+
+}  // namespace
+
+std::size_t scriptPointLength(const std::vector<std::string>& w, std::size_t first) {
+  if (first + 1 < w.size() && w[first] != "row" && parseScriptNumber(w[first]) &&
+      parseScriptNumber(w[first + 1]))
+    return 2;
+  if (first + 2 >= w.size() || w[first] != "row" || ordinal(w[first + 1]) == 0) return 0;
+  if (isPartName(w[first + 2])) return 3;
+  if (w[first + 2] == "item" && first + 3 < w.size() && ordinal(w[first + 3]) > 0) return 4;
+  return 0;
+}
+
+std::string scriptPointHint(const std::vector<std::string>& w, std::size_t first) {
+  if (first < w.size() && w[first] == "row")
+    return " (row N title|gear|delete|add|handle or row N item M, counted from 1)";
+  return " (numbers)";
+}
+
+std::optional<platform::Point> resolveScriptPoint(Driver& driver, const std::vector<std::string>& w,
+                                                  std::size_t first, std::string* missing) {
+  const std::size_t length = scriptPointLength(w, first);
+  if (length == 2)
+    return globalFromScript(*parseScriptNumber(w[first]), *parseScriptNumber(w[first + 1]));
+  std::string named;
+  for (std::size_t i = first; i < first + length; ++i) named += (named.empty() ? "" : " ") + w[i];
+  auto fail = [&](const std::string& why) -> std::optional<platform::Point> {
+    if (missing) *missing = named + ": " + why;
+    return std::nullopt;
+  };
+  if (length == 0) return fail("not a point");
+  auto host = driver.hasDelegate() ? driver.delegate().hostView() : nullptr;
+  auto window = host ? host->window() : nullptr;
+  if (!window || !window->isVisible() || !driver.delegate().contentViewIsVisible())
+    return fail("the panel is not shown");
+  const auto rows = host->tabRows();
+  const std::size_t n = ordinal(w[first + 1]);
+  if (n > rows.size()) return fail("the panel has " + std::to_string(rows.size()) + " rows");
+  std::string lacking;
+  auto view = partView(rows[n - 1], w, first, &lacking);
+  if (!lacking.empty()) return fail(lacking);
+  // Only what the panel shows can be pointed at: a part that is not made,
+  // not placed in the panel or hidden is not there.
+  if (!view || view->window() != window || view->isHiddenOrHasHiddenAncestor())
+    return fail("the row shows no " + w[first + 2]);
+  const platform::Rect b = view->bounds();
+  const platform::Point middle = window->convertPointToScreen(
+      view->convertPointToWindow({b.minX() + b.width() / 2, b.minY() + b.height() / 2}));
+  const platform::Point top = platform::sim::SimScreens::shared().topLeftPointFromGlobal(middle);
+  return globalFromScript(std::floor(top.x), std::floor(top.y));
+}
+
+}  // namespace driver

@@ -13,6 +13,7 @@
 #include "application/AppFixture.h"
 #include "platform/FileURL.h"
 #include "platform/Window.h"
+#include "platform/sim/SimDragging.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ class ListProvider : public TabRowProvider {
  public:
   std::vector<std::shared_ptr<Item>> list;
   std::vector<std::string> log;
+  bool answer = false;
 
   std::uint64_t numberOfItems() const override { return list.size(); }
   std::shared_ptr<Item> itemForIndex(std::uint64_t i) override {
@@ -46,7 +48,7 @@ class ListProvider : public TabRowProvider {
                     (url == contents.end() ? "-" : std::any_cast<std::string>(url->second)) +
                     " at " + std::to_string(dropIndex));
     }
-    return false;
+    return answer;
   }
   void insertItem(const std::shared_ptr<Item>& item, std::int64_t at) override {
     log.push_back("insert " + item->name().value_or("") + " at " + std::to_string(at));
@@ -56,6 +58,28 @@ class ListProvider : public TabRowProvider {
     list.erase(std::remove(list.begin(), list.end(), item), list.end());
     return true;
   }
+};
+
+// An item whose view takes file drops itself.
+class TakingItem : public Item {
+ public:
+  static std::shared_ptr<TakingItem> make(bool answer) {
+    auto item = Item::make<TakingItem>([](TakingItem& i) {
+      return i.initWithFrame(platform::Rect(0, 0, 64, 64), nullptr, std::string("taker"));
+    });
+    item->answer_ = answer;
+    item->view()->registerForDraggedTypes({"public.file-url"});
+    return item;
+  }
+  bool receiveDragOperation(platform::DraggingInfo&,
+                            const std::vector<std::shared_ptr<DragItem>>& dragItems) override {
+    received += dragItems.size();
+    return answer_;
+  }
+  std::size_t received = 0;
+
+ private:
+  bool answer_ = false;
 };
 
 }  // namespace
@@ -85,7 +109,7 @@ class RowItemDragTest : public AppTest {
         view->createTabRowAtIndex(i, provider, false);
     }
     view->arrangeTabRowsWithAnimate(false);
-    delegate->presentWindowWithApplicationActivationMethod(kActivationMethodPresent);
+    delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
     advance(1);
     auto rows = view->tabRows();
     ASSERT_GE(rows.size(), 2u);
@@ -181,4 +205,47 @@ TEST_F(RowItemDragTest, AnItemReleasedWhereNoRowTakesItGoesBackAtOnce) {
   advance(0.1);
   EXPECT_EQ(namesOf(top->items()), "r0f0.txt r0f1.txt r0f2.txt");
   EXPECT_EQ(dragged->view()->alphaValue(), 1.0);
+}
+
+TEST_F(RowItemDragTest, ADropTakenByARowOrByAnItemViewDismissesThePanel) {
+  const std::string file = home + "/dropped.txt";
+  std::ofstream(file) << "x";
+  auto shown = [this] { return delegate->window()->isVisible(); };
+  ASSERT_TRUE(shown());
+  // The row's provider takes it but leaves the panel up.
+  const auto target = second->items().at(1)->view()->frame();
+  const Point strip = global(second, {target.minX() - 5, target.midY()});
+  EXPECT_TRUE(
+      platform::sim::dropFromOutside(platform::sim::OutsideDropKind::Files, {file}, strip).taken);
+  advance(0.5);
+  ASSERT_EQ(providers[1]->log.size(), 1u);
+  EXPECT_TRUE(shown());
+  EXPECT_FALSE(quorvant->dragOperationIsInProgress());
+  // Taken with a yes: dismissed.
+  providers[1]->answer = true;
+  platform::sim::dropFromOutside(platform::sim::OutsideDropKind::Files, {file}, strip);
+  advance(0.5);
+  EXPECT_EQ(providers[1]->log.size(), 2u);
+  EXPECT_FALSE(shown());
+
+  // An item view that takes drops itself: the item answers, not the row.
+  for (bool answer : {false, true}) {
+    SCOPED_TRACE(answer);
+    auto taker = TakingItem::make(answer);
+    providers[0]->list.insert(providers[0]->list.begin(), taker);
+    delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+    top->itemsHaveChangedWithMaintainSelection(false, false);
+    advance(1);
+    ASSERT_TRUE(shown());
+    ASSERT_EQ(top->items().at(0), taker);
+    providers[0]->log.clear();
+    platform::sim::dropFromOutside(platform::sim::OutsideDropKind::Files, {file},
+                                   global(top, middleOf(taker)));
+    EXPECT_EQ(taker->received, 1u);
+    EXPECT_TRUE(providers[0]->log.empty());
+    EXPECT_FALSE(quorvant->dragOperationIsInProgress());
+    advance(0.5);
+    EXPECT_EQ(shown(), !answer);
+    providers[0]->list.erase(providers[0]->list.begin());
+  }
 }

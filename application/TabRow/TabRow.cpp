@@ -89,6 +89,7 @@ TabRow::~TabRow() {
   if (provider_) provider_->prepareForDeallocation();
   for (auto* timer : {&leftMoreIndicatorTimer_, &rightMoreIndicatorTimer_, &dragMonitor_})
     if (*timer) *timer = (*timer)->done();
+  if (draggingSessionMouseWatchTimer_) draggingSessionMouseWatchTimer_->invalidate();
   // The views go with the row; nothing else holds them.
 }
 

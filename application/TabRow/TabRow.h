@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TabRow/DragAndDrop.h"
 #include "TabRow/DragButton.h"
 #include "TabRow/TabRowHost.h"
 #include "Views/EventCaptureView.h"
@@ -45,7 +46,10 @@ const std::vector<std::string>& tabRowDraggedTypes();
 class TabRow : public RoundedRectangleView,
                public EventCaptureViewDelegate,
                public DragButtonTarget,
-               public platform::MenuDelegate {
+               public platform::MenuDelegate,
+               public platform::DraggingSource,
+               public DragAndDropSource,
+               public DragAndDropReceiver {
  public:
   struct Key {
    private:
@@ -207,8 +211,30 @@ class TabRow : public RoundedRectangleView,
   void concludeDragOperation(platform::DraggingInfo& drag) override;
   void draggingEnded(platform::DraggingInfo& drag) override;
   // Starts dragging one of the row's items (the pointer moved far enough
-  // from a mouse-down on it).
+  // from a mouse-down on it): by its dragability the item is watched,
+  // dimmed and/or taken out of the row, a gap standing in its place.
   void dragItem(const std::shared_ptr<Item>& item);
+  // --- the row as the source of an item drag
+  platform::DragOperation draggingSessionSourceOperationMaskForDraggingContext(
+      platform::DraggingSession& session, platform::DraggingContext context) override;
+  void draggingSessionWillBeginAtPoint(platform::DraggingSession&, platform::Point) override;
+  void draggingSessionMovedToPoint(platform::DraggingSession&, platform::Point) override {}
+  void draggingSessionEndedAtPoint(platform::DraggingSession& session, platform::Point point,
+                                   platform::DragOperation operation) override;
+  // The mouse-button watch of an item drag with dragability bit 8.
+  void monitorMouseForDragging();
+  // DragAndDropSource: the registry ended the drag; the item goes back to
+  // where it was unless its receiver keeps it.
+  void draggedItem(const std::shared_ptr<Item>& item,
+                   const std::shared_ptr<DragAndDropReceiver>& wasReceived) override;
+  // Asks the user whether the item stays in its row.
+  void dragWasNotReceived(const std::shared_ptr<Item>& item) override;
+  // DragAndDropReceiver: a row keeps every item dropped on it.
+  bool wantsOwnershipOfReceivedItem(const std::shared_ptr<Item>&) override { return true; }
+  // The placeholder monitor's tick: the placeholder follows the pointer
+  // across the strips left of the item views.
+  void monitorDrag();
+  void removeDragPlaceholerItems();
   // The row watches the pointer itself while a drag is registered.
   bool wantsPeriodicDraggingUpdates() const override { return false; }
   void updateDraggingItemsForDrag(platform::DraggingInfo&) override {}
@@ -243,6 +269,12 @@ class TabRow : public RoundedRectangleView,
   std::int64_t dragAndDropPlaceholderIndex() const { return dragAndDropPlaceholderIndex_; }
   void setDragAndDropPlaceholderIndex(std::int64_t index) { dragAndDropPlaceholderIndex_ = index; }
   std::shared_ptr<Timer> dragMonitor() const { return dragMonitor_; }
+  std::shared_ptr<platform::RunLoopTimer> draggingSessionMouseWatchTimer() const {
+    return draggingSessionMouseWatchTimer_;
+  }
+  std::shared_ptr<platform::DraggingSession> draggingSession() const { return draggingSession_; }
+  std::int64_t dragItemInitialIndex() const { return dragItemInitialIndex_; }
+
   void setDragMonitor(const std::shared_ptr<Timer>& timer) { dragMonitor_ = timer; }
   const std::vector<std::shared_ptr<Item>>& items() const { return items_; }
   void setItems(const std::vector<std::shared_ptr<Item>>& items) { items_ = items; }
@@ -294,6 +326,7 @@ class TabRow : public RoundedRectangleView,
   std::shared_ptr<Item> itemUnderMouseDownEvent_;
   std::optional<platform::Event> mouseDownEvent_;
   std::shared_ptr<platform::DraggingSession> draggingSession_;
+  std::shared_ptr<platform::RunLoopTimer> draggingSessionMouseWatchTimer_;
   platform::Size itemSize_{0, 0};
   platform::Size haloSize_{0, 0};
   platform::Rect selfBounds_;

@@ -1,6 +1,6 @@
 #pragma once
 // A drag as destinations see it, without a running session: its pasteboard
-// and nothing else.
+// and where the pointer is (window coordinates), nothing else.
 #include <memory>
 #include <vector>
 
@@ -17,7 +17,8 @@ class FakeDrag : public platform::DraggingInfo {
   platform::DragOperation draggingSourceOperationMask() const override {
     return platform::kDragOperationCopy;
   }
-  platform::Point draggingLocation() const override { return {}; }
+  platform::Point draggingLocation() const override { return location_; }
+  void setDraggingLocation(platform::Point location) { location_ = location; }
   std::shared_ptr<platform::Window> draggingDestinationWindow() const override { return nullptr; }
   std::shared_ptr<platform::DraggingSource> draggingSource() const override { return nullptr; }
   long draggingSequenceNumber() const override { return 0; }
@@ -29,4 +30,5 @@ class FakeDrag : public platform::DraggingInfo {
  private:
   std::shared_ptr<platform::DraggingPasteboard> pasteboard_;
   std::vector<std::shared_ptr<platform::DraggingItem>> items_;
+  platform::Point location_;
 };

@@ -13,6 +13,9 @@
 
 namespace platform {
 
+// From Dispatch.h, whose Block would clash with the loop's own.
+void waitUntilIdle();
+
 namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -88,6 +91,7 @@ struct RunLoop::Impl {
   std::vector<Frame> frames;  // main thread only
   bool terminating = false;
   IdleHandler idleHandler;
+  std::function<void()> backgroundWaitObserver;
 
   bool active(const std::set<RunLoopMode>& modes, const RunLoopMode& mode) const {
     if (modes.count(mode)) return true;
@@ -199,7 +203,9 @@ std::shared_ptr<RunLoopTimer> RunLoopTimer::make(double interval, bool repeats, 
   return std::make_shared<RunLoopTimer>(Key(), interval, repeats, std::move(action));
 }
 
-double RunLoopTimer::fireTime() const { return fireTime_; }
+double RunLoopTimer::fireTime() const {
+  return fireTime_;
+}
 
 void RunLoopTimer::setFireTime(double t) {
   auto& impl = *RunLoop::main().impl_;
@@ -320,8 +326,9 @@ void RunLoop::performAfterDelay(const PerformToken& target, const std::string& s
   assertMainThread("RunLoop::performAfterDelay");
   if (!block) return;
   std::lock_guard lock(impl_->mutex);
-  impl_->performs.insert({clock().now() + std::max(0.0, delay), impl_->nextSeq++, target.id(), selector,
-                          std::move(block), std::set<RunLoopMode>(modes.begin(), modes.end())});
+  impl_->performs.insert({clock().now() + std::max(0.0, delay), impl_->nextSeq++, target.id(),
+                          selector, std::move(block),
+                          std::set<RunLoopMode>(modes.begin(), modes.end())});
   impl_->wake.notify_all();
 }
 
@@ -381,6 +388,21 @@ int RunLoop::nestingDepth() const {
 double RunLoop::nextDueTime(const RunLoopMode& mode) const {
   std::lock_guard lock(impl_->mutex);
   return impl_->findNext(mode).due;
+}
+
+void RunLoop::setBackgroundWaitObserver(std::function<void()> observer) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->backgroundWaitObserver = std::move(observer);
+}
+
+void RunLoop::settleBeforeTimeMoves() {
+  std::function<void()> observer;
+  {
+    std::lock_guard lock(impl_->mutex);
+    observer = impl_->backgroundWaitObserver;
+  }
+  if (observer) observer();
+  waitUntilIdle();
 }
 
 void RunLoop::setIdleHandler(IdleHandler handler) {
@@ -475,6 +497,10 @@ bool RunLoop::runUntil(double untilTime, const RunLoopMode& mode) {
     double now = clock().now();
     if (now >= untilTime) break;
     if (ManualClock* manual = manualClock()) {
+      // A snapshot or a scan still running on the pool would otherwise land
+      // at whatever clock time it happens to finish.
+      settleBeforeTimeMoves();
+      if (impl_->runOneDue(mode, clock().now())) continue;
       IdleHandler handler;
       {
         std::lock_guard lock(impl_->mutex);
@@ -532,6 +558,8 @@ void RunLoop::advanceBy(double seconds) {
   }
   for (;;) {
     if (impl_->runOneDue(mode, clock().now())) continue;
+    settleBeforeTimeMoves();
+    if (impl_->runOneDue(mode, clock().now())) continue;
     double next = nextDueTime(mode);
     if (next > until) break;
     manual->setNow(next);
@@ -562,6 +590,7 @@ void RunLoop::discardAll() {
     signals.swap(impl_->signals);
     impl_->terminating = false;
     impl_->idleHandler = nullptr;
+    impl_->backgroundWaitObserver = nullptr;
     impl_->commonModes = {kDefaultRunLoopMode, kModalPanelRunLoopMode, kEventTrackingRunLoopMode};
   }
   for (auto& queue : timers) {

@@ -169,6 +169,12 @@ class RunLoop {
   RunLoop();
   // Forgets every timer, block, perform request and source.
   void discardAll();
+  // Called on the main thread each time a manual-clock run is about to wait
+  // for background work before it moves the clock on.
+  void setBackgroundWaitObserver(std::function<void()> observer);
+  // On a manual clock, time stands still until work on other threads has
+  // ended and what it handed back has run.
+  void settleBeforeTimeMoves();
   std::unique_ptr<Impl> impl_;
 };
 

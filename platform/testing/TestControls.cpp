@@ -6,9 +6,13 @@
 
 namespace platform {
 
-void TestControls::discardMainRunLoop() { RunLoop::main().discardAll(); }
+void TestControls::discardMainRunLoop() {
+  RunLoop::main().discardAll();
+}
 
-void TestControls::reloadStandardUserDefaults() { UserDefaults::resetStandard(); }
+void TestControls::reloadStandardUserDefaults() {
+  UserDefaults::resetStandard();
+}
 
 bool TestControls::flushDistributedNotifications() {
   return DistributedNotificationCenter::defaultCenter().flushForTesting();
@@ -16,6 +20,10 @@ bool TestControls::flushDistributedNotifications() {
 
 void TestControls::resetDistributedNotifications() {
   DistributedNotificationCenter::defaultCenter().resetForTesting();
+}
+
+void TestControls::setBackgroundWaitObserver(std::function<void()> observer) {
+  RunLoop::main().setBackgroundWaitObserver(std::move(observer));
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 // Controls of process-wide platform state that only the test support and the
 // simulated run command use: they start each test, or each scripted run, from
 // a clean slate.
+#include <functional>
+
 namespace platform {
 
 class TestControls {
@@ -17,6 +19,10 @@ class TestControls {
   static bool flushDistributedNotifications();
   // Forgets every distributed-notification observer and stops receiving.
   static void resetDistributedNotifications();
+  // `observer` runs on the main thread each time a run on the manual clock
+  // is about to wait for background work before it moves the clock on; a
+  // test holds background work back until then to make it late.
+  static void setBackgroundWaitObserver(std::function<void()> observer);
 };
 
 }  // namespace platform

@@ -75,7 +75,7 @@ TEST_F(SwitcherScriptTest, AChosenRowSurvivesARestart) {
                     "tap tab\n"
                     "wait 0.5\n"
                     "expect row 1 item 1 \"Start\"\n"
-                    "expect popup none\n"
+                    "expect popup \"Notes.txt\"\n"
                     "tap escape\n"
                     "key up command\n");
   EXPECT_EQ(second.status, 0) << second.output;

@@ -4,11 +4,13 @@
 #include <future>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/RunLoop.h"
+#include "platform/testing/TestControls.h"
 #include "support/TestEnvironment.h"
 
 using namespace platform;
@@ -162,6 +164,41 @@ TEST_F(RunLoopTest, DelayedBackgroundWorkFollowsTheManualClock) {
   advance(0.1);
   settle();
   EXPECT_TRUE(ran.load());
+}
+
+// Background work that a timer starts is held back until the loop is about
+// to wait for it (or, were the loop not to wait, until a later timer): its
+// answer must still arrive at the timer's clock time, in both manual-clock
+// runs.
+TEST_F(RunLoopTest, TimeStandsStillWhileBackgroundWorkStartedByATimerRuns) {
+  for (bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "nested run" : "advanceBy");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    bool opened = false;
+    auto open = [&] {
+      if (!std::exchange(opened, true)) release.set_value();
+    };
+    TestControls::setBackgroundWaitObserver(open);
+    const double start = now();
+    double answeredAt = -1;
+    auto job = RunLoopTimer::make(1.0, false, [&, released](RunLoopTimer&) {
+      dispatchGlobalAsync([&, released] {
+        released.wait();
+        dispatchMainAsync([&] { answeredAt = now(); });
+      });
+    });
+    auto gate = RunLoopTimer::make(1.5, false, [&](RunLoopTimer&) { open(); });
+    loop.addTimer(job, kRunLoopCommonModes);
+    loop.addTimer(gate, kRunLoopCommonModes);
+    if (nested)
+      loop.runUntil(start + 2.0, kModalPanelRunLoopMode);
+    else
+      advance(2.0);
+    TestControls::setBackgroundWaitObserver(nullptr);
+    settle();
+    EXPECT_NEAR(answeredAt - start, 1.0, 1e-9);
+  }
 }
 
 TEST_F(RunLoopTest, ApplyCallsEveryIndexOnceAndReturnsWhenAllHaveEnded) {

@@ -193,6 +193,9 @@ class TabRow : public RoundedRectangleView,
   void mouseEntered(const platform::Event& event) override;
   void mouseExited(const platform::Event& event) override;
   void mouseMovedWithinViewFromLocation(platform::Point from, platform::Point to);
+  // The pointer at `location` (row coordinates) is far enough from the
+  // mouse-down on an item to start dragging it.
+  bool mouseHasMovedFarEnoughToDragItem(platform::Point location) const;
   bool mouseWithinProviderSelector() const { return mouseWithinProviderSelector_; }
   bool handlingMouseDownEvent() const { return handlingMouseDownEvent_; }
   std::shared_ptr<Item> itemUnderMouseDownEvent() const { return itemUnderMouseDownEvent_; }

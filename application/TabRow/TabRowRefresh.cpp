@@ -263,6 +263,13 @@ void TabRow::mouseUpEventMonitored(const platform::Event&) {
 
 // ------------------------------------------------------------ pointer
 
+bool TabRow::mouseHasMovedFarEnoughToDragItem(platform::Point location) const {
+  if (!mouseDownEvent_) return false;
+  const platform::Point down = convertPointFromWindow(mouseDownEvent_->locationInWindow());
+  return std::fabs(location.x - down.x) >= kDragStartDistance ||
+         std::fabs(location.y - down.y) >= kDragStartDistance;
+}
+
 void TabRow::mouseEntered(const platform::Event&) {
   showDeleteButton(canBeDeleted_, true);
   showDragButton(canBeMoved_, true);
@@ -287,12 +294,7 @@ void TabRow::mouseMovedWithinViewFromLocation(platform::Point from, platform::Po
       handlingMouseDownEvent_ && !draggingSession_) {
     // A press on an item either grows into its drag or waits: the move
     // does nothing else meanwhile.
-    if (mouseDownEvent_) {
-      const platform::Point down = convertPointFromWindow(mouseDownEvent_->locationInWindow());
-      if (std::fabs(to.x - down.x) >= kDragStartDistance ||
-          std::fabs(to.y - down.y) >= kDragStartDistance)
-        dragItem(itemUnderMouseDownEvent_);
-    }
+    if (mouseHasMovedFarEnoughToDragItem(to)) dragItem(itemUnderMouseDownEvent_);
     return;
   }
 

@@ -86,6 +86,10 @@ bool chooseRow(Driver& driver, const ScriptCommand& c) {
   const platform::Rect r = selector->convertRectToWindow(selector->bounds());
   const platform::Rect s = window->convertRectToScreen(r);
   const platform::Point middle{s.midX(), s.midY()};
+  // What the click would land on: a pop-up over the title takes it.
+  auto hit = window->contentView()->hitTest(window->convertPointFromScreen(middle));
+  if (!hit || (hit != selector && !hit->isDescendantOf(*selector)))
+    return driver.fail(c, "the title of row " + c.words[2] + " is covered");
   // Queued first: it runs inside the menu the click opens.
   const std::string name = c.words[3];
   platform::RunLoop::main().enqueue([name] { pickFromOpenMenu(name, kMenuWaitTurns); });

@@ -366,7 +366,7 @@ std::map<std::string, NamedImage>& registry() {
     m["DownArrow"] = {Size{10, 6}, [](GraphicsContext& gc, Size s) { drawTriangle(gc, s, false); }};
     m["RightArrow"] = {Size{12, 20},
                        [](GraphicsContext& gc, Size s) { drawTriangle(gc, s, true); }};
-    m["TabRowProviderConfigureButton"] = {Size{13, 13}, [](GraphicsContext& gc, Size s) {
+    m["TabRowProviderConfigureButton"] = {Size{14, 13}, [](GraphicsContext& gc, Size s) {
                                             drawRoundControl(gc, s, Color{0.3, 0.3, 0.33, 0.95}, 3);
                                           }};
     m["DeleteElementButton"] = {Size{20, 20}, [](GraphicsContext& gc, Size s) {

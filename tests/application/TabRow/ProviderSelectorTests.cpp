@@ -101,6 +101,20 @@ TEST_F(ProviderSelectorTest, TheThrobTurnsDownAtNearlyOneAndUpAtAQuarter) {
   EXPECT_EQ(ups, 3);
 }
 
+TEST_F(ProviderSelectorTest, TheThrobTurnsOnTheBoundsThemselves) {
+  makeRow({"a"});
+  auto s = selector();
+  s->beginThrobbing();
+  s->hiliteView()->setAlphaValue(0.95);
+  s->throb();
+  EXPECT_EQ(s->throbDelta(), -0.025);
+  // Exactly a quarter turns it up.
+  s->hiliteView()->setAlphaValue(0.25 + 0.025);
+  s->throb();
+  ASSERT_EQ(s->hiliteView()->alphaValue(), 0.25);
+  EXPECT_EQ(s->throbDelta(), 0.025);
+}
+
 TEST_F(ProviderSelectorTest, PointingAtTheTitleHilitesBoxArrowAndGear) {
   makeRow({"a"});
   auto s = selector();

@@ -77,6 +77,10 @@ bool chooseMenu(Driver& driver, const ScriptCommand& c);
 std::string checkClickRecorder(const ScriptCommand& c);
 bool clickRecorder(Driver& driver, const ScriptCommand& c);
 void addRecorderExpectations(CommandTable& table);
+// `choose row N "NAME"`, the same verb's form for a row's title, and
+// `expect row N tip [none]` (RowTitleCommands.cpp).
+bool chooseRow(Driver& driver, const ScriptCommand& c);
+ExpectOutcome expectRowTip(Driver& driver, const ScriptCommand& c);
 // `choose file "PATH"...`, the same verb's open panel form (OpenPanelCommands.cpp).
 std::string checkChooseFile(const ScriptCommand& c);
 bool chooseFile(Driver& driver, const ScriptCommand& c);

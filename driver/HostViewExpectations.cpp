@@ -26,6 +26,14 @@ bool isCount(const std::string& word) {
   return !word.empty() && ec == std::errc() && end == word.data() + word.size();
 }
 
+// `expect row N tip [none]`, told from a title "tip" by its missing quotes.
+bool isRowTipForm(const ScriptCommand& c) {
+  const auto& w = c.words;
+  if (w.size() < 4 || w.size() > 5 || w[3] != "tip" || !isCount(w[2]) || w[2] == "0") return false;
+  if (w.size() == 4) return !lastScriptWordIsQuoted(c.text);
+  return w[4] == "none" && !lastScriptWordIsQuoted(c.text);
+}
+
 // The words of a row form answered by the rows' own checker.
 ExpectOutcome fromRowExpectation(const RowExpectation& r) {
   return ExpectOutcome{r.ok, r.expected, r.error.empty() ? r.found : r.error};
@@ -66,14 +74,17 @@ void addRowExpectations(CommandTable& table) {
   table.add(ExpectEntry{
       "row",
       "N \"TITLE\"|N items COUNT|N item M \"NAME\"|N item M dimmed|undimmed|N default "
-      "commandtab|optiontab|none",
+      "commandtab|optiontab|none|N tip [none]",
       "a row's title, its number of items, the name of one of its items, whether it shows "
-      "dimmed, or which activation's default it carries",
+      "dimmed, which activation's default it carries, or whether the tip pointing at the "
+      "title's gear shows",
       [](const ScriptCommand& c) {
+        if (isRowTipForm(c)) return std::string();
         auto r = expectRow({}, c.words, lastScriptWordIsQuoted(c.text));
         return r.error.empty() ? std::string() : "usage: " + r.error;
       },
       [](Driver& driver, const ScriptCommand& c) {
+        if (isRowTipForm(c)) return expectRowTip(driver, c);
         return fromRowExpectation(
             expectRow(rowsOf(driver), c.words, lastScriptWordIsQuoted(c.text)));
       }});

@@ -96,7 +96,8 @@ void addWindowCommands(CommandTable& table) {
   // One verb, three forms: `choose menu` lives with the menus
   // (MenuCommands.cpp), `choose file` with the open panel (OpenPanelCommands.cpp).
   table.add(CommandEntry{"choose", "row N \"NAME\" | menu \"TITLE\"... [grid N cell M] | file \"PATH\"...",
-                         "the user picks a provider in row N's selector (1 is the top row), "
+                         "the user clicks the title of the shown panel's row N (1 is the top row) and picks "
+                         "the contents NAME from its menu, "
                          "entries of the open menu and its submenus (or a cell of an entry's grid), or "
                          "items in the open "
                          "panel and presses Open",
@@ -113,23 +114,7 @@ void addWindowCommands(CommandTable& table) {
                          [](Driver& driver, const ScriptCommand& c) {
                            if (c.words[1] == "menu") return chooseMenu(driver, c);
                            if (c.words[1] == "file") return chooseFile(driver, c);
-                           auto delegate = quorvant ? quorvant->appDelegate() : nullptr;
-                           auto view = delegate ? delegate->hostView() : nullptr;
-                           const auto rows =
-                               view ? view->tabRows() : std::vector<std::shared_ptr<TabRow>>{};
-                           const auto index =
-                               static_cast<std::size_t>(*parseScriptNumber(c.words[2])) - 1;
-                           if (index >= rows.size())
-                             return driver.fail(c, "there is no row " + c.words[2]);
-                           for (const auto& entry : providerCatalogue()) {
-                             if (c.words[3] != entry.name) continue;
-                             auto provider = makeTabRowProviderWithClassName(entry.className);
-                             if (!provider)
-                               return driver.fail(c, "\"" + c.words[3] + "\" is not built in");
-                             rows[index]->setProvider(provider);
-                             return true;
-                           }
-                           return driver.fail(c, "no provider is named \"" + c.words[3] + "\"");
+                           return chooseRow(driver, c);
                          }});
 
   table.add(ExpectEntry{"windowlist", "\"TITLE\" ...", "the program's window list, in its order",

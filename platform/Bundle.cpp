@@ -266,6 +266,23 @@ void drawChevron(GraphicsContext& gc, Size s, bool pointsLeft) {
   gc.strokePath();
 }
 
+// A filled white triangle: pointing down (a menu opens) or right (look there).
+void drawTriangle(GraphicsContext& gc, Size s, bool pointsRight) {
+  gc.setColor(Color{1, 1, 1, 0.9});
+  gc.beginPath();
+  if (pointsRight) {
+    gc.moveTo({s.width * 0.2, s.height * 0.25});
+    gc.lineTo({s.width * 0.9, s.height * 0.5});
+    gc.lineTo({s.width * 0.2, s.height * 0.75});
+  } else {
+    // Drawn with y up: the base at the top.
+    gc.moveTo({0, s.height});
+    gc.lineTo({s.width, s.height});
+    gc.lineTo({s.width / 2, 0});
+  }
+  gc.fillPath();
+}
+
 void drawRoundControl(GraphicsContext& gc, Size s, Color fill, int mark) {
   const double r = std::min(s.width, s.height) / 2;
   const Point c{s.width / 2, s.height / 2};
@@ -346,6 +363,15 @@ std::map<std::string, NamedImage>& registry() {
                                       drawRoundControl(gc, s, Color{0.55, 0.55, 0.58, 0.9}, 1); }};
     m["DragTabRowButton"] = {Size{24, 24}, [](GraphicsContext& gc, Size s) {
                                drawRoundControl(gc, s, Color{0.3, 0.3, 0.33, 0.95}, 2); }};
+    m["DownArrow"] = {Size{10, 6}, [](GraphicsContext& gc, Size s) { drawTriangle(gc, s, false); }};
+    m["RightArrow"] = {Size{12, 20},
+                       [](GraphicsContext& gc, Size s) { drawTriangle(gc, s, true); }};
+    m["TabRowProviderConfigureButton"] = {Size{14, 13}, [](GraphicsContext& gc, Size s) {
+                                            drawRoundControl(gc, s, Color{0.3, 0.3, 0.33, 0.95}, 3);
+                                          }};
+    m["DeleteElementButton"] = {Size{20, 20}, [](GraphicsContext& gc, Size s) {
+                                  drawRoundControl(gc, s, Color{0.45, 0.45, 0.48, 0.95}, 0);
+                                }};
     m["BadgeZNone"] = {Size{64, 64}, drawNoBadge};
     m["BadgeZNone.png"] = {Size{64, 64}, drawNoBadge};
     const std::pair<const char*, Color> badges[] = {

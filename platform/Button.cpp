@@ -47,6 +47,17 @@ bool Button::sendAction() {
   return true;
 }
 
+void Button::mouseDown(const Event&) {
+  pressed_ = true;
+}
+
+void Button::mouseUp(const Event& event) {
+  const bool wasPressed = pressed_;
+  pressed_ = false;
+  if (wasPressed && bounds().contains(convertPointFromWindow(event.locationInWindow())))
+    sendAction();
+}
+
 void Button::drawRect(GraphicsContext& context, Rect) {
   Rect box = bounds();
   if (bordered_) {

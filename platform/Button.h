@@ -71,9 +71,15 @@ class Button : public View {
   // target has gone.
   bool sendAction();
 
+  // A click as the user makes it: pressed here and released over the
+  // button sends the action; a release elsewhere sends nothing.
+  void mouseDown(const Event& event) override;
+  void mouseUp(const Event& event) override;
+
   void drawRect(GraphicsContext& context, Rect dirtyRect) override;
 
  private:
+  bool pressed_ = false;
   std::shared_ptr<Image> image_;
   ButtonType buttonType_ = ButtonType::MomentaryPushIn;
   CellImagePosition imagePosition_ = CellImagePosition::NoImage;

@@ -182,7 +182,51 @@ class TabRow : public RoundedRectangleView,
   void setCanBeDeleted(bool flag);
   bool canBeMoved() const { return canBeMoved_; }
   void setCanBeMoved(bool flag) { canBeMoved_ = flag; }
+  // Fade the row button in or out; nothing fades in while a drag is registered.
+  void showDeleteButton(bool show, bool animate);
+  void showDragButton(bool show, bool animate);
+  void showAddButton(bool show, bool animate);
+  bool deleteButtonShown() const { return deleteButtonShown_; }
+  bool addButtonShown() const { return addButtonShown_; }
+  bool dragButtonShown() const { return dragButtonShown_; }
+  void deleteTabButtonPressed();
+  void addButtonPressed();
+  // Once its deletion was confirmed the row's own buttons do nothing: the
+  // host keeps it on screen a moment longer.
+  bool isBeingDeleted() const { return beingDeleted_; }
+  void mouseEntered(const platform::Event& event) override;
+  void mouseExited(const platform::Event& event) override;
   void mouseMovedWithinViewFromLocation(platform::Point from, platform::Point to);
+  // The pointer at `location` (row coordinates) is far enough from the
+  // mouse-down on an item to start dragging it.
+  bool mouseHasMovedFarEnoughToDragItem(platform::Point location) const;
+  bool mouseWithinProviderSelector() const { return mouseWithinProviderSelector_; }
+  bool handlingMouseDownEvent() const { return handlingMouseDownEvent_; }
+  std::shared_ptr<Item> itemUnderMouseDownEvent() const { return itemUnderMouseDownEvent_; }
+  const std::optional<platform::Event>& mouseDownEvent() const { return mouseDownEvent_; }
+  std::shared_ptr<platform::DraggingSession> draggingSession() const { return draggingSession_; }
+  void setDraggingSession(const std::shared_ptr<platform::DraggingSession>& session) {
+    draggingSession_ = session;
+  }
+  // Consecutive pointer moves inside any row's add-button territory.
+  static std::int64_t mouseWithinShownTerritoryCount();
+  static void setMouseWithinShownTerritoryCount(std::int64_t count);
+  // Clicks on the row outside the selection.
+  void mouseUp(const platform::Event& event) override;
+  void rightMouseUp(const platform::Event& event) override;
+  using platform::View::mouseDown;
+  void mouseDown(const platform::Event& event, EventCaptureView& view) override;
+
+  // --- the provider menus (TabRowMenus.cpp)
+  void popUpProviderSelectorMenuWithEvent(const platform::Event& event);
+  void providerSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  std::vector<std::shared_ptr<TabRowProviderInformation>> tabRowProviderInformations() const;
+  // The selector menu as it would pop up now (also what the pop-up shows).
+  std::shared_ptr<platform::Menu> createProviderSelectorMenuWithEvent(const platform::Event& event);
+  std::shared_ptr<platform::Menu> createProviderConfigureMenu();
+  void popUpProviderConfigureMenu();
+  void popUpProviderConfigureMenuAtLocation(platform::Point windowLocation);
+  static constexpr long kProviderSelectorMenuItemTag = 92738;
   void noteEnvironment(const platform::PlistDictionary& environment);
   void hostViewWillBeDisplayed();
   void hostViewWasDisplayed();
@@ -272,7 +316,6 @@ class TabRow : public RoundedRectangleView,
   std::shared_ptr<platform::RunLoopTimer> draggingSessionMouseWatchTimer() const {
     return draggingSessionMouseWatchTimer_;
   }
-  std::shared_ptr<platform::DraggingSession> draggingSession() const { return draggingSession_; }
   std::int64_t dragItemInitialIndex() const { return dragItemInitialIndex_; }
 
   void setDragMonitor(const std::shared_ptr<Timer>& timer) { dragMonitor_ = timer; }
@@ -287,6 +330,9 @@ class TabRow : public RoundedRectangleView,
   static constexpr double kSelectionLockDuration = 0.25;
   static constexpr double kHoverScrollInterval = 0.1;
   static constexpr float kFadeInStep = 0.05f;
+  static constexpr float kButtonFadeDuration = 0.1f;
+  // How far the pointer moves from a mouse-down on an item before it drags.
+  static constexpr double kDragStartDistance = 8;
   static constexpr int kLastFadedItem = 50;
 
   // The row's image buttons: image only, borderless, momentary, hidden and
@@ -314,6 +360,8 @@ class TabRow : public RoundedRectangleView,
   bool itemsHaveBeenCreated_ = false;
   bool hasActiveStatus_ = false;
   bool handlingMouseDownEvent_ = false;
+  bool mouseWithinProviderSelector_ = false;
+  bool beingDeleted_ = false;
   bool itemSelectionEnabled_ = true;
   bool leftMoreIndicatorIsVisible_ = false, rightMoreIndicatorIsVisible_ = false;
   std::int64_t numberOfItems_ = -1;

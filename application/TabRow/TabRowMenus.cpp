@@ -1,13 +1,17 @@
 // The selected item's configure menu: built from the item's own entries and
 // its provider's, or, for a file that has gone, the entries to find or
 // remove it; shown through the controller while a key watch follows it.
+// The clicks on the selection and on the bare row, and the provider's two
+// menus: the selector's choice of contents and the provider's settings.
 #include "Item/FileSystemItem.h"
 #include "Item/Item.h"
 #include "Item/ItemView.h"
 #include "QuorvantAction/QuorvantAction.h"
+#include "TabRow/ProviderSelector.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowServices.h"
 #include "TabRowProvider/TabRowProvider.h"
+#include "TabRowProvider/TabRowProviderInformation.h"
 #include "platform/KeyCodes.h"
 #include "platform/RunLoop.h"
 
@@ -23,7 +27,9 @@ std::shared_ptr<Item> representedItem(const std::shared_ptr<platform::MenuItem>&
 
 }  // namespace
 
-void TabRow::configureItemButtonPressed() { configureSelectedItemWithMethod(0); }
+void TabRow::configureItemButtonPressed() {
+  configureSelectedItemWithMethod(0);
+}
 
 void TabRow::configureSelectedItemWithMethod(int method) {
   auto selection = selectedItem_;
@@ -40,11 +46,12 @@ void TabRow::configureSelectedItemWithMethod(int method) {
     append(selection->configureMenuItems());
     if (provider_) append(provider_->menuItemsForItemConfigure(selection, entries));
   } else if (selection->removable()) {
-    auto identify = platform::MenuItem::make(
-        "Identify missing '" + selection->name().value_or("") + "'...",
-        [weak](const std::shared_ptr<platform::MenuItem>& sender) {
-          if (auto row = weak.lock()) row->identifyMissingFileSelected(sender);
-        });
+    auto identify =
+        platform::MenuItem::make("Identify missing '" + selection->name().value_or("") + "'...",
+                                 [weak](const std::shared_ptr<platform::MenuItem>& sender) {
+                                   if (auto row = weak.lock())
+                                     row->identifyMissingFileSelected(sender);
+                                 });
     auto remove = platform::MenuItem::make(
         "Remove from Tab Row....", [weak](const std::shared_ptr<platform::MenuItem>& sender) {
           if (auto row = weak.lock()) row->removeItemSelected(sender);
@@ -60,12 +67,12 @@ void TabRow::configureSelectedItemWithMethod(int method) {
 
   if (keyWatchTimer_) keyWatchTimer_->invalidate();
   std::weak_ptr<platform::Menu> weakMenu = menu;
-  keyWatchTimer_ = platform::RunLoopTimer::make(
-      kKeyWatchInterval, true, [weak, weakMenu](platform::RunLoopTimer&) {
-        auto row = weak.lock();
-        auto menu = weakMenu.lock();
-        if (row && menu) row->trackMenu(menu);
-      });
+  keyWatchTimer_ = platform::RunLoopTimer::make(kKeyWatchInterval, true,
+                                                [weak, weakMenu](platform::RunLoopTimer&) {
+                                                  auto row = weak.lock();
+                                                  auto menu = weakMenu.lock();
+                                                  if (row && menu) row->trackMenu(menu);
+                                                });
   auto& loop = platform::RunLoop::main();
   loop.addTimer(keyWatchTimer_, platform::kRunLoopCommonModes);
   loop.addTimer(keyWatchTimer_, platform::kEventTrackingRunLoopMode);
@@ -115,8 +122,17 @@ void TabRow::removeItemSelected(const std::shared_ptr<platform::MenuItem>& sende
   if (auto item = representedItem(sender)) removeItemFromTabRow(item, true);
 }
 
+void TabRow::mouseDown(const platform::Event& event, EventCaptureView&) {
+  if (provider_ && provider_->mouseDown(event)) return;
+  handlingMouseDownEvent_ = true;
+  itemUnderMouseDownEvent_ = selectedItem_;
+  mouseDownEvent_ = event;
+}
+
 void TabRow::mouseUp(const platform::Event& event, EventCaptureView& view) {
   handlingMouseDownEvent_ = false;
+  draggingSession_.reset();
+  mouseDownEvent_.reset();
   if (provider_ && provider_->mouseUp(event)) return;
   if (event.flags & platform::kModifierControl) {
     rightMouseUp(event, view);
@@ -127,4 +143,102 @@ void TabRow::mouseUp(const platform::Event& event, EventCaptureView& view) {
 
 void TabRow::rightMouseUp(const platform::Event&, EventCaptureView&) {
   if (selectedItem_ && selectedItem_->configurable()) configureSelectedItemWithMethod(1);
+}
+
+void TabRow::mouseUp(const platform::Event& event) {
+  if (event.flags & platform::kModifierControl) rightMouseUp(event);
+}
+
+void TabRow::rightMouseUp(const platform::Event& event) {
+  if (selectedItem_ || !provider_) return;
+  const platform::Point p = event.locationInWindow();
+  // Window coordinates grow upward: 15 points lower on the screen.
+  popUpProviderConfigureMenuAtLocation({p.x - 60, p.y - 15});
+}
+
+// ------------------------------------------------------------ provider menus
+
+std::vector<std::shared_ptr<TabRowProviderInformation>> TabRow::tabRowProviderInformations() const {
+  auto host = hostView();
+  return host ? host->tabRowProviderInformations()
+              : std::vector<std::shared_ptr<TabRowProviderInformation>>{};
+}
+
+std::shared_ptr<platform::Menu> TabRow::createProviderSelectorMenuWithEvent(
+    const platform::Event& event) {
+  auto menu = platform::Menu::make("Selector");
+  auto weak = weakSelf();
+  for (const auto& information : tabRowProviderInformations()) {
+    if (!information || !information->shouldAppearInProviderSelector()) continue;
+    // Names are shown as text on one line, whoever wrote them.
+    auto entry =
+        platform::MenuItem::make(tabrow::displayableName(information->name()),
+                                 [weak](const std::shared_ptr<platform::MenuItem>& sender) {
+                                   if (auto row = weak.lock()) row->providerSelected(sender);
+                                 });
+    entry->setTag(kProviderSelectorMenuItemTag);
+    entry->setEnabled(true);
+    entry->setRepresentedObject(information);
+    menu->addItem(entry);
+  }
+  if (provider_) {
+    const auto extras = provider_->menuItemsForProviderMenu();
+    if (!extras.empty()) {
+      menu->addItem(platform::MenuItem::separatorItem());
+      for (const auto& entry : extras)
+        if (entry) menu->addItem(entry);
+    }
+  }
+  if (auto host = hostView()) host->augmentProviderSelectorMenu(menu, self(), event);
+  return menu;
+}
+
+void TabRow::popUpProviderSelectorMenuWithEvent(const platform::Event& event) {
+  auto keep = self();
+  auto menu = createProviderSelectorMenuWithEvent(event);
+  auto selector = std::static_pointer_cast<platform::View>(providerSelector_);
+  if (!selector) return;
+  const platform::Size menuSize = menu->size();
+  const platform::Rect bounds = selector->bounds();
+  tabrow::popUpMenu(menu, nullptr, {bounds.width() / 2 - menuSize.width / 2, bounds.height() + 6},
+                    selector, nullptr);
+}
+
+void TabRow::providerSelected(const std::shared_ptr<platform::MenuItem>& sender) {
+  if (!sender) return;
+  const auto* information =
+      std::any_cast<std::shared_ptr<TabRowProviderInformation>>(&sender->representedObject());
+  if (!information || !*information) return;
+  if (provider_ && !provider_->confirmProviderChange()) return;
+  auto host = hostView();
+  auto provider = host ? host->createTabRowProviderWithInformation(*information) : nullptr;
+  // A class that could not be made leaves the row as it was.
+  if (!provider) return;
+  setProvider(provider);
+}
+
+std::shared_ptr<platform::Menu> TabRow::createProviderConfigureMenu() {
+  auto menu = platform::Menu::make("Selector");
+  menu->setAutoenablesItems(false);
+  if (provider_)
+    for (const auto& entry : provider_->menuItemsForConfigure())
+      if (entry) menu->addItem(entry);
+  return menu;
+}
+
+void TabRow::popUpProviderConfigureMenu() {
+  auto keep = self();
+  auto menu = createProviderConfigureMenu();
+  const platform::Rect f =
+      providerSelector_ ? providerSelector_->frame() : platform::Rect(0, 0, 0, 0);
+  const platform::Size menuSize = menu->size();
+  tabrow::popUpMenu(menu, nullptr,
+                    {f.minX() + f.width() / 2 - menuSize.width / 2, f.minY() + f.height() + 6},
+                    keep, nullptr);
+}
+
+void TabRow::popUpProviderConfigureMenuAtLocation(platform::Point windowLocation) {
+  auto keep = self();
+  auto menu = createProviderConfigureMenu();
+  tabrow::popUpMenu(menu, nullptr, convertPointFromWindow(windowLocation), keep, nullptr);
 }

@@ -1,6 +1,7 @@
 // The row's deferred refresh, its voice phrases, and its show and dismiss
 // steps, buttons and pointer tracking.
 #include <algorithm>
+#include <cmath>
 
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
@@ -150,14 +151,7 @@ void TabRow::createButtons() {
                           platform::Bundle::main().imageNamed("DeleteTabRowButton"));
   deleteButton_->setTarget(weak);
   deleteButton_->setAction([weak](const std::shared_ptr<platform::Button>&) {
-    auto row = weak.lock();
-    if (!row || (row->provider_ && !row->provider_->confirmDeletion())) return;
-    for (const auto& b : {row->deleteButton_, row->addButton_,
-                          std::static_pointer_cast<platform::Button>(row->dragButton_)})
-      b->setAlphaValue(0);
-    row->deleteButtonShown_ = row->addButtonShown_ = row->dragButtonShown_ = false;
-    row->addButton_->setHidden(true);
-    if (auto host = row->hostView()) host->deleteTabRow(row);
+    if (auto row = weak.lock()) row->deleteTabButtonPressed();
   });
   auto addImage = quorvant ? quorvant->imageNamed("AddTabRowButton")
                            : platform::Bundle::main().imageNamed("AddTabRowButton");
@@ -165,13 +159,7 @@ void TabRow::createButtons() {
                                    addImage);
   addButton_->setTarget(weak);
   addButton_->setAction([weak](const std::shared_ptr<platform::Button>&) {
-    auto row = weak.lock();
-    if (!row) return;
-    for (const auto& b : {row->deleteButton_, row->addButton_,
-                          std::static_pointer_cast<platform::Button>(row->dragButton_)})
-      b->setAlphaValue(0);
-    row->deleteButtonShown_ = row->addButtonShown_ = row->dragButtonShown_ = false;
-    if (auto host = row->hostView()) host->addTabRowRelativeToTabRow(row, 1);
+    if (auto row = weak.lock()) row->addButtonPressed();
   });
   dragButton_ = std::make_shared<DragButton>(platform::Rect(0, 0, 24, 24));
   prepareHiddenButton(dragButton_, platform::Bundle::main().imageNamed("DragTabRowButton"));
@@ -194,12 +182,77 @@ void TabRow::setCanBeDeleted(bool flag) {
   deleteButton_->setHidden(!flag);
 }
 
+namespace {
+
+// One family: each works on its own button and its own shown flag.
+void fadeRowButton(const std::shared_ptr<platform::Button>& button, bool& shown, bool show,
+                   bool animate) {
+  if (!button || show == shown || (show && tabrow::dragOperationIsInProgress())) return;
+  shown = show;
+  button->setHidden(false);
+  const double alpha = show ? 1.0 : 0.0;
+  if (!animate) {
+    button->setAlphaValue(alpha);
+    return;
+  }
+  platform::AnimationContext::runAnimationGroup([&](platform::AnimationContext& context) {
+    context.setDuration(static_cast<double>(TabRow::kButtonFadeDuration));
+    platform::animator(button).setAlphaValue(alpha);
+  });
+}
+
+// Shared by every row: the pointer's consecutive moves near a row's bottom.
+std::int64_t s_mouseWithinShownTerritoryCount = 0;
+
+}  // namespace
+
+void TabRow::showDeleteButton(bool show, bool animate) {
+  fadeRowButton(deleteButton_, deleteButtonShown_, show, animate);
+}
+
+void TabRow::showDragButton(bool show, bool animate) {
+  fadeRowButton(dragButton_, dragButtonShown_, show, animate);
+}
+
+void TabRow::showAddButton(bool show, bool animate) {
+  fadeRowButton(addButton_, addButtonShown_, show, animate);
+}
+
+std::int64_t TabRow::mouseWithinShownTerritoryCount() {
+  return s_mouseWithinShownTerritoryCount;
+}
+
+void TabRow::setMouseWithinShownTerritoryCount(std::int64_t count) {
+  s_mouseWithinShownTerritoryCount = count;
+}
+
+void TabRow::deleteTabButtonPressed() {
+  if (beingDeleted_) return;
+  if (provider_ && !provider_->confirmDeletion()) return;
+  beingDeleted_ = true;
+  showDeleteButton(false, false);
+  showAddButton(false, false);
+  showDragButton(false, false);
+  addButton_->setHidden(true);
+  if (auto host = hostView()) host->deleteTabRow(self());
+}
+
+void TabRow::addButtonPressed() {
+  if (beingDeleted_) return;
+  showDeleteButton(false, false);
+  showAddButton(false, false);
+  showDragButton(false, false);
+  if (auto host = hostView()) (void)host->addTabRowRelativeToTabRow(self(), 1);
+}
+
 void TabRow::mouseDownInButton(const platform::Event& event) {
+  if (beingDeleted_) return;
   exitMoreIndicatorHoverStates();
   if (auto host = hostView()) host->beginMovingTabRow(self(), event);
 }
 
 void TabRow::mouseUpForButton(const platform::Event& event) {
+  if (beingDeleted_) return;
   if (auto host = hostView()) host->endMovingTabRow(self(), event);
 }
 
@@ -210,8 +263,56 @@ void TabRow::mouseUpEventMonitored(const platform::Event&) {
 
 // ------------------------------------------------------------ pointer
 
+bool TabRow::mouseHasMovedFarEnoughToDragItem(platform::Point location) const {
+  if (!mouseDownEvent_) return false;
+  const platform::Point down = convertPointFromWindow(mouseDownEvent_->locationInWindow());
+  return std::fabs(location.x - down.x) >= kDragStartDistance ||
+         std::fabs(location.y - down.y) >= kDragStartDistance;
+}
+
+void TabRow::mouseEntered(const platform::Event&) {
+  showDeleteButton(canBeDeleted_, true);
+  showDragButton(canBeMoved_, true);
+  if (provider_) provider_->mouseEnteredTabRow();
+}
+
+void TabRow::mouseExited(const platform::Event&) {
+  showDeleteButton(false, true);
+  showDragButton(false, true);
+  showAddButton(false, true);
+  exitMoreIndicatorHoverStates();
+  if (mouseWithinProviderSelector_ && providerSelector_) providerSelector_->mouseExited();
+  mouseWithinProviderSelector_ = false;
+  handlingMouseDownEvent_ = false;
+  draggingSession_.reset();
+  if (provider_) provider_->mouseExitedTabRow();
+}
+
 void TabRow::mouseMovedWithinViewFromLocation(platform::Point from, platform::Point to) {
   if (provider_ && provider_->mouseMovedFromLocation(from, to)) return;
+  if (itemUnderMouseDownEvent_ && itemUnderMouseDownEvent_->dragability() != 0 &&
+      handlingMouseDownEvent_ && !draggingSession_) {
+    // A press on an item either grows into its drag or waits: the move
+    // does nothing else meanwhile.
+    if (mouseHasMovedFarEnoughToDragItem(to)) dragItem(itemUnderMouseDownEvent_);
+    return;
+  }
+
+  if (addButton_ && to.y >= addButton_->frame().minY())
+    ++s_mouseWithinShownTerritoryCount;
+  else
+    s_mouseWithinShownTerritoryCount = 0;
+  showAddButton(s_mouseWithinShownTerritoryCount > 1, true);
+
+  if (providerSelector_) {
+    const bool inside = providerSelector_->frame().contains(to);
+    if (inside && !mouseWithinProviderSelector_)
+      providerSelector_->mouseEntered();
+    else if (!inside && mouseWithinProviderSelector_)
+      providerSelector_->mouseExited();
+    mouseWithinProviderSelector_ = inside;
+  }
+
   // The more indicators scroll while the pointer is on or near them.
   auto near = [&](const std::shared_ptr<platform::View>& view) {
     return view && view->frame().insetBy(-5, -5).contains(to);

@@ -120,6 +120,7 @@ TEST_F(RowPartsTest, ARowPartNamesTheScriptPointAtItsMiddle) {
   using Part = std::function<std::shared_ptr<platform::View>(const TabRow&)>;
   const std::vector<std::pair<std::string, Part>> parts = {
       {"title", [](const TabRow& r) { return r.providerSelector(); }},
+      {"gear", [](const TabRow& r) { return r.providerSelector()->configureButton(); }},
       {"delete", [](const TabRow& r) { return r.deleteButton(); }},
       {"add", [](const TabRow& r) { return r.addButton(); }},
       {"handle", [](const TabRow& r) { return r.dragButton(); }},
@@ -129,7 +130,8 @@ TEST_F(RowPartsTest, ARowPartNamesTheScriptPointAtItsMiddle) {
   auto& screens = platform::sim::SimScreens::shared();
   for (std::size_t n : {1u, 2u}) {
     for (const auto& [name, part] : parts) {
-      if (n == 2 && name.rfind("item", 0) == 0) continue;
+      // Row 2's contents have no settings, so no gear.
+      if (n == 2 && (name.rfind("item", 0) == 0 || name == "gear")) continue;
       const std::string text = "row " + std::to_string(n) + " " + name;
       SCOPED_TRACE(text);
       std::string missing;
@@ -165,13 +167,13 @@ TEST_F(RowPartsTest, APartThatIsNotThereIsAnErrorEventNamingIt) {
     std::string line;
     std::string error;
   } cases[] = {
-      {"click row 1 gear", "row 1 gear: the row shows no gear"},
+      {"click row 1 delete", "row 1 delete: the row shows no delete"},
       {"move row 99 title", "row 99 title: the panel has " + count + " rows"},
       {"press row 1 item 999", "row 1 item 999: the row has " + items + " items"},
       {"press row 1 delete", "row 1 delete: the row shows no delete"},
       // Neither end of a drag is used when one is missing.
-      {"drag row 1 item 1 row 1 gear", "row 1 gear: the row shows no gear"},
-      {"drop text \"x\" at row 1 gear", "row 1 gear: the row shows no gear"},
+      {"drag row 1 item 1 row 1 delete", "row 1 delete: the row shows no delete"},
+      {"drop text \"x\" at row 1 delete", "row 1 delete: the row shows no delete"},
       {"drag text \"x\" to row 99 add", "row 99 add: the panel has " + count + " rows"},
   };
   for (const auto& c : cases) {

@@ -64,9 +64,14 @@ TEST_F(SwitcherScriptTest, AChosenRowSurvivesARestart) {
   };
   auto first = run("first.script",
                    "wait 2.5\n"
+                   "key down command\n"
+                   "tap tab\n"
+                   "wait 0.5\n"
                    "choose row 1 \"Application Windows\"\n"
                    "wait 1.1\n"
-                   "expect row 1 \"All Application Windows\"\n");
+                   "expect row 1 \"All Application Windows\"\n"
+                   "tap escape\n"
+                   "key up command\n");
   ASSERT_EQ(first.status, 0) << first.output;
   auto second = run("second.script",
                     "wait 2.5\n"

@@ -57,6 +57,25 @@ TEST_F(DialogControlsTest, APushButtonActsOnAReleaseOverIt) {
   EXPECT_EQ(pressed.size(), 1u);
 }
 
+// An image button acts the same way; a transparent one still takes clicks.
+TEST_F(DialogControlsTest, AnImageButtonActsOnAReleaseOverIt) {
+  window->makeKeyAndOrderFront();
+  auto button = std::make_shared<Button>(Rect(20, 60, 24, 24));
+  button->setAlphaValue(0);
+  int sent = 0;
+  button->setAction([&](const std::shared_ptr<Button>&) { ++sent; });
+  window->contentView()->addSubview(button);
+  auto& input = sim::SimInput::shared();
+  input.postClick(global(*button, {12, 12}), false);
+  EXPECT_EQ(sent, 1);
+  input.postMouseDown(global(*button, {12, 12}), false);
+  input.postMouseUp(global(*button, {60, 12}), false);
+  EXPECT_EQ(sent, 1);
+  button->setHidden(true);
+  input.postClick(global(*button, {12, 12}), false);
+  EXPECT_EQ(sent, 1);
+}
+
 TEST_F(DialogControlsTest, ADialogRunModallyTakesAnswersByButtonTitle) {
   // Given before it runs, in any case; one naming no button is an error.
   sim::SimInput::shared().queueAnswer("Help");

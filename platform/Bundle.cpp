@@ -20,8 +20,6 @@ struct NamedImage {
   Bundle::ImageDrawing drawing;
 };
 
-
-
 // The logo: three stacked rows of tiles on a deep blue rounded square.
 void drawLogo(GraphicsContext& gc, Size s) {
   const double u = s.width / 64;
@@ -275,10 +273,10 @@ void drawTriangle(GraphicsContext& gc, Size s, bool pointsRight) {
     gc.lineTo({s.width * 0.9, s.height * 0.5});
     gc.lineTo({s.width * 0.2, s.height * 0.75});
   } else {
-    // Drawn with y up: the base at the top.
-    gc.moveTo({0, s.height});
-    gc.lineTo({s.width, s.height});
-    gc.lineTo({s.width / 2, 0});
+    // Image contexts have y down: the base along the top, the point below.
+    gc.moveTo({0, 0});
+    gc.lineTo({s.width, 0});
+    gc.lineTo({s.width / 2, s.height});
   }
   gc.fillPath();
 }
@@ -336,7 +334,8 @@ std::map<std::string, NamedImage>& registry() {
     m["MissingWindow"] = {Size{128, 128}, drawMissingWindow};
     m["UnknownFile"] = {Size{128, 128}, drawUnknownFile};
     m["AccessibilityButton"] = {Size{32, 32}, drawAccessibilityButton};
-    m["trashempty"] = {Size{128, 128}, [](GraphicsContext& gc, Size s) { drawTrash(gc, s, false); }};
+    m["trashempty"] = {Size{128, 128},
+                       [](GraphicsContext& gc, Size s) { drawTrash(gc, s, false); }};
     m["trashfull"] = {Size{128, 128}, [](GraphicsContext& gc, Size s) { drawTrash(gc, s, true); }};
     m["QuorvantWebIcon"] = {Size{128, 128}, [](GraphicsContext& gc, Size s) {
                               drawWebIcon(gc, s, Color{0.16, 0.47, 0.93, 1}, "Q");
@@ -349,20 +348,28 @@ std::map<std::string, NamedImage>& registry() {
                                }};
     m["AddItemButton"] = {Size{32, 32}, drawAddItemButton};
     m["openinfinder"] = {Size{32, 32}, drawOpenInFinder};
-    m["LeftIndicator"] = {Size{12, 24}, [](GraphicsContext& gc, Size s) { drawChevron(gc, s, true); }};
-    m["RightIndicator"] = {Size{12, 24}, [](GraphicsContext& gc, Size s) { drawChevron(gc, s, false); }};
+    m["LeftIndicator"] = {Size{12, 24},
+                          [](GraphicsContext& gc, Size s) { drawChevron(gc, s, true); }};
+    m["RightIndicator"] = {Size{12, 24},
+                           [](GraphicsContext& gc, Size s) { drawChevron(gc, s, false); }};
     m["DeleteItemButton"] = {Size{20, 20}, [](GraphicsContext& gc, Size s) {
-                               drawRoundControl(gc, s, Color{0.85, 0.2, 0.2, 1}, 0); }};
+                               drawRoundControl(gc, s, Color{0.85, 0.2, 0.2, 1}, 0);
+                             }};
     m["ConfigureItemButton"] = {Size{20, 20}, [](GraphicsContext& gc, Size s) {
-                                  drawRoundControl(gc, s, Color{0.35, 0.35, 0.4, 1}, 3); }};
+                                  drawRoundControl(gc, s, Color{0.35, 0.35, 0.4, 1}, 3);
+                                }};
     m["DeleteTabRowButton"] = {Size{24, 24}, [](GraphicsContext& gc, Size s) {
-                                 drawRoundControl(gc, s, Color{0.3, 0.3, 0.33, 0.95}, 0); }};
+                                 drawRoundControl(gc, s, Color{0.3, 0.3, 0.33, 0.95}, 0);
+                               }};
     m["AddTabRowButton"] = {Size{28, 28}, [](GraphicsContext& gc, Size s) {
-                              drawRoundControl(gc, s, Color{0.3, 0.3, 0.33, 0.95}, 1); }};
+                              drawRoundControl(gc, s, Color{0.3, 0.3, 0.33, 0.95}, 1);
+                            }};
     m["AddTabRowButtonYosemite"] = {Size{28, 28}, [](GraphicsContext& gc, Size s) {
-                                      drawRoundControl(gc, s, Color{0.55, 0.55, 0.58, 0.9}, 1); }};
+                                      drawRoundControl(gc, s, Color{0.55, 0.55, 0.58, 0.9}, 1);
+                                    }};
     m["DragTabRowButton"] = {Size{24, 24}, [](GraphicsContext& gc, Size s) {
-                               drawRoundControl(gc, s, Color{0.3, 0.3, 0.33, 0.95}, 2); }};
+                               drawRoundControl(gc, s, Color{0.3, 0.3, 0.33, 0.95}, 2);
+                             }};
     m["DownArrow"] = {Size{10, 6}, [](GraphicsContext& gc, Size s) { drawTriangle(gc, s, false); }};
     m["RightArrow"] = {Size{12, 20},
                        [](GraphicsContext& gc, Size s) { drawTriangle(gc, s, true); }};
@@ -386,7 +393,8 @@ std::map<std::string, NamedImage>& registry() {
     for (const auto& [badge, color] : badges) {
       Color c = color;
       int m2 = mark++;
-      m[badge] = {Size{64, 64}, [c, m2](GraphicsContext& gc, Size size) { drawBadge(gc, size, c, m2); }};
+      m[badge] = {Size{64, 64},
+                  [c, m2](GraphicsContext& gc, Size size) { drawBadge(gc, size, c, m2); }};
     }
     return m;
   }());

@@ -325,11 +325,14 @@ TEST_F(RowManageRunTest, RowDefaultsAnswerForEitherActivation) {
 }
 
 TEST_F(RowManageRunTest, QuittingEndsTheRunAfterTheStateIsWritten) {
+  // The user quits from the title's menu right after giving a row new
+  // contents.
   auto outcome = play(
-      "wait 2.5\nchoose row 2 \"Application Windows\"\nquit com.velmora.quorvant\n"
+      "wait 2.5\nkey down command\ntap tab\nwait 0.5\nchoose row 2 \"Application Windows\"\n"
+      "move row 1 title\nwait 0.1\nclick row 1 title right\nchoose menu \"Quit Quorvant\"\n"
       "expect rows 99\n");
   EXPECT_EQ(outcome.status, 0) << outcome.output;
-  EXPECT_NE(outcome.output.find("manage.script:4: not played: the application has quit"),
+  EXPECT_NE(outcome.output.find("manage.script:10: not played: the application has quit"),
             std::string::npos)
       << outcome.output;
   // The change made just before quitting is in the file.

@@ -29,11 +29,9 @@ TEST_F(SwitcherScriptTest, EveryExampleScriptPlaysThrough) {
   const struct {
     const char* desktop;
     const char* script;
-  } examples[] = {{"desktop.json", "demo.script"},
-                  {"rows.json", "rows.script"},
-                  {"returning.json", "corner.script"},
-                  {"returning.json", "hotkeys.script"},
-                  {"returning.json", "interaction.script"}};
+  } examples[] = {{"desktop.json", "demo.script"},      {"rows.json", "rows.script"},
+                  {"rows.json", "rowmanage.script"},    {"returning.json", "corner.script"},
+                  {"returning.json", "hotkeys.script"}, {"returning.json", "interaction.script"}};
   for (const auto& e : examples) {
     auto [status, output] = play(e.desktop, e.script, e.script);
     EXPECT_EQ(status, 0) << e.script << ":\n" << output;

@@ -38,3 +38,18 @@ TEST(BundleResources, PNGImagesAreListedInOrderAndKeptAsFiles) {
 }
 
 }  // namespace
+
+// The arrows point where their names say: the title's arrow down (its
+// widest row on top), the tip's arrow right (its widest column on the left).
+TEST(BundleResources, TheArrowsPointTheWayTheirNamesSay) {
+  auto down = platform::Bundle::main().imageNamed("DownArrow");
+  ASSERT_TRUE(down);
+  const auto ds = down->size();
+  EXPECT_GT(down->colorAt({ds.width * 0.1, 0.5}).alpha, 0.5);
+  EXPECT_LT(down->colorAt({ds.width * 0.1, ds.height - 0.5}).alpha, 0.1);
+  auto right = platform::Bundle::main().imageNamed("RightArrow");
+  ASSERT_TRUE(right);
+  const auto rs = right->size();
+  EXPECT_GT(right->colorAt({rs.width * 0.3, rs.height * 0.3}).alpha, 0.5);
+  EXPECT_LT(right->colorAt({rs.width * 0.85, rs.height * 0.3}).alpha, 0.1);
+}

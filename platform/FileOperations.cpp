@@ -182,13 +182,16 @@ class Copier {
     setCreationDateOfItemAtPath(to, birth);
   }
 
-  static void setTimes(int fd, const char* path, const struct statx& st, int flags) {
+  // Access and modification times as the source had them.
+  static void setTimes(int fd, const struct statx& st) {
     const struct timespec times[2] = {{st.stx_atime.tv_sec, st.stx_atime.tv_nsec},
                                       {st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec}};
-    if (fd >= 0)
-      ::futimens(fd, times);
-    else
-      ::utimensat(AT_FDCWD, path, times, flags);
+    ::futimens(fd, times);
+  }
+  static void setTimes(const char* path, const struct statx& st, int flags) {
+    const struct timespec times[2] = {{st.stx_atime.tv_sec, st.stx_atime.tv_nsec},
+                                      {st.stx_mtime.tv_sec, st.stx_mtime.tv_nsec}};
+    ::utimensat(AT_FDCWD, path, times, flags);
   }
 
   std::error_code copyRegular(const std::string& from, const std::string& to,
@@ -206,7 +209,7 @@ class Copier {
     if (!ec) {
       copyUserAttributes(from, to);
       if (::fchmod(out, st.stx_mode & 07777) != 0) ec = lastError();
-      setTimes(out, nullptr, st, 0);
+      setTimes(out, st);
     }
     if (::close(out) != 0 && !ec) ec = lastError();
     return ec;
@@ -222,7 +225,7 @@ class Copier {
     if (static_cast<std::size_t>(length) >= target.size()) return errnoCode(EAGAIN);
     target.resize(static_cast<std::size_t>(length));
     if (::symlink(target.c_str(), to.c_str()) != 0) return lastError();
-    setTimes(-1, to.c_str(), st, AT_SYMLINK_NOFOLLOW);
+    setTimes(to.c_str(), st, AT_SYMLINK_NOFOLLOW);
     return {};
   }
 
@@ -266,7 +269,7 @@ class Copier {
     copyUserAttributes(from, to);
     // Last, so a read-only folder could still be filled.
     if (::chmod(to.c_str(), st.stx_mode & 07777) != 0) return lastError();
-    setTimes(-1, to.c_str(), st, 0);
+    setTimes(to.c_str(), st, 0);
     return {};
   }
 

@@ -10,14 +10,13 @@
 
 namespace driver {
 
-namespace {
-
-// A count from 1; 0 when the word is not a whole positive number.
 std::size_t ordinal(const std::string& word) {
   std::size_t value = 0;
   auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
   return ec == std::errc() && end == word.data() + word.size() ? value : 0;
 }
+
+namespace {
 
 std::string quoted(const std::string& text) {
   return "\"" + text + "\"";

@@ -32,6 +32,9 @@ struct RowExpectation {
 
 // `words` is the whole line: {"expect", "row", ...}; with `lastWordQuoted`
 // a last word "dimmed" or "undimmed" is an item's name.
+// A count from 1 in a script word; 0 when the word is not a whole positive number.
+std::size_t ordinal(const std::string& word);
+
 RowExpectation expectRow(const std::vector<std::shared_ptr<TabRow>>& rows,
                          const std::vector<std::string>& words, bool lastWordQuoted = true);
 // `words` is the whole line: {"expect", "selected", ...}.

@@ -10,19 +10,13 @@
 #include "TabRow/TabRow.h"
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
+#include "driver/RowExpectations.h"
 #include "platform/Window.h"
 #include "platform/sim/SimScreens.h"
 
 namespace driver {
 
 namespace {
-
-// A count from 1; 0 when the word is not a whole positive number.
-std::size_t ordinal(const std::string& word) {
-  std::size_t value = 0;
-  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
-  return ec == std::errc() && end == word.data() + word.size() ? value : 0;
-}
 
 bool isPartName(const std::string& word) {
   return word == "title" || word == "gear" || word == "delete" || word == "add" || word == "handle";

@@ -12,6 +12,7 @@
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/Format.h"
+#include "platform/KeyCodes.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
 
@@ -23,8 +24,6 @@ constexpr int kRelativePlacementBelow = 1;
 constexpr double kLoggingNoticeDelay = 0.5;
 constexpr double kLoggingNoticeDuration = 1.0;
 constexpr double kSettingsDelay = 0.5;
-// The left Control key's device-dependent bit in an event's modifier flags.
-constexpr std::uint64_t kLeftControlKeyDeviceBit = 0x1;
 
 const std::string kMaximumTabRowsTitle = "Maximum Tab Rows";
 const std::string kMaximumTabRowsText =
@@ -284,7 +283,8 @@ void HostView::augmentProviderSelectorMenu(const std::shared_ptr<platform::Menu>
   menu->addItem(platform::MenuItem::separatorItem());
   add("About Quorvant...", &HostView::aboutQuorvantSelected);
 
-  if (event.type == platform::kEventRightMouseDown || (event.flags & kLeftControlKeyDeviceBit)) {
+  if (event.type == platform::kEventRightMouseDown ||
+      (event.flags & platform::kModifierDeviceLeftControl)) {
     menu->addItem(platform::MenuItem::separatorItem());
     if (quorvant && quorvant->isCapturingLogging())
       add("End Logging Capture", &HostView::endLoggingCaptureSelected);

@@ -47,7 +47,9 @@ Driver::~Driver() {
   if (commands_) platform::RunLoop::main().setIdleHandler(nullptr);
 }
 
-void Driver::setExitHandler(std::function<void(int)> handler) { exitHandler_ = std::move(handler); }
+void Driver::setExitHandler(std::function<void(int)> handler) {
+  exitHandler_ = std::move(handler);
+}
 
 int Driver::run(const std::vector<ScriptCommand>& commands) {
   begin(commands);
@@ -66,9 +68,27 @@ void Driver::begin(const std::vector<ScriptCommand>& commands) {
     if (!commands.empty()) platform::RunLoop::main().enqueue([this] { step(); });
     return;
   }
-  platform::RunLoop::main().setIdleHandler([this](double) {
+  platform::RunLoop::main().setIdleHandler([this](double untilTime) {
     // Called only by nested runs: the script goes on inside them.
     if (done_ || !commands_ || applicationIsTerminating()) return false;
+    if (waitEnd_) {
+      if (*waitEnd_ > untilTime) return false;
+      finishPendingWait();
+      return true;
+    }
+    if (next_ < commands_->size()) {
+      // A wait that outlasts this nested run ends after it: the program's
+      // own wait ends on time.
+      const ScriptCommand& c = (*commands_)[next_];
+      if (c.words[0] == "wait") {
+        const double end = platform::clock().now() + parseScriptNumber(c.words[1]).value_or(0);
+        if (end > untilTime) {
+          ++next_;
+          waitEnd_ = end;
+          return false;
+        }
+      }
+    }
     if (next_ >= commands_->size()) {
       if (endedInsideNestedRun()) exitFromNestedRun(1);
       return false;
@@ -83,8 +103,11 @@ int Driver::finish() {
   if (options_.realtime) {
     if (commands_ && !commands_->empty() && !done_) loop.run();
   } else {
-    while (commands_ && next_ < commands_->size() && status_ == 0 && !applicationIsTerminating())
+    while (commands_ && next_ < commands_->size() && status_ == 0 && !applicationIsTerminating()) {
+      finishPendingWait();
       if (!execute((*commands_)[next_++])) status_ = 1;
+    }
+    if (status_ == 0 && !applicationIsTerminating()) finishPendingWait();
     loop.setIdleHandler(nullptr);
   }
   if (commands_ && next_ < commands_->size() && status_ == 0 && applicationIsTerminating()) {
@@ -143,7 +166,8 @@ void Driver::step() {
 bool Driver::endedInsideNestedRun() {
   std::string what = waitingForTheUser();
   if (what.empty()) return false;
-  platform::sim::SimEvents::shared().record("error", "the script ended while " + what + " waits for the user");
+  platform::sim::SimEvents::shared().record(
+      "error", "the script ended while " + what + " waits for the user");
   noNewErrors();
   return true;
 }
@@ -167,6 +191,14 @@ bool Driver::noNewErrors() {
   bool none = events.ofKindSince("error", errorMark_).empty();
   errorMark_ = events.count();
   return none;
+}
+
+void Driver::finishPendingWait() {
+  if (!waitEnd_) return;
+  const double end = *waitEnd_;
+  waitEnd_.reset();
+  const double now = platform::clock().now();
+  if (end > now) wait(end - now);
 }
 
 void Driver::wait(double seconds) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -71,6 +72,11 @@ class Driver {
   std::ostream& err_;
   const std::vector<ScriptCommand>* commands_ = nullptr;
   std::size_t next_ = 0;
+  // A `wait` begun inside one of the program's own timed waits (adding or
+  // deleting a row) that lasts past it: the clock time it ends. The program
+  // goes on at the end of its own wait; the script's wait is finished after.
+  std::optional<double> waitEnd_;
+  void finishPendingWait();
   std::size_t errorMark_ = 0;
   int status_ = 0;
   bool done_ = false;

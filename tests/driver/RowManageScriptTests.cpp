@@ -17,6 +17,7 @@
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
 #include "driver/ScriptPoints.h"
+#include "platform/Animation.h"
 #include "platform/Mouse.h"
 #include "platform/Window.h"
 
@@ -184,6 +185,21 @@ TEST_F(RowPartsTest, APartThatIsNotThereIsAnErrorEventNamingIt) {
     EXPECT_FALSE(platform::sim::SimInput::shared().heldButton());
     EXPECT_EQ(platform::DraggingSession::current(), nullptr);
   }
+}
+
+// A script's wait that begins while the program waits on its own (a row's
+// deletion fades it for 0.25 s) does not hold the program up: the rows have
+// settled by the end of the script's wait.
+TEST_F(RowPartsTest, AScriptWaitDoesNotHoldUpTheProgramsOwnWait) {
+  showPanel();
+  const auto before = rows().size();
+  ASSERT_GE(before, 3u);
+  const int status = player->run({scriptLine("move row 2 title"), scriptLine("wait 0.1"),
+                                  scriptLine("click row 2 delete"), scriptLine("wait 1")});
+  EXPECT_EQ(status, 0) << err.str();
+  EXPECT_EQ(rows().size(), before - 1);
+  EXPECT_EQ(platform::Animator::runningAnimationCount(), 0);
+  for (const auto& row : rows()) EXPECT_EQ(row->presentationFrame(), row->frame());
 }
 
 // A plain window of this program with a view that records the pointer.

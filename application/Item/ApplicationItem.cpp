@@ -45,7 +45,7 @@ std::shared_ptr<ApplicationItem> ApplicationItem::itemWithFrame(
 }
 
 const ItemClass& ApplicationItem::itemClass() {
-  static const ItemClass record = itemClassRecord<ApplicationItem>("ApplicationItem");
+  static const ItemClass record = itemClassRecord<ApplicationItem>("ApplicationItem", kApplicationItem);
   return record;
 }
 

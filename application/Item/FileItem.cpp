@@ -18,7 +18,7 @@ std::shared_ptr<FileItem> FileItem::itemWithFrame(platform::Rect frame,
 }
 
 const ItemClass& FileItem::itemClass() {
-  static const ItemClass record = itemClassRecord<FileItem>("FileItem");
+  static const ItemClass record = itemClassRecord<FileItem>("FileItem", kFileItem);
   return record;
 }
 

@@ -16,7 +16,7 @@ std::shared_ptr<FolderItem> FolderItem::itemWithFrame(platform::Rect frame,
 }
 
 const ItemClass& FolderItem::itemClass() {
-  static const ItemClass record = itemClassRecord<FolderItem>("FolderItem");
+  static const ItemClass record = itemClassRecord<FolderItem>("FolderItem", FolderItemName);
   return record;
 }
 

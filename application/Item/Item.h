@@ -72,21 +72,44 @@ inline constexpr float kItemAlphaWhileNotReceivingDrag = 0.25f;
 inline constexpr std::int32_t kDragabilityDim = 4;
 inline constexpr std::int32_t kDragabilityWatchMouse = 8;
 
+class Cubby;
+
 // The record of an item class: its name as stored (under "ItemClassNameKey"
-// in rows) and its restoring maker.
+// in rows), its descriptor name, its makers, and the pasteboard type and drag
+// contents key under which its dragged items travel. Optional makers are
+// empty for classes that cannot be made that way.
 struct ItemClass {
   using Maker = std::function<std::shared_ptr<Item>(platform::Rect frame,
                                                     const platform::PlistDictionary& savedState)>;
+  using FrameMaker = std::function<std::shared_ptr<Item>(platform::Rect frame)>;
+  using TextMaker = std::function<std::shared_ptr<Item>(const std::string& text)>;
+  using CubbyMaker = std::function<std::shared_ptr<Item>(const std::shared_ptr<Cubby>& cubby)>;
   std::string name;
   Maker initWithFrameSavedState;
+  // The descriptor name (`information`), "File", "Separator", ...
+  std::string informationName = {};
+  // A fresh item (the add-item menus); empty for classes made only from a path.
+  FrameMaker initWithFrame = nullptr;
+  // The class's own pasteboard type and drag contents key; empty when its
+  // items travel as file URLs.
+  std::string pasteboardType = {};
+  std::string dragContentsKey = {};
+  TextMaker itemWithWebAddress = nullptr;
+  TextMaker itemWithPanePath = nullptr;
+  CubbyMaker itemWithCubby = nullptr;
 };
 
 // The record of class T, whose items come from T::itemWithFrame(frame, savedState).
 template <class T>
-ItemClass itemClassRecord(std::string name) {
-  return {std::move(name), [](platform::Rect frame, const platform::PlistDictionary& state) {
-            return std::shared_ptr<Item>(T::itemWithFrame(frame, state));
-          }};
+ItemClass itemClassRecord(std::string name, std::string informationName = {}) {
+  ItemClass record;
+  record.name = std::move(name);
+  record.informationName = std::move(informationName);
+  record.initWithFrameSavedState = [](platform::Rect frame,
+                                      const platform::PlistDictionary& state) {
+    return std::shared_ptr<Item>(T::itemWithFrame(frame, state));
+  };
+  return record;
 }
 
 // The record answered by an item class's `information`.
@@ -106,9 +129,19 @@ class ItemInformation {
   const ItemClass* class_ = nullptr;
 };
 
-// The record of a class built in this program, by its stored name; null for
-// any other name.
+// The registry of item classes. The classes built in this program are
+// registered on first use; a test may add a stand-in. A second registration
+// of a name replaces the first.
+void registerItemClass(const ItemClass& itemClass);
+void unregisterItemClass(const std::string& name);
+// The registered class of exactly that stored name; null for any other name.
 const ItemClass* itemClassNamed(const std::string& name);
+// The registered class whose items travel under that pasteboard type.
+const ItemClass* itemClassForPasteboardType(const std::string& type);
+// Every registered class, in registration order.
+std::vector<const ItemClass*> registeredItemClasses();
+// The descriptor of a registered class; an empty one (no class) otherwise.
+ItemInformation itemInformationForClassNamed(const std::string& name);
 
 class Item : public std::enable_shared_from_this<Item>,
              public platform::MenuItemTarget,

@@ -1,16 +1,72 @@
+#include <algorithm>
+
 #include "Item/ApplicationItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
 #include "Item/Item.h"
+#include "Item/SeparatorItem.h"
 #include "Item/ServerItem.h"
 #include "Item/VolumeItem.h"
 
+namespace {
+
+// Built-in records are static objects of their classes; a registered
+// stand-in is owned here.
+using Registry = std::vector<std::shared_ptr<const ItemClass>>;
+
+std::shared_ptr<const ItemClass> builtIn(const ItemClass& record) {
+  return std::shared_ptr<const ItemClass>(std::shared_ptr<void>(), &record);
+}
+
+Registry& registry() {
+  static Registry classes = [] {
+    // The classes this program has, in the order the custom row lists them.
+    return Registry{
+        builtIn(FileItem::itemClass()),        builtIn(FolderItem::itemClass()),
+        builtIn(ApplicationItem::itemClass()), builtIn(VolumeItem::itemClass()),
+        builtIn(ServerItem::itemClass()),      builtIn(SeparatorItem::itemClass()),
+    };
+  }();
+  return classes;
+}
+
+}  // namespace
+
+void registerItemClass(const ItemClass& itemClass) {
+  auto record = std::make_shared<const ItemClass>(itemClass);
+  auto& classes = registry();
+  auto found = std::find_if(classes.begin(), classes.end(),
+                            [&](const auto& entry) { return entry->name == itemClass.name; });
+  if (found != classes.end())
+    *found = std::move(record);
+  else
+    classes.push_back(std::move(record));
+}
+
+void unregisterItemClass(const std::string& name) {
+  std::erase_if(registry(), [&](const auto& entry) { return entry->name == name; });
+}
+
 const ItemClass* itemClassNamed(const std::string& name) {
-  static const ItemClass* const classes[] = {
-      &FileItem::itemClass(),        &FolderItem::itemClass(), &VolumeItem::itemClass(),
-      &ApplicationItem::itemClass(), &ServerItem::itemClass(),
-  };
-  for (const ItemClass* record : classes)
-    if (record->name == name) return record;
+  for (const auto& record : registry())
+    if (record->name == name) return record.get();
   return nullptr;
+}
+
+const ItemClass* itemClassForPasteboardType(const std::string& type) {
+  if (type.empty()) return nullptr;
+  for (const auto& record : registry())
+    if (record->pasteboardType == type) return record.get();
+  return nullptr;
+}
+
+std::vector<const ItemClass*> registeredItemClasses() {
+  std::vector<const ItemClass*> classes;
+  for (const auto& record : registry()) classes.push_back(record.get());
+  return classes;
+}
+
+ItemInformation itemInformationForClassNamed(const std::string& name) {
+  const ItemClass* record = itemClassNamed(name);
+  return record ? ItemInformation(record->informationName, record) : ItemInformation();
 }

@@ -39,6 +39,6 @@ std::shared_ptr<SeparatorItem> SeparatorItem::itemWithFrame(
 }
 
 const ItemClass& SeparatorItem::itemClass() {
-  static const ItemClass record = itemClassRecord<SeparatorItem>("SeparatorItem");
+  static const ItemClass record = itemClassRecord<SeparatorItem>("SeparatorItem", "Separator");
   return record;
 }

@@ -12,6 +12,6 @@ std::shared_ptr<ServerItem> ServerItem::itemWithFrame(platform::Rect frame,
 }
 
 const ItemClass& ServerItem::itemClass() {
-  static const ItemClass record = itemClassRecord<ServerItem>("ServerItem");
+  static const ItemClass record = itemClassRecord<ServerItem>("ServerItem", kServerItem);
   return record;
 }

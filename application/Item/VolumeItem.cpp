@@ -12,6 +12,6 @@ std::shared_ptr<VolumeItem> VolumeItem::itemWithFrame(platform::Rect frame,
 }
 
 const ItemClass& VolumeItem::itemClass() {
-  static const ItemClass record = itemClassRecord<VolumeItem>("VolumeItem");
+  static const ItemClass record = itemClassRecord<VolumeItem>("VolumeItem", kVolumeItem);
   return record;
 }

@@ -207,6 +207,23 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   void logRect(const platform::Rect& rect) const;
   void logPoint(const platform::Point& point) const;
 
+  // --- file moves, copies and free names (QuorvantFileMoves.cpp)
+  static constexpr std::int32_t kFileOperationCopy = 0;
+  static constexpr std::int32_t kFileOperationMove = 1;
+  void moveItems(const std::vector<std::string>& paths, const std::string& toFolder);
+  void copyItems(const std::vector<std::string>& paths, const std::string& toFolder);
+  void operateOnItems(const std::vector<std::string>& paths, const std::string& toFolder,
+                      std::int32_t operation);
+  // A file name (not a path) free in the folder.
+  std::string availableFileNameInFolder(const std::string& folder, const std::string& fileName,
+                                        const std::string& extension,
+                                        bool includePrecedingSlash) const;
+  // A full path on the Desktop at which nothing exists yet.
+  std::string desktopPathWithName(const std::string& name, const std::string& extension) const;
+  // Opens a path the user picked: scripts run, files open, a missing one is reported.
+  void performSelectionActionForFileAtPath(const std::string& path);
+  void executeAppleScriptAtPath(const std::string& path);
+
   // --- notices and system notifications (Notices)
   std::shared_ptr<platform::Window> createQuorvantNotification(const std::string& text);
   std::shared_ptr<platform::Window> displayQuorvantNotification(const std::string& text,

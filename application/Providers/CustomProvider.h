@@ -1,0 +1,92 @@
+#pragma once
+// A row of the user's own items: files, folders, applications, separators
+// and the other user-made kinds whose classes are registered. The items are
+// the row's content, kept in the provider's state, and survive restarts.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Item/Item.h"
+#include "TabRowProvider/TabRowProvider.h"
+
+class AddButtonItem;
+class Cubby;
+
+inline const std::string kCustomProviderName = "Custom Items";
+inline const std::string kCustomProviderClassName = "CustomProvider";
+// State keys.
+inline const std::string kCustomProviderNameKey = "CustomProviderNameKey";
+inline const std::string kShowAddButtonKey = "ShowAddButton";
+inline const std::string kItemDetailsKey = "ItemDetailsKey";
+inline const std::string kItemClassNameKey = "ItemClassNameKey";
+inline const std::string kItemStateKey = "ItemStateKey";
+
+class CustomProvider : public TabRowProvider, public platform::MenuItemTarget {
+ public:
+  CustomProvider();
+  static std::shared_ptr<CustomProvider> make();
+  static std::shared_ptr<TabRowProviderInformation> information();
+  // The stored class names of the item kinds a custom row holds, in order;
+  // only those whose classes are registered have descriptors.
+  static const std::vector<std::string>& customItemClassNames();
+
+  // --- the provider contract
+  void settingsChanged() override;
+  bool isCustomProvider() const override { return true; }
+  void itemsWillBeDisplayed() override;
+  bool confirmProviderChange() override;
+  bool confirmDeletion() override;
+  std::string name() const override { return name_; }
+  std::uint64_t numberOfItems() const override;
+  void createItemsWithSize(platform::Size size) override;
+  MenuItems menuItemsForProviderMenu() override;
+  MenuItems menuItemsForConfigure() override;
+  bool removeItemFromTabRow(const std::shared_ptr<Item>& item, bool withConfirmation) override;
+  bool moveItemToTrash(const std::shared_ptr<Item>& item) override;
+  void insertItem(const std::shared_ptr<Item>& item, std::int64_t atIndex) override;
+  void restoreState(const platform::PlistDictionary& state) override;
+  platform::PlistDictionary state() const override;
+  bool canReceiveDragOperation(platform::DraggingInfo& drag, std::int32_t dragTypes) override;
+  bool receiveDragOperation(platform::DraggingInfo& drag,
+                            const std::vector<std::shared_ptr<DragItem>>& dragItems,
+                            std::int64_t dropIndex) override;
+  bool canAddItemsToTabRowViaDragOperation(platform::DraggingInfo&) override { return true; }
+  bool shouldHiliteTabRowOnDragEnter() override { return true; }
+
+  // --- own operations
+  void showAddButton(const std::shared_ptr<platform::MenuItem>& sender);
+  void changeTabRowName(const std::shared_ptr<platform::MenuItem>& sender);
+  void setName(const std::string& name);
+  // NO, and nothing added, without an item.
+  bool addCustomItem(const std::shared_ptr<Item>& item);
+  bool addFileSystemItemAtPath(const std::string& path);
+  // Not yet in the row; null when no item can be made for the path.
+  std::shared_ptr<Item> createFileSystemItemAtPath(const std::string& path);
+  // Null while no clipboard item class is registered.
+  std::shared_ptr<Item> createClipboardItemWithCubby(const std::shared_ptr<Cubby>& cubby);
+  void setItemAttributes(const std::shared_ptr<Item>& item);
+  // Appends the items (nulls skipped) with one refresh keeping the scroll
+  // offset; no refresh when nothing was appended.
+  void appendCustomItems(const std::vector<std::shared_ptr<Item>>& items);
+
+  // --- add-item menus (CustomProviderAddMenus.cpp)
+  // Source 0 is the add button's menu, 1 the configure menu ("Add " prefix).
+  MenuItems addMenuItemsForSource(long source);
+  void addButtonPressed(const std::shared_ptr<platform::MenuItem>& sender);
+  void popUpMenu(const std::shared_ptr<platform::Menu>& menu, long source);
+
+  // --- accessors
+  const std::vector<std::shared_ptr<Item>>& customItems() const { return customItems_; }
+  bool showsAddButton() const { return showAddButton_; }
+  std::shared_ptr<AddButtonItem> addButtonItem() const { return addButtonItem_; }
+
+ private:
+  std::shared_ptr<AddButtonItem> addButtonItem_;
+  std::vector<std::shared_ptr<Item>> customItems_;
+  std::string name_ = kCustomProviderName;
+  bool showAddButton_ = true;
+};
+
+// Registers "CustomProvider" (once; a stand-in registered first stays).
+void registerCustomProvider();

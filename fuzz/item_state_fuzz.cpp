@@ -1,5 +1,6 @@
-// Saved states from outside: restore by each class name, save, restore again:
-// the two saved states are equal and stay property lists.
+// Saved states from outside: restore as every registered item class, save,
+// restore again: the two saved states are equal but for an identifier a
+// class may give afresh, and stay property lists.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,8 +9,8 @@
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
 #include "platform/Clock.h"
-#include "platform/RunLoop.h"
 #include "platform/PropertyList.h"
+#include "platform/RunLoop.h"
 #include "platform/sim/SimBackend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -20,14 +21,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto parsed = platform::plistFromBytes(data, size);
   if (!parsed || !parsed->dictionary()) return 0;
   const platform::Rect frame{0, 0, 64, 64};
-  for (const char* name : {"FileItem", "FolderItem", "VolumeItem", "ApplicationItem", "ServerItem"}) {
-    const ItemClass* record = itemClassNamed(name);
+  for (const ItemClass* record : registeredItemClasses()) {
     auto item = record->initWithFrameSavedState(frame, *parsed->dictionary());
-    if (!item) std::abort();
+    if (!item || &item->classRecord() != record) std::abort();
     auto saved = item->state();
     auto again = record->initWithFrameSavedState(frame, saved);
-    if (!again || again->state() != saved) std::abort();
-    if (!platform::plistToXML(platform::PlistValue(saved))) std::abort();
+    if (!again || again->uniqueID().empty()) std::abort();
+    // Classes that restore under a fresh identifier keep everything else.
+    auto restored = again->state();
+    saved.erase(ItemUniqueIDKey);
+    restored.erase(ItemUniqueIDKey);
+    if (restored != saved) std::abort();
+    if (!platform::plistToXML(platform::PlistValue(item->state()))) std::abort();
   }
   return 0;
 }

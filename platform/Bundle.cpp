@@ -8,7 +8,9 @@
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
+#include "platform/MenuImages.h"
 #include "platform/NeverDestroyed.h"
+#include "platform/SeparatorImages.h"
 #include "platform/backend/Backend.h"
 
 namespace platform {
@@ -396,6 +398,12 @@ std::map<std::string, NamedImage>& registry() {
       m[badge] = {Size{64, 64},
                   [c, m2](GraphicsContext& gc, Size size) { drawBadge(gc, size, c, m2); }};
     }
+    registerMenuImages([&m](const std::string& n, Size z, Bundle::ImageDrawing d) {
+      m[n] = {z, d};
+    });
+    registerSeparatorImages([&m](const std::string& n, Size z, Bundle::ImageDrawing d) {
+      m[n] = {z, d};
+    });
     return m;
   }());
   return images.get();

@@ -20,7 +20,8 @@ std::shared_ptr<const ItemClass> builtIn(const ItemClass& record) {
 
 Registry& registry() {
   static Registry classes = [] {
-    // The classes this program has, in the order the custom row lists them.
+    // The classes this program has, in the order the custom row lists them;
+    // a class joins with its line here.
     return Registry{
         builtIn(FileItem::itemClass()),        builtIn(FolderItem::itemClass()),
         builtIn(ApplicationItem::itemClass()), builtIn(VolumeItem::itemClass()),

@@ -204,13 +204,13 @@ void ActiveApplicationsProvider::createItemsWithSize(platform::Size size) {
     addItem(item);
   }
   if (includeFrontApplicationWindows_ && !windows_.empty()) {
-    addItem(SeparatorItem::itemWithFrame(frame));
+    addItem(visualSeparatorWithFrame(frame));
     for (const auto& window : windows_)
       if (auto item = WindowItem::itemWithFrame(frame, window)) addItem(item);
   }
   auto recent = shownRecentApplications();
   if (!recent.empty()) {
-    addItem(SeparatorItem::itemWithFrame(frame));
+    addItem(visualSeparatorWithFrame(frame));
     for (const auto& application : recent) {
       auto item = ApplicationItem::itemWithFrame(frame, application->name, application->bundlePath);
       if (!item) continue;

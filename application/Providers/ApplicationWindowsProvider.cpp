@@ -114,7 +114,7 @@ void ApplicationWindowsProvider::createItemsWithSize(platform::Size size) {
   for (std::size_t i = 0; i < windows_.size(); ++i) {
     if (includeApplicationSeparators_ && windowsSortType_ == 0 && i > 0 &&
         !sameApplication(identifierOf(windows_[i]), identifierOf(windows_[i - 1]))) {
-      addItem(SeparatorItem::itemWithFrame(frame));
+      addItem(visualSeparatorWithFrame(frame));
       ++numberOfSeparators_;
     }
     if (auto item = WindowItem::itemWithFrame(frame, windows_[i])) addItem(item);

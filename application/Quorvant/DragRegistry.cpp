@@ -1,7 +1,6 @@
 #include "Quorvant/DragRegistry.h"
 
 #include "Item/Item.h"
-#include "Item/SeparatorItem.h"
 #include "TabRow/DragItem.h"
 #include "TabRow/TabRow.h"
 #include "platform/FileURL.h"
@@ -41,19 +40,6 @@ const MaskRule kMaskRules[] = {
     {&DragTypePreferencePaneItem, kDragFlagPreferencePane},
     {&DragTypeCubbyholeItem, kDragFlagCubbyhole},
     {&kTypeWebURL, kDragFlagWebURL},
-};
-
-// The own types whose item classes exist, in decoding order. The others
-// (autotype, clipboard, clip, metafolder, screenshot, website, display
-// configuration, preference pane, cubbyhole) join as their classes come.
-struct OwnType {
-  const std::string* type;
-  const std::string* key;
-  const ItemClass& (*itemClass)();
-};
-
-const OwnType kOwnTypes[] = {
-    {&DragTypeSeparatorItem, &DragContentsSeparatorItemKey, &SeparatorItem::itemClass},
 };
 
 // Another program's data: only valid UTF-8 forming an absolute URL is taken.
@@ -129,12 +115,16 @@ std::map<std::string, std::any> DragRegistry::dragContentsOfPasteboardItem(
     contents[DragContentsWebURLKey] = std::move(*url);
   // Image and text cubbies join when the cubbies exist.
   const platform::Rect frame = itemFrame_ ? itemFrame_() : platform::Rect();
-  for (const auto& own : kOwnTypes) {
-    auto state = pasteboardItem.propertyListForType(*own.type);
+  // Every registered class with a type of its own decodes its items.
+  for (const ItemClass* itemClass : registeredItemClasses()) {
+    if (itemClass->pasteboardType.empty() || itemClass->dragContentsKey.empty() ||
+        !itemClass->initWithFrameSavedState)
+      continue;
+    auto state = pasteboardItem.propertyListForType(itemClass->pasteboardType);
     const auto* dictionary = state ? state->dictionary() : nullptr;
     if (!dictionary) continue;
-    if (auto item = own.itemClass().initWithFrameSavedState(frame, *dictionary))
-      contents[*own.key] = item;
+    if (auto item = itemClass->initWithFrameSavedState(frame, *dictionary))
+      contents[itemClass->dragContentsKey] = item;
   }
   return contents;
 }

@@ -301,9 +301,10 @@ TEST_F(TabRowDragTest, DragItemsFollowThePasteboardOrderWithTheirOwnMasksAndCont
       dragItems[2]->commonContents().at(DragContentsSeparatorItemKey)));
   ASSERT_TRUE(separator);
   EXPECT_EQ(separator->name(), "Gap");
-  EXPECT_EQ(separator->uniqueID(), "SEP-1");
+  // A dropped separator is a new one: it takes an identifier of its own.
+  EXPECT_NE(separator->uniqueID(), "SEP-1");
   EXPECT_EQ(separator->view()->frame().size, rows.front()->itemSize());
-  EXPECT_EQ(quorvant->registeredItemWithUniqueID("SEP-1"), separator);
+  EXPECT_EQ(quorvant->registeredItemWithUniqueID(separator->uniqueID()), separator);
 }
 
 TEST_F(TabRowDragTest, OtherProgramsPasteboardsDecodeOnlyWhatIsSound) {

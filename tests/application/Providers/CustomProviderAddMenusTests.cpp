@@ -281,13 +281,15 @@ TEST_F(AddMenusTest, EntryImagesAreCopiesAt22PointsAndAMissingOneLeavesNone) {
 
 TEST_F(AddMenusTest, MenusPopBelowTheAddButtonOrAtTheTopMiddleOfTheRow) {
   // Where the menu's first entry shows when popped by `pop`.
-  auto shownAt = [&](const std::shared_ptr<Menu>& menu, const std::function<void()>& pop) {
+  auto shownAt = [&](const std::function<void()>& pop) {
     std::optional<Rect> frame;
     bool shown = false;
     play({[&] {
+      auto open = openMenu();
+      ASSERT_TRUE(open);
       shown = true;
-      frame = sim::SimMenus::shared().globalFrameOfItem(*menu->items().front());
-      menu->cancelTracking();
+      frame = sim::SimMenus::shared().globalFrameOfItem(*open->items().front());
+      open->cancelTracking();
     }});
     pop();
     play({});
@@ -295,16 +297,16 @@ TEST_F(AddMenusTest, MenusPopBelowTheAddButtonOrAtTheTopMiddleOfTheRow) {
   };
   auto menu = addMenu(1);
   const double w = menu->size().width;
-  auto viaProvider = shownAt(menu, [&] { provider->popUpMenu(menu, 1); });
-  auto expected = shownAt(menu, [&] {
+  auto viaProvider = shownAt([&] { provider->popUpMenu(menu, 1); });
+  auto expected = shownAt([&] {
     (void)menu->popUpMenuPositioningItem(nullptr, Point{450 - w / 2, 26}, row);
   });
   ASSERT_TRUE(viaProvider);
   ASSERT_TRUE(expected);
   EXPECT_EQ(toString(*viaProvider), toString(*expected));
 
-  EXPECT_FALSE(shownAt(menu, [&] { provider->popUpMenu(menu, 2); })) << "no menu for source 2";
-  EXPECT_FALSE(shownAt(menu, [&] { provider->popUpMenu(menu, -1); }));
+  EXPECT_FALSE(shownAt([&] { provider->popUpMenu(menu, 2); })) << "no menu for source 2";
+  EXPECT_FALSE(shownAt([&] { provider->popUpMenu(menu, -1); }));
 
   // A second-level menu pops up where its first-level menu was.
   SeenMenu folders;
@@ -313,7 +315,7 @@ TEST_F(AddMenusTest, MenusPopBelowTheAddButtonOrAtTheTopMiddleOfTheRow) {
   ASSERT_TRUE(folders.menu);
   ASSERT_TRUE(folderFirst);
   const double fw = folders.menu->size().width;
-  auto folderExpected = shownAt(folders.menu, [&] {
+  auto folderExpected = shownAt([&] {
     (void)folders.menu->popUpMenuPositioningItem(nullptr, Point{450 - fw / 2, 26}, row);
   });
   EXPECT_EQ(toString(*folderFirst), toString(*folderExpected));
@@ -324,13 +326,30 @@ TEST_F(AddMenusTest, MenusPopBelowTheAddButtonOrAtTheTopMiddleOfTheRow) {
   const Size b = buttonView->frame().size;
   auto menu0 = addMenu(0);
   const double w0 = menu0->size().width;
-  auto fromButton = shownAt(menu0, [&] { provider->addButtonPressed(nullptr); });
-  auto expected0 = shownAt(menu0, [&] {
+  auto fromButton = shownAt([&] { provider->addButtonPressed(nullptr); });
+  auto expected0 = shownAt([&] {
     (void)menu0->popUpMenuPositioningItem(nullptr, Point{b.width / 2 - w0 / 2, b.height + 6},
                                           buttonView);
   });
   ASSERT_TRUE(fromButton);
   EXPECT_EQ(toString(*fromButton), toString(*expected0));
+
+  SeenMenu buttonMenu, buttonFolders;
+  std::optional<Rect> buttonFolderFirst;
+  play({look(&buttonMenu)});
+  provider->addButtonPressed(nullptr);
+  EXPECT_EQ(buttonMenu.title, "Quorvant");
+  play({pick("Folder..."), look(&buttonFolders, &buttonFolderFirst)});
+  provider->addButtonPressed(nullptr);
+  play({});
+  ASSERT_TRUE(buttonFolders.menu);
+  ASSERT_TRUE(buttonFolderFirst);
+  const double bfw = buttonFolders.menu->size().width;
+  auto buttonFolderExpected = shownAt([&] {
+    (void)buttonFolders.menu->popUpMenuPositioningItem(
+        nullptr, Point{b.width / 2 - bfw / 2, b.height + 6}, buttonView);
+  });
+  EXPECT_EQ(toString(*buttonFolderFirst), toString(*buttonFolderExpected));
 }
 
 TEST_F(AddMenusTest, FolderMenuListsTheUsersFoldersWithTheCloudFolderBeforeTheTrash) {

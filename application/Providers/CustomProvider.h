@@ -74,7 +74,32 @@ class CustomProvider : public TabRowProvider, public platform::MenuItemTarget {
   // Source 0 is the add button's menu, 1 the configure menu ("Add " prefix).
   MenuItems addMenuItemsForSource(long source);
   void addButtonPressed(const std::shared_ptr<platform::MenuItem>& sender);
+  // Source 0 pops up below the add button, 1 at the top middle of the row;
+  // any other source shows nothing.
   void popUpMenu(const std::shared_ptr<platform::Menu>& menu, long source);
+  // Entry actions: the sender is the chosen entry, whose tag is its menu's
+  // source, so a second-level menu pops up where the first one was.
+  void addFileItem(const std::shared_ptr<platform::MenuItem>& sender);
+  void addFolderItem(const std::shared_ptr<platform::MenuItem>& sender);
+  void systemFolderSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void specifyFolderItemSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void addApplicationItem(const std::shared_ptr<platform::MenuItem>& sender);
+  void addPreferencePane(const std::shared_ptr<platform::MenuItem>& sender);
+  void preferencePaneSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void addSavedSearchItem(const std::shared_ptr<platform::MenuItem>& sender);
+  void savedSearchSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void identifySavedSearchSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void aboutSavedSearchesSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void addWebPageItem(const std::shared_ptr<platform::MenuItem>& sender);
+  void addAutoTypeItem(const std::shared_ptr<platform::MenuItem>& sender);
+  void addScreenShotItem(const std::shared_ptr<platform::MenuItem>& sender);
+  void addMetaFolderItem(const std::shared_ptr<platform::MenuItem>& sender);
+  void addClipboardItem(const std::shared_ptr<platform::MenuItem>& sender);
+  void addDisplayConfigurationItem(const std::shared_ptr<platform::MenuItem>& sender);
+  void addSeparatorItem(const std::shared_ptr<platform::MenuItem>& sender);
+  // One pane's entry; none for a bundle whose name begins with ".".
+  void addPreferencePaneWithFullPath(const std::string& path,
+                                     const std::shared_ptr<platform::Menu>& toMenu);
 
   // --- accessors
   const std::vector<std::shared_ptr<Item>>& customItems() const { return customItems_; }

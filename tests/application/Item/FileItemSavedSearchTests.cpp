@@ -119,7 +119,8 @@ TEST_F(FileItemSavedSearchTest, AFailedCopyGivesADisabledEntryAndNoSearch) {
 }
 
 TEST_F(FileItemSavedSearchTest, EntriesAreSortedCaseSensitivelyAndOpenTheirFile) {
-  for (const char* name : {"b.pdf", "a.pdf", "C.pdf", "B.pdf", "Xcode/DerivedData/x.pdf"})
+  // Found in the order of their folders: a, b, C, B.
+  for (const char* name : {"1/b.pdf", "1/a.pdf", "2/C.pdf", "3/B.pdf", "Xcode/DerivedData/x.pdf"})
     makeFile(std::string("Docs/") + name);
   auto search = item(saveSearch("Library/Saved Searches/Pdfs.savedSearch", "*.pdf"));
   const auto entries = entriesOf(*search);
@@ -127,14 +128,14 @@ TEST_F(FileItemSavedSearchTest, EntriesAreSortedCaseSensitivelyAndOpenTheirFile)
   const auto& first = entries[1];
   EXPECT_TRUE(first->isEnabled());
   EXPECT_EQ(first->target().lock(), search);
-  EXPECT_EQ(std::any_cast<std::string>(first->representedObject()), home + "/Docs/B.pdf");
+  EXPECT_EQ(std::any_cast<std::string>(first->representedObject()), home + "/Docs/3/B.pdf");
   ASSERT_TRUE(first->image());
   EXPECT_EQ(first->image()->size(), platform::Size(18, 18));
   EXPECT_TRUE(first->keyEquivalent().empty());
 
   first->action()(first);
   EXPECT_EQ(SimEvents::shared().textsOfKind("open"),
-            std::vector<std::string>{home + "/Docs/B.pdf"});
+            std::vector<std::string>{home + "/Docs/3/B.pdf"});
 }
 
 TEST_F(FileItemSavedSearchTest, TheConfigureMenuEndsWithTheResults) {

@@ -122,8 +122,9 @@ void FileItem::appendSavedSearchEntries(
     notice->orderOut();
   }
   if (copyPath) {
+    // Made under a fresh name above: whatever stands there is the copy.
     std::error_code ignored;
-    fs::remove(*copyPath, ignored);
+    fs::remove_all(*copyPath, ignored);
   }
 }
 
@@ -204,7 +205,10 @@ std::optional<std::string> FileItem::mailMessageTextAtPath(const std::string& pa
   if (!fs::is_regular_file(path, error)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::nullopt;
-  std::string text(kMaximumMailMessageBytes + 1, '\0');
+  const auto size = fs::file_size(path, error);
+  std::string text(error ? kMaximumMailMessageBytes + 1
+                         : std::min<std::uintmax_t>(size + 1, kMaximumMailMessageBytes + 1),
+                   '\0');
   in.read(text.data(), static_cast<std::streamsize>(text.size()));
   text.resize(static_cast<std::size_t>(in.gcount()));
   if (text.size() <= kMaximumMailMessageBytes)

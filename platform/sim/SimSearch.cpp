@@ -222,10 +222,12 @@ std::vector<std::string> findEntries(const SearchQuery& query,
       std::string name = it->path().filename().string();
       if (name.starts_with(".")) continue;
       ++looked;
+      // The entry's own type, from the listing where it says: a link to a
+      // folder is not a folder here.
       std::error_code typeError;
-      // The entry's own type: a link to a folder is not a folder here.
-      const bool isFolder = it->symlink_status(typeError).type() == fs::file_type::directory;
-      level.entries.push_back({std::move(name), isFolder && !typeError});
+      const bool isLink = it->is_symlink(typeError);
+      const bool isFolder = !isLink && !typeError && it->is_directory(typeError) && !typeError;
+      level.entries.push_back({std::move(name), isFolder});
     }
     std::sort(level.entries.begin(), level.entries.end(),
               [](const Entry& a, const Entry& b) { return a.name < b.name; });

@@ -293,6 +293,8 @@ void addExpectations(CommandTable& table) {
                       "a system notification holding TEXT was delivered since the last one", true));
   table.add(eventForm("script", "script",
                       "a script whose source holds TEXT ran since the last expect script", true));
+  table.add(eventForm("search", "search",
+                      "a saved search of that name ran since the last expect search", false));
 }
 
 }  // namespace driver

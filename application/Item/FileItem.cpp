@@ -34,6 +34,12 @@ void FileItem::identifyMissingRepresentedItem() {
   if (auto path = platform::pathOfFileURL(urls->front())) representFileSystemObjectAtPath(*path);
 }
 
+std::vector<std::shared_ptr<platform::MenuItem>> FileItem::configureMenuItems() {
+  auto menuItems = FileSystemItem::configureMenuItems();
+  appendSavedSearchEntries(menuItems);
+  return menuItems;
+}
+
 std::optional<std::string> FileItem::inherentLabel() const {
   if (!name()) return std::nullopt;
   return std::filesystem::path(*name()).stem().string();

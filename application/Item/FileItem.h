@@ -2,6 +2,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Item/FileSystemItem.h"
 
@@ -27,4 +28,32 @@ class FileItem : public FileSystemItem {
   std::optional<std::string> inherentLabel() const override;
   // The user picks the file's new place in the open panel (files only).
   void identifyMissingRepresentedItem() override;
+  std::vector<std::shared_ptr<platform::MenuItem>> configureMenuItems() override;
+
+  // --- script files (FileItemScript.cpp)
+  // A script runs instead of opening.
+  void invoke() override;
+  void executeAppleScript();
+  void openAppleScriptSelected(const std::shared_ptr<platform::MenuItem>& sender);
+
+  // --- saved searches (FileItemSavedSearch.cpp)
+  // For a saved search: a separator and an entry per result, sorted by title.
+  void appendSavedSearchEntries(std::vector<std::shared_ptr<platform::MenuItem>>& menuItems);
+  // A result's entry; none for a skipped path.
+  virtual std::shared_ptr<platform::MenuItem> menuItemForSearchPath(const std::string& path);
+  void searchResultSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  // The first line of `contents` that begins with `header`, header included;
+  // empty when none does.
+  static std::string lineFromEmailContents(const std::string& contents, const std::string& header);
+  // What a result shows: its one-line title and the named image that stands
+  // for it (empty: the file's own icon). `messageText` is the contents of a
+  // mail message file, when they could be read as UTF-8 text.
+  struct SearchResultTitle {
+    std::string title;
+    std::string imageName;
+  };
+  static std::optional<SearchResultTitle> searchResultTitle(
+      const std::string& path, const std::optional<std::string>& messageText);
+  // The text at the start of a mail message file; none when it is not UTF-8.
+  static std::optional<std::string> mailMessageTextAtPath(const std::string& path);
 };

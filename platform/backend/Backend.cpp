@@ -36,6 +36,7 @@ void install(const Services& services) {
   need(services.scripts, "script runner");
   need(services.screens, "screens");
   need(services.recorder, "desktop recorder");
+  need(services.search, "search tool");
   current = services;
   installed = true;
 }
@@ -73,6 +74,9 @@ ScreenBackend& screens() {
 }
 DesktopRecorder& recorder() {
   return need(current.recorder, "desktop recorder");
+}
+SearchBackend& search() {
+  return need(current.search, "search tool");
 }
 
 }  // namespace platform::backend

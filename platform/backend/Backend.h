@@ -11,6 +11,7 @@
 #include "platform/backend/OpenPanelBackend.h"
 #include "platform/backend/ScreenBackend.h"
 #include "platform/backend/ScriptBackend.h"
+#include "platform/backend/SearchBackend.h"
 #include "platform/backend/WindowServerBackend.h"
 #include "platform/backend/WorkspaceBackend.h"
 
@@ -27,6 +28,7 @@ struct Services {
   ScriptBackend* scripts = nullptr;
   ScreenBackend* screens = nullptr;
   DesktopRecorder* recorder = nullptr;
+  SearchBackend* search = nullptr;
 };
 
 // Installs every service; each must be set and outlive every API call.
@@ -44,5 +46,6 @@ AccessibilityBackend& accessibility();
 ScriptBackend& scripts();
 ScreenBackend& screens();
 DesktopRecorder& recorder();
+SearchBackend& search();
 
 }  // namespace platform::backend

@@ -8,6 +8,7 @@
 #include "platform/sim/SimOpenPanels.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimScripts.h"
+#include "platform/sim/SimSearch.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
 
@@ -30,6 +31,7 @@ void install() {
   services.scripts = &SimScriptRunner::shared();
   services.screens = &SimScreens::shared();
   services.recorder = &SimEvents::shared();
+  services.search = &SimSearch::shared();
   backend::install(services);
 }
 

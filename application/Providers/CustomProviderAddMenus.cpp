@@ -45,7 +45,6 @@ constexpr long kOwnPreferencePaneTag = 1;
 const std::string kSavedSearchSuffix = "savedSearch";
 const std::string kAboutSavedSearchesAddress = "https://www.velmora.com/quorvant/savedsearches/";
 // The user default of the separator style last chosen.
-const std::string kSeparatorLastImageIndexKey = "SeparatorIndex";
 
 // One entry of the add menu; entries of one group are set off from the
 // next by a separator.
@@ -108,14 +107,6 @@ std::string withoutExtension(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// The style image of the separator last chosen (style 0 when unset).
-std::shared_ptr<platform::Image> separatorDefaultImage() {
-  SeparatorItem::registerImages();
-  const auto style = platform::UserDefaults::standard().integerForKey(kSeparatorLastImageIndexKey);
-  auto image = quorvant->imageNamed("Separator" + std::to_string(style));
-  return image ? image : quorvant->imageNamed("Separator0");
-}
-
 std::shared_ptr<platform::Image> menuIconOfPath(const std::string& path) {
   auto images = quorvant ? quorvant->imageManager() : nullptr;
   return images ? images->menuImageForFileSystemItemAtPath(path) : nullptr;
@@ -159,7 +150,7 @@ MenuItems CustomProvider::addMenuItemsForSource(long source) {
     item->setKeyEquivalent("");
     item->setTag(source);
     const std::string imageName = added.image;
-    auto image = imageName.empty() ? separatorDefaultImage() : quorvant->imageNamed(imageName);
+    auto image = imageName.empty() ? SeparatorItem::defaultImage() : quorvant->imageNamed(imageName);
     if (image) item->setImage(image->scaledToSize(kAddMenuImageSize));
     items.push_back(item);
   }

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/DownloadImages.h"
 #include "platform/Drawing.h"
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
@@ -396,6 +397,9 @@ std::map<std::string, NamedImage>& registry() {
       m[badge] = {Size{64, 64},
                   [c, m2](GraphicsContext& gc, Size size) { drawBadge(gc, size, c, m2); }};
     }
+    registerDownloadImages([&m](const std::string& name, Size size, Bundle::ImageDrawing drawing) {
+      m[name] = {size, std::move(drawing)};
+    });
     return m;
   }());
   return images.get();

@@ -169,10 +169,12 @@ std::vector<std::string> FolderItem::visibleContentsOfFolderAtPath(const std::st
   // One level, in the file system's order; links are listed, never entered.
   DIR* directory = ::opendir(folder.c_str());
   if (!directory) return paths;
+  // The root's entries are "/NAME", not "//NAME".
+  const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
   while (const dirent* entry = ::readdir(directory)) {
     const std::string name = entry->d_name;
     if (name == "." || name == "..") continue;
-    std::string path = folder + "/" + name;
+    std::string path = prefix + name;
     const auto flags = platform::copyItemInfoForPath(path);
     // A link to nothing cannot be examined; it stays unless its name hides it.
     const bool invisible =

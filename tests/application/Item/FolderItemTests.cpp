@@ -243,6 +243,8 @@ TEST_F(FolderContentsTest, HiddenEntriesAndPartialDownloadsAreLeftOut) {
                                                "fig.part", "grape.crdownload"}));
   EXPECT_FALSE(item->downloadingContents()) << "only the Downloads folder has downloads";
   EXPECT_EQ(item->accessibleContents().size(), 4u);
+  for (const auto& path : FolderItem::visibleContentsOfFolderAtPath(folder + "/"))
+    EXPECT_EQ(path.find("//"), std::string::npos) << path;
   EXPECT_TRUE(FolderItem::visibleContentsOfFolderAtPath(home + "/Missing").empty());
   EXPECT_TRUE(FolderItem::visibleContentsOfFolderAtPath(folder + "/apple.txt").empty());
 }

@@ -6,6 +6,10 @@
 #include <fstream>
 #include <string>
 
+#include "ControllerBench.h"
+#include "FolderManager/FolderManager.h"
+#include "Item/FolderItem.h"
+#include "platform/FileManager.h"
 #include "platform/FileOperations.h"
 
 namespace fs = std::filesystem;
@@ -51,5 +55,33 @@ void BM_MoveThousandFilesIntoAFolder(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_MoveThousandFilesIntoAFolder)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// The contents of a folder of 10,000 files sorted by creation date, newest
+// first, as the folder item's contents section lists them.
+void BM_AccessibleContentsByCreationDate(benchmark::State& state) {
+  static ControllerEnvironment environment("quorvant-files-bench");
+  const std::string folder = (environment.home / "Big").string();
+  const int count = static_cast<int>(state.range(0));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (int i = 0; i < count; ++i) {
+    const std::string path = folder + "/file " + std::to_string(i) + ".txt";
+    std::ofstream(path) << i;
+    // Dates out of listing order, so the sort has work to do.
+    platform::setCreationDateOfItemAtPath(path, {1.0e9 + (i * 7919) % count});
+  }
+  auto item = FolderItem::itemWithFrame(platform::Rect(0, 0, 64, 64), "Big", folder);
+  auto record = FolderManager::makeDefaultSettings(true);
+  record->setContentsSortType(1);
+  record->setContentsSortOrder(1);
+  quorvant->manager<FolderManager>()->setSettings(record, *item);
+  for (auto _ : state) {
+    auto contents = item->accessibleContents();
+    if (contents.size() != static_cast<std::size_t>(count)) state.SkipWithError("entries lost");
+    benchmark::DoNotOptimize(contents);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_AccessibleContentsByCreationDate)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/DownloadImages.h"
 #include "platform/Drawing.h"
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
@@ -398,12 +399,12 @@ std::map<std::string, NamedImage>& registry() {
       m[badge] = {Size{64, 64},
                   [c, m2](GraphicsContext& gc, Size size) { drawBadge(gc, size, c, m2); }};
     }
-    registerMenuImages([&m](const std::string& n, Size z, Bundle::ImageDrawing d) {
-      m[n] = {z, d};
-    });
-    registerSeparatorImages([&m](const std::string& n, Size z, Bundle::ImageDrawing d) {
-      m[n] = {z, d};
-    });
+    const auto add = [&m](const std::string& name, Size size, Bundle::ImageDrawing drawing) {
+      m[name] = {size, std::move(drawing)};
+    };
+    registerMenuImages(add);
+    registerSeparatorImages(add);
+    registerDownloadImages(add);
     return m;
   }());
   return images.get();

@@ -1,14 +1,37 @@
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "Item/FileSystemItem.h"
 
 inline const std::string FolderItemName = "Folder";
+inline const std::string RecentlyAccessedItemsKey = "RecentlyAccessedItems";
+
+class FolderSettings;
+
+// One browser download bundle seen by a folder item.
+struct DownloadItem {
+  // 0, a browser download bundle; no other value is made.
+  std::int32_t type = 0;
+  std::string downloadFilePath;
+  // The partial file inside the bundle.
+  std::optional<std::string> workFilePath;
+  // The expected total, read once when the record is made; 0 when unknown.
+  std::int64_t fileSizeInBytes = 0;
+  std::int64_t bytesDownloaded = 0;
+};
 
 class FolderItem : public FileSystemItem {
  public:
+  static constexpr std::size_t kMaximumRecentlyAccessedItems = 8;
+  // Opening more entries than this at once asks first.
+  static constexpr std::size_t kOpenAllWithoutAskingLimit = 8;
+  static constexpr double kCleanUpPopUpDelay = 1.0;
+  static constexpr double kDroppedFilesDelay = 0.1;
+
   static std::shared_ptr<FolderItem> itemWithFrame(platform::Rect frame,
                                                    const std::optional<std::string>& name,
                                                    const std::string& path);
@@ -20,10 +43,90 @@ class FolderItem : public FileSystemItem {
 
   std::int32_t type() const override { return kItemTypeFolder; }
   bool decorateable() const override { return true; }
-  std::int32_t labelDecorationStyle() const override { return 3; }
-  // The setting "Overlay Folder Names".
+  // System folders draw no name label.
+  std::int32_t labelDecorationStyle() const override;
+  // Never on the Trash; elsewhere the setting "Overlay Folder Names".
   bool mayUseInherentLabel() const override;
   std::optional<std::string> inherentLabel() const override { return name(); }
   // The user picks the folder again in the open panel (folders only).
   void identifyMissingRepresentedItem() override;
+
+  // --- kinds, computed from the path whenever it is set
+  void setPath(const std::optional<std::string>& path) override;
+  void establishFolderType();
+  bool isDownloadsFolder() const { return isDownloadsFolder_; }
+  bool isTrashFolder() const { return isTrashFolder_; }
+  bool isDesktopFolder() const { return isDesktopFolder_; }
+  bool isSystemFolder() const { return isSystemFolder_; }
+  // The very path of the cloud storage folder (the base item's test
+  // ignores a trailing "/").
+  bool isDropboxFolder() const { return isDropboxFolder_; }
+
+  // --- contents
+  // Full paths of the visible entries, in listing order; empty when the
+  // folder cannot be read.
+  std::vector<std::string> visibleContents() const;
+  static std::vector<std::string> visibleContentsOfFolderAtPath(const std::string& folder);
+  // A partial download by its extension, compared as written.
+  static bool isFileBeingDownloaded(const std::string& path);
+  // Partial downloads, in listing order; none unless this is Downloads.
+  std::optional<std::vector<std::string>> downloadingContents() const;
+  // The visible entries that are not partial downloads, sorted by the
+  // folder's settings.
+  std::vector<std::string> accessibleContents() const;
+  // The sorting of accessibleContents on any list of paths.
+  static std::vector<std::string> sortedContents(std::vector<std::string> paths,
+                                                 const FolderSettings& settings);
+  // The folder manager's record for the path, or the shared default.
+  std::shared_ptr<FolderSettings> settings() const;
+  // Opens every accessible entry, in order, without asking.
+  void invokeContainedItems() override;
+  // Asks first when there are more than 8; never dismisses the panel.
+  void openAllContainedItems();
+
+  // --- the Trash icon follows the Trash while the panel is up
+  void idle() override;
+
+  // --- clean-up summary
+  bool shouldDisplayPopUpViewWithDelay(double& delay) const override;
+  std::shared_ptr<platform::View> generatePopUpView() override;
+  // The text of the pop-up.
+  platform::AttributedString cleanUpSummary() const;
+
+  // --- dropped files are copied or moved into the folder
+  bool canReceiveDragOperation(platform::DraggingInfo& drag, std::int32_t dragTypes) override;
+  bool receiveDragOperation(platform::DraggingInfo& drag,
+                            const std::vector<std::shared_ptr<DragItem>>& dragItems) override;
+
+  // --- active downloads
+  // 0 to 1, or -1 when the progress is unknown.
+  double downloadProgressPercentForItemAtPath(const std::string& path);
+  // 16 x 16: a pie of the progress, or "Spinner" when it is unknown.
+  std::shared_ptr<platform::Image> downloadImageForItemAtPath(const std::string& path);
+  const std::vector<DownloadItem>& downloads() const { return downloads_; }
+  static std::string savedDownloadedFileNamesPath();
+  void saveDownloadedFileNames();
+  void addNewlyDownloadedItemsToRecentlyAccessedItems();
+
+  // --- recent items
+  const std::optional<std::vector<std::string>>& recentlyAccessedItems() const {
+    return recentlyAccessedItems_;
+  }
+  std::string recentlyAccessedItemsKey() const;
+  void loadRecentlyAccessedItems();
+  void saveRecentlyAccessedItems();
+  void addToRecentlyAccessedItems(const std::string& path);
+  // In memory only: the store follows at the next addition.
+  void removeFromRecentlyAccessedItems(const std::string& path);
+  void pruneRecentItemsList();
+
+ private:
+  std::vector<DownloadItem> downloads_;
+  std::optional<std::vector<std::string>> recentlyAccessedItems_;
+  bool isDownloadsFolder_ = false;
+  bool isTrashFolder_ = false;
+  bool lastTrashIsEmpty_ = false;
+  bool isDesktopFolder_ = false;
+  bool isSystemFolder_ = false;
+  bool isDropboxFolder_ = false;
 };

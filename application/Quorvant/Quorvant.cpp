@@ -5,6 +5,7 @@
 #include "DecorationManager/DecorationManager.h"
 #include "DockManager/DockManager.h"
 #include "DropboxManager/DropboxManager.h"
+#include "FolderManager/FolderManager.h"
 #include "HostView/HostView.h"
 #include "ImageManager/ImageManager.h"
 #include "Providers/ActiveApplicationsProvider.h"
@@ -42,6 +43,8 @@ struct Quorvant::Parts {
   std::shared_ptr<ImageManager> imageManager;
   std::shared_ptr<DropboxManager> dropboxManager;
   std::shared_ptr<DropboxManager> find(DropboxManager*) const { return dropboxManager; }
+  std::shared_ptr<FolderManager> folderManager;
+  std::shared_ptr<FolderManager> find(FolderManager*) const { return folderManager; }
   std::shared_ptr<ImageManager> find(ImageManager*) const { return imageManager; }
   std::shared_ptr<DecorationManager> decorationManager;
   std::shared_ptr<DecorationManager> find(DecorationManager*) const { return decorationManager; }
@@ -58,6 +61,7 @@ std::shared_ptr<Manager> Quorvant::manager() const {
 template std::shared_ptr<DockManager> Quorvant::manager<DockManager>() const;
 template std::shared_ptr<ImageManager> Quorvant::manager<ImageManager>() const;
 template std::shared_ptr<DropboxManager> Quorvant::manager<DropboxManager>() const;
+template std::shared_ptr<FolderManager> Quorvant::manager<FolderManager>() const;
 template std::shared_ptr<DecorationManager> Quorvant::manager<DecorationManager>() const;
 template std::shared_ptr<ApplicationManager> Quorvant::manager<ApplicationManager>() const;
 template std::shared_ptr<WindowManager> Quorvant::manager<WindowManager>() const;
@@ -86,6 +90,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   parts_->dockManager = DockManager::dockManager();
   parts_->imageManager = ImageManager::imageManager();
   parts_->dropboxManager = DropboxManager::dropboxManager();
+  parts_->folderManager = FolderManager::folderManager();
   registeredItems_ = WeakArray<Item>::arrayWithWeakReferences();
   std::weak_ptr<Quorvant> weak = shared_from_this();
   parts_->drags = std::make_unique<DragRegistry>(

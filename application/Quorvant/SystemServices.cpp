@@ -65,29 +65,66 @@ bool SystemServices::isDirectoryAtPathEmpty(const std::string& path) const {
 }
 
 std::optional<std::string> SystemServices::filePathForSystemFolderWithID(unsigned kind) const {
+  const std::string home = platform::homeDirectory();
+  const std::string library = platform::libraryDirectory();
   switch (kind) {
+    // Every application folder kind resolves to the main Applications folder.
+    case kApplicationDirectory:
+    case kAllApplicationsDirectory:
+      return std::string("/Applications");
+    case kDemoApplicationDirectory:
+      return home + "/Applications/Demos";
+    case kDeveloperApplicationDirectory:
+      return home + "/Developer/Applications";
+    case kAdminApplicationDirectory:
+      return home + "/Applications/Utilities";
+    case kLibraryDirectory:
+    case kAllLibrariesDirectory:
+      return library;
+    case kDeveloperDirectory:
+      return home + "/Developer";
+    case kDocumentationDirectory:
+      return library + "/Documentation";
     case kDocumentDirectory:
       return platform::documentsDirectory();
+    case kCoreServiceDirectory:
+      return library + "/CoreServices";
+    case kAutosavedInformationDirectory:
+      return library + "/Autosave Information";
     case kDesktopDirectory:
       return platform::desktopDirectory();
+    case kCachesDirectory:
+      return platform::cachesDirectory();
+    case kApplicationSupportDirectory:
+      return platform::applicationSupportDirectory();
     case kDownloadsDirectory:
       return platform::downloadsDirectory();
+    case kInputMethodsDirectory:
+      return library + "/Input Methods";
     case kMoviesDirectory:
       return platform::moviesDirectory();
     case kMusicDirectory:
       return platform::musicDirectory();
     case kPicturesDirectory:
       return platform::picturesDirectory();
+    case kPrinterDescriptionDirectory:
+      return library + "/Printers/PPDs";
     case kSharedPublicDirectory:
-      return platform::homeDirectory() + "/Public";
-    case kLibraryDirectory:
-      return platform::libraryDirectory();
-    case kApplicationSupportDirectory:
-      return platform::applicationSupportDirectory();
-    // Every application folder kind resolves to the main Applications folder.
-    case kApplicationDirectory:
-    case kAllApplicationsDirectory:
-      return std::string("/Applications");
+      return home + "/Public";
+    case kPreferencePanesDirectory:
+      return library + "/PreferencePanes";
+    case kApplicationScriptsDirectory: {
+      // The application's own scripts folder; none without an identifier.
+      const std::string identifier = platform::Bundle::main().bundleIdentifier();
+      if (identifier.empty() || identifier.find('/') != std::string::npos) return std::nullopt;
+      return library + "/Application Scripts/" + identifier;
+    }
+    case kTrashDirectory:
+      return platform::trashDirectory();
+    // The user domain holds no users folder, and a replacement folder is made
+    // only for a given file's volume.
+    case kUserDirectory:
+    case kItemReplacementDirectory:
     default:
       return std::nullopt;
   }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/Drawing.h"
+#include "platform/FileItemImages.h"
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
@@ -396,6 +397,9 @@ std::map<std::string, NamedImage>& registry() {
       m[badge] = {Size{64, 64},
                   [c, m2](GraphicsContext& gc, Size size) { drawBadge(gc, size, c, m2); }};
     }
+    registerFileItemImages([&m](const std::string& n, Size z, Bundle::ImageDrawing d) {
+      m[n] = {z, std::move(d)};
+    });
     return m;
   }());
   return images.get();

@@ -66,9 +66,10 @@ void addDesktopCommands(
     CommandTable& table);                   // DesktopCommands.cpp: time and the rest of the desktop
 void addExpectations(CommandTable& table);  // Expectations.cpp
 void addDragCommands(CommandTable& table);  // DragCommands.cpp: drags and drops
-void addRowExpectations(CommandTable& table);   // HostViewExpectations.cpp: the panel's rows
-void addWindowCommands(CommandTable& table);    // WindowCommands.cpp: other applications' windows
-void addMenuExpectations(CommandTable& table);  // MenuCommands.cpp: open menus
+void addRowExpectations(CommandTable& table);    // HostViewExpectations.cpp: the panel's rows
+void addWindowCommands(CommandTable& table);     // WindowCommands.cpp: other applications' windows
+void addMenuExpectations(CommandTable& table);   // MenuCommands.cpp: open menus
+void addMediaExpectations(CommandTable& table);  // MediaExpectations.cpp: video, pasteboard
 // `choose menu "TITLE"...`, a form of the `choose` verb (WindowCommands.cpp).
 std::string checkChooseMenu(const ScriptCommand& c);
 bool chooseMenu(Driver& driver, const ScriptCommand& c);

@@ -107,8 +107,9 @@ void addRowExpectations(CommandTable& table) {
                           return fromRowExpectation(expectSelected(rowsOf(driver), c.words));
                         }});
   table.add(
-      ExpectEntry{"popup", "\"NAME\"|none",
-                  "the item whose pop-up shows (a window chosen by cycling, a preview), or none",
+      ExpectEntry{"popup", "\"NAME\"|none|size W H",
+                  "the item whose pop-up shows (a window chosen by cycling, a preview), or none; "
+                  "or the size of the selected item's pop-up as the item made it",
                   [](const ScriptCommand& c) {
                     auto r = expectPopup({}, c.words);
                     return r.error.empty() ? std::string() : "usage: " + r.error;

@@ -1,6 +1,9 @@
 #include "driver/RowExpectations.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <optional>
 
 #include "Item/Item.h"
 #include "TabRow/ProviderSelector.h"
@@ -137,11 +140,57 @@ RowExpectation expectHilitedRow(const std::vector<std::shared_ptr<TabRow>>& rows
   return r;
 }
 
+namespace {
+
+std::optional<double> sizeWord(const std::string& word) {
+  double value = 0;
+  auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);
+  if (ec != std::errc() || end != word.data() + word.size() || !(value >= 0)) return std::nullopt;
+  return value;
+}
+
+// Whole points unless the size has a fraction: "1066.7".
+std::string sizeText(double value) {
+  char buffer[32];
+  const double rounded = std::round(value * 10) / 10;
+  std::snprintf(buffer, sizeof buffer, rounded == std::floor(rounded) ? "%.0f" : "%.1f", rounded);
+  return buffer;
+}
+
+// `expect popup size W H`: the selected item's pop-up as the item made it,
+// before the panel fitted it in.
+RowExpectation expectPopupSize(const std::vector<std::shared_ptr<TabRow>>& rows,
+                               const std::vector<std::string>& w) {
+  RowExpectation r;
+  const auto width = sizeWord(w[3]), height = sizeWord(w[4]);
+  if (!width || !height) {
+    r.error = "expect popup size W H (W and H in points)";
+    return r;
+  }
+  r.expected = "popup size " + w[3] + " " + w[4];
+  std::shared_ptr<Item> selection;
+  for (const auto& row : rows)
+    if (row->hasActiveStatus()) selection = row->selectedItem();
+  auto popUp = selection ? selection->popUpView() : nullptr;
+  if (!popUp || !popUp->superview()) {
+    r.found = selection ? "no pop-up of " + quoted(itemName(selection)) : "selected none";
+    return r;
+  }
+  const platform::Size size = selection->popUpContentSize();
+  r.found = "popup size " + sizeText(size.width) + " " + sizeText(size.height);
+  // Within half a point: sizes that follow a picture's proportions are fractions.
+  r.ok = std::abs(size.width - *width) <= 0.5 && std::abs(size.height - *height) <= 0.5;
+  return r;
+}
+
+}  // namespace
+
 RowExpectation expectPopup(const std::vector<std::shared_ptr<TabRow>>& rows,
                            const std::vector<std::string>& w) {
   RowExpectation r;
+  if (w.size() == 5 && w[2] == "size") return expectPopupSize(rows, w);
   if (w.size() != 3) {
-    r.error = "expect popup \"NAME\" or expect popup none";
+    r.error = "expect popup \"NAME\", expect popup none or expect popup size W H";
     return r;
   }
   r.expected = w[2] == "none" ? "popup none" : "popup " + quoted(w[2]);

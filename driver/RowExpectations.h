@@ -13,6 +13,8 @@
 //   expect selected none        the active row has no selection
 //   expect popup "NAME"         the item whose pop-up shows
 //   expect popup none           no item's pop-up shows
+//   expect popup size W H       the selected item's pop-up, as the item made
+//                               it (before the panel fitted it), is W x H
 // N and M count from 1.
 #include <memory>
 #include <string>

@@ -6,6 +6,7 @@
 
 #include "platform/DownloadImages.h"
 #include "platform/Drawing.h"
+#include "platform/FileItemImages.h"
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
@@ -405,6 +406,7 @@ std::map<std::string, NamedImage>& registry() {
     registerMenuImages(add);
     registerSeparatorImages(add);
     registerDownloadImages(add);
+    registerFileItemImages(add);
     return m;
   }());
   return images.get();

@@ -1,6 +1,10 @@
 #include "platform/Clock.h"
 
+#include "platform/ClockWait.h"
+
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "platform/NeverDestroyed.h"
@@ -25,7 +29,10 @@ double ManualClock::secondsSince1970() const { return wallAtStart_ + now_.load()
 
 void ManualClock::setNow(double t) {
   double cur = now_.load();
-  if (t > cur) now_.store(t);
+  if (t > cur) {
+    now_.store(t);
+    notifyClockWaiters();
+  }
 }
 
 namespace {
@@ -53,6 +60,36 @@ void setClock(std::shared_ptr<Clock> c) {
 }
 
 ManualClock* manualClock() { return clock().isManual() ? static_cast<ManualClock*>(&clock()) : nullptr; }
+
+namespace {
+std::mutex& waitMutex() {
+  static NeverDestroyed<std::mutex> mutex;
+  return mutex.get();
+}
+std::condition_variable& waitCondition() {
+  static NeverDestroyed<std::condition_variable> condition;
+  return condition.get();
+}
+}  // namespace
+
+bool waitUntilClockTime(double deadline, const std::function<bool()>& ready) {
+  std::unique_lock lock(waitMutex());
+  for (;;) {
+    if (ready()) return true;
+    const double now = clock().now();
+    if (now >= deadline) return false;
+    if (clock().isManual())
+      waitCondition().wait(lock);
+    else
+      waitCondition().wait_for(lock, std::chrono::duration<double>(deadline - now));
+  }
+}
+
+void notifyClockWaiters() {
+  // Taking the lock orders the notice after a waiter's look at `ready`.
+  std::lock_guard lock(waitMutex());
+  waitCondition().notify_all();
+}
 
 Date Date::now() { return Date{clock().secondsSince1970()}; }
 

@@ -3,6 +3,7 @@
 // code-page escapes, bold, italic, size and colour. Everything else is
 // skipped; nesting is limited.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/AttributedString.h"
@@ -13,5 +14,7 @@ inline constexpr int kMaxRTFGroupDepth = 64;
 
 std::optional<AttributedString> readRTF(std::string_view bytes);
 bool isValidUTF8(std::string_view bytes);
+// The bytes with each invalid or cut-off sequence replaced by U+FFFD.
+std::string replacingInvalidUTF8(std::string_view bytes);
 
 }  // namespace platform

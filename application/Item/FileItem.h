@@ -5,8 +5,19 @@
 #include <vector>
 
 #include "Item/FileSystemItem.h"
+#include "platform/VideoPlayer.h"
 
 inline const std::string kFileItem = "File";
+
+// Pictures in previews are fitted into this size, never enlarged.
+inline constexpr platform::Size kFileItemPreviewMaximumSize{768, 512};
+// A text preview shows at most this many characters.
+inline constexpr std::size_t kFileItemPreviewMaximumCharacters = 2000;
+// How long a video preview waits for the video's size, and the size it
+// shows without one.
+inline constexpr double kVideoSizeWait = 0.25;
+inline constexpr platform::Size kDefaultVideoPreviewSize{640, 480};
+inline constexpr double kMaximumVideoPreviewHeight = 600;
 
 class FileItem : public FileSystemItem {
  public:
@@ -28,13 +39,39 @@ class FileItem : public FileSystemItem {
   std::optional<std::string> inherentLabel() const override;
   // The user picks the file's new place in the open panel (files only).
   void identifyMissingRepresentedItem() override;
+
+  // --- kinds of file, by extension
+  bool isImageFile() const;
+  bool isSnagItScreenShot() const;
+  bool isTextFile() const;
+  bool isVideoFile() const;
+  bool isAppleScriptFile() const;
+  bool isPDFFile() const;
+  bool isSavedSearch() const;
+
+  // --- previews (FileItemPreview.cpp)
+  bool shouldDisplayPopUpViewWithDelay(double& delay) const override;
+  // A picture, a PDF's first page, the start of a text or the playing video;
+  // none when the file is missing or nothing of it can be read.
+  std::shared_ptr<platform::View> generatePopUpView() override;
+  // A playing video stops and its player goes first.
+  void dismissPopUpView() override;
+  const std::shared_ptr<platform::VideoPlayer>& videoPlayer() const { return videoPlayer_; }
+  void setVideoPlayer(std::shared_ptr<platform::VideoPlayer> player) {
+    videoPlayer_ = std::move(player);
+  }
+
+  // --- configure menu
   std::vector<std::shared_ptr<platform::MenuItem>> configureMenuItems() override;
+  // The picture or text of the file onto the general pasteboard.
+  void copyToClipboardSelected();
+  void shareViaEmail();
+  void openAppleScriptSelected();
 
   // --- script files (FileItemScript.cpp)
   // A script runs instead of opening.
   void invoke() override;
   void executeAppleScript();
-  void openAppleScriptSelected(const std::shared_ptr<platform::MenuItem>& sender);
 
   // --- saved searches (FileItemSavedSearch.cpp)
   // For a saved search: a separator and an entry per result, sorted by title.
@@ -56,4 +93,8 @@ class FileItem : public FileSystemItem {
       const std::string& path, const std::optional<std::string>& messageText);
   // The text at the start of a mail message file; none when it is not UTF-8.
   static std::optional<std::string> mailMessageTextAtPath(const std::string& path);
+
+ private:
+  std::shared_ptr<platform::View> generateVideoPopUpView();
+  std::shared_ptr<platform::VideoPlayer> videoPlayer_;
 };

@@ -223,6 +223,9 @@ class Item : public std::enable_shared_from_this<Item>,
   void setIndex(std::int64_t index) { index_ = index; }
   std::shared_ptr<RoundedRectangleView> popUpView() const { return popUpView_; }
   void setPopUpView(const std::shared_ptr<RoundedRectangleView>& view) { popUpView_ = view; }
+  // The size the pop-up's contents asked for, before the panel fitted them.
+  platform::Size popUpContentSize() const { return popUpContentSize_; }
+  void setPopUpContentSize(platform::Size size) { popUpContentSize_ = size; }
   std::shared_ptr<ItemView> itemView() const { return itemView_.lock(); }
   void setItemView(const std::shared_ptr<ItemView>& view) { itemView_ = view; }
 
@@ -366,6 +369,7 @@ class Item : public std::enable_shared_from_this<Item>,
   std::int64_t tag_ = 0;
   std::int64_t index_ = 0;
   std::shared_ptr<RoundedRectangleView> popUpView_;
+  platform::Size popUpContentSize_;
   std::weak_ptr<ItemView> itemView_;
   bool registered_ = false;
 };

@@ -224,6 +224,11 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   void performSelectionActionForFileAtPath(const std::string& path);
   void executeAppleScriptAtPath(const std::string& path);
 
+  // --- e-mail sharing (QuorvantSharing.cpp)
+  // A new mail with the file attached and its display name as the subject;
+  // then the panel goes away.
+  void shareFileViaEmail(const std::string& path);
+
   // --- notices and system notifications (Notices)
   std::shared_ptr<platform::Window> createQuorvantNotification(const std::string& text);
   std::shared_ptr<platform::Window> displayQuorvantNotification(const std::string& text,

@@ -128,6 +128,7 @@ void Quorvant::presentPopUpView(const std::shared_ptr<platform::View>& view,
   popUp->setRenderBackground(true);
   popUp->setBackgroundColor(tabrow::tabRowColor());
   popUp->setRenderBorder(false);
+  item->setPopUpContentSize(view->frame().size);
   view->setFrame(platform::Rect(kPopUpMargin, kPopUpMargin, box.width() - 2 * kPopUpMargin,
                                 box.height() - 2 * kPopUpMargin));
   popUp->addSubview(view);

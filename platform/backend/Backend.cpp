@@ -1,4 +1,5 @@
 #include "platform/backend/Backend.h"
+#include "platform/backend/MediaBackends.h"
 
 #include <atomic>
 #include <cstdio>
@@ -77,6 +78,29 @@ DesktopRecorder& recorder() {
 }
 SearchBackend& search() {
   return need(current.search, "search tool");
+}
+
+}  // namespace platform::backend
+
+namespace platform::backend {
+
+namespace {
+VideoBackend* currentVideo = nullptr;
+SharingBackend* currentSharing = nullptr;
+}  // namespace
+
+void installMedia(VideoBackend* video, SharingBackend* sharing) {
+  need(video, "video players");
+  need(sharing, "sharing services");
+  currentVideo = video;
+  currentSharing = sharing;
+}
+
+VideoBackend& video() {
+  return need(currentVideo, "video players");
+}
+SharingBackend& sharing() {
+  return need(currentSharing, "sharing services");
 }
 
 }  // namespace platform::backend

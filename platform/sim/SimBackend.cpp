@@ -1,9 +1,11 @@
 #include "platform/sim/SimBackend.h"
 
 #include "platform/backend/Backend.h"
+#include "platform/backend/MediaBackends.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
+#include "platform/sim/SimMedia.h"
 #include "platform/sim/SimMenus.h"
 #include "platform/sim/SimOpenPanels.h"
 #include "platform/sim/SimScreens.h"
@@ -33,6 +35,7 @@ void install() {
   services.recorder = &SimEvents::shared();
   services.search = &SimSearch::shared();
   backend::install(services);
+  backend::installMedia(&SimVideo::shared(), &SimSharing::shared());
 }
 
 }  // namespace platform::sim

@@ -263,7 +263,7 @@ TEST_F(FileItemSavedSearchTest, ScriptFilesRunInsteadOfOpening) {
   text->invoke();
   EXPECT_EQ(SimEvents::shared().textsOfKind("open"),
             std::vector<std::string>{home + "/Docs/Notes.txt"});
-  script->openAppleScriptSelected(nullptr);
+  script->openAppleScriptSelected();
   EXPECT_EQ(SimEvents::shared().textsOfKind("open").size(), 1u);
 }
 

@@ -23,10 +23,11 @@ class PreviewItem : public Item {
   }
   std::shared_ptr<platform::View> generatePopUpView() override {
     ++generated;
-    return std::make_shared<platform::View>(platform::Rect(0, 0, 100, 80));
+    return std::make_shared<platform::View>(platform::Rect({0, 0}, size));
   }
   bool wanted = true;
   int generated = 0;
+  platform::Size size{100, 80};
 };
 
 class PopUpTest : public AppTest {
@@ -68,6 +69,17 @@ TEST_F(PopUpTest, ShownAfterTheItemsDelayOnlyWhileStillSelected) {
   EXPECT_EQ(item->generated, 1);
 }
 
+TEST_F(PopUpTest, ATooLargePopUpIsScaledButKeepsTheSizeItWasMadeAt) {
+  auto item = previewItem();
+  item->size = {200, 3000};
+  item->wasSelected();
+  advance(0.2);
+  ASSERT_TRUE(item->popUpView());
+  const auto& shown = item->popUpView()->subviews().at(0);
+  EXPECT_LT(shown->frame().height(), 3000);
+  EXPECT_EQ(item->popUpContentSize(), (platform::Size{200, 3000}));
+}
+
 TEST_F(PopUpTest, PlainItemsScheduleNothingButAShownPopUpIsRenewed) {
   auto item = previewItem();
   item->wanted = false;
@@ -96,8 +108,10 @@ TEST_F(PopUpTest, WindowItemShowsItsSnapshotAtOnce) {
   app.name = "Alpha";
   ws.addInstalledApplication(app);
   (void)ws.launch(app.bundleIdentifier);
-  const long number = *ws.addWindow(app.bundleIdentifier, "Doc", platform::Rect(100, 100, 400, 300));
-  auto owner = platform::RunningApplication::runningApplicationsWithBundleIdentifier("com.example.a")[0];
+  const long number =
+      *ws.addWindow(app.bundleIdentifier, "Doc", platform::Rect(100, 100, 400, 300));
+  auto owner =
+      platform::RunningApplication::runningApplicationsWithBundleIdentifier("com.example.a")[0];
   auto window = ::Window::window();
   window->setWindowReference(
       platform::AXElement(platform::AXElement::Kind::Window, owner->processIdentifier(), number));

@@ -1,0 +1,79 @@
+#include "platform/PasteboardWriters.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include "platform/Image.h"
+#include "platform/Pasteboard.h"
+#include "platform/RtfWriter.h"
+
+namespace platform {
+
+namespace {
+
+PlistData dataOf(const std::string& bytes) {
+  return PlistData(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+std::optional<std::string> tiffDataOfImage(const Image& image) {
+  cairo_surface_t* surface = image.surface();
+  if (!surface) return std::nullopt;
+  cairo_surface_flush(surface);
+  const int width = cairo_image_surface_get_width(surface);
+  const int height = cairo_image_surface_get_height(surface);
+  if (width <= 0 || height <= 0) return std::nullopt;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+  if (!pixbuf) return std::nullopt;
+  const int inStride = cairo_image_surface_get_stride(surface);
+  const unsigned char* in = cairo_image_surface_get_data(surface);
+  const int outStride = gdk_pixbuf_get_rowstride(pixbuf);
+  guchar* out = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < height; ++y) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(in + y * inStride);
+    guchar* target = out + y * outStride;
+    for (int x = 0; x < width; ++x) {
+      // Premultiplied native-endian ARGB to straight RGBA.
+      const std::uint32_t pixel = row[x];
+      const unsigned alpha = pixel >> 24;
+      auto straight = [alpha](unsigned channel) {
+        return static_cast<guchar>(alpha ? (channel * 255 + alpha / 2) / alpha : 0);
+      };
+      target[4 * x] = straight((pixel >> 16) & 0xFF);
+      target[4 * x + 1] = straight((pixel >> 8) & 0xFF);
+      target[4 * x + 2] = straight(pixel & 0xFF);
+      target[4 * x + 3] = static_cast<guchar>(alpha);
+    }
+  }
+  gchar* buffer = nullptr;
+  gsize size = 0;
+  GError* error = nullptr;
+  const gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "tiff", &error, nullptr);
+  g_object_unref(pixbuf);
+  if (error) g_error_free(error);
+  if (!saved || !buffer) {
+    g_free(buffer);
+    return std::nullopt;
+  }
+  std::string bytes(buffer, size);
+  g_free(buffer);
+  return bytes;
+}
+
+bool writeImageToPasteboard(Pasteboard& pasteboard, const Image& image) {
+  auto png = image.pngData();
+  auto tiff = tiffDataOfImage(image);
+  bool ok = true;
+  ok = png && pasteboard.setData(dataOf(*png), kPasteboardTypePNG) && ok;
+  ok = tiff && pasteboard.setData(dataOf(*tiff), kPasteboardTypeTIFF) && ok;
+  return ok;
+}
+
+bool writeAttributedStringToPasteboard(Pasteboard& pasteboard, const AttributedString& text) {
+  bool ok = pasteboard.setString(writeRTF(text), kPasteboardTypeRTF);
+  ok = pasteboard.setString(text.string(), kPasteboardTypeString) && ok;
+  return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+// How pictures and texts go onto a pasteboard: a picture as PNG and TIFF, a
+// text as RTF and as plain UTF-8 text. Each answers whether every type was
+// written; the caller clears the pasteboard first.
+#include <optional>
+#include <string>
+
+#include "platform/AttributedString.h"
+
+namespace platform {
+
+class Image;
+class Pasteboard;
+
+bool writeImageToPasteboard(Pasteboard& pasteboard, const Image& image);
+bool writeAttributedStringToPasteboard(Pasteboard& pasteboard, const AttributedString& text);
+
+// The picture as an RGBA TIFF; none when it cannot be encoded.
+std::optional<std::string> tiffDataOfImage(const Image& image);
+
+}  // namespace platform

@@ -214,7 +214,7 @@ TEST_F(ItemChooserTest, ThePointerSelectsByHitRectanglesWhereTheLaterItemWins) {
     double x, y;
     std::optional<long> selected;
   };
-  // Item i's rectangle: x from 24 + 96 i - 12, 144 wide; y 24 up to 120.
+  // Item i's rectangle: x from 24 + 96 i - 12, 144 wide (36 past its view); y 24 up to 120.
   const Case cases[] = {
       {11.5, 50, std::nullopt},
       {12, 50, 0},
@@ -224,6 +224,7 @@ TEST_F(ItemChooserTest, ThePointerSelectsByHitRectanglesWhereTheLaterItemWins) {
       {203.5, 50, 1},
       {204, 50, 2},
       {330, 50, 2},
+      {347.5, 50, 2},
       {348, 50, std::nullopt},
       {100, 24, 0},
       {100, 23.5, std::nullopt},

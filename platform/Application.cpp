@@ -95,6 +95,44 @@ bool NestedRun::run() {
   return couldEnd;
 }
 
+bool NestedRun::runPass() {
+  if (ended_ || running_) return true;
+  auto& loop = RunLoop::main();
+  auto& runs = runningNestedRuns();
+  const auto& input = backend::input();
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  if (!passesBegun_) {
+    passesBegun_ = true;
+    acts_ = input.actCount();
+    lastAct_ = clock().now();
+  }
+  running_ = true;
+  frameDepth_ = loop.nestingDepth() + 1;
+  runs.push_back(this);
+  const bool manual = manualClock() != nullptr;
+  double until = clock().now() + kRealClockSlice;
+  if (manual) until = loop.nextDueTime(mode_) == kNever ? kNever : lastAct_ + kAbandonedAfter;
+  const auto turn = loop.runOnce(mode_, until);
+  bool couldEnd = true;
+  if (input.actCount() != acts_) {
+    acts_ = input.actCount();
+    lastAct_ = clock().now();
+  } else if (manual && !ended_ && !loop.isTerminating() &&
+             (turn == RunLoop::TurnResult::NeverDue ||
+              (turn == RunLoop::TurnResult::TimedOut && clock().now() >= until))) {
+    // Nothing will ever be due and no input will come, or only timers ran
+    // for a long time without anyone acting.
+    couldEnd = false;
+  }
+  runs.erase(std::remove(runs.begin(), runs.end(), this), runs.end());
+  running_ = false;
+  frameDepth_ = 0;
+  if (!runs.empty() && runs.back()->ended_ && loop.nestingDepth() == runs.back()->frameDepth_) {
+    loop.stop();
+  }
+  return couldEnd;
+}
+
 void NestedRun::end() {
   if (ended_) return;
   ended_ = true;
@@ -104,12 +142,13 @@ void NestedRun::end() {
 
 // ---------------------------------------------------------------- modal sessions
 
-namespace {
 struct ModalSession {
   std::shared_ptr<Window> window;
   std::unique_ptr<NestedRun> run;
   long code = kModalResponseAbort;
 };
+
+namespace {
 
 // Innermost last. Main thread only.
 std::vector<std::shared_ptr<ModalSession>>& modalSessions() {
@@ -139,6 +178,44 @@ long Application::runModalForWindow(const std::shared_ptr<Window>& window) {
   }
   sessions.erase(std::remove(sessions.begin(), sessions.end(), session), sessions.end());
   return session->code;
+}
+
+ModalSessionRef Application::beginModalSessionForWindow(const std::shared_ptr<Window>& window) {
+  auto session = std::make_shared<ModalSession>();
+  session->window = window;
+  session->run = std::make_unique<NestedRun>(kModalPanelRunLoopMode);
+  modalSessions().push_back(session);
+  if (window) {
+    window->makeKeyAndOrderFront();
+    backend::alerts().modalWindowWillRun(window);
+  }
+  return session;
+}
+
+long Application::runModalSession(const ModalSessionRef& session) {
+  if (!session) return kModalResponseAbort;
+  auto& sessions = modalSessions();
+  const bool open = std::find(sessions.begin(), sessions.end(), session) != sessions.end();
+  if (!open || session->run->ended()) return session->code;
+  if (!session->run->runPass()) {
+    systemLog(LogLevel::Error, "A modal session no one could end was aborted.");
+    backend::recorder().record("error", "modal session no one could end; aborted");
+    session->code = kModalResponseAbort;
+    session->run->end();
+  } else if (!session->run->ended() && RunLoop::main().isTerminating()) {
+    session->code = kModalResponseAbort;
+    session->run->end();
+  }
+  return session->run->ended() ? session->code : kModalResponseContinue;
+}
+
+void Application::endModalSession(const ModalSessionRef& session) {
+  if (!session) return;
+  auto& sessions = modalSessions();
+  if (std::find(sessions.begin(), sessions.end(), session) == sessions.end()) return;
+  session->run->end();
+  if (session->window) backend::alerts().modalWindowDidEnd(*session->window);
+  sessions.erase(std::remove(sessions.begin(), sessions.end(), session), sessions.end());
 }
 
 void Application::stopModal() {

@@ -4,6 +4,7 @@
 // principal class) to look at events before the normal dispatch.
 // It also runs modal sessions: a window run modally in the modal panel mode
 // of the main loop until the session is stopped or aborted.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,9 @@ class NestedRun {
   // manual clock with nothing due and no idle handler left to play input,
   // the loop would wait forever; the run returns at once instead.
   bool run();
+  // One pass of the run (RunLoop::runOnce in its mode); the limits of run()
+  // hold across passes. False when the run could never end, as for run().
+  bool runPass();
   void end();
   bool ended() const { return ended_; }
   bool isRunning() const { return running_; }
@@ -42,7 +46,15 @@ class NestedRun {
   int frameDepth_ = 0;
   bool ended_ = false;
   bool running_ = false;
+  // Pass by pass: the user's acts seen so far and when the last one was seen.
+  bool passesBegun_ = false;
+  std::uint64_t acts_ = 0;
+  double lastAct_ = 0;
 };
+
+// A modal session that its caller runs pass by pass.
+struct ModalSession;
+using ModalSessionRef = std::shared_ptr<ModalSession>;
 
 class Application {
  public:
@@ -65,6 +77,15 @@ class Application {
   // the caller orders it out. A session that could never end (see NestedRun)
   // is aborted.
   long runModalForWindow(const std::shared_ptr<Window>& window);
+  // The same session run pass by pass: begin orders the window front (key
+  // when it can be); each runModalSession is one pass in the modal panel
+  // mode and answers kModalResponseContinue while the session goes on, else
+  // the code it was stopped with (kModalResponseAbort for one no one could
+  // ever end); end closes the session, whatever its state. The caller
+  // orders the window out.
+  ModalSessionRef beginModalSessionForWindow(const std::shared_ptr<Window>& window);
+  long runModalSession(const ModalSessionRef& session);
+  void endModalSession(const ModalSessionRef& session);
   // These end the innermost session; nothing happens when none runs.
   void stopModal();
   void stopModalWithCode(long code);

@@ -525,6 +525,70 @@ bool RunLoop::runUntil(double untilTime, const RunLoopMode& mode) {
   return stopped;
 }
 
+RunLoop::TurnResult RunLoop::runOnce(const RunLoopMode& mode, double untilTime) {
+  assertMainThread("RunLoop::runOnce");
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->frames.push_back({mode, false});
+  }
+  const std::size_t depth = impl_->frames.size();
+  TurnResult result = TurnResult::TimedOut;
+  bool ran = false, waited = false;
+  for (;;) {
+    {
+      std::lock_guard lock(impl_->mutex);
+      if (impl_->frames.size() >= depth && impl_->frames[depth - 1].stopped) {
+        result = TurnResult::Stopped;
+        break;
+      }
+      if (impl_->terminating) break;
+    }
+    if (impl_->runOneDue(mode, clock().now())) {
+      ran = true;
+      continue;
+    }
+    if (ran) {
+      result = TurnResult::Ran;
+      break;
+    }
+    if (waited || clock().now() >= untilTime) break;
+    waited = true;
+    if (ManualClock* manual = manualClock()) {
+      settleBeforeTimeMoves();
+      if (impl_->runOneDue(mode, clock().now())) {
+        ran = true;
+        continue;
+      }
+      IdleHandler handler;
+      {
+        std::lock_guard lock(impl_->mutex);
+        handler = impl_->idleHandler;
+      }
+      if (handler && handler(untilTime)) {
+        ran = true;
+        continue;
+      }
+      double next = std::min(nextDueTime(mode), untilTime);
+      if (next == kInfinity) {
+        result = TurnResult::NeverDue;
+        break;
+      }
+      manual->setNow(std::max(next, clock().now()));
+      continue;
+    }
+    std::unique_lock lock(impl_->mutex);
+    double next = std::min(impl_->findNext(mode).due, untilTime);
+    if (impl_->frames[depth - 1].stopped || impl_->terminating) continue;
+    double wait = next - clock().now();
+    if (wait <= 0) continue;
+    if (wait > 3600) wait = 3600;
+    impl_->wake.wait_for(lock, std::chrono::duration<double>(wait));
+  }
+  std::lock_guard lock(impl_->mutex);
+  impl_->frames.resize(depth - 1);
+  return result;
+}
+
 void RunLoop::stop() {
   std::lock_guard lock(impl_->mutex);
   if (!impl_->frames.empty()) impl_->frames.back().stopped = true;

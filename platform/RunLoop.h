@@ -139,6 +139,22 @@ class RunLoop {
   // Stops the innermost run.
   void stop();
 
+  // One turn of the loop in `mode`, for a caller that runs it pass by pass
+  // (a modal session): runs what is due now; when nothing is, waits for the
+  // next thing and runs what is due then. On the real clock it waits until
+  // an item falls due or input arrives, at most until `untilTime`; on a
+  // manual clock it asks the idle handler once (which may play input) and,
+  // when that has nothing, moves the clock to the next due time. It never
+  // returns without having run, waited or moved time, so a caller that loops
+  // on it cannot spin.
+  enum class TurnResult {
+    Ran,       // items ran (or the idle handler played something)
+    Stopped,   // stop() was called from inside
+    TimedOut,  // nothing came before untilTime
+    NeverDue,  // manual clock: nothing is due and no input will ever come
+  };
+  TurnResult runOnce(const RunLoopMode& mode, double untilTime);
+
   // The top-level run of a deliverable: default mode until terminate().
   void run();
   void terminate();

@@ -38,6 +38,12 @@ void Window::publish() const {
   server().publishOwnWindow(*this);
 }
 
+Rect Window::frameRectForContentRect(Rect contentRect, unsigned styleMask) {
+  if (!(styleMask & kTitledWindowMask)) return contentRect;
+  return Rect(contentRect.minX(), contentRect.minY(), contentRect.width(),
+              contentRect.height() + kTitleBarHeight);
+}
+
 void Window::setFrame(Rect frame, bool) {
   assertMainThread("Window::setFrame");
   frame_ = frame;
@@ -341,6 +347,12 @@ void Window::sendEvent(const Event& event) {
     }
     case kEventMouseMoved:
       updateTrackingAreasForEvent(event);
+      if (acceptsMouseMovedEvents_ && isKeyWindow()) {
+        if (auto responder = firstResponder()) {
+          responder->mouseMoved(event);
+          return;
+        }
+      }
       if (auto hit = viewUnderPointer()) hit->mouseMoved(event);
       return;
     case kEventScrollWheel:

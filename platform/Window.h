@@ -62,6 +62,12 @@ class Window : public std::enable_shared_from_this<Window> {
   long windowNumber() const { return windowNumber_; }
   int ownerPid() const { return ownerPid_; }
 
+  // The height of a titled window's title bar.
+  static constexpr double kTitleBarHeight = 22;
+  // The frame a window of the style would need around the content rectangle:
+  // a titled window adds its title bar above the content.
+  static Rect frameRectForContentRect(Rect contentRect, unsigned styleMask);
+
   Rect frame() const { return frame_; }
   // `display` is accepted for the desktop's signature; drawing is on demand.
   void setFrame(Rect frame, bool display);
@@ -90,6 +96,10 @@ class Window : public std::enable_shared_from_this<Window> {
   void setHasShadow(bool shadow) { hasShadow_ = shadow; }
   unsigned long collectionBehavior() const { return collectionBehavior_; }
   void setCollectionBehavior(unsigned long behavior) { collectionBehavior_ = behavior; }
+  // While the window is key, pointer moves go to its first responder
+  // wherever the pointer is.
+  bool acceptsMouseMovedEvents() const { return acceptsMouseMovedEvents_; }
+  void setAcceptsMouseMovedEvents(bool accepts) { acceptsMouseMovedEvents_ = accepts; }
   bool ignoresMouseEvents() const { return ignoresMouseEvents_; }
   void setIgnoresMouseEvents(bool ignores);
   const std::string& title() const { return title_; }
@@ -175,6 +185,7 @@ class Window : public std::enable_shared_from_this<Window> {
   bool hasShadow_;
   unsigned long collectionBehavior_ = kWindowCollectionBehaviorDefault;
   bool ignoresMouseEvents_ = false;
+  bool acceptsMouseMovedEvents_ = false;
   std::string title_;
   double backgroundBlurRadius_ = 0;
   std::shared_ptr<View> contentView_;

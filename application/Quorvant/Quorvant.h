@@ -8,6 +8,7 @@
 // AccessibilityTrust) that the operations here forward to.
 #include <any>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ class FileLogger;
 class HostView;
 class ImageManager;
 class Item;
+class ItemChooserWindowController;
 class Settings;
 class TabRow;
 class DragItem;
@@ -320,6 +322,18 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   // The new name, never empty; the current one when the user cancels.
   std::string changeNameOfObject(const std::string& object, const std::string& from);
 
+  // --- the item chooser (QuorvantItemChooser.cpp)
+  // No item or one item answers the completion at once, without a window;
+  // more are offered in the item chooser, run modally, after which the
+  // application that owned the menu bar is activated again. The completion
+  // (when given) runs once, before this returns.
+  void presentItemChooserWithTitle(const std::string& title,
+                                   const std::vector<std::shared_ptr<Item>>& items,
+                                   platform::Size itemSize,
+                                   std::function<void(const std::shared_ptr<Item>&)> completion);
+  // The chooser last presented, kept until the next presentation.
+  std::shared_ptr<ItemChooserWindowController> itemChooser() const { return itemChooser_; }
+
   // --- item registry and file system item factory (QuorvantItems.cpp)
   void registerItem(const std::shared_ptr<Item>& item);
   // By owner, so an item in teardown (which can no longer lock itself) leaves
@@ -368,6 +382,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   WeakArray<EventListener> eventListeners_;
   bool debugFlag_ = false;
   std::shared_ptr<Settings> settings_;
+  std::shared_ptr<ItemChooserWindowController> itemChooser_;
   // The services and managers, known only to Quorvant.cpp.
   std::unique_ptr<Parts> parts_;
 };

@@ -1,5 +1,4 @@
 #include "platform/sim/SimEventPipeline.h"
-#include "platform/sim/SimInput.h"
 
 #include <algorithm>
 
@@ -9,6 +8,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
+#include "platform/sim/SimInput.h"
 #include "platform/sim/SimScreens.h"
 
 namespace platform::sim {
@@ -499,6 +499,14 @@ bool SimEventPipeline::meantForThisApplication(Event& event) {
       // Drags and the release go where the press went.
       if (mouseDownWentToUs_) event.windowNumber = mouseDownWindowNumber_;
       return mouseDownWentToUs_;
+    case kEventMouseMoved:
+      // A key window that asks for pointer moves gets them wherever the pointer is.
+      if (auto key = Window::keyWindow();
+          key && key->isVisible() && key->acceptsMouseMovedEvents()) {
+        event.windowNumber = key->windowNumber();
+        return true;
+      }
+      [[fallthrough]];
     default: {
       const long number = windowNumberAtPoint(event.globalLocation());
       const bool ours = number != 0 && Window::windowWithNumber(number) != nullptr;

@@ -131,4 +131,111 @@ TEST_F(ModalTest, AnAbortWhileAMenuTracksEndsTheSessionWhenTheMenuCloses) {
   EXPECT_DOUBLE_EQ(now(), 3);
 }
 
+// ---------------------------------------------------------------- pass by pass
+
+TEST_F(ModalTest, EachPassRunsWhatIsDueOrMovesTheClockToItAndNoFurther) {
+  auto& app = Application::shared();
+  int fired = 0;
+  bool defaultFired = false;
+  at(
+      1, [&] { defaultFired = true; }, kDefaultRunLoopMode);
+  at(
+      2, [&] { ++fired; }, kModalPanelRunLoopMode);
+  at(
+      5, [&] { app.stopModalWithCode(9); }, kModalPanelRunLoopMode);
+  auto session = app.beginModalSessionForWindow(window);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->isKeyWindow());
+  EXPECT_EQ(app.modalWindow(), window);
+
+  std::string modeInside;
+  RunLoop::main().enqueue([&] { modeInside = RunLoop::main().currentMode(); });
+  EXPECT_EQ(app.runModalSession(session), kModalResponseContinue);  // what is due now
+  EXPECT_EQ(modeInside, kModalPanelRunLoopMode);
+  EXPECT_DOUBLE_EQ(now(), 0);
+  EXPECT_EQ(app.runModalSession(session), kModalResponseContinue);  // waits for the timer at 2
+  EXPECT_DOUBLE_EQ(now(), 2);
+  EXPECT_EQ(fired, 1);
+  EXPECT_EQ(app.runModalSession(session), 9);
+  EXPECT_DOUBLE_EQ(now(), 5);
+  EXPECT_EQ(app.runModalSession(session), 9);  // ended: the same answer, no more passes
+  EXPECT_DOUBLE_EQ(now(), 5);
+  EXPECT_FALSE(defaultFired);
+  EXPECT_TRUE(app.isRunningModal());
+  app.endModalSession(session);
+  EXPECT_FALSE(app.isRunningModal());
+  EXPECT_EQ(app.modalWindow(), nullptr);
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("error").size(), 0u);
+}
+
+TEST_F(ModalTest, APassWithNothingDuePlaysOneActAndNeverSpins) {
+  auto& app = Application::shared();
+  int turns = 0;
+  RunLoop::main().setIdleHandler([&](double) {
+    ++turns;
+    if (turns == 3) app.abortModal();
+    return true;
+  });
+  auto session = app.beginModalSessionForWindow(window);
+  EXPECT_EQ(app.runModalSession(session), kModalResponseContinue);
+  EXPECT_EQ(turns, 1);
+  EXPECT_EQ(app.runModalSession(session), kModalResponseContinue);
+  EXPECT_EQ(turns, 2);
+  EXPECT_EQ(app.runModalSession(session), kModalResponseAbort);
+  EXPECT_EQ(turns, 3);
+  app.endModalSession(session);
+  EXPECT_DOUBLE_EQ(now(), 0);
+}
+
+TEST_F(ModalTest, APassThatCouldWaitForeverAbortsTheSession) {
+  auto& app = Application::shared();
+  auto session = app.beginModalSessionForWindow(window);
+  EXPECT_EQ(app.runModalSession(session), kModalResponseAbort);
+  EXPECT_EQ(app.runModalSession(session), kModalResponseAbort);
+  EXPECT_DOUBLE_EQ(now(), 0);
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("error").size(), 1u);
+  app.endModalSession(session);
+  app.endModalSession(session);  // harmless twice
+  EXPECT_FALSE(app.isRunningModal());
+}
+
+TEST_F(ModalTest, PassesOnlyTimersKeepGoingEndAfterAnHourWithoutInput) {
+  auto& app = Application::shared();
+  auto tick = RunLoopTimer::make(60, true, [](RunLoopTimer&) {});
+  RunLoop::main().addTimer(tick, kRunLoopCommonModes);
+  at(600, [] { sim::SimInput::shared().postKey(0, true); });
+  auto session = app.beginModalSessionForWindow(window);
+  long code = kModalResponseContinue;
+  int passes = 0;
+  while (code == kModalResponseContinue && passes < 1000) {
+    code = app.runModalSession(session);
+    ++passes;
+  }
+  app.endModalSession(session);
+  tick->invalidate();
+  EXPECT_EQ(code, kModalResponseAbort);
+  EXPECT_GE(now(), 600 + 3600);
+  EXPECT_LE(now(), 600 + 3600 + 60);
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("error").size(), 1u);
+}
+
+TEST_F(ModalTest, AStopInsideADeeperRunEndsThePassWhenThatRunReturns) {
+  auto& app = Application::shared();
+  auto inner = Window::make(Rect(0, 0, 100, 100), kTitledWindowMask);
+  auto session = app.beginModalSessionForWindow(window);
+  long innerCode = 0;
+  bool outerStillOpen = false;
+  at(1, [&] {
+    at(1, [&] { app.stopModalWithCode(7); });  // the inner session's
+    innerCode = app.runModalForWindow(inner);
+    outerStillOpen = app.modalWindow() == window;
+    app.stopModalWithCode(8);
+  });
+  EXPECT_EQ(app.runModalSession(session), 8);
+  EXPECT_EQ(innerCode, 7);
+  EXPECT_TRUE(outerStillOpen);
+  app.endModalSession(session);
+  EXPECT_DOUBLE_EQ(now(), 2);
+}
+
 }  // namespace

@@ -143,6 +143,21 @@ TEST_F(ViewEventTest, KeysGoToTheFirstResponderOfTheKeyWindow) {
   EXPECT_EQ(window->firstResponder(), nullptr);
 }
 
+TEST_F(ViewEventTest, AKeyWindowThatAcceptsPointerMovesGivesThemToItsFirstResponder) {
+  auto& input = sim::SimInput::shared();
+  right->accepts = true;
+  ASSERT_TRUE(window->makeFirstResponder(right));
+  input.postMouseMove(at(20, 20));  // not asked for: the view under the pointer
+  window->setAcceptsMouseMovedEvents(true);
+  input.postMouseMove(at(20, 20));    // over `left`, yet the responder's
+  input.postMouseMove(at(900, 700));  // off the window, still the key window's
+  auto other = Window::make(Rect(600, 100, 100, 100), kTitledWindowMask);
+  other->makeKeyAndOrderFront();  // no longer key: the pointer's window again
+  input.postMouseMove(at(20, 20));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"left moved", "right moved", "right moved", "left moved"}));
+}
+
 TEST_F(ViewEventTest, AClickMakesAnAcceptingViewFirstResponderUnlessAnAncestorSaysNo) {
   left->accepts = true;
   right->accepts = true;

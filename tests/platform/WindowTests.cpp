@@ -78,6 +78,15 @@ TEST_F(WindowTest, NewWindowDefaults) {
   EXPECT_EQ(old->window(), nullptr);
 }
 
+TEST_F(WindowTest, ATitledWindowsFrameAddsTheTitleBarAboveItsContent) {
+  const Rect content(24, 40, 336, 144);
+  EXPECT_EQ(Window::frameRectForContentRect(content, kTitledWindowMask), Rect(24, 40, 336, 166));
+  EXPECT_EQ(Window::frameRectForContentRect(content, kTitledWindowMask | kClosableWindowMask),
+            Rect(24, 40, 336, 166));
+  EXPECT_EQ(Window::frameRectForContentRect(content, kBorderlessWindowMask), content);
+  EXPECT_FALSE(Window::make(content)->acceptsMouseMovedEvents());
+}
+
 TEST_F(WindowTest, OnlyWindowsThatCanBecomeKeyDo) {
   auto borderless = Window::make(Rect(0, 0, 100, 100));
   auto titled = Window::make(Rect(0, 0, 100, 100), kTitledWindowMask);

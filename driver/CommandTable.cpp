@@ -18,6 +18,7 @@ const CommandTable& CommandTable::shared() {
     addWindowCommands(t);
     addMenuExpectations(t);
     addRecorderExpectations(t);
+    addFileCommands(t);
     return t;
   }();
   return table;

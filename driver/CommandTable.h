@@ -69,6 +69,11 @@ void addDragCommands(CommandTable& table);  // DragCommands.cpp: drags and drops
 void addRowExpectations(CommandTable& table);   // HostViewExpectations.cpp: the panel's rows
 void addWindowCommands(CommandTable& table);    // WindowCommands.cpp: other applications' windows
 void addMenuExpectations(CommandTable& table);  // MenuCommands.cpp: open menus
+// Outside changes to files and folders, `expect folder` (FileCommands.cpp).
+void addFileCommands(CommandTable& table);
+// `expect file "PATH" absent`, a form of `expect file` (FileCommands.cpp).
+std::string checkExpectFileOrFolder(const ScriptCommand& c);
+ExpectOutcome expectFileOrAbsent(Driver& driver, const ScriptCommand& c);
 // `choose menu "TITLE"...`, a form of the `choose` verb (WindowCommands.cpp).
 std::string checkChooseMenu(const ScriptCommand& c);
 bool chooseMenu(Driver& driver, const ScriptCommand& c);

@@ -226,6 +226,18 @@ TEST_F(FileMovesTest, AFolderHoldingTheSourceIsNeverReplaced) {
             std::vector<std::string>{"Could not Move File"});
 }
 
+TEST_F(FileMovesTest, AFolderHoldingAFileStillToGoIsNeverReplaced) {
+  write(folder + "/Foo/bar.txt", "kept");
+  write(home + "/Source/Foo/new.txt", "new");
+  answer("Replace");
+  quorvant->moveItems({home + "/Source/Foo", folder + "/Foo/bar.txt"}, folder);
+  advance(5);
+  EXPECT_EQ(read(folder + "/bar.txt"), "kept");
+  EXPECT_EQ(folderNames(), (std::vector<std::string>{"Foo", "bar.txt"}));
+  EXPECT_EQ(SimEvents::shared().textsOfKind("notice"),
+            std::vector<std::string>{"Could not Move One File"});
+}
+
 TEST_F(FileMovesTest, TwoFilesOfOneOperationNeverShareADestination) {
   // Same names from two folders: the second takes the next free name unasked.
   const std::string first = home + "/One/a.txt", second = home + "/Two/a.txt";

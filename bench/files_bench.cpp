@@ -84,4 +84,34 @@ void BM_AccessibleContentsByCreationDate(benchmark::State& state) {
 }
 BENCHMARK(BM_AccessibleContentsByCreationDate)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// The same drop as the controller carries it out: each file's destination
+// checked, moved without replacing, and one notice of the outcome.
+void BM_ControllerMovesThousandFilesIntoAFolder(benchmark::State& state) {
+  static ControllerEnvironment environment("quorvant-files-bench");
+  const fs::path source = environment.home / "Source";
+  const fs::path destination = environment.home / "Destination";
+  const int count = static_cast<int>(state.range(0));
+  std::vector<std::string> paths;
+  for (int i = 0; i < count; ++i)
+    paths.push_back((source / ("file " + std::to_string(i) + ".txt")).string());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::error_code ec;
+    fs::remove_all(source, ec);
+    fs::remove_all(destination, ec);
+    fs::create_directories(source);
+    fs::create_directories(destination);
+    for (int i = 0; i < count; ++i) std::ofstream(paths[static_cast<std::size_t>(i)]) << i;
+    state.ResumeTiming();
+    quorvant->moveItems(paths, destination.string());
+    state.PauseTiming();
+    if (fs::exists(paths.front())) state.SkipWithError("a move failed");
+    // The notice's own timers run out of the measured time.
+    platform::RunLoop::main().runDueItems();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ControllerMovesThousandFilesIntoAFolder)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -19,6 +19,7 @@ const CommandTable& CommandTable::shared() {
     addMenuExpectations(t);
     addRecorderExpectations(t);
     addMediaExpectations(t);
+    addFileCommands(t);
     return t;
   }();
   return table;

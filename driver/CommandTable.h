@@ -70,6 +70,11 @@ void addRowExpectations(CommandTable& table);    // HostViewExpectations.cpp: th
 void addWindowCommands(CommandTable& table);     // WindowCommands.cpp: other applications' windows
 void addMenuExpectations(CommandTable& table);   // MenuCommands.cpp: open menus
 void addMediaExpectations(CommandTable& table);  // MediaExpectations.cpp: video, pasteboard
+// Outside changes to files and folders, `expect folder` (FileCommands.cpp).
+void addFileCommands(CommandTable& table);
+// `expect file "PATH" absent`, a form of `expect file` (FileCommands.cpp).
+std::string checkExpectFileOrFolder(const ScriptCommand& c);
+ExpectOutcome expectFileOrAbsent(Driver& driver, const ScriptCommand& c);
 // `choose menu "TITLE"...`, a form of the `choose` verb (WindowCommands.cpp).
 std::string checkChooseMenu(const ScriptCommand& c);
 bool chooseMenu(Driver& driver, const ScriptCommand& c);

@@ -131,6 +131,34 @@ bool isOutsideDragForm(const std::vector<std::string>& w) {
          (dropKind(w[1]) || w[1] == "move" || w[1] == "release" || w[1] == "cancel");
 }
 
+// `drop files "PATH"... at X Y copy`: a file manager that offers only copying.
+bool isCopyOnlyDrop(const ScriptCommand& c) {
+  return c.words.size() >= 7 && c.words[1] == "files" && c.words.back() == "copy" &&
+         !lastScriptWordIsQuoted(c.text);
+}
+
+ScriptCommand withoutCopyWord(const ScriptCommand& c) {
+  ScriptCommand plain = c;
+  plain.words.pop_back();
+  return plain;
+}
+
+std::string checkDrop(const ScriptCommand& c) {
+  const std::size_t at = tailPoint(c.words, "at");
+  return at == 0 ? usageOf(c) + tailPointHint(c.words, "at") : std::string();
+}
+
+bool dropForCopying(Driver& driver, const ScriptCommand& c) {
+  const std::size_t at = tailPoint(c.words, "at");
+  auto point = pointAt(driver, c, at);
+  if (!point) return true;
+  auto outcome =
+      platform::sim::dropFromOutside(OutsideDropKind::Files, values(c.words, 2, at - 1, true),
+                                     *point, platform::kDragOperationCopy);
+  logSkipped(outcome, "drop");
+  return true;
+}
+
 }  // namespace
 
 void addDragCommands(CommandTable& table) {
@@ -175,9 +203,11 @@ void addDragCommands(CommandTable& table) {
         return true;
       }});
   table.add(
-      CommandEntry{"drop", "files \"PATH\"...|text \"TEXT\"|url \"URL\" at X Y",
-                   "another program drags files, text or a web address in and lets go at (X, Y)",
+      CommandEntry{"drop", "files \"PATH\"... at X Y [copy]|text \"TEXT\"|url \"URL\" at X Y",
+                   "another program drags files, text or a web address in and lets go at (X, Y); "
+                   "with copy the files are offered for copying only",
                    [](const ScriptCommand& c) {
+                     if (isCopyOnlyDrop(c)) return checkDrop(withoutCopyWord(c));
                      const auto& w = c.words;
                      // drop KIND VALUE... at POINT
                      if (w.size() < 6 || !dropKind(w[1])) return usageOf(c);
@@ -187,6 +217,7 @@ void addDragCommands(CommandTable& table) {
                      return std::string();
                    },
                    [](Driver& driver, const ScriptCommand& c) {
+                     if (isCopyOnlyDrop(c)) return dropForCopying(driver, withoutCopyWord(c));
                      const auto& w = c.words;
                      const std::size_t at = tailPoint(w, "at");
                      auto point = pointAt(driver, c, at);

@@ -117,9 +117,14 @@ void addRowExpectations(CommandTable& table) {
                   [](Driver& driver, const ScriptCommand& c) {
                     return fromRowExpectation(expectPopup(rowsOf(driver), c.words));
                   }});
-  table.add(ExpectEntry{"file", "\"PATH\"", "a file exists at that path inside the home folder",
-                        [](const ScriptCommand& c) { return checkWordCount(c, 1, 1); },
-                        [](Driver&, const ScriptCommand& c) {
+  table.add(ExpectEntry{"file", "\"PATH\" [absent]",
+                        "a file exists at that path inside the home folder (or nothing is there)",
+                        [](const ScriptCommand& c) {
+                          if (c.words.size() == 4) return checkExpectFileOrFolder(c);
+                          return checkWordCount(c, 1, 1);
+                        },
+                        [](Driver& driver, const ScriptCommand& c) {
+                          if (c.words.size() == 4) return expectFileOrAbsent(driver, c);
                           const std::string home = platform::homeDirectory();
                           const std::string path = home + "/" + c.words[2];
                           std::error_code ec;

@@ -2,6 +2,7 @@
 // is an `answer "Cancel"` (InputCommands.cpp).
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
+#include "platform/Paths.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimOpenPanels.h"
 
@@ -14,7 +15,10 @@ std::string checkChooseFile(const ScriptCommand& c) {
 }
 
 bool chooseFile(Driver&, const ScriptCommand& c) {
-  const std::vector<std::string> paths(c.words.begin() + 2, c.words.end());
+  std::vector<std::string> paths(c.words.begin() + 2, c.words.end());
+  // "~/..." names an item in the run's home.
+  for (auto& path : paths)
+    if (path.starts_with("~/")) path = platform::expandTilde(path);
   const std::string refusal = platform::sim::SimOpenPanels::shared().chooseAndOpen(paths);
   // A refusal is an `error` event: the run ends with 1 after the command.
   if (!refusal.empty())

@@ -270,12 +270,11 @@ std::shared_ptr<DraggingSession> DraggingSession::beginFromSource(
 }
 
 std::shared_ptr<DraggingSession> DraggingSession::beginFromOutside(
-    std::shared_ptr<DraggingPasteboard> pasteboard, Point global) {
+    std::shared_ptr<DraggingPasteboard> pasteboard, Point global, DragOperation sourceMask) {
   if (running() || !pasteboard) return nullptr;
   auto session = std::make_shared<DraggingSession>(
       Token{}, std::vector<std::shared_ptr<DraggingItem>>{}, std::move(pasteboard),
-      std::weak_ptr<DraggingSource>{},
-      kDragOperationCopy | kDragOperationLink | kDragOperationGeneric);
+      std::weak_ptr<DraggingSource>{}, sourceMask);
   running() = session;
   startPeriodicTimer();
   session->updateDestination(global, false);

@@ -170,9 +170,11 @@ class DraggingSession : public DraggingInfo, public std::enable_shared_from_this
   static std::shared_ptr<DraggingSession> beginFromSource(
       const std::vector<std::shared_ptr<DraggingItem>>& items,
       const std::shared_ptr<DraggingSource>& source, Point global);
-  // A drag that another program started and that is now at `global`.
+  // A drag that another program started and that is now at `global`; it
+  // offers the operations of `sourceMask` (copy, link and generic unless told).
   static std::shared_ptr<DraggingSession> beginFromOutside(
-      std::shared_ptr<DraggingPasteboard> pasteboard, Point global);
+      std::shared_ptr<DraggingPasteboard> pasteboard, Point global,
+      DragOperation sourceMask = kDragOperationCopy | kDragOperationLink | kDragOperationGeneric);
 
   // The pointer moved (global coordinates).
   void moveTo(Point global);

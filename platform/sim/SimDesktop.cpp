@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -14,6 +16,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/FileManager.h"
 #include "platform/FileTags.h"
 #include "platform/FileURL.h"
 #include "platform/HotKeys.h"
@@ -67,7 +70,106 @@ struct FileSpec {
   std::string contents;
   std::optional<PictureSpec> picture;  // written in the format the extension names
   Marks marks;
+  // Dates the file carries; the clock's time at seeding where none is given.
+  std::optional<Date> created, modified, added;
+  std::optional<std::uint64_t> size;  // cut or extended (sparse) to this many bytes
 };
+
+struct LinkSpec {
+  std::string path;  // relative to home
+  std::string target;
+};
+
+// Sparse files are cheap, but not without end.
+constexpr std::uint64_t kMaximumSeededFileSize = std::uint64_t{1} << 40;
+
+// "YYYY-MM-DD", optionally "THH:MM", ":SS", ".fraction", then "Z" or
+// "+HH:MM"/"-HH:MM" (no zone: UTC).
+std::optional<Date> dateFromISO8601(const std::string& text) {
+  std::size_t i = 0;
+  auto number = [&](std::size_t digits) -> std::optional<int> {
+    if (i + digits > text.size()) return std::nullopt;
+    int value = 0;
+    for (std::size_t k = 0; k < digits; ++k) {
+      const char c = text[i + k];
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    i += digits;
+    return value;
+  };
+  auto literal = [&](char c) {
+    if (i < text.size() && text[i] == c) {
+      ++i;
+      return true;
+    }
+    return false;
+  };
+  struct tm parts {};
+  auto year = number(4);
+  if (!year || !literal('-')) return std::nullopt;
+  auto month = number(2);
+  if (!month || !literal('-')) return std::nullopt;
+  auto day = number(2);
+  if (!day || *month < 1 || *month > 12 || *day < 1 || *day > 31) return std::nullopt;
+  int hour = 0, minute = 0, second = 0;
+  double fraction = 0;
+  long offset = 0;
+  if (literal('T')) {
+    auto h = number(2);
+    if (!h || !literal(':')) return std::nullopt;
+    auto m = number(2);
+    if (!m) return std::nullopt;
+    hour = *h;
+    minute = *m;
+    if (literal(':')) {
+      auto sec = number(2);
+      if (!sec) return std::nullopt;
+      second = *sec;
+      if (literal('.')) {
+        double scale = 0.1;
+        std::size_t start = i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+          fraction += (text[i++] - '0') * scale;
+          scale /= 10;
+        }
+        if (i == start) return std::nullopt;
+      }
+    }
+    if (hour > 23 || minute > 59 || second > 60) return std::nullopt;
+    if (!literal('Z') && i < text.size()) {
+      const bool west = text[i] == '-';
+      if (!literal('+') && !literal('-')) return std::nullopt;
+      auto oh = number(2);
+      if (!oh) return std::nullopt;
+      literal(':');
+      auto om = number(2);
+      if (!om || *oh > 23 || *om > 59) return std::nullopt;
+      offset = (west ? -1 : 1) * (*oh * 3600L + *om * 60L);
+    }
+  }
+  if (i != text.size()) return std::nullopt;
+  parts.tm_year = *year - 1900;
+  parts.tm_mon = *month - 1;
+  parts.tm_mday = *day;
+  parts.tm_hour = hour;
+  parts.tm_min = minute;
+  parts.tm_sec = second;
+  const time_t seconds = timegm(&parts);
+  // A day past the month's end comes back as another day: refused.
+  struct tm check {};
+  if (!gmtime_r(&seconds, &check) || check.tm_mday != *day) return std::nullopt;
+  return Date{static_cast<double>(seconds) - static_cast<double>(offset) + fraction};
+}
+
+// Every "${HOME}" in the text as the home folder's path.
+std::string withHome(std::string text, const std::string& home) {
+  static const std::string kHome = "${HOME}";
+  for (std::size_t at = text.find(kHome); at != std::string::npos;
+       at = text.find(kHome, at + home.size()))
+    text.replace(at, kHome.size(), home);
+  return text;
+}
 
 struct DockSpec {
   DockSide side = DockSide::Bottom;
@@ -90,6 +192,7 @@ struct Desktop {
   std::vector<std::string> folders;
   std::map<std::string, Marks> folderMarks;  // by path relative to home
   std::vector<FileSpec> files;
+  std::vector<LinkSpec> links;
   PlistDictionary settings;
   std::vector<DesktopHotKey> hotKeys;
   std::vector<SymbolicHotKey> systemShortcuts;
@@ -600,7 +703,7 @@ class Reader {
   }
 
   bool readHome(const json& j, Desktop& d) {
-    if (!object(j, "home", {"folders", "files"})) return false;
+    if (!object(j, "home", {"folders", "files", "links"})) return false;
     if (j.contains("folders")) {
       if (!j["folders"].is_array()) return fail("home.folders", "expected a list");
       for (std::size_t i = 0; i < j["folders"].size(); ++i) {
@@ -626,7 +729,10 @@ class Reader {
       for (std::size_t i = 0; i < j["files"].size(); ++i) {
         std::string where = "home.files[" + std::to_string(i) + "]";
         const json& f = j["files"][i];
-        if (!object(f, where, {"path", "contents", "picture", "tags", "label"})) return false;
+        if (!object(f, where,
+                    {"path", "contents", "picture", "tags", "label", "created", "modified", "added",
+                     "size"}))
+          return false;
         FileSpec file;
         if (!f.contains("path")) return fail(where, "missing \"path\"");
         if (!homePath(f["path"], where + ".path", file.path)) return false;
@@ -638,9 +744,45 @@ class Reader {
           if (!readPicture(f["picture"], where + ".picture", file)) return false;
         }
         if (!readMarks(f, where, file.marks)) return false;
+        if (!readDate(f, "created", where, file.created) ||
+            !readDate(f, "modified", where, file.modified) ||
+            !readDate(f, "added", where, file.added))
+          return false;
+        if (f.contains("size")) {
+          const json& size = f["size"];
+          if (!size.is_number_unsigned() || size.get<std::uint64_t>() > kMaximumSeededFileSize)
+            return fail(where + ".size", "expected a number of bytes from 0 to 2^40");
+          file.size = size.get<std::uint64_t>();
+        }
         d.files.push_back(std::move(file));
       }
     }
+    if (j.contains("links")) {
+      if (!j["links"].is_array()) return fail("home.links", "expected a list");
+      for (std::size_t i = 0; i < j["links"].size(); ++i) {
+        const std::string where = "home.links[" + std::to_string(i) + "]";
+        const json& l = j["links"][i];
+        if (!object(l, where, {"path", "target"})) return false;
+        LinkSpec link;
+        if (!l.contains("path")) return fail(where, "missing \"path\"");
+        if (!l.contains("target")) return fail(where, "missing \"target\"");
+        if (!homePath(l["path"], where + ".path", link.path)) return false;
+        if (!string(l["target"], where + ".target", link.target)) return false;
+        if (link.target.empty() || link.target.find('\0') != std::string::npos)
+          return fail(where + ".target", "expected a path");
+        d.links.push_back(std::move(link));
+      }
+    }
+    return true;
+  }
+
+  bool readDate(const json& j, const std::string& key, const std::string& where,
+                std::optional<Date>& out) {
+    if (!j.contains(key)) return true;
+    std::string text;
+    if (!string(j[key], where + "." + key, text)) return false;
+    out = dateFromISO8601(text);
+    if (!out) return fail(where + "." + key, "expected an ISO 8601 date (2024-05-01T09:30:00Z)");
     return true;
   }
 
@@ -661,7 +803,8 @@ Rect globalFrame(Rect r, double primaryHeight) {
 // The folders of `relative` under `home`, made one by one; an existing
 // symbolic link on the way is refused so seeding never writes elsewhere.
 Result<std::string> makeFoldersUnderHome(const std::string& home, const fs::path& relative,
-                                         const std::string& source) {
+                                         const std::string& source,
+                                         std::vector<std::string>* made = nullptr) {
   std::string current = home;
   for (auto& part : relative) {
     if (part.empty() || part == ".") continue;
@@ -674,6 +817,7 @@ Result<std::string> makeFoldersUnderHome(const std::string& home, const fs::path
     }
     if (mkdir(current.c_str(), 0755) != 0 && errno != EEXIST)
       return applyError(source, "cannot create \"" + current + "\": " + std::strerror(errno));
+    if (made) made->push_back(current);
   }
   return current;
 }
@@ -685,14 +829,30 @@ void markSeeded(const std::string& path, const Marks& marks) {
   if (marks.label != 0) (void)setFileLabelNumber(path, marks.label);
 }
 
+// The object's own modification time, and the creation and added dates the
+// desktop keeps beside it.
+void dateSeeded(const std::string& path, Date created, Date modified, Date added) {
+  const double whole = std::floor(modified.secondsSince1970);
+  const struct timespec time {
+    static_cast<time_t>(whole), static_cast<long>((modified.secondsSince1970 - whole) * 1e9)
+  };
+  const struct timespec times[2] = {time, time};
+  utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+  (void)setCreationDateOfItemAtPath(path, created);
+  (void)setAddedDateOfItemAtPath(path, added);
+}
+
 Result<void> seedHome(const Desktop& d, const std::string& source) {
   std::string home = homeDirectory();
   if (home.empty()) return applyError(source, "no home folder");
+  // What seeding makes without dates of its own is dated at the clock's start.
+  const Date start = Date::now();
+  std::vector<std::string> madeFolders;
   for (auto& folder : d.folders) {
     const std::string path = (fs::path(home) / folder).lexically_normal().string();
     struct stat st;
     const bool existed = lstat(path.c_str(), &st) == 0;
-    auto made = makeFoldersUnderHome(home, fs::path(folder), source);
+    auto made = makeFoldersUnderHome(home, fs::path(folder), source, &madeFolders);
     if (!made) return made.error();
     // Only what seeding makes is marked: the user's own folders keep theirs.
     if (auto marks = d.folderMarks.find(folder); marks != d.folderMarks.end() && !existed)
@@ -700,7 +860,7 @@ Result<void> seedHome(const Desktop& d, const std::string& source) {
   }
   for (auto& file : d.files) {
     fs::path relative(file.path);
-    auto parent = makeFoldersUnderHome(home, relative.parent_path(), source);
+    auto parent = makeFoldersUnderHome(home, relative.parent_path(), source, &madeFolders);
     if (!parent) return parent.error();
     std::string path = *parent + "/" + relative.filename().string();
     // Existing files are the user's: never replaced.
@@ -709,16 +869,35 @@ Result<void> seedHome(const Desktop& d, const std::string& source) {
       if (errno == EEXIST) continue;
       return applyError(source, "cannot create \"" + path + "\": " + std::strerror(errno));
     }
+    const std::string contents = file.picture ? file.contents : withHome(file.contents, home);
     std::size_t done = 0;
-    while (done < file.contents.size()) {
-      ssize_t n = write(fd, file.contents.data() + done, file.contents.size() - done);
+    while (done < contents.size()) {
+      ssize_t n = write(fd, contents.data() + done, contents.size() - done);
       if (n <= 0) break;
       done += static_cast<std::size_t>(n);
     }
+    const bool sized = !file.size || ftruncate(fd, static_cast<off_t>(*file.size)) == 0;
     close(fd);
-    if (done != file.contents.size()) return applyError(source, "cannot write \"" + path + "\"");
+    if (done != contents.size() || !sized)
+      return applyError(source, "cannot write \"" + path + "\"");
     markSeeded(path, file.marks);
+    dateSeeded(path, file.created.value_or(start), file.modified.value_or(start),
+               file.added.value_or(start));
   }
+  for (auto& link : d.links) {
+    fs::path relative(link.path);
+    auto parent = makeFoldersUnderHome(home, relative.parent_path(), source, &madeFolders);
+    if (!parent) return parent.error();
+    const std::string path = *parent + "/" + relative.filename().string();
+    if (symlink(link.target.c_str(), path.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return applyError(source, "cannot create \"" + path + "\": " + std::strerror(errno));
+    }
+    // A link keeps no dates of the desktop's own: only its time is set.
+    dateSeeded(path, start, start, start);
+  }
+  // Last, as filling a folder changes its modification time.
+  for (auto& folder : madeFolders) dateSeeded(folder, start, start, start);
   return {};
 }
 

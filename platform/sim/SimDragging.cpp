@@ -105,14 +105,14 @@ std::shared_ptr<DraggingPasteboard> outsidePasteboard(OutsideDropKind kind,
 }
 
 OutsideDrop dropFromOutside(OutsideDropKind kind, const std::vector<std::string>& values,
-                            Point global) {
+                            Point global, DragOperation sourceMask) {
   OutsideDrop outcome;
   auto pasteboard = outsidePasteboard(kind, values, &outcome.skipped);
   outcome.items = pasteboard->pasteboardItems().size();
   if (outcome.items == 0) return outcome;
   // The user carries the drag in over our window and lets go there.
   SimScreens::shared().setMouseLocation(global);
-  auto session = DraggingSession::beginFromOutside(pasteboard, global);
+  auto session = DraggingSession::beginFromOutside(pasteboard, global, sourceMask);
   if (!session) return outcome;
   session->releaseAt(global);
   outcome.taken = session->currentOperation() != kDragOperationNone;

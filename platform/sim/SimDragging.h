@@ -39,8 +39,12 @@ std::shared_ptr<DraggingPasteboard> outsidePasteboard(OutsideDropKind kind,
 
 // Another program's drag enters at `global` and is released there. Nothing
 // is dropped when every value was skipped or a drag is already running.
+// `sourceMask` is what the other program offers (copy, link and generic
+// unless told; copy alone for a file manager that only copies).
 OutsideDrop dropFromOutside(OutsideDropKind kind, const std::vector<std::string>& values,
-                            Point global);
+                            Point global,
+                            DragOperation sourceMask = kDragOperationCopy | kDragOperationLink |
+                                                       kDragOperationGeneric);
 
 // Another program's drag enters at `global` and rests there with the left
 // button held, until it is moved, released or cancelled below. Nothing

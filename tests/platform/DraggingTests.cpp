@@ -288,6 +288,13 @@ TEST_F(OutsideDropTest, FilesFromAnotherProgramArriveAsFileURLsAndBadPathsAreSki
             kDragOperationCopy | kDragOperationLink | kDragOperationGeneric);
 }
 
+TEST_F(OutsideDropTest, AFileManagerThatOnlyCopiesOffersCopyAlone) {
+  auto outcome = sim::dropFromOutside(sim::OutsideDropKind::Files, {makeFile("a.txt")}, at(250, 50),
+                                      kDragOperationCopy);
+  EXPECT_TRUE(outcome.taken);
+  EXPECT_EQ(destination->sourceMask, kDragOperationCopy);
+}
+
 TEST_F(OutsideDropTest, TextAndURLsAreCheckedBeforeTheyAreOffered) {
   struct Case {
     sim::OutsideDropKind kind;

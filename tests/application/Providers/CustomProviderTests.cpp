@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "HostView/HostView.h"
 #include "Item/ButtonItem.h"
@@ -423,6 +424,23 @@ TEST_F(CustomProviderTest, MenusOfferRenamingAndTheAddButtonSwitch) {
 
 class CustomRowAppTest : public AppTest {
  protected:
+  // Other suites leave stand-ins of the class registered: the real one for
+  // this test's length, then whatever was there before.
+  void SetUp() override {
+    AppTest::SetUp();
+    if (const auto* current = tabRowProviderClassNamed(kCustomProviderClassName))
+      previous = *current;
+    unregisterTabRowProviderClass(kCustomProviderClassName);
+    registerCustomProvider();
+  }
+  void TearDown() override {
+    AppTest::TearDown();
+    if (previous)
+      registerTabRowProviderClass(*previous);
+    else
+      unregisterTabRowProviderClass(kCustomProviderClassName);
+  }
+  std::optional<TabRowProviderClass> previous;
   std::shared_ptr<TabRow> customRow() const {
     for (const auto& row : delegate->hostView()->tabRows())
       if (row->provider() && row->provider()->isCustomProvider()) return row;

@@ -87,6 +87,9 @@ void addRecorderExpectations(CommandTable& table);
 // `expect row N tip [none]` (RowTitleCommands.cpp).
 bool chooseRow(Driver& driver, const ScriptCommand& c);
 ExpectOutcome expectRowTip(Driver& driver, const ScriptCommand& c);
+// `expect row N message "TEXT"|none` (RowMessageExpectations.cpp).
+bool isRowMessageForm(const ScriptCommand& c);
+ExpectOutcome expectRowMessage(Driver& driver, const ScriptCommand& c);
 // `choose file "PATH"...`, the same verb's open panel form (OpenPanelCommands.cpp).
 std::string checkChooseFile(const ScriptCommand& c);
 bool chooseFile(Driver& driver, const ScriptCommand& c);

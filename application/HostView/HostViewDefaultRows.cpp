@@ -1,12 +1,89 @@
 // The rows of a first start, when the panel state file holds none.
+#include <filesystem>
+
 #include "DropboxManager/DropboxManager.h"
 #include "HostView/HostView.h"
+#include "Item/Item.h"
+#include "Providers/CustomProvider.h"
 #include "Quorvant/Quorvant.h"
 #include "Quorvant/SystemFolderKind.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProvider.h"
 
 namespace {
+
+const std::string kExampleCustomItemsName = "Example Custom Items";
+const std::string kQuorvantSettingsPanePath =
+    "/Library/PreferencePanes/QuorvantPrefrences.prefPane";
+const platform::Rect kExampleItemFrame{0, 0, 32, 32};
+
+struct ExampleWebPage {
+  const char* address;
+  const char* name;
+};
+const ExampleWebPage kExampleWebPages[] = {
+    {"https://www.velmora.com/quorvant/intro/", "Intro to Quorvant"},
+    {"https://www.velmora.com/quorvant/quickstart/", "Quorvant QuickStart Guide"},
+    {"https://www.velmora.com/quorvant/releases/", "Latest Quorvant Features"},
+    {"https://www.velmora.com/quorvant/customitems/", "About this \"Custom Items\" Tab Row"},
+};
+
+// The example folders: all applications, Documents, Desktop, Downloads.
+const unsigned kExampleFolderKinds[] = {kAllApplicationsDirectory, kDocumentDirectory,
+                                        kDesktopDirectory, kDownloadsDirectory};
+
+// Adds the example items whose classes this build has; a separator only
+// follows an item, so missing kinds leave no doubled separators.
+class ExampleItems {
+ public:
+  explicit ExampleItems(CustomProvider& provider) : provider_(provider) {}
+
+  void add(const std::shared_ptr<Item>& item, const std::optional<std::string>& name) {
+    if (!item) return;
+    if (name) item->setName(name);
+    item->setRemovable(true);
+    item->setArrangeable(true);
+    if (provider_.addCustomItem(item)) addedSinceSeparator_ = true;
+  }
+  void separator() {
+    if (!addedSinceSeparator_) return;
+    const ItemClass* record = itemClassNamed("SeparatorItem");
+    if (!record) return;
+    auto item = record->initWithFrame ? record->initWithFrame(kExampleItemFrame)
+                                      : record->initWithFrameSavedState(kExampleItemFrame, {});
+    if (!item) return;
+    item->setName("Visual Separator");
+    if (provider_.addCustomItem(item)) addedSinceSeparator_ = false;
+  }
+
+ private:
+  CustomProvider& provider_;
+  bool addedSinceSeparator_ = false;
+};
+
+void addExampleCustomItems(CustomProvider& provider) {
+  ExampleItems examples(provider);
+  if (const ItemClass* webPage = itemClassNamed("WebPageItem");
+      webPage && webPage->itemWithWebAddress)
+    for (const auto& page : kExampleWebPages)
+      examples.add(webPage->itemWithWebAddress(page.address), std::string(page.name));
+  std::error_code ec;
+  if (const ItemClass* pane = itemClassNamed("PreferencePaneItem");
+      pane && pane->itemWithPanePath && std::filesystem::exists(kQuorvantSettingsPanePath, ec))
+    examples.add(pane->itemWithPanePath(kQuorvantSettingsPanePath),
+                 std::string("Quorvant Settings"));
+  examples.separator();
+  for (unsigned kind : kExampleFolderKinds) {
+    // A folder whose path cannot be determined gives no item.
+    auto path = quorvant ? quorvant->filePathForSystemFolderWithID(kind) : std::nullopt;
+    if (!path) continue;
+    auto item = quorvant->createFileSystemItemWithFrame(
+        kExampleItemFrame, Quorvant::fileNameFromFullPath(*path, false), *path);
+    if (item) item->setTrashable(true);
+    examples.add(item, std::nullopt);
+  }
+  examples.separator();
+}
 
 // More rows than this fit: the Dock's items get a row of their own.
 constexpr std::int64_t kRowsFittingWithoutDockRow = 6;
@@ -43,10 +120,11 @@ void HostView::createDefaultTabRows() {
     return provider;
   };
 
-  // 2. The custom row of example items; naming it "Example Custom Items" and
-  // adding the items takes the custom provider's own operations, which come
-  // with that class.
-  make("CustomProvider");
+  // 2. The custom row of example items.
+  if (auto custom = std::dynamic_pointer_cast<CustomProvider>(make("CustomProvider"))) {
+    custom->setName(kExampleCustomItemsName);
+    addExampleCustomItems(*custom);
+  }
 
   // 3. The folder row: the cloud storage folder when its client runs and it
   // holds enough, else the Desktop or the Documents folder.

@@ -9,6 +9,7 @@
 
 #include "Item/Item.h"
 #include "TabRowProvider/TabRowProvider.h"
+#include "platform/RunLoop.h"
 
 class AddButtonItem;
 class Cubby;
@@ -21,6 +22,10 @@ inline const std::string kShowAddButtonKey = "ShowAddButton";
 inline const std::string kItemDetailsKey = "ItemDetailsKey";
 inline const std::string kItemClassNameKey = "ItemClassNameKey";
 inline const std::string kItemStateKey = "ItemStateKey";
+inline const std::string kCustomProviderInstructionalMessage = "Use the + button to add items.";
+inline const std::string kAddButtonItemName = "Add Item";
+// Every kind of drag a custom row can take.
+inline constexpr std::int32_t kCustomProviderDragTypes = 0x5ffd;
 
 class CustomProvider : public TabRowProvider, public platform::MenuItemTarget {
  public:
@@ -30,6 +35,10 @@ class CustomProvider : public TabRowProvider, public platform::MenuItemTarget {
   // The stored class names of the item kinds a custom row holds, in order;
   // only those whose classes are registered have descriptors.
   static const std::vector<std::string>& customItemClassNames();
+  // The descriptors of the registered ones, in that order.
+  static std::vector<ItemInformation> itemInformations();
+  // The drag type bits whose item classes are registered (file URLs always).
+  static std::int32_t acceptedDragTypes();
 
   // --- the provider contract
   void settingsChanged() override;
@@ -105,12 +114,30 @@ class CustomProvider : public TabRowProvider, public platform::MenuItemTarget {
   const std::vector<std::shared_ptr<Item>>& customItems() const { return customItems_; }
   bool showsAddButton() const { return showAddButton_; }
   std::shared_ptr<AddButtonItem> addButtonItem() const { return addButtonItem_; }
+  // Stored entries of item kinds this build cannot make, as they were read.
+  std::size_t numberOfKeptEntries() const { return keptEntries_.size(); }
 
  private:
+  // An entry kept as read, written back after the item it followed (none:
+  // at the start).
+  struct KeptEntry {
+    std::weak_ptr<Item> after;
+    platform::PlistValue entry;
+  };
+  // Takes the item out of the list; entries kept after it move to the item
+  // before it. Its former index, or -1 when it was not in the row.
+  std::int64_t eraseCustomItem(const std::shared_ptr<Item>& item);
+  void insertCustomItem(const std::shared_ptr<Item>& item, std::int64_t atIndex);
+  // The item for one dragged pasteboard item, or null.
+  std::shared_ptr<Item> itemFromDragContents(const DragItem& dragItem);
+  void refreshKeepingScrollOffset();
+
   std::shared_ptr<AddButtonItem> addButtonItem_;
   std::vector<std::shared_ptr<Item>> customItems_;
+  std::vector<KeptEntry> keptEntries_;
   std::string name_ = kCustomProviderName;
   bool showAddButton_ = true;
+  platform::PerformToken performToken_;
 };
 
 // Registers "CustomProvider" (once; a stand-in registered first stays).

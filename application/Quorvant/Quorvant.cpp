@@ -9,6 +9,7 @@
 #include "HostView/HostView.h"
 #include "ImageManager/ImageManager.h"
 #include "Providers/ActiveApplicationsProvider.h"
+#include "Providers/CustomProvider.h"
 #include "Quorvant/AccessibilityTrust.h"
 #include "Quorvant/DragRegistry.h"
 #include "Quorvant/LogCapture.h"
@@ -109,6 +110,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   });
   parts_->decorationManager = std::make_shared<DecorationManager>();
   registerApplicationProviders();
+  registerCustomProvider();
   parts_->windowManager =
       WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);
   eventListeners_ = WeakArray<EventListener>::arrayWithWeakReferences();

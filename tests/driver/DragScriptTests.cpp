@@ -63,7 +63,7 @@ TEST_F(DragRunTest, AFileDragRestsOverTheRowsUntilReleased) {
                                "tap tab\n"
                                "wait 0.5\n"
                                "expect selected \"Finder\"\n"
-                               "drag files \"~/Documents/Notes.txt\" \"~/none.txt\" to 720 450\n"
+                               "drag files \"~/Documents/Notes.txt\" \"~/none.txt\" to row 1 item 2\n"
                                "expect selected none\n"
                                "expect row 1 item 1 undimmed\n"
                                "drag move 5 5\n"

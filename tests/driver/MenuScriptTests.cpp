@@ -343,7 +343,7 @@ const std::string kOpenTheMenu =
     "tap tab\n"
     "wait 0.5\n"
     "expect selected \"Notes\"\n"
-    "click 643 459 right\n";
+    "click row 1 item 2 right\n";
 
 TEST_F(MenuRunTest, AConfigureMenuIsCheckedAndChosenFromByTitle) {
   auto outcome = play(kOpenTheMenu +
@@ -395,7 +395,7 @@ TEST_F(MenuRunTest, RemoveFromDockTakesTheTileOutOfTheDock) {
                           "\" absent\n"
                           "expect dock \"~/Downloads\"\n"
                           "expect script \"tell application \\\"Dock\\\" to quit\"\n"
-                          "click 643 459 right\n"
+                          "click row 1 item 2 right\n"
                           "expect menu \"Add to Dock\"\n"
                           "expect menu \"Remove From Dock\" absent\n"
                           "tap escape\n"

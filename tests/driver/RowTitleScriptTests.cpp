@@ -20,7 +20,8 @@ class RowTitleScriptTest : public QuorvantTest {
                           "-home --desktop " + QUORVANT_SOURCE_DIR +
                           "/examples/returning.json --script " + path + " 2>&1");
   }
-  static constexpr const char* kShowPanel = "wait 2.5\nkey down command\ntap tab\nwait 0.5\n";
+  // After the hint notice has gone: it covers the top row's title.
+  static constexpr const char* kShowPanel = "wait 7\nkey down command\ntap tab\nwait 0.5\n";
 };
 
 TEST_F(RowTitleScriptTest, ChoosingNeedsTheShownPanelAndAnOfferedName) {
@@ -31,7 +32,7 @@ TEST_F(RowTitleScriptTest, ChoosingNeedsTheShownPanelAndAnOfferedName) {
   auto missing = play("missing", std::string(kShowPanel) + "choose row 1 \"Nothing Here\"\n");
   EXPECT_EQ(missing.status, 1) << missing.output;
   EXPECT_NE(missing.output.find("error choose row: \"Nothing Here\" is not offered (offered: "
-                                "\"Active Applications\", \"Application Windows\")"),
+                                "\"Active Applications\", \"Application Windows\", \"Custom Items\")"),
             std::string::npos)
       << missing.output;
 
@@ -51,7 +52,7 @@ TEST_F(RowTitleScriptTest, TheTipShowsAfterAChoiceAndGoesAfterTwentySeconds) {
                                  "expect row 1 \"All Application Windows\"\n"
                                  "wait 20\n"
                                  "expect row 1 tip none\n"
-                                 "move 720 600\nwait 0.1\nmove 720 404\nwait 0.1\n"
+                                 "move 720 800\nwait 0.1\nmove row 1 title\nwait 0.1\n"
                                  "choose row 1 \"Active Applications\"\n"
                                  "wait 0.5\n"
                                  "expect row 1 tip\n"

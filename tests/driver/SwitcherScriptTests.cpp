@@ -60,8 +60,9 @@ TEST_F(SwitcherScriptTest, AChosenRowSurvivesARestart) {
                           "/kept-home --desktop " + QUORVANT_SOURCE_DIR +
                           "/examples/returning.json --script " + path + " 2>&1");
   };
+  // After the hint notice has gone: it covers the top row's title.
   auto first = run("first.script",
-                   "wait 2.5\n"
+                   "wait 7\n"
                    "key down command\n"
                    "tap tab\n"
                    "wait 0.5\n"

@@ -212,6 +212,7 @@ TEST_F(HostViewShowingTest, ANewProviderInARowIsWrittenToTheStateFileAtOnce) {
   advance(0.001);
   ASSERT_TRUE(view->initialTabRowsExist());
   view->createTabRowAtIndex(1, std::make_shared<FlaggedProvider>(), false);
+  const std::size_t rowCount = view->tabRows().size();
   std::filesystem::remove(HostView::savedStatePath());
   auto next = std::make_shared<FlaggedProvider>();
   next->marker = 42;
@@ -220,7 +221,7 @@ TEST_F(HostViewShowingTest, ANewProviderInARowIsWrittenToTheStateFileAtOnce) {
   ASSERT_TRUE(root);
   const auto* rows = platform::find(*root, kTabRowProviderStatesKey);
   ASSERT_TRUE(rows && rows->array());
-  ASSERT_EQ(rows->array()->size(), 2u);
+  ASSERT_EQ(rows->array()->size(), rowCount);
   const auto* entry = rows->array()->at(1).dictionary();
   ASSERT_TRUE(entry);
   const auto* state = platform::find(*entry, kTabRowProviderStateKey);
@@ -235,6 +236,7 @@ TEST_F(HostViewShowingTest, AnUnchangedStateIsNotWrittenAgainUnlessTheFileWasTou
   ASSERT_TRUE(view->initialTabRowsExist());
   const std::string path = HostView::savedStatePath();
   view->createTabRowAtIndex(1, std::make_shared<FlaggedProvider>(), false);
+  const std::size_t rowCount = view->tabRows().size();
   view->saveState();
   const auto written = platform::fileVersionOf(path);
   ASSERT_TRUE(written);
@@ -251,7 +253,7 @@ TEST_F(HostViewShowingTest, AnUnchangedStateIsNotWrittenAgainUnlessTheFileWasTou
   ASSERT_TRUE(root);
   const auto* rows = platform::find(*root, kTabRowProviderStatesKey);
   ASSERT_TRUE(rows && rows->array());
-  EXPECT_EQ(rows->array()->size(), 2u);
+  EXPECT_EQ(rows->array()->size(), rowCount);
 }
 
 }  // namespace

@@ -128,7 +128,8 @@ TEST_F(AppTest, ADecorationChangeRefreshesEveryRowWithoutTheSelection) {
   auto rows = delegate->hostView()->tabRows();
   ASSERT_FALSE(rows.empty());
   std::vector<std::shared_ptr<Item>> before;
-  for (const auto& row : rows) before.push_back(row->items().empty() ? nullptr : row->items()[0]);
+  // The last item: a custom row keeps its own items and makes its add button anew.
+  for (const auto& row : rows) before.push_back(row->items().empty() ? nullptr : row->items().back());
   auto row = rows[0];
   ASSERT_GE(row->items().size(), 2u);
   row->gainActiveStatusAsDefault(false);
@@ -137,7 +138,7 @@ TEST_F(AppTest, ADecorationChangeRefreshesEveryRowWithoutTheSelection) {
   advance(0.1);
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (before[i])
-      EXPECT_NE(rows[i]->items().at(0), before[i]) << "row " << i + 1 << " kept its items";
+      EXPECT_NE(rows[i]->items().back(), before[i]) << "row " << i + 1 << " kept its items";
   EXPECT_EQ(row->selectedItem(), nullptr);
   EXPECT_FALSE(row->respondingToChangedItems());
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
+#include <mutex>
 #include <set>
 
 #include "platform/Dispatch.h"
@@ -353,25 +355,46 @@ void drawDocumentIcon(GraphicsContext& gc, const std::string& extension) {
 }  // namespace
 
 std::shared_ptr<Image> Workspace::iconForFile(const std::string& path) const {
-  auto image = Image::make(Size{128, 128});
   auto installed = apps().installedApplicationAtPath(path);
   std::error_code ec;
   const bool isDirectory = fs::is_directory(path, ec);
-  image->draw([&](GraphicsContext& gc) {
-    if (installed) {
+  if (installed) {
+    auto image = Image::make(Size{128, 128});
+    image->draw([&](GraphicsContext& gc) {
       drawApplicationIcon(gc, installed->iconColor, installed->iconInitials);
-    } else if (isDirectory && isFilePackageAtPath(path)) {
-      std::string stem = fs::path(path).stem().string();
+    });
+    return image;
+  }
+  if (isDirectory && isFilePackageAtPath(path)) {
+    auto image = Image::make(Size{128, 128});
+    std::string stem = fs::path(path).stem().string();
+    image->draw([&](GraphicsContext& gc) {
       drawApplicationIcon(gc, Color{0.55, 0.57, 0.6, 1},
                           stem.substr(0, std::min<std::size_t>(2, stem.size())));
-    } else if (isDirectory) {
-      drawFolderIcon(gc);
-    } else {
-      std::string ext = fs::path(path).extension().string();
-      drawDocumentIcon(gc, ext.empty() ? "" : ext.substr(1));
-    }
-  });
-  return image;
+    });
+    return image;
+  }
+  // Folders and documents look alike by kind: each kind is drawn once and
+  // every caller gets its own copy to draw on.
+  std::string kind = "/";
+  if (!isDirectory) {
+    const std::string ext = fs::path(path).extension().string();
+    kind = ext.empty() ? "" : ext.substr(1, 5);
+  }
+  static std::mutex mutex;
+  static std::map<std::string, std::shared_ptr<Image>> drawn;
+  std::lock_guard lock(mutex);
+  auto& image = drawn[kind];
+  if (!image) {
+    image = Image::make(Size{128, 128});
+    image->draw([&](GraphicsContext& gc) {
+      if (isDirectory)
+        drawFolderIcon(gc);
+      else
+        drawDocumentIcon(gc, kind);
+    });
+  }
+  return image->copy();
 }
 
 }  // namespace platform

@@ -85,14 +85,20 @@ bool NestedRun::run() {
     couldEnd = false;
     break;
   }
+  leave();
+  return couldEnd;
+}
+
+void NestedRun::leave() {
+  auto& runs = runningNestedRuns();
   runs.erase(std::remove(runs.begin(), runs.end(), this), runs.end());
   running_ = false;
   frameDepth_ = 0;
   // An outer run asked to end while this one was on top.
+  auto& loop = RunLoop::main();
   if (!runs.empty() && runs.back()->ended_ && loop.nestingDepth() == runs.back()->frameDepth_) {
     loop.stop();
   }
-  return couldEnd;
 }
 
 bool NestedRun::runPass() {
@@ -124,12 +130,7 @@ bool NestedRun::runPass() {
     // for a long time without anyone acting.
     couldEnd = false;
   }
-  runs.erase(std::remove(runs.begin(), runs.end(), this), runs.end());
-  running_ = false;
-  frameDepth_ = 0;
-  if (!runs.empty() && runs.back()->ended_ && loop.nestingDepth() == runs.back()->frameDepth_) {
-    loop.stop();
-  }
+  leave();
   return couldEnd;
 }
 

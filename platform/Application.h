@@ -42,6 +42,9 @@ class NestedRun {
   bool isRunning() const { return running_; }
 
  private:
+  // Takes the run off the stack, stopping the loop for an outer run that
+  // asked to end meanwhile.
+  void leave();
   RunLoopMode mode_;
   int frameDepth_ = 0;
   bool ended_ = false;

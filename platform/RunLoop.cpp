@@ -512,17 +512,23 @@ bool RunLoop::runUntil(double untilTime, const RunLoopMode& mode) {
       manual->setNow(next);
       continue;
     }
-    std::unique_lock lock(impl_->mutex);
-    double next = std::min(impl_->findNext(mode).due, untilTime);
-    if (impl_->frames[depth - 1].stopped || impl_->terminating) continue;
-    double wait = next - clock().now();
-    if (wait <= 0) continue;
-    if (wait > 3600) wait = 3600;
-    impl_->wake.wait_for(lock, std::chrono::duration<double>(wait));
+    waitForWork(mode, untilTime, depth);
   }
   std::lock_guard lock(impl_->mutex);
   impl_->frames.resize(depth - 1);
   return stopped;
+}
+
+// On the real clock: sleeps until the next item of the mode falls due, the
+// limit comes, or something wakes the loop; not at all once its frame stopped.
+void RunLoop::waitForWork(const RunLoopMode& mode, double untilTime, std::size_t depth) {
+  std::unique_lock lock(impl_->mutex);
+  double next = std::min(impl_->findNext(mode).due, untilTime);
+  if (impl_->frames[depth - 1].stopped || impl_->terminating) return;
+  double wait = next - clock().now();
+  if (wait <= 0) return;
+  if (wait > 3600) wait = 3600;
+  impl_->wake.wait_for(lock, std::chrono::duration<double>(wait));
 }
 
 RunLoop::TurnResult RunLoop::runOnce(const RunLoopMode& mode, double untilTime) {
@@ -576,13 +582,7 @@ RunLoop::TurnResult RunLoop::runOnce(const RunLoopMode& mode, double untilTime) 
       manual->setNow(std::max(next, clock().now()));
       continue;
     }
-    std::unique_lock lock(impl_->mutex);
-    double next = std::min(impl_->findNext(mode).due, untilTime);
-    if (impl_->frames[depth - 1].stopped || impl_->terminating) continue;
-    double wait = next - clock().now();
-    if (wait <= 0) continue;
-    if (wait > 3600) wait = 3600;
-    impl_->wake.wait_for(lock, std::chrono::duration<double>(wait));
+    waitForWork(mode, untilTime, depth);
   }
   std::lock_guard lock(impl_->mutex);
   impl_->frames.resize(depth - 1);

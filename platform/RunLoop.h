@@ -191,6 +191,7 @@ class RunLoop {
   // On a manual clock, time stands still until work on other threads has
   // ended and what it handed back has run.
   void settleBeforeTimeMoves();
+  void waitForWork(const RunLoopMode& mode, double untilTime, std::size_t depth);
   std::unique_ptr<Impl> impl_;
 };
 

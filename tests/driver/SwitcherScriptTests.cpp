@@ -31,7 +31,8 @@ TEST_F(SwitcherScriptTest, EveryExampleScriptPlaysThrough) {
     const char* script;
   } examples[] = {{"desktop.json", "demo.script"},      {"rows.json", "rows.script"},
                   {"rows.json", "rowmanage.script"},    {"returning.json", "corner.script"},
-                  {"returning.json", "hotkeys.script"}, {"returning.json", "interaction.script"}};
+                  {"returning.json", "hotkeys.script"}, {"returning.json", "interaction.script"},
+                  {"files.json", "files.script"}};
   for (const auto& e : examples) {
     auto [status, output] = play(e.desktop, e.script, e.script);
     EXPECT_EQ(status, 0) << e.script << ":\n" << output;

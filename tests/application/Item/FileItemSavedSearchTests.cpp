@@ -146,8 +146,11 @@ TEST_F(FileItemSavedSearchTest, TheConfigureMenuEndsWithTheResults) {
   ASSERT_GE(entries.size(), 2u);
   EXPECT_TRUE(entries[entries.size() - 2]->isSeparatorItem());
   EXPECT_EQ(entries.back()->title(), "Report.pdf");
-  // A file that is no saved search ends with its own entries.
-  EXPECT_EQ(titles(plain->configureMenuItems()).back(), "Share via Email...");
+  // A file that is no saved search ends with its own entries, no results.
+  auto inherited =
+      titles(static_cast<FileSystemItem&>(*plain).FileSystemItem::configureMenuItems());
+  inherited.insert(inherited.end(), {"Copy Contents to Clipboard...", "Share via Email..."});
+  EXPECT_EQ(titles(plain->configureMenuItems()), inherited);
   EXPECT_EQ(searchedNames().size(), 1u);
 }
 

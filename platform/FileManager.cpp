@@ -95,6 +95,14 @@ std::optional<ItemAttributes> itemAttributesAtPath(const std::string& path, Item
   return attributes;
 }
 
+std::optional<Date> creationDateOfItemAtPath(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  if (auto created = attributeDate(path, kCreationDateAttribute)) return created;
+  if (auto attributes = itemAttributesAtPath(path, kItemCreationDate))
+    return attributes->creationDate;
+  return std::nullopt;
+}
+
 std::error_code setCreationDateOfItemAtPath(const std::string& path, Date date) {
   return setAttributeDate(path, kCreationDateAttribute, date);
 }

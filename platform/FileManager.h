@@ -57,6 +57,10 @@ inline constexpr ItemDates kAllItemDates =
 std::optional<ItemAttributes> itemAttributesAtPath(const std::string& path,
                                                    ItemDates dates = kAllItemDates);
 
+// The creation date alone, as itemAttributesAtPath gives it: a stored
+// attribute spares the stat. Nullopt when nothing is at the path.
+std::optional<Date> creationDateOfItemAtPath(const std::string& path);
+
 // Write the date attributes on the object itself. The kernel keeps no user
 // attributes on symbolic links, so a link answers an error (EPERM).
 std::error_code setCreationDateOfItemAtPath(const std::string& path, Date date);

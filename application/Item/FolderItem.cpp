@@ -127,24 +127,27 @@ std::vector<std::string> sortListedEntries(std::vector<ListedEntry> listed,
   const std::int32_t segregation = settings.contentsSortSegregation();
   const bool grouped = segregation == 0 || segregation == 2;
   const bool byDate = type == 1 || type == 2;
-  // Only the date the sort compares is read.
-  const platform::ItemDates wanted = type == 1   ? platform::kItemCreationDate
-                                     : type == 2 ? platform::kItemModificationDate
-                                                 : 0u;
 
   std::vector<SortEntry> entries;
   entries.reserve(listed.size());
   for (auto& item : listed) {
     SortEntry entry;
     if (type == 0) entry.name = caseFolded(lastPathComponent(item.path));
+    // Only the date the sort compares is read; an entry gone since the
+    // listing is no folder and has no date.
+    bool present = true;
+    if (type == 1) {
+      const auto created = platform::creationDateOfItemAtPath(item.path);
+      present = created.has_value();
+      if (created) entry.date = dateValue(*created);
+    } else if (type == 2) {
+      const auto attributes =
+          platform::itemAttributesAtPath(item.path, platform::kItemModificationDate);
+      present = attributes.has_value();
+      if (attributes) entry.date = dateValue(attributes->modificationDate);
+    }
     bool isDirectory = false;
-    if (byDate) {
-      if (auto attributes = platform::itemAttributesAtPath(item.path, wanted)) {
-        isDirectory = attributes->kind == platform::FileKind::Directory;
-        if (type == 1) entry.date = dateValue(attributes->creationDate);
-        if (type == 2) entry.date = dateValue(attributes->modificationDate);
-      }
-    } else if (grouped) {
+    if (grouped && present) {
       if (item.type == DT_UNKNOWN) {
         struct stat st {};
         isDirectory = ::lstat(item.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

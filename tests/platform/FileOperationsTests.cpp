@@ -373,6 +373,18 @@ TEST_F(FileOperationsTest, OnlyTheAskedForItemDatesAreRead) {
   ASSERT_TRUE(link);
   EXPECT_EQ(link->kind, FileKind::SymbolicLink);
   EXPECT_FALSE(itemAttributesAtPath(home + "/missing", 0));
+
+  // The creation date alone says what the full attributes say.
+  const std::string plain = makeFile("plain.txt", "");
+  const std::string garbage = makeFile("garbage.txt", "");
+  setAttribute(garbage, kCreationDateAttribute, "yesterday");
+  for (const auto& path : {file, plain, garbage, home + "/dangling"})
+    EXPECT_EQ(creationDateOfItemAtPath(path)->secondsSince1970,
+              itemAttributesAtPath(path)->creationDate.secondsSince1970)
+        << path;
+  EXPECT_EQ(creationDateOfItemAtPath(file)->secondsSince1970, 1500000000.5);
+  EXPECT_FALSE(creationDateOfItemAtPath(home + "/missing"));
+  EXPECT_FALSE(creationDateOfItemAtPath(""));
 }
 
 TEST_F(FileOperationsTest, AMoveOrCopyOntoAnExistingObjectFailsAndBothSurvive) {

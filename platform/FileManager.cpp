@@ -61,10 +61,12 @@ std::optional<FileAttributes> attributesOfItemAtPath(const std::string& path) {
   return attributes;
 }
 
-std::optional<ItemAttributes> itemAttributesAtPath(const std::string& path) {
+std::optional<ItemAttributes> itemAttributesAtPath(const std::string& path, ItemDates dates) {
   if (path.empty()) return std::nullopt;
+  const bool wantsCreation = (dates & kItemCreationDate) != 0;
   struct statx st {};
-  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW,
+            STATX_BASIC_STATS | (wantsCreation ? STATX_BTIME : 0u), &st) != 0)
     return std::nullopt;
   ItemAttributes attributes;
   if (S_ISREG(st.stx_mode))
@@ -74,18 +76,31 @@ std::optional<ItemAttributes> itemAttributesAtPath(const std::string& path) {
   else if (S_ISLNK(st.stx_mode))
     attributes.kind = FileKind::SymbolicLink;
   attributes.size = static_cast<std::int64_t>(st.stx_size);
-  attributes.modificationDate = dateOf(st.stx_mtime);
-  if (auto created = attributeDate(path, kCreationDateAttribute))
-    attributes.creationDate = *created;
-  else if (st.stx_mask & STATX_BTIME)
-    attributes.creationDate = dateOf(st.stx_btime);
-  else
-    attributes.creationDate = attributes.modificationDate;
-  if (auto added = attributeDate(path, kAddedDateAttribute))
-    attributes.addedDate = *added;
-  else
-    attributes.addedDate = dateOf(st.stx_ctime);
+  const Date modification = dateOf(st.stx_mtime);
+  if (dates & kItemModificationDate) attributes.modificationDate = modification;
+  if (wantsCreation) {
+    if (auto created = attributeDate(path, kCreationDateAttribute))
+      attributes.creationDate = *created;
+    else if (st.stx_mask & STATX_BTIME)
+      attributes.creationDate = dateOf(st.stx_btime);
+    else
+      attributes.creationDate = modification;
+  }
+  if (dates & kItemAddedDate) {
+    if (auto added = attributeDate(path, kAddedDateAttribute))
+      attributes.addedDate = *added;
+    else
+      attributes.addedDate = dateOf(st.stx_ctime);
+  }
   return attributes;
+}
+
+std::optional<Date> creationDateOfItemAtPath(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  if (auto created = attributeDate(path, kCreationDateAttribute)) return created;
+  if (auto attributes = itemAttributesAtPath(path, kItemCreationDate))
+    return attributes->creationDate;
+  return std::nullopt;
 }
 
 std::error_code setCreationDateOfItemAtPath(const std::string& path, Date date) {

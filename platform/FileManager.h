@@ -44,8 +44,22 @@ struct ItemAttributes {
   // of the last status change (which a rename sets).
   Date addedDate;
 };
-// Nullopt when nothing is at the path.
-std::optional<ItemAttributes> itemAttributesAtPath(const std::string& path);
+// Which dates to read: a caller that needs fewer is spared the attribute reads.
+using ItemDates = std::uint32_t;
+inline constexpr ItemDates kItemModificationDate = 1u << 0;
+inline constexpr ItemDates kItemCreationDate = 1u << 1;
+inline constexpr ItemDates kItemAddedDate = 1u << 2;
+inline constexpr ItemDates kAllItemDates =
+    kItemModificationDate | kItemCreationDate | kItemAddedDate;
+
+// Nullopt when nothing is at the path. Kind and size always come; dates not
+// asked for stay at zero.
+std::optional<ItemAttributes> itemAttributesAtPath(const std::string& path,
+                                                   ItemDates dates = kAllItemDates);
+
+// The creation date alone, as itemAttributesAtPath gives it: a stored
+// attribute spares the stat. Nullopt when nothing is at the path.
+std::optional<Date> creationDateOfItemAtPath(const std::string& path);
 
 // Write the date attributes on the object itself. The kernel keeps no user
 // attributes on symbolic links, so a link answers an error (EPERM).

@@ -124,6 +124,14 @@ std::optional<LSItemInfoFlags> basicFlags(const std::string& path) {
 
 }  // namespace
 
+InvisibleNames::InvisibleNames(const std::string& folder)
+    : listed_(namesOfHiddenFile((folder.empty() ? std::string(".") : folder) + "/.hidden")) {}
+
+bool InvisibleNames::contains(const std::string& name) const {
+  if (name.empty()) return false;
+  return name.front() == '.' || isListedInHiddenFile(name);
+}
+
 std::optional<LSItemInfoFlags> copyItemInfoForPath(const std::string& path) {
   if (path.empty()) return std::nullopt;
   auto flags = basicFlags(path);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 namespace platform {
 
@@ -21,5 +22,19 @@ inline constexpr LSItemInfoFlags kLSItemInfoIsVolume = 1u << 7;
 // Linux file managers keep it). Nullopt when nothing can be examined at the
 // path.
 std::optional<LSItemInfoFlags> copyItemInfoForPath(const std::string& path);
+
+// The same invisibility rule for the names of one folder, for listing it
+// without examining each entry: its ".hidden" is read once, when made.
+class InvisibleNames {
+ public:
+  explicit InvisibleNames(const std::string& folder);
+  // A dot name, or a name in the folder's ".hidden"; whether anything is
+  // there by that name is not asked.
+  bool contains(const std::string& name) const;
+  bool isListedInHiddenFile(const std::string& name) const { return listed_.count(name) != 0; }
+
+ private:
+  std::unordered_set<std::string> listed_;
+};
 
 }  // namespace platform

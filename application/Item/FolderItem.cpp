@@ -90,6 +90,92 @@ double dateValue(const platform::Date& date) {
   return std::isfinite(date.secondsSince1970) ? date.secondsSince1970 : -HUGE_VAL;
 }
 
+// A visible entry as the listing found it: its directory entry type spares
+// a stat where the sort only asks whether it is a folder.
+struct ListedEntry {
+  std::string path;
+  unsigned char type = DT_UNKNOWN;
+};
+
+std::vector<ListedEntry> listVisibleEntries(const std::string& folder) {
+  std::vector<ListedEntry> entries;
+  // One level, in the file system's order; links are listed, never entered.
+  DIR* directory = ::opendir(folder.c_str());
+  if (!directory) return entries;
+  // The root's entries are "/NAME", not "//NAME".
+  const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+  // Invisibility is a rule of names: nothing is examined per entry but the
+  // few the folder's ".hidden" lists.
+  const platform::InvisibleNames invisibleNames(folder);
+  while (const dirent* entry = ::readdir(directory)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::string path = prefix + name;
+    // A link to nothing cannot be examined; it stays unless a dot name hides it.
+    const bool invisible = invisibleNames.contains(name) &&
+                           (name.front() == '.' || platform::copyItemInfoForPath(path).has_value());
+    if (!invisible) entries.push_back({std::move(path), entry->d_type});
+  }
+  ::closedir(directory);
+  return entries;
+}
+
+std::vector<std::string> sortListedEntries(std::vector<ListedEntry> listed,
+                                           const FolderSettings& settings) {
+  const std::int32_t type = settings.contentsSortType();
+  const std::int32_t order = settings.contentsSortOrder();
+  const std::int32_t segregation = settings.contentsSortSegregation();
+  const bool grouped = segregation == 0 || segregation == 2;
+  const bool byDate = type == 1 || type == 2;
+
+  std::vector<SortEntry> entries;
+  entries.reserve(listed.size());
+  for (auto& item : listed) {
+    SortEntry entry;
+    if (type == 0) entry.name = caseFolded(lastPathComponent(item.path));
+    // Only the date the sort compares is read; an entry gone since the
+    // listing is no folder and has no date.
+    bool present = true;
+    if (type == 1) {
+      const auto created = platform::creationDateOfItemAtPath(item.path);
+      present = created.has_value();
+      if (created) entry.date = dateValue(*created);
+    } else if (type == 2) {
+      const auto attributes =
+          platform::itemAttributesAtPath(item.path, platform::kItemModificationDate);
+      present = attributes.has_value();
+      if (attributes) entry.date = dateValue(attributes->modificationDate);
+    }
+    bool isDirectory = false;
+    if (grouped && present) {
+      if (item.type == DT_UNKNOWN) {
+        struct stat st {};
+        isDirectory = ::lstat(item.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+      } else {
+        isDirectory = item.type == DT_DIR;
+      }
+    }
+    if (grouped)
+      entry.isFolder = isDirectory && !platform::Workspace::shared().isFilePackageAtPath(item.path);
+    entry.path = std::move(item.path);
+    entries.push_back(std::move(entry));
+  }
+
+  // Any other type compares equal throughout, as do entries of equal keys:
+  // those keep their listing order.
+  std::stable_sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
+    if (grouped && a.isFolder != b.isFolder) return segregation == 0 ? a.isFolder : b.isFolder;
+    if (type != 0 && !byDate) return false;
+    const long result = static_cast<long>(compareKeys(b, a, type)) * order;
+    return result < 0;
+  });
+
+  std::vector<std::string> sorted;
+  sorted.reserve(entries.size());
+  for (auto& entry : entries) sorted.push_back(std::move(entry.path));
+  return sorted;
+}
+
 }  // namespace
 
 std::shared_ptr<FolderItem> FolderItem::itemWithFrame(platform::Rect frame,
@@ -166,22 +252,7 @@ std::vector<std::string> FolderItem::visibleContents() const {
 
 std::vector<std::string> FolderItem::visibleContentsOfFolderAtPath(const std::string& folder) {
   std::vector<std::string> paths;
-  // One level, in the file system's order; links are listed, never entered.
-  DIR* directory = ::opendir(folder.c_str());
-  if (!directory) return paths;
-  // The root's entries are "/NAME", not "//NAME".
-  const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::string path = prefix + name;
-    const auto flags = platform::copyItemInfoForPath(path);
-    // A link to nothing cannot be examined; it stays unless its name hides it.
-    const bool invisible =
-        flags ? (*flags & platform::kLSItemInfoIsInvisible) != 0 : name.front() == '.';
-    if (!invisible) paths.push_back(std::move(path));
-  }
-  ::closedir(directory);
+  for (auto& entry : listVisibleEntries(folder)) paths.push_back(std::move(entry.path));
   return paths;
 }
 
@@ -199,50 +270,20 @@ std::optional<std::vector<std::string>> FolderItem::downloadingContents() const 
 }
 
 std::vector<std::string> FolderItem::accessibleContents() const {
-  std::vector<std::string> accessible;
-  for (auto& entry : visibleContents())
-    if (!isFileBeingDownloaded(entry)) accessible.push_back(std::move(entry));
-  return sortedContents(std::move(accessible), *settings());
+  const auto& folder = path();
+  if (!folder) return {};
+  std::vector<ListedEntry> accessible;
+  for (auto& entry : listVisibleEntries(*folder))
+    if (!isFileBeingDownloaded(entry.path)) accessible.push_back(std::move(entry));
+  return sortListedEntries(std::move(accessible), *settings());
 }
 
 std::vector<std::string> FolderItem::sortedContents(std::vector<std::string> paths,
                                                     const FolderSettings& settings) {
-  const std::int32_t type = settings.contentsSortType();
-  const std::int32_t order = settings.contentsSortOrder();
-  const std::int32_t segregation = settings.contentsSortSegregation();
-  const bool grouped = segregation == 0 || segregation == 2;
-  const bool byDate = type == 1 || type == 2;
-
-  std::vector<SortEntry> entries;
-  entries.reserve(paths.size());
-  for (auto& path : paths) {
-    SortEntry entry;
-    if (type == 0) entry.name = caseFolded(lastPathComponent(path));
-    if (grouped || byDate) {
-      if (auto attributes = platform::itemAttributesAtPath(path)) {
-        entry.isFolder = attributes->kind == platform::FileKind::Directory &&
-                         !platform::Workspace::shared().isFilePackageAtPath(path);
-        if (type == 1) entry.date = dateValue(attributes->creationDate);
-        if (type == 2) entry.date = dateValue(attributes->modificationDate);
-      }
-    }
-    entry.path = std::move(path);
-    entries.push_back(std::move(entry));
-  }
-
-  // Any other type compares equal throughout, as do entries of equal keys:
-  // those keep their listing order.
-  std::stable_sort(entries.begin(), entries.end(), [&](const SortEntry& a, const SortEntry& b) {
-    if (grouped && a.isFolder != b.isFolder) return segregation == 0 ? a.isFolder : b.isFolder;
-    if (type != 0 && !byDate) return false;
-    const long result = static_cast<long>(compareKeys(b, a, type)) * order;
-    return result < 0;
-  });
-
-  std::vector<std::string> sorted;
-  sorted.reserve(entries.size());
-  for (auto& entry : entries) sorted.push_back(std::move(entry.path));
-  return sorted;
+  std::vector<ListedEntry> listed;
+  listed.reserve(paths.size());
+  for (auto& path : paths) listed.push_back({std::move(path), DT_UNKNOWN});
+  return sortListedEntries(std::move(listed), settings);
 }
 
 std::shared_ptr<FolderSettings> FolderItem::settings() const {

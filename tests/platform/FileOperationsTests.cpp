@@ -301,6 +301,92 @@ TEST_F(FileOperationsTest, DotNamesAndNamesInTheFoldersHiddenFileAreInvisible) {
   EXPECT_FALSE(invisible(home + "/Docs/listed.txt"));
 }
 
+TEST_F(FileOperationsTest, AFoldersInvisibleNamesAgreeWithEachItemsInvisibleFlag) {
+  makeFile("Docs/plain.txt", "");
+  makeFile("Docs/.profile", "");
+  makeFile("Docs/listed.txt", "");
+  fs::create_directories(home + "/Docs/Hidden Folder");
+  fs::create_symlink(home + "/nowhere", home + "/Docs/.gone");
+  fs::create_symlink(home + "/nowhere", home + "/Docs/gone");
+  fs::create_symlink(home + "/nowhere", home + "/Docs/listed gone");
+  makeFile("Docs/.hidden", "listed.txt\nHidden Folder\nlisted gone\nmissing\n");
+
+  const InvisibleNames names(home + "/Docs");
+  const InvisibleNames slashed(home + "/Docs/");
+  struct Case {
+    std::string name;
+    bool invisible;
+  };
+  const Case cases[] = {
+      {"plain.txt", false},  {".profile", true}, {"listed.txt", true}, {"Hidden Folder", true},
+      {".hidden", true},     {"missing", true},  {".gone", true},      {"gone", false},
+      {"listed gone", true}, {"Docs", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(names.contains(c.name), c.invisible) << c.name;
+    EXPECT_EQ(slashed.contains(c.name), c.invisible) << c.name;
+    // Where the item can be examined, its own flag says the same.
+    const auto flags = copyItemInfoForPath(home + "/Docs/" + c.name);
+    if (flags) EXPECT_EQ((*flags & kLSItemInfoIsInvisible) != 0, c.invisible) << c.name;
+  }
+  EXPECT_FALSE(copyItemInfoForPath(home + "/Docs/listed gone")) << "a link to nothing";
+  EXPECT_TRUE(names.isListedInHiddenFile("listed gone"));
+  EXPECT_FALSE(names.isListedInHiddenFile(".profile"));
+  EXPECT_FALSE(InvisibleNames(home + "/Other").contains("listed.txt"));
+  EXPECT_FALSE(names.contains(""));
+
+  // The list is read when the rule is made, not per name.
+  makeFile("Docs/.hidden", "plain.txt\n");
+  EXPECT_TRUE(names.contains("listed.txt"));
+  EXPECT_FALSE(names.contains("plain.txt"));
+  EXPECT_TRUE(InvisibleNames(home + "/Docs").contains("plain.txt"));
+}
+
+TEST_F(FileOperationsTest, OnlyTheAskedForItemDatesAreRead) {
+  REQUIRE_USER_ATTRIBUTES();
+  const std::string file = makeFile("dated.txt", "abc");
+  setModification(file, 1'000'000);
+  setAttribute(file, kCreationDateAttribute, "1500000000.5");
+  setAttribute(file, kAddedDateAttribute, "1600000000");
+  struct Case {
+    ItemDates dates;
+    double modification, creation, added;
+  };
+  const Case cases[] = {
+      {kAllItemDates, 1'000'000, 1500000000.5, 1600000000},
+      {kItemModificationDate, 1'000'000, 0, 0},
+      {kItemCreationDate, 0, 1500000000.5, 0},
+      {kItemAddedDate, 0, 0, 1600000000},
+      {0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto attributes = itemAttributesAtPath(file, c.dates);
+    ASSERT_TRUE(attributes) << c.dates;
+    EXPECT_EQ(attributes->kind, FileKind::Regular) << c.dates;
+    EXPECT_EQ(attributes->size, 3) << c.dates;
+    EXPECT_DOUBLE_EQ(attributes->modificationDate.secondsSince1970, c.modification) << c.dates;
+    EXPECT_DOUBLE_EQ(attributes->creationDate.secondsSince1970, c.creation) << c.dates;
+    EXPECT_DOUBLE_EQ(attributes->addedDate.secondsSince1970, c.added) << c.dates;
+  }
+  fs::create_symlink(home + "/nowhere", home + "/dangling");
+  auto link = itemAttributesAtPath(home + "/dangling", 0);
+  ASSERT_TRUE(link);
+  EXPECT_EQ(link->kind, FileKind::SymbolicLink);
+  EXPECT_FALSE(itemAttributesAtPath(home + "/missing", 0));
+
+  // The creation date alone says what the full attributes say.
+  const std::string plain = makeFile("plain.txt", "");
+  const std::string garbage = makeFile("garbage.txt", "");
+  setAttribute(garbage, kCreationDateAttribute, "yesterday");
+  for (const auto& path : {file, plain, garbage, home + "/dangling"})
+    EXPECT_EQ(creationDateOfItemAtPath(path)->secondsSince1970,
+              itemAttributesAtPath(path)->creationDate.secondsSince1970)
+        << path;
+  EXPECT_EQ(creationDateOfItemAtPath(file)->secondsSince1970, 1500000000.5);
+  EXPECT_FALSE(creationDateOfItemAtPath(home + "/missing"));
+  EXPECT_FALSE(creationDateOfItemAtPath(""));
+}
+
 TEST_F(FileOperationsTest, AMoveOrCopyOntoAnExistingObjectFailsAndBothSurvive) {
   const std::string source = makeFile("Docs/report.txt", "new");
   const std::string existing = makeFile("Other/report.txt", "old");

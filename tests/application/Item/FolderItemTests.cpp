@@ -307,6 +307,14 @@ TEST_F(FolderItemTest, LinksAreListedAsFilesAndNeverFollowed) {
   useSettings(*item, 0, 0, -1);
   EXPECT_EQ(names(item->accessibleContents()),
             (std::vector<std::string>{"Real", "alias", "broken", "loop"}));
+
+  // Links to nothing cannot be examined: only a dot name hides them, not the
+  // folder's ".hidden".
+  fs::create_symlink(folder + "/nowhere", folder + "/.broken");
+  fs::create_symlink(folder + "/nowhere", folder + "/listed broken");
+  std::ofstream(folder + "/.hidden") << "listed broken\nalias\n";
+  EXPECT_EQ(names(item->accessibleContents()),
+            (std::vector<std::string>{"Real", "broken", "listed broken", "loop"}));
 }
 
 TEST_F(FolderItemTest, OpenAllAsksOnlyAboveEightAndOpensInOrder) {

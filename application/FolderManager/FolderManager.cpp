@@ -85,3 +85,11 @@ std::vector<std::string> FolderManager::recentlyMovedItemsOfFolderItem(
   if (items.size() > kMaximumRecentlyMovedItems) items.resize(kMaximumRecentlyMovedItems);
   return items;
 }
+
+// Clean-up comes with the folder management timer; until then nothing moves.
+void FolderManager::moveApplicableConentsOfFolderItemNow(const FolderItem&) {}
+void FolderManager::revealSavedFilesOfFolderItem(const FolderItem&) {}
+void FolderManager::revealSavedFoldersOfFolderItem(const FolderItem&) {}
+void FolderManager::revealSavedItemsForForFolderItem(const FolderItem&, std::int32_t) {}
+void FolderManager::manageContentsForFolderAtPath(const std::string&, const FolderSettings&, bool,
+                                                  std::map<std::string, std::string>*) {}

@@ -2,6 +2,7 @@
 // The per-folder settings of folder items: a record for each folder whose
 // settings differ from the default record, which every other folder shares,
 // and the lists of items that clean-up last moved out of each folder.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -44,6 +45,25 @@ class FolderManager {
   std::vector<std::string> recentlyMovedItemsOfFolderItem(const FolderItem& item) const;
   static std::string keyForMovedItemsForFolderAtPath(const std::string& path);
   std::vector<std::string> loadRecentlyMovedItemsForFolderAtPath(const std::string& path) const;
+
+  // --- clean-up (FolderManager.cpp)
+  // Moves, at once and regardless of ages, what the folder's settings would
+  // move.
+  void moveApplicableConentsOfFolderItemNow(const FolderItem& item);
+  // Opens the place where the folder's moved files, or moved subfolders, went.
+  void revealSavedFilesOfFolderItem(const FolderItem& item);
+  void revealSavedFoldersOfFolderItem(const FolderItem& item);
+  void revealSavedItemsForForFolderItem(const FolderItem& item, std::int32_t withDestination);
+  // The scan of one folder, in the caller's thread. `movedItems`, when given,
+  // collects display name -> destination notice name of what moved.
+  void manageContentsForFolderAtPath(const std::string& path, const FolderSettings& withSettings,
+                                     bool ignoreAllDates,
+                                     std::map<std::string, std::string>* movedItems);
+
+  // --- the settings dialog (FolderManagerDialog.cpp)
+  // Runs the folder's settings dialog modally; stores what OK returns and
+  // runs one clean-up pass afterwards.
+  void manageSettingsOfFolderItem(const std::shared_ptr<FolderItem>& item);
 
  private:
   std::shared_ptr<FolderSettings> defaultSettings_;

@@ -83,6 +83,9 @@ class FolderItem : public FileSystemItem {
   void invokeContainedItems() override;
   // Asks first when there are more than 8; never dismisses the panel.
   void openAllContainedItems();
+  // Adds a "Folder Contents" row showing this folder below the item's row
+  // (FolderItemNewTabRow.cpp).
+  void newTabRow(const std::shared_ptr<platform::MenuItem>& sender);
 
   // --- the Trash icon follows the Trash while the panel is up
   void idle() override;

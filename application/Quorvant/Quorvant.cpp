@@ -324,6 +324,10 @@ bool Quorvant::isSystemTrashEmpty() {
   return parts_->system->isSystemTrashEmpty();
 }
 
+void Quorvant::emptySystemTrash() {
+  parts_->system->emptySystemTrash();
+}
+
 bool Quorvant::isDirectoryAtPathEmpty(const std::string& path) const {
   return parts_->system->isDirectoryAtPathEmpty(path);
 }

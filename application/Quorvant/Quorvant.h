@@ -193,6 +193,8 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   std::shared_ptr<platform::Image> imageNamed(const std::string& name) const;
   void hideAllBackgroundApplications();
   bool isSystemTrashEmpty();
+  // The Finder empties the Trash in the background, without its warning.
+  void emptySystemTrash();
   bool isDirectoryAtPathEmpty(const std::string& path) const;
   std::optional<std::string> filePathForSystemFolderWithID(unsigned kind) const;
   std::vector<std::string> contentsForSystemFolderWithID(unsigned kind) const;

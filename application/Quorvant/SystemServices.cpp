@@ -53,6 +53,9 @@ bool SystemServices::isSystemTrashEmpty() {
   return isDirectoryAtPathEmpty(platform::trashDirectory());
 }
 
+// The Finder empties the Trash; until it is asked, nothing happens.
+void SystemServices::emptySystemTrash() {}
+
 bool SystemServices::isDirectoryAtPathEmpty(const std::string& path) const {
   std::error_code ec;
   std::filesystem::directory_iterator it(path, ec);

@@ -29,6 +29,7 @@ class SystemServices {
   std::shared_ptr<platform::Image> imageNamed(const std::string& name) const;
   void hideAllBackgroundApplications();
   bool isSystemTrashEmpty();
+  void emptySystemTrash();
   bool isDirectoryAtPathEmpty(const std::string& path) const;
   std::optional<std::string> filePathForSystemFolderWithID(unsigned kind) const;
   std::vector<std::string> contentsForSystemFolderWithID(unsigned kind) const;

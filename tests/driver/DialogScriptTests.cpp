@@ -11,7 +11,9 @@
 #include "FolderManager/FolderManager.h"
 #include "Item/FolderItem.h"
 #include "driver/Driver.h"
+#include "platform/Application.h"
 #include "platform/Paths.h"
+#include "platform/PopUpButton.h"
 
 namespace {
 
@@ -49,6 +51,20 @@ class DialogScriptTest : public AppTest {
     return true;
   }
 
+  static std::shared_ptr<platform::PopUpButton> popUpLabelled(const std::string& label) {
+    std::vector<std::shared_ptr<platform::View>> views{
+        platform::Application::shared().modalWindow()->contentView()};
+    while (!views.empty()) {
+      auto view = views.back();
+      views.pop_back();
+      if (auto popUp = std::dynamic_pointer_cast<platform::PopUpButton>(view);
+          popUp && popUp->accessibilityLabel() == label)
+        return popUp;
+      for (const auto& child : view->subviews()) views.push_back(child);
+    }
+    return nullptr;
+  }
+
   std::ostringstream out, err;
   std::unique_ptr<driver::Driver> driver;
   std::string folder;
@@ -57,7 +73,8 @@ class DialogScriptTest : public AppTest {
 };
 
 TEST_F(DialogScriptTest, TheDialogFormsEditTheFolderSettings) {
-  bool menuTab = false, cleanUpTab = false, stillOpen = false;
+  bool menuTab = false, clicked = false, pickedInMenu = false, cleanUpTab = false,
+       stillOpen = false;
   play({[&] {
           menuTab = lines({
               "expect button \"Move Items Now\" hidden",
@@ -76,7 +93,20 @@ TEST_F(DialogScriptTest, TheDialogFormsEditTheFolderSettings) {
           });
         },
         [&] {
+          // A click opens the pop-up's menu, which holds the script until a choice.
+          auto popUp = popUpLabelled("Group Contents By");
+          const platform::Rect frame = platform::sim::SimScreens::shared().topLeftRectFromGlobal(
+              popUp->window()->convertRectToScreen(popUp->convertRectToWindow(popUp->bounds())));
+          const std::string click = "click " + std::to_string(int(frame.midX())) + " " +
+                                    std::to_string(int(frame.midY()));
+          clicked = lines({click.c_str()});
+        },
+        [&] {
+          pickedInMenu = lines({"expect menu \"Files First\"", "choose menu \"Files First\""});
+        },
+        [&] {
           cleanUpTab = lines({
+              "expect popup button \"Group Contents By\" \"Files First\"",
               "choose tab \"Clean Up\"",
               "expect button \"Move Items Now\" visible",
               "expect checkbox \"Manage Folders\" off",
@@ -96,6 +126,8 @@ TEST_F(DialogScriptTest, TheDialogFormsEditTheFolderSettings) {
         }});
   quorvant->manager<FolderManager>()->manageSettingsOfFolderItem(item);
   EXPECT_TRUE(menuTab) << failed;
+  EXPECT_TRUE(clicked) << failed;
+  EXPECT_TRUE(pickedInMenu) << failed;
   EXPECT_TRUE(cleanUpTab) << failed;
   EXPECT_TRUE(stillOpen);
   auto stored = quorvant->manager<FolderManager>()->settingsForFolderItem(*item);
@@ -104,6 +136,7 @@ TEST_F(DialogScriptTest, TheDialogFormsEditTheFolderSettings) {
   EXPECT_EQ(stored->contentsSortOrder(), -1);
   EXPECT_TRUE(stored->manageFiles());
   EXPECT_EQ(stored->manageFilesThresholdMinutes(), 1);
+  EXPECT_EQ(stored->contentsSortSegregation(), 2);
   EXPECT_EQ(platform::sim::SimEvents::shared().textsOfKind("dialog answered"),
             (std::vector<std::string>{"\"Manage Contents of Inbox\" \"OK\""}));
 }

@@ -97,6 +97,8 @@ ExpectOutcome expectRowMessage(Driver& driver, const ScriptCommand& c);
 void addDialogCommands(CommandTable& table);
 std::string checkChooseDialogControl(const ScriptCommand& c);
 bool chooseDialogControl(Driver& driver, const ScriptCommand& c);
+// `press "BUTTON"`: one word, written in quotes (a bare word is a malformed point).
+bool isPressButtonForm(const ScriptCommand& c);
 std::string checkPressButton(const ScriptCommand& c);
 bool pressButton(Driver& driver, const ScriptCommand& c);
 bool isPopUpButtonForm(const ScriptCommand& c);

@@ -257,6 +257,10 @@ ExpectOutcome expectPopUpButton(Driver&, const ScriptCommand& c) {
   return o;
 }
 
+bool isPressButtonForm(const ScriptCommand& c) {
+  return c.words.size() == 2 && lastScriptWordIsQuoted(c.text);
+}
+
 std::string checkPressButton(const ScriptCommand& c) {
   return c.words.size() == 2 ? std::string() : usageOf(c);
 }

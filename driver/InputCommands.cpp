@@ -114,11 +114,11 @@ void addInputCommands(CommandTable& table) {
       "keeps it held, `release` lets it go; `press \"BUTTON\"` clicks the push button of that "
       "title in this program's front dialog",
       [](const ScriptCommand& c) {
-        if (c.words.size() == 2) return checkPressButton(c);
+        if (isPressButtonForm(c)) return checkPressButton(c);
         return checkPointCommand(c, true);
       },
       [](Driver& driver, const ScriptCommand& c) {
-        if (c.words.size() == 2) return pressButton(driver, c);
+        if (isPressButtonForm(c)) return pressButton(driver, c);
         if (auto held = heldButtonDescription(); !held.empty())
           return recordErrorEvent("press: " + held);
         std::string missing;

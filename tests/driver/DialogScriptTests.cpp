@@ -184,6 +184,7 @@ TEST_F(DialogScriptTest, MalformedDialogLinesAreRefused) {
       {"expect button \"OK\" shown", "usage: expect button"},
       {"expect popup button \"Files Threshold\"", "usage: expect popup"},
       {"expect popup button \"Files Threshold\" \"1 Minute\" \"5 Minutes\"", "usage: expect popup"},
+      {"press OK", "usage: press"},
   });
   // The item's pop-up keeps its forms.
   for (const char* line : {"expect popup \"button\"", "expect popup none", "expect popup size 1 2",

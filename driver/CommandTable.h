@@ -90,6 +90,20 @@ ExpectOutcome expectRowTip(Driver& driver, const ScriptCommand& c);
 // `expect row N message "TEXT"|none` (RowMessageExpectations.cpp).
 bool isRowMessageForm(const ScriptCommand& c);
 ExpectOutcome expectRowMessage(Driver& driver, const ScriptCommand& c);
+// This program's dialogs (DialogCommands.cpp): `set checkbox`, `expect
+// checkbox`, `expect button`; the `choose tab` and `choose popup button`
+// forms of `choose`, `press "BUTTON"` of `press`, `expect popup button` of
+// `expect popup`.
+void addDialogCommands(CommandTable& table);
+std::string checkChooseDialogControl(const ScriptCommand& c);
+bool chooseDialogControl(Driver& driver, const ScriptCommand& c);
+// `press "BUTTON"`: one word, written in quotes (a bare word is a malformed point).
+bool isPressButtonForm(const ScriptCommand& c);
+std::string checkPressButton(const ScriptCommand& c);
+bool pressButton(Driver& driver, const ScriptCommand& c);
+bool isPopUpButtonForm(const ScriptCommand& c);
+std::string checkExpectPopUpButton(const ScriptCommand& c);
+ExpectOutcome expectPopUpButton(Driver& driver, const ScriptCommand& c);
 // `choose file "PATH"...`, the same verb's open panel form (OpenPanelCommands.cpp).
 std::string checkChooseFile(const ScriptCommand& c);
 bool chooseFile(Driver& driver, const ScriptCommand& c);

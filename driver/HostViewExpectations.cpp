@@ -109,14 +109,18 @@ void addRowExpectations(CommandTable& table) {
                           return fromRowExpectation(expectSelected(rowsOf(driver), c.words));
                         }});
   table.add(
-      ExpectEntry{"popup", "\"NAME\"|none|size W H",
+      ExpectEntry{"popup", "\"NAME\"|none|size W H | button \"LABEL\" \"ENTRY\"|entries \"ENTRY\"...",
                   "the item whose pop-up shows (a window chosen by cycling, a preview), or none; "
-                  "or the size of the selected item's pop-up as the item made it",
+                  "or the size of the selected item's pop-up as the item made it; `popup button`: "
+                  "the selected entry (or all entries) of a pop-up button in this program's front "
+                  "dialog",
                   [](const ScriptCommand& c) {
+                    if (isPopUpButtonForm(c)) return checkExpectPopUpButton(c);
                     auto r = expectPopup({}, c.words);
                     return r.error.empty() ? std::string() : "usage: " + r.error;
                   },
                   [](Driver& driver, const ScriptCommand& c) {
+                    if (isPopUpButtonForm(c)) return expectPopUpButton(driver, c);
                     return fromRowExpectation(expectPopup(rowsOf(driver), c.words));
                   }});
   table.add(ExpectEntry{"file", "\"PATH\" [absent]",

@@ -109,11 +109,16 @@ void addInputCommands(CommandTable& table) {
         return true;
       }});
   table.add(CommandEntry{
-      "press", "X Y [right]",
+      "press", "X Y [right] | \"BUTTON\"",
       "the left (or right) button goes down at (X, Y) and stays down: `move` drags, `wait` "
-      "keeps it held, `release` lets it go",
-      [](const ScriptCommand& c) { return checkPointCommand(c, true); },
+      "keeps it held, `release` lets it go; `press \"BUTTON\"` clicks the push button of that "
+      "title in this program's front dialog",
+      [](const ScriptCommand& c) {
+        if (isPressButtonForm(c)) return checkPressButton(c);
+        return checkPointCommand(c, true);
+      },
       [](Driver& driver, const ScriptCommand& c) {
+        if (isPressButtonForm(c)) return pressButton(driver, c);
         if (auto held = heldButtonDescription(); !held.empty())
           return recordErrorEvent("press: " + held);
         std::string missing;

@@ -93,3 +93,4 @@ void FolderManager::revealSavedFoldersOfFolderItem(const FolderItem&) {}
 void FolderManager::revealSavedItemsForForFolderItem(const FolderItem&, std::int32_t) {}
 void FolderManager::manageContentsForFolderAtPath(const std::string&, const FolderSettings&, bool,
                                                   std::map<std::string, std::string>*) {}
+void FolderManager::manageFolderContentsEvenIfQuorvantIsActive(bool, bool) {}

@@ -59,6 +59,8 @@ class FolderManager {
   void manageContentsForFolderAtPath(const std::string& path, const FolderSettings& withSettings,
                                      bool ignoreAllDates,
                                      std::map<std::string, std::string>* movedItems);
+  // A run over all stored folders; while the panel is up only when forced.
+  void manageFolderContentsEvenIfQuorvantIsActive(bool evenIfQuorvantIsActive, bool ignoreAllDates);
 
   // --- the settings dialog (FolderManagerDialog.cpp)
   // Runs the folder's settings dialog modally; stores what OK returns and

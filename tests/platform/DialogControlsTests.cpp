@@ -1,16 +1,21 @@
 // What dialogs are built from: push buttons that the user presses (or the
-// script answers by title), tool-tip rectangles, the key window's resign
-// notice and the button cell's drawing.
+// script answers by title), pop-up buttons, check boxes and tab views,
+// tool-tip rectangles, the key window's resign notice and the button cell's
+// drawing.
 #include <string>
 #include <vector>
 
 #include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/ButtonCell.h"
+#include "platform/CheckBox.h"
 #include "platform/Image.h"
+#include "platform/PopUpButton.h"
+#include "platform/TabView.h"
 #include "platform/View.h"
 #include "platform/Window.h"
 #include "platform/sim/SimEventPipeline.h"
+#include "platform/sim/SimMenus.h"
 #include "support/SimDesktopTest.h"
 
 using namespace platform;
@@ -164,6 +169,194 @@ TEST_F(DialogControlsTest, TheButtonCellDrawsItsStateAndEnabledLook) {
   // Corners: the round rect is a capsule, the others have small radii.
   EXPECT_LT(draw(kCellStateOff, true, BezelStyle::RoundRect)->colorAt({2.5, 2.5}).alpha, 0.1);
   EXPECT_GT(draw(kCellStateOff, true, BezelStyle::Rounded)->colorAt({3.5, 3.5}).alpha, 0.5);
+}
+
+// ------------------------------------------------------------ pop-up buttons
+
+std::shared_ptr<PopUpButton> agesPopUp() {
+  auto popUp = std::make_shared<PopUpButton>(Rect(20, 60, 160, 24));
+  const std::pair<const char*, long> entries[] = {
+      {"1 Minute", 1}, {"5 Minutes", 5}, {"", 0}, {"1 Hour", 60}, {"2 Hours", 120}};
+  for (const auto& [title, tag] : entries) {
+    if (!*title) {
+      popUp->addSeparator();
+      continue;
+    }
+    popUp->addItemWithTitle(title)->setTag(tag);
+  }
+  return popUp;
+}
+
+TEST_F(DialogControlsTest, APopUpSelectsByTagOrTitleAndKeepsItsSelectionOtherwise) {
+  auto popUp = std::make_shared<PopUpButton>();
+  EXPECT_EQ(popUp->selectedTag(), -1);
+  EXPECT_EQ(popUp->indexOfSelectedItem(), -1);
+  popUp = agesPopUp();
+  // The first entry added is selected; separators count as entries, not titles.
+  EXPECT_EQ(popUp->numberOfItems(), 5);
+  EXPECT_TRUE(popUp->itemAtIndex(2)->isSeparatorItem());
+  EXPECT_EQ(popUp->itemTitles(),
+            (std::vector<std::string>{"1 Minute", "5 Minutes", "1 Hour", "2 Hours"}));
+  EXPECT_EQ(popUp->titleOfSelectedItem(), "1 Minute");
+  EXPECT_TRUE(popUp->selectItemWithTag(120));
+  EXPECT_EQ(popUp->indexOfSelectedItem(), 4);
+  EXPECT_EQ(popUp->titleOfSelectedItem(), "2 Hours");
+  // No entry with the tag: the selection stays. The separator's tag 0 is no entry's.
+  EXPECT_FALSE(popUp->selectItemWithTag(7));
+  EXPECT_FALSE(popUp->selectItemWithTag(0));
+  EXPECT_EQ(popUp->selectedTag(), 120);
+  EXPECT_TRUE(popUp->selectItemWithTitle("5 Minutes"));
+  EXPECT_FALSE(popUp->selectItemWithTitle("3 Weeks"));
+  EXPECT_EQ(popUp->selectedTag(), 5);
+  popUp->removeAllItems();
+  EXPECT_EQ(popUp->selectedTag(), -1);
+  popUp->addItemWithTitle("Name")->setTag(0);
+  EXPECT_EQ(popUp->titleOfSelectedItem(), "Name");
+}
+
+TEST_F(DialogControlsTest, AClickOpensThePopUpsMenuAndAChoiceSelectsAndActs) {
+  window->makeKeyAndOrderFront();
+  auto popUp = agesPopUp();
+  popUp->selectItemWithTag(5);
+  std::vector<long> sent;
+  popUp->setAction([&](const std::shared_ptr<Button>& sender) {
+    sent.push_back(std::static_pointer_cast<PopUpButton>(sender)->selectedTag());
+  });
+  window->contentView()->addSubview(popUp);
+  std::vector<std::string> shown;
+  std::optional<Rect> selectedRow, popUpFrame;
+  play({[&] {
+    auto open = sim::SimMenus::shared().openMenus();
+    ASSERT_EQ(open.size(), 1u);
+    for (const auto& item : open[0]->items()) shown.push_back(item->title());
+    selectedRow = sim::SimMenus::shared().globalFrameOfItem(*popUp->selectedItem());
+    auto target = sim::SimMenus::shared().globalFrameOfItem(*popUp->itemAtIndex(3));
+    sim::SimInput::shared().postClick({target->midX(), target->midY()}, false);
+  }});
+  sim::SimInput::shared().postClick(global(*popUp, {60, 12}), false);
+  RunLoop::main().setIdleHandler(nullptr);
+  EXPECT_EQ(shown, (std::vector<std::string>{"1 Minute", "5 Minutes", "", "1 Hour", "2 Hours"}));
+  // The selected entry opens over the button.
+  ASSERT_TRUE(selectedRow);
+  const Rect button = window->convertRectToScreen(popUp->convertRectToWindow(popUp->bounds()));
+  EXPECT_NEAR(selectedRow->maxY(), button.maxY(), 1);
+  EXPECT_EQ(sent, std::vector<long>{60});
+  EXPECT_EQ(popUp->titleOfSelectedItem(), "1 Hour");
+  // Disabled, a click opens nothing.
+  popUp->setEnabled(false);
+  sim::SimInput::shared().postClick(global(*popUp, {60, 12}), false);
+  EXPECT_TRUE(sim::SimMenus::shared().openMenus().empty());
+  EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(DialogControlsTest, APopUpDrawsItsSelectedTitle) {
+  auto popUp = agesPopUp();
+  auto draw = [&] {
+    auto image = Image::make({160, 24});
+    image->draw([&](GraphicsContext& gc) { popUp->drawRect(gc, popUp->bounds()); });
+    return image;
+  };
+  auto first = draw();
+  EXPECT_GT(first->colorAt({150, 12}).alpha, 0.9);  // the arrows' well
+  popUp->selectItemWithTag(120);
+  EXPECT_FALSE(first->hasSamePixelsAs(*draw()));
+}
+
+// ------------------------------------------------------------ check boxes
+
+TEST_F(DialogControlsTest, ACheckBoxFlipsOnAReleaseOverItThenActs) {
+  window->makeKeyAndOrderFront();
+  std::vector<int> states;
+  auto box = CheckBox::checkBoxWithTitle(
+      "Manage Files", Rect(20, 60, 160, 18), [&](const std::shared_ptr<Button>& sender) {
+        states.push_back(std::static_pointer_cast<CheckBox>(sender)->state());
+      });
+  window->contentView()->addSubview(box);
+  EXPECT_EQ(box->state(), kCellStateOff);
+  auto& input = sim::SimInput::shared();
+  input.postClick(global(*box, {100, 9}), false);  // on the title
+  input.postClick(global(*box, {7, 9}), false);    // on the box
+  EXPECT_EQ(states, (std::vector<int>{kCellStateOn, kCellStateOff}));
+  input.postMouseDown(global(*box, {7, 9}), false);
+  input.postMouseUp(global(*box, {7, 40}), false);
+  box->setEnabled(false);
+  input.postClick(global(*box, {7, 9}), false);
+  EXPECT_EQ(states.size(), 2u);
+  EXPECT_FALSE(box->isOn());
+  // Set by the program: no action.
+  box->setState(kCellStateOn);
+  EXPECT_TRUE(box->isOn());
+  EXPECT_EQ(states.size(), 2u);
+  EXPECT_EQ(box->accessibilityLabel(), "Manage Files");
+  box->setAccessibilityLabel("Files");
+  EXPECT_EQ(box->accessibilityLabel(), "Files");
+}
+
+TEST_F(DialogControlsTest, ACheckBoxDrawsItsTick) {
+  auto box = CheckBox::checkBoxWithTitle("W", Rect(0, 0, 40, 18));
+  auto draw = [&] {
+    auto image = Image::make({40, 18});
+    image->draw([&](GraphicsContext& gc) { box->drawRect(gc, box->bounds()); });
+    return image;
+  };
+  auto off = draw();
+  box->setState(kCellStateOn);
+  auto on = draw();
+  EXPECT_GT(off->colorAt({7, 9}).red, 0.95);  // a white box
+  EXPECT_LT(on->colorAt({4, 12}).red, 0.5);   // filled with the highlight
+  EXPECT_FALSE(on->hasSamePixelsAs(*off));
+}
+
+// ------------------------------------------------------------ tab views
+
+class Selections : public TabViewDelegate {
+ public:
+  void tabView(TabView& view, const std::shared_ptr<TabViewItem>& item) override {
+    told.push_back(item->identifier());
+    selectedWhenTold = view.selectedTabViewItem() == item;
+  }
+  std::vector<std::string> told;
+  bool selectedWhenTold = false;
+};
+
+TEST_F(DialogControlsTest, AClickOnATabSelectsItShowsItsViewAndTellsTheDelegate) {
+  window->setFrame(Rect(200, 300, 400, 300), false);
+  window->makeKeyAndOrderFront();
+  auto tabs = std::make_shared<TabView>(Rect(10, 10, 380, 260));
+  window->contentView()->addSubview(tabs);
+  std::vector<std::shared_ptr<View>> views;
+  for (const char* id : {"1", "2"}) {
+    auto item = TabViewItem::make(id);
+    item->setLabel(id[0] == '1' ? "Menu" : "Clean Up");
+    views.push_back(std::make_shared<View>());
+    item->setView(views.back());
+    tabs->addTabViewItem(item);
+  }
+  auto delegate = std::make_shared<Selections>();
+  tabs->setDelegate(delegate);
+  // The first tab is selected and only its view is shown, inside the box.
+  EXPECT_EQ(tabs->selectedTabViewItem()->identifier(), "1");
+  EXPECT_EQ(views[0]->superview(), tabs);
+  EXPECT_EQ(views[1]->superview(), nullptr);
+  EXPECT_GE(views[0]->frame().minY(), TabView::kTabHeight);
+  const Rect second = tabs->tabRectAtIndex(1);
+  EXPECT_GT(second.minX(), tabs->tabRectAtIndex(0).minX());
+  sim::SimInput::shared().postClick(global(*tabs, {second.midX(), second.midY()}), false);
+  EXPECT_EQ(tabs->selectedTabViewItem()->identifier(), "2");
+  EXPECT_EQ(delegate->told, std::vector<std::string>{"2"});
+  EXPECT_TRUE(delegate->selectedWhenTold);
+  EXPECT_EQ(views[1]->superview(), tabs);
+  EXPECT_EQ(views[0]->superview(), nullptr);
+  // The selected tab again, or an unknown identifier: no change, no notice.
+  sim::SimInput::shared().postClick(global(*tabs, {second.midX(), second.midY()}), false);
+  EXPECT_FALSE(tabs->selectTabViewItemWithIdentifier("3"));
+  EXPECT_TRUE(tabs->selectTabViewItemWithIdentifier("1"));
+  EXPECT_EQ(delegate->told, (std::vector<std::string>{"2", "1"}));
+  EXPECT_EQ(tabs->indexOfTabViewItemWithIdentifier("2"), 1);
+  // The delegate is held weakly.
+  delegate.reset();
+  tabs->selectTabViewItemAtIndex(1);
+  EXPECT_EQ(tabs->selectedTabViewItem()->identifier(), "2");
 }
 
 }  // namespace

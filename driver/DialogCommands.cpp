@@ -1,0 +1,305 @@
+// This program's dialogs as the user meets them: tabs, check boxes, pop-up
+// buttons and push buttons, found by what they are called (a check box or
+// pop-up by its label, a tab or push button by its title) in the front
+// dialog, and what those controls show.
+#include <algorithm>
+
+#include "driver/CommandTable.h"
+#include "driver/Driver.h"
+#include "platform/Application.h"
+#include "platform/Button.h"
+#include "platform/CheckBox.h"
+#include "platform/PopUpButton.h"
+#include "platform/TabView.h"
+#include "platform/Window.h"
+#include "platform/sim/SimEvents.h"
+#include "platform/sim/SimInput.h"
+
+namespace driver {
+
+namespace {
+
+using platform::sim::SimEvents;
+
+// The shown controls of one kind in a view's tree, front to back.
+template <class T>
+void collect(const std::shared_ptr<platform::View>& view, std::vector<std::shared_ptr<T>>& out,
+             bool hiddenToo) {
+  if (!view || (!hiddenToo && view->isHidden())) return;
+  if (auto control = std::dynamic_pointer_cast<T>(view)) out.push_back(control);
+  for (const auto& child : view->subviews()) collect(child, out, hiddenToo);
+}
+
+template <class T>
+std::vector<std::shared_ptr<T>> controlsIn(const std::shared_ptr<platform::Window>& window,
+                                           bool hiddenToo = false) {
+  std::vector<std::shared_ptr<T>> controls;
+  if (window) collect(window->contentView(), controls, hiddenToo);
+  return controls;
+}
+
+// The dialog the user faces: the one run modally, else this program's
+// frontmost window on screen that holds a push button.
+std::shared_ptr<platform::Window> frontDialog() {
+  if (auto modal = platform::Application::shared().modalWindow(); modal && modal->isVisible())
+    return modal;
+  for (const auto& window : platform::Window::orderedWindows())
+    if (window->isVisible() && !controlsIn<platform::PushButton>(window).empty()) return window;
+  return nullptr;
+}
+
+std::string nameOf(const platform::CheckBox& c) {
+  return c.accessibilityLabel();
+}
+std::string nameOf(const platform::PopUpButton& c) {
+  return c.accessibilityLabel();
+}
+std::string nameOf(const platform::PushButton& c) {
+  return c.title();
+}
+
+template <class T>
+std::shared_ptr<T> controlNamed(const std::shared_ptr<platform::Window>& window,
+                                const std::string& name) {
+  for (const auto& control : controlsIn<T>(window))
+    if (nameOf(*control) == name) return control;
+  return nullptr;
+}
+
+template <class T>
+std::string namesOf(const std::shared_ptr<platform::Window>& window) {
+  std::string list;
+  for (const auto& control : controlsIn<T>(window))
+    list += (list.empty() ? "" : ", ") + SimEvents::quote(nameOf(*control));
+  return list.empty() ? std::string("none") : list;
+}
+
+std::string dialogName(const std::shared_ptr<platform::Window>& window) {
+  return "the dialog " + SimEvents::quote(window->title());
+}
+
+// A click through the event pipeline, as the user makes it, at a point of the view.
+void clickAt(const platform::View& view, platform::Point point) {
+  auto window = view.window();
+  if (!window) return;
+  platform::sim::SimInput::shared().postClick(
+      window->convertPointToScreen(view.convertPointToWindow(point)), false);
+}
+
+bool refuse(const std::string& verb, const std::string& message) {
+  return recordErrorEvent(verb + ": " + message);
+}
+
+std::string onOff(bool on) {
+  return on ? "on" : "off";
+}
+
+// --- commands
+
+bool chooseTab(Driver&, const ScriptCommand& c) {
+  auto dialog = frontDialog();
+  if (!dialog) return refuse("choose tab", "no dialog of this program is open");
+  std::string tabs;
+  for (const auto& view : controlsIn<platform::TabView>(dialog))
+    for (long i = 0; i < view->numberOfTabViewItems(); ++i) {
+      const auto& item = view->tabViewItems()[static_cast<std::size_t>(i)];
+      if (item->label() == c.words[2]) {
+        const platform::Rect tab = view->tabRectAtIndex(i);
+        clickAt(*view, {tab.midX(), tab.midY()});
+        return true;
+      }
+      tabs += (tabs.empty() ? "" : ", ") + SimEvents::quote(item->label());
+    }
+  return refuse("choose tab", dialogName(dialog) + " has no tab " + SimEvents::quote(c.words[2]) +
+                                  " (tabs: " + (tabs.empty() ? "none" : tabs) + ")");
+}
+
+bool choosePopUpEntry(Driver&, const ScriptCommand& c) {
+  auto dialog = frontDialog();
+  if (!dialog) return refuse("choose popup button", "no dialog of this program is open");
+  auto popUp = controlNamed<platform::PopUpButton>(dialog, c.words[3]);
+  if (!popUp)
+    return refuse("choose popup button",
+                  dialogName(dialog) + " shows no pop-up button " + SimEvents::quote(c.words[3]) +
+                      " (pop-up buttons: " + namesOf<platform::PopUpButton>(dialog) + ")");
+  if (!popUp->isEnabled())
+    return refuse("choose popup button", SimEvents::quote(c.words[3]) + " is disabled");
+  for (const auto& item : popUp->itemArray())
+    if (!item->isSeparatorItem() && item->title() == c.words[4]) {
+      // The user opens the pop-up and picks the entry in one act.
+      popUp->chooseItem(item);
+      return true;
+    }
+  std::string entries;
+  for (const auto& title : popUp->itemTitles())
+    entries += (entries.empty() ? "" : ", ") + SimEvents::quote(title);
+  return refuse("choose popup button", SimEvents::quote(c.words[3]) + " has no entry " +
+                                           SimEvents::quote(c.words[4]) + " (entries: " + entries +
+                                           ")");
+}
+
+bool setCheckBox(Driver&, const ScriptCommand& c) {
+  auto dialog = frontDialog();
+  if (!dialog) return refuse("set checkbox", "no dialog of this program is open");
+  auto box = controlNamed<platform::CheckBox>(dialog, c.words[2]);
+  if (!box)
+    return refuse("set checkbox",
+                  dialogName(dialog) + " shows no check box " + SimEvents::quote(c.words[2]) +
+                      " (check boxes: " + namesOf<platform::CheckBox>(dialog) + ")");
+  const bool on = c.words[3] == "on";
+  if (box->isOn() == on) return true;
+  if (!box->isEnabled())
+    return refuse("set checkbox", SimEvents::quote(c.words[2]) + " is disabled");
+  // A click on the box itself.
+  clickAt(*box, {7, box->bounds().midY()});
+  return true;
+}
+
+// --- expectations
+
+ExpectOutcome expectCheckBox(const ScriptCommand& c) {
+  ExpectOutcome o;
+  o.expected = "checkbox " + SimEvents::quote(c.words[2]) + " " + c.words[3];
+  auto dialog = frontDialog();
+  if (!dialog) {
+    o.found = "no dialog of this program is open";
+    return o;
+  }
+  auto box = controlNamed<platform::CheckBox>(dialog, c.words[2]);
+  if (!box) {
+    o.found = "no check box " + SimEvents::quote(c.words[2]) +
+              " (check boxes: " + namesOf<platform::CheckBox>(dialog) + ")";
+    return o;
+  }
+  o.found = "checkbox " + SimEvents::quote(c.words[2]) + " " + onOff(box->isOn());
+  o.held = o.found == o.expected;
+  return o;
+}
+
+ExpectOutcome expectButton(const ScriptCommand& c) {
+  ExpectOutcome o;
+  o.expected = "button " + SimEvents::quote(c.words[2]) + " " + c.words[3];
+  // A button that is not shown, or not there at all, is hidden.
+  auto dialog = frontDialog();
+  const bool shown = dialog && controlNamed<platform::PushButton>(dialog, c.words[2]) != nullptr;
+  o.found = "button " + SimEvents::quote(c.words[2]) + (shown ? " visible" : " hidden");
+  if (!shown && dialog)
+    o.found += " (buttons shown: " + namesOf<platform::PushButton>(dialog) + ")";
+  if (!dialog) o.found += " (no dialog of this program is open)";
+  o.held = shown == (c.words[3] == "visible");
+  return o;
+}
+
+std::string checkOnOff(const ScriptCommand& c, std::size_t at) {
+  if (c.words.size() != at + 1 || (c.words[at] != "on" && c.words[at] != "off")) return usageOf(c);
+  return {};
+}
+
+std::string quotedList(const std::vector<std::string>& titles) {
+  std::string list;
+  for (const auto& title : titles) list += (list.empty() ? "" : " ") + SimEvents::quote(title);
+  return list;
+}
+
+}  // namespace
+
+std::string checkChooseDialogControl(const ScriptCommand& c) {
+  if (c.words[1] == "tab") {
+    if (c.words.size() != 3) return "usage: choose tab \"TITLE\"";
+    return {};
+  }
+  if (c.words.size() != 5 || c.words[2] != "button")
+    return "usage: choose popup button \"LABEL\" \"ENTRY\"";
+  return {};
+}
+
+bool chooseDialogControl(Driver& driver, const ScriptCommand& c) {
+  return c.words[1] == "tab" ? chooseTab(driver, c) : choosePopUpEntry(driver, c);
+}
+
+bool isPopUpButtonForm(const ScriptCommand& c) {
+  return c.words.size() >= 5 && c.words[2] == "button";
+}
+
+std::string checkExpectPopUpButton(const ScriptCommand& c) {
+  const std::string usage =
+      "usage: expect popup button \"LABEL\" \"ENTRY\" or expect popup button \"LABEL\" entries "
+      "\"ENTRY\"...";
+  if (c.words.size() == 5) return {};
+  if (c.words.size() >= 6 && c.words[4] == "entries") return {};
+  return usage;
+}
+
+ExpectOutcome expectPopUpButton(Driver&, const ScriptCommand& c) {
+  ExpectOutcome o;
+  const bool listing = c.words.size() >= 6 && c.words[4] == "entries";
+  const std::string name = SimEvents::quote(c.words[3]);
+  const std::vector<std::string> wanted(c.words.begin() + (listing ? 5 : 4), c.words.end());
+  o.expected = "popup button " + name + (listing ? " entries " : " ") + quotedList(wanted);
+  auto dialog = frontDialog();
+  if (!dialog) {
+    o.found = "no dialog of this program is open";
+    return o;
+  }
+  auto popUp = controlNamed<platform::PopUpButton>(dialog, c.words[3]);
+  if (!popUp) {
+    o.found = "no pop-up button " + name +
+              " (pop-up buttons: " + namesOf<platform::PopUpButton>(dialog) + ")";
+    return o;
+  }
+  if (listing) {
+    o.found = "popup button " + name + " entries " + quotedList(popUp->itemTitles());
+    o.held = popUp->itemTitles() == wanted;
+  } else {
+    o.found = "popup button " + name + " " + SimEvents::quote(popUp->titleOfSelectedItem());
+    o.held = popUp->selectedItem() && popUp->titleOfSelectedItem() == wanted[0];
+  }
+  return o;
+}
+
+bool isPressButtonForm(const ScriptCommand& c) {
+  return c.words.size() == 2 && lastScriptWordIsQuoted(c.text);
+}
+
+std::string checkPressButton(const ScriptCommand& c) {
+  return c.words.size() == 2 ? std::string() : usageOf(c);
+}
+
+bool pressButton(Driver&, const ScriptCommand& c) {
+  auto dialog = frontDialog();
+  if (!dialog) return refuse("press", "no dialog of this program is open");
+  auto button = controlNamed<platform::PushButton>(dialog, c.words[1]);
+  if (!button)
+    return refuse("press", dialogName(dialog) + " shows no button " + SimEvents::quote(c.words[1]) +
+                               " (buttons: " + namesOf<platform::PushButton>(dialog) + ")");
+  if (!button->isEnabled()) return refuse("press", SimEvents::quote(c.words[1]) + " is disabled");
+  const platform::Rect b = button->bounds();
+  clickAt(*button, {b.midX(), b.midY()});
+  return true;
+}
+
+void addDialogCommands(CommandTable& table) {
+  table.add(CommandEntry{"set", "checkbox \"LABEL\" on|off",
+                         "the user clicks the check box of that label in this program's front "
+                         "dialog when it is not so already",
+                         [](const ScriptCommand& c) {
+                           if (c.words.size() < 2 || c.words[1] != "checkbox") return usageOf(c);
+                           return checkOnOff(c, 3);
+                         },
+                         setCheckBox});
+  table.add(ExpectEntry{"checkbox", "\"LABEL\" on|off",
+                        "the check box of that label in this program's front dialog is on (off)",
+                        [](const ScriptCommand& c) { return checkOnOff(c, 3); },
+                        [](Driver&, const ScriptCommand& c) { return expectCheckBox(c); }});
+  table.add(ExpectEntry{"button", "\"TITLE\" visible|hidden",
+                        "this program's front dialog shows a push button of that title (or not)",
+                        [](const ScriptCommand& c) {
+                          if (c.words.size() != 4 ||
+                              (c.words[3] != "visible" && c.words[3] != "hidden"))
+                            return usageOf(c);
+                          return std::string();
+                        },
+                        [](Driver&, const ScriptCommand& c) { return expectButton(c); }});
+}
+
+}  // namespace driver

@@ -408,7 +408,7 @@ TEST_F(FolderCleanUpTest, ARunNotifiesOfWhatItMovedOnceForEachDisplayName) {
   // too and is tried again on the next run.
   stamp(makeFile("Inbox/Report.txt"), 100);
   stamp(makeFile("Other/Report.pdf"), 100);
-  stamp(makeFile("Other/Stuck.txt"), 100);
+  stamp(makeFile("Inbox/Stuck.txt"), 100);
   fs::remove_all(saved("Inbox"));
   makeFile("Inbox/Quorvant Saved Items");  // a file: nothing can move into it
   manager()->manageFolderContentsEvenIfQuorvantIsActive(false, false);
@@ -416,6 +416,7 @@ TEST_F(FolderCleanUpTest, ARunNotifiesOfWhatItMovedOnceForEachDisplayName) {
   ASSERT_EQ(notifications().size(), 2u);
   EXPECT_EQ(notifications()[1], "Removing Clutter... | Quorvant is Auto-Moving 2 Items.");
   EXPECT_TRUE(exists(home + "/Inbox/Report.txt")) << "the failed move left it";
+  EXPECT_TRUE(exists(home + "/Inbox/Stuck.txt"));
   EXPECT_TRUE(manager()->loadRecentlyMovedItemsForFolderAtPath(home + "/Inbox").empty())
       << "a failed move is not listed (and the earlier one has gone)";
 }

@@ -12,6 +12,7 @@
 #include "platform/Image.h"
 #include "platform/MenuImages.h"
 #include "platform/NeverDestroyed.h"
+#include "platform/SavedItemsImages.h"
 #include "platform/SeparatorImages.h"
 #include "platform/backend/Backend.h"
 
@@ -407,6 +408,7 @@ std::map<std::string, NamedImage>& registry() {
     registerSeparatorImages(add);
     registerDownloadImages(add);
     registerFileItemImages(add);
+    registerSavedItemsImages(add);
     return m;
   }());
   return images.get();

@@ -5,24 +5,40 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "FolderManager/FolderSettings.h"
 
 class FolderItem;
+class Timer;
+namespace platform {
+class SerialQueue;
+}
 
 // The keyed object store's key of a list kept for a folder: the path with
 // every "/" as ".", a leading "." dropped, then the suffix.
 std::string folderStoreKey(const std::string& folderPath, const std::string& suffix);
 
-class FolderManager {
+class FolderManager : public std::enable_shared_from_this<FolderManager> {
  public:
   static constexpr std::size_t kMaximumRecentlyMovedItems = 6;
+  static inline const std::string kFolderManagementTimerName = "Folder Management";
+  static constexpr double kFolderManagementInterval = 60;
+  // The subfolder that destination 0 moves into, and the Desktop's folder
+  // that holds destination 2's folders.
+  static inline const std::string kSavedItemsFolderName = "Quorvant Saved Items";
+  static inline const std::string kSavedItemsFolderIconName = "SavedItemsFolderIcon";
 
-  // With the controller's system version.
+  // With the controller's system version: loads the archive, starts the
+  // timer and runs a first clean-up at once.
   static std::shared_ptr<FolderManager> folderManager();
+  // The default record and an empty table only; nothing is read or started.
   explicit FolderManager(bool yosemiteOrLater);
+  ~FolderManager();
+  FolderManager(const FolderManager&) = delete;
+  FolderManager& operator=(const FolderManager&) = delete;
 
   // Sections on, names from A to Z mixed, nothing managed, files and folders
   // aged 5 days by the date they were placed in the folder (creation date
@@ -59,8 +75,53 @@ class FolderManager {
   void manageContentsForFolderAtPath(const std::string& path, const FolderSettings& withSettings,
                                      bool ignoreAllDates,
                                      std::map<std::string, std::string>* movedItems);
-  // A run over all stored folders; while the panel is up only when forced.
-  void manageFolderContentsEvenIfQuorvantIsActive(bool evenIfQuorvantIsActive, bool ignoreAllDates);
+
+  // --- the folders archive
+  // "~/Library/Preferences/com.velmora.quorvant.folders", tilde expanded.
+  static std::string folderSettingsPath();
+  // Replaces the table with the archive's records; anything that does not
+  // read as an archive of a dictionary leaves it empty.
+  void loadFolderSettings();
+  // Writes the whole table atomically; false when that failed.
+  bool saveFolderSettings() const;
+  // The archive's bytes for a table, and a table from them (none when they do
+  // not decode to a dictionary of records).
+  static std::optional<std::vector<std::uint8_t>> archivedFolderSettings(
+      const std::map<std::string, std::shared_ptr<FolderSettings>>& table);
+  static std::optional<std::map<std::string, std::shared_ptr<FolderSettings>>>
+  unarchivedFolderSettings(const void* bytes, std::size_t length);
+
+  // --- runs
+  // Starts the repeating timer; each tick is a run that waits while the
+  // panel is up.
+  void startFolderManagementTimer();
+  // Scans every stored folder on the manager's serial queue, from a copy of
+  // the table, and notifies of what moved. Nothing while the panel is up
+  // unless told otherwise.
+  void manageFolderContentsEvenIfQuorvantIsActive(bool evenIfActive, bool ignoreAllDates);
+  // "Removing Clutter..." with one display name and its destination, or the
+  // number of items.
+  static void deliverMovedItemsNotice(const std::map<std::string, std::string>& movedItems);
+
+  // --- moving one item (any thread)
+  static void moveItemAtPath(const std::string& path, const std::string& fromParentFolder,
+                             std::int32_t toDestination);
+  // Under the first free name, never replacing anything; the new path, or
+  // none when the move failed.
+  static std::optional<std::string> moveItemAtPath(const std::string& path,
+                                                   const std::string& toFolderAtPath);
+  static std::optional<std::string> moveItemAtPathToTrashFolder(const std::string& path);
+  // "%@/Quorvant Saved Items" of the folder.
+  static std::string olderItemsPathForFolder(const std::string& folder, bool withCreate);
+  // The folder's own subfolder of "~/Desktop/Quorvant Saved Items".
+  static std::string savedItemsPathForFolder(const std::string& folder, bool withCreate);
+  // With its intermediate folders, tagged to be kept.
+  static void createFolderAtPath(const std::string& path, bool assignCustomIcon);
+  // Puts the new path at the front of the folder's list, at most six kept.
+  static void recordRecentlyMovedItemAtPath(const std::string& newPath,
+                                            const std::string& forSourceFolderAtPath);
+  static void saveRecentlyMovedItems(const std::vector<std::string>& items,
+                                     const std::string& forFolderAtPath);
 
   // --- the settings dialog (FolderManagerDialog.cpp)
   // Runs the folder's settings dialog modally; stores what OK returns and
@@ -70,4 +131,8 @@ class FolderManager {
  private:
   std::shared_ptr<FolderSettings> defaultSettings_;
   std::map<std::string, std::shared_ptr<FolderSettings>> folderSettings_;
+  std::shared_ptr<Timer> timer_;
+  // Runs one at a time, so two never move the same entry.
+  std::shared_ptr<platform::SerialQueue> queue_;
+  bool yosemiteOrLater_ = true;
 };

@@ -1,5 +1,100 @@
 #include "FolderManager/FolderSettings.h"
 
+#include "platform/KeyedArchive.h"
+
+namespace {
+
+// The archive keys in the order the values are written.
+struct FlagKey {
+  const char* key;
+  bool (FolderSettings::*get)() const;
+  void (FolderSettings::*set)(bool);
+};
+struct Number32Key {
+  const char* key;
+  std::int32_t (FolderSettings::*get)() const;
+  void (FolderSettings::*set)(std::int32_t);
+};
+struct Number64Key {
+  const char* key;
+  std::int64_t (FolderSettings::*get)() const;
+  void (FolderSettings::*set)(std::int64_t);
+};
+
+const FlagKey kFlagKeys[] = {
+    {"NotifyWhenMoving", &FolderSettings::notifyWhenMovingItems,
+     &FolderSettings::setNotifyWhenMovingItems},
+    {"IncludeRecentContents", &FolderSettings::includeRecentContentsInConfigurationMenu,
+     &FolderSettings::setIncludeRecentContentsInConfigurationMenu},
+    {"IncludeRecentlyMovedContents",
+     &FolderSettings::includeRecentlyMovedContentsInConfigurationMenu,
+     &FolderSettings::setIncludeRecentlyMovedContentsInConfigurationMenu},
+    {"IncludeAllContents", &FolderSettings::includeAllContentsInConfigurationMenu,
+     &FolderSettings::setIncludeAllContentsInConfigurationMenu},
+    {"ManageFiles", &FolderSettings::manageFiles, &FolderSettings::setManageFiles},
+    {"ManageFolders", &FolderSettings::manageFolders, &FolderSettings::setManageFolders},
+    {"ExcludeLabelledItems", &FolderSettings::manageExcludeLabelledItems,
+     &FolderSettings::setManageExcludeLabelledItems},
+    {"ExcludeTaggedItems", &FolderSettings::manageExcludeTaggedItems,
+     &FolderSettings::setManageExcludeTaggedItems},
+};
+
+const Number32Key kNumber32Keys[] = {
+    {"SortType", &FolderSettings::contentsSortType, &FolderSettings::setContentsSortType},
+    {"SortOrder", &FolderSettings::contentsSortOrder, &FolderSettings::setContentsSortOrder},
+    {"SortSegregation", &FolderSettings::contentsSortSegregation,
+     &FolderSettings::setContentsSortSegregation},
+    {"FilesCriterion", &FolderSettings::manageFilesCriterion,
+     &FolderSettings::setManageFilesCriterion},
+    {"FoldersCriterion", &FolderSettings::manageFoldersCriterion,
+     &FolderSettings::setManageFoldersCriterion},
+    {"FilesDestination", &FolderSettings::manageFilesDestination,
+     &FolderSettings::setManageFilesDestination},
+    {"FoldersDestination", &FolderSettings::manageFoldersDestination,
+     &FolderSettings::setManageFoldersDestination},
+};
+
+const Number64Key kNumber64Keys[] = {
+    {"FilesThresholdMinutes", &FolderSettings::manageFilesThresholdMinutes,
+     &FolderSettings::setManageFilesThresholdMinutes},
+    {"FoldersThresholdMinutes", &FolderSettings::manageFoldersThresholdMinutes,
+     &FolderSettings::setManageFoldersThresholdMinutes},
+};
+
+std::int64_t storedInteger(const platform::PlistDictionary& coder, const char* key) {
+  const platform::PlistValue* value = platform::find(coder, key);
+  const std::int64_t* number = value ? value->integer() : nullptr;
+  return number ? *number : 0;
+}
+
+}  // namespace
+
+platform::PlistDictionary FolderSettings::encodeWithCoder() const {
+  platform::PlistDictionary coder;
+  coder[platform::kKeyedArchiveClassKey] = kClassName;
+  for (const auto& field : kFlagKeys) coder[field.key] = (this->*field.get)();
+  for (const auto& field : kNumber32Keys)
+    coder[field.key] = static_cast<long long>((this->*field.get)());
+  for (const auto& field : kNumber64Keys)
+    coder[field.key] = static_cast<long long>((this->*field.get)());
+  return coder;
+}
+
+std::shared_ptr<FolderSettings> FolderSettings::initWithCoder(
+    const platform::PlistDictionary& coder) {
+  auto settings = std::make_shared<FolderSettings>();
+  for (const auto& field : kFlagKeys) {
+    const platform::PlistValue* value = platform::find(coder, field.key);
+    const bool* flag = value ? value->boolean() : nullptr;
+    ((*settings).*field.set)(flag && *flag);
+  }
+  for (const auto& field : kNumber32Keys)
+    ((*settings).*field.set)(static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(static_cast<std::uint64_t>(storedInteger(coder, field.key)))));
+  for (const auto& field : kNumber64Keys) ((*settings).*field.set)(storedInteger(coder, field.key));
+  return settings;
+}
+
 bool FolderSettings::areEqualTo(const FolderSettings& other) const {
   return notifyWhenMovingItems_ == other.notifyWhenMovingItems_ &&
          includeRecentContentsInConfigurationMenu_ ==

@@ -7,8 +7,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/PropertyList.h"
+
 class FolderSettings {
  public:
+  // The class name of archived records.
+  static inline const std::string kClassName = "FolderSettings";
+
   bool notifyWhenMovingItems() const { return notifyWhenMovingItems_; }
   void setNotifyWhenMovingItems(bool value) { notifyWhenMovingItems_ = value; }
   bool includeRecentContentsInConfigurationMenu() const {
@@ -65,6 +70,14 @@ class FolderSettings {
 
   // A new record holding all seventeen values of this one.
   std::shared_ptr<FolderSettings> copy() const { return std::make_shared<FolderSettings>(*this); }
+  // The record as a keyed archive object: its class and the seventeen values
+  // under their keys, the flags as booleans and the numbers as integers.
+  platform::PlistDictionary encodeWithCoder() const;
+  // Reads the values back by the same keys; a missing key, or one holding a
+  // value of another kind, reads NO or 0. The 32-bit fields keep the low 32
+  // bits of what is stored.
+  static std::shared_ptr<FolderSettings> initWithCoder(const platform::PlistDictionary& coder);
+
   // All seventeen values equal.
   bool areEqualTo(const FolderSettings& other) const;
 

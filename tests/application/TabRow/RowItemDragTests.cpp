@@ -294,3 +294,16 @@ TEST_F(RowItemDragTest, FilesDroppedOnAFolderItemGoIntoTheFolderAndTheGapStillGo
   EXPECT_EQ(providers[0]->log.size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(folder + "/c.txt"));
 }
+
+TEST_F(RowItemDragTest, APressBeforeThePointerWatchLookedMeetsTheItemUnderItSelected) {
+  auto& screens = platform::sim::SimScreens::shared();
+  screens.setMouseLocation(global(top, {5, 5}));
+  advance(0.2);
+  ASSERT_EQ(top->selectedItem(), nullptr);
+  // The pointer lands on an item and the button goes down at once: the
+  // press is seen first by the delegate, which lets the pointer watch catch up.
+  dragged = top->items().at(2);
+  screens.setMouseLocation(global(top, middleOf(dragged)));
+  delegate->monitorMouseDown(platform::Event{});
+  EXPECT_EQ(top->selectedItem(), dragged);
+}

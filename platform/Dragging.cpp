@@ -310,15 +310,10 @@ std::shared_ptr<View> DraggingSession::destinationAt(Point global,
                                                      std::shared_ptr<Window>* window) const {
   auto target = Window::windowWithNumber(windowNumberAtPoint(global));
   if (!target || !target->contentView()) return nullptr;
-  const auto offered = pasteboard_->types();
-  auto hit = target->contentView()->hitTest(target->convertPointFromScreen(global));
-  for (auto view = hit; view; view = view->superview()) {
-    if (sharesAType(view->registeredDraggedTypes(), offered)) {
-      *window = target;
-      return view;
-    }
-  }
-  return nullptr;
+  auto view = target->contentView()->draggingDestinationHitTest(
+      target->convertPointFromScreen(global), pasteboard_->types());
+  if (view) *window = target;
+  return view;
 }
 
 void DraggingSession::updateDestination(Point global, bool moved) {
@@ -408,6 +403,15 @@ void DraggingSession::finish(Point global, DragOperation operation) {
 }
 
 // ---------------------------------------------------------------- views
+
+std::shared_ptr<View> View::draggingDestinationHitTest(Point p,
+                                                       const std::vector<std::string>& offered) {
+  if (hidden_ || !frame_.contains(p)) return nullptr;
+  const Point local = fromSuperview(p);
+  for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it)
+    if (auto hit = (*it)->draggingDestinationHitTest(local, offered)) return hit;
+  return sharesAType(draggedTypes_, offered) ? shared_from_this() : nullptr;
+}
 
 std::shared_ptr<DraggingSession> View::beginDraggingSession(
     const std::vector<std::shared_ptr<DraggingItem>>& items, const Event&,

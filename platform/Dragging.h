@@ -2,9 +2,9 @@
 // Drag and drop between views. A drag carries a pasteboard of items (one per
 // dragged thing, each with data under one or more types), an image, and the
 // mask of operations its source allows. A destination is the deepest view
-// under the pointer, or its nearest ancestor, registered for one of the
-// pasteboard's types; it hears entered, updated, exited, and on release
-// prepare, perform and conclude. Drags start from a view of this program
+// under the pointer registered for one of the pasteboard's types (views that
+// take no drags do not hide those behind them); it hears entered, updated,
+// exited, and on release prepare, perform and conclude. Drags start from a view of this program
 // (View::beginDraggingSession) or come from another program (the desktop).
 // Main thread only.
 #include <cstdint>

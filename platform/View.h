@@ -198,6 +198,13 @@ class View : public std::enable_shared_from_this<View> {
   virtual bool wantsPeriodicDraggingUpdates() const { return true; }
   virtual void updateDraggingItemsForDrag(DraggingInfo&) {}
 
+  // The deepest view at `p` (in the superview's coordinates) registered for
+  // one of the `offered` types. A view that takes no drags does not hide the
+  // views behind it: a transparent overlay that catches clicks lets drops
+  // through to the view it lies over.
+  std::shared_ptr<View> draggingDestinationHitTest(Point p,
+                                                   const std::vector<std::string>& offered);
+
   // Starts dragging `items` from this view; `event` is the press (or a drag
   // of it) the drag grew out of. Null when a drag is already running or
   // there is nothing to drag.

@@ -8,6 +8,7 @@
 #include "common/Settings.h"
 #include "platform/KeyCodes.h"
 #include "platform/RunLoop.h"
+#include "platform/Window.h"
 
 namespace {
 // Left and right mouse down, key down and up, scroll wheel.
@@ -161,6 +162,11 @@ std::optional<platform::Event> AppDelegate::processTappedScrollWheelEvent(
 
 void AppDelegate::monitorMouseDown(const platform::Event&) {
   platform::RunLoop::main().cancelPerformRequests(performToken_, kDismissDueToMouseDown);
+  // The pointer watch catches up before the press is handled: a press that
+  // comes before the watch's next look still meets the item under it
+  // selected, so the row sees it and can grow it into the item's drag.
+  if (hostView_)
+    if (auto window = hostView_->window(); window && window->isVisible()) hostView_->monitorMouse();
 }
 
 void AppDelegate::monitorMouseUp(const platform::Event& event) {

@@ -10,6 +10,7 @@
 
 #include "FolderManager/FolderManager.h"
 #include "FolderManager/FolderSettings.h"
+#include "Item/ItemView.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/DragAndDrop.h"
 #include "TabRow/DragItem.h"
@@ -17,6 +18,7 @@
 #include "common/Utilities/Utilities.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
+#include "platform/Dragging.h"
 #include "platform/FileManager.h"
 #include "platform/FileURL.h"
 #include "platform/Font.h"
@@ -216,6 +218,9 @@ bool FolderItem::mayUseInherentLabel() const {
 void FolderItem::setPath(const std::optional<std::string>& path) {
   FileSystemItem::setPath(path);
   establishFolderType();
+  // Files dropped on the folder's own view go into the folder, not into its
+  // row; every initialiser comes through here once the view exists.
+  if (auto view = itemView()) view->registerForDraggedTypes({platform::kPasteboardTypeFilenames});
 }
 
 void FolderItem::establishFolderType() {

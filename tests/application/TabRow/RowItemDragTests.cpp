@@ -2,11 +2,14 @@
 // platform runs the drag: the rows it crosses, the row it is dropped on, and
 // its own row when nothing took it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "HostView/HostView.h"
 #include "Item/FileItem.h"
+#include "Item/FolderItem.h"
 #include "TabRow/DragItem.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProvider.h"
@@ -248,4 +251,59 @@ TEST_F(RowItemDragTest, ADropTakenByARowOrByAnItemViewDismissesThePanel) {
     EXPECT_EQ(shown(), !answer);
     providers[0]->list.erase(providers[0]->list.begin());
   }
+}
+
+TEST_F(RowItemDragTest, FilesDroppedOnAFolderItemGoIntoTheFolderAndTheGapStillGoesToTheRow) {
+  const std::string folder = home + "/Inbox";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  auto folderItem = FolderItem::itemWithFrame(platform::Rect(0, 0, 64, 64), "Inbox", folder);
+  ASSERT_TRUE(folderItem);
+  providers[0]->list.insert(providers[0]->list.begin() + 1, folderItem);
+  top->itemsHaveChangedWithMaintainSelection(false, false);
+  advance(1);
+  ASSERT_EQ(top->items().at(1), folderItem);
+  auto drop = [&](const std::string& name, Point at) {
+    const std::string file = home + "/" + name;
+    std::ofstream(file) << "x";
+    auto outcome =
+        platform::sim::dropFromOutside(platform::sim::OutsideDropKind::Files, {file}, at);
+    advance(0.2);
+    return outcome.taken;
+  };
+
+  // Over the folder item, also while the row's selection lies over it as the
+  // pointer left it: the folder takes the file, the row hears nothing.
+  for (bool selected : {false, true}) {
+    SCOPED_TRACE(selected);
+    delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+    advance(0.5);
+    if (selected) top->setSelectedItem(folderItem, kSelectionMethodMouse);
+    const std::string name = selected ? "b.txt" : "a.txt";
+    EXPECT_TRUE(drop(name, global(top, middleOf(folderItem))));
+    EXPECT_TRUE(std::filesystem::exists(folder + "/" + name));
+    EXPECT_FALSE(std::filesystem::exists(home + "/" + name));
+    EXPECT_TRUE(providers[0]->log.empty());
+  }
+
+  // In the strip left of the folder item: the row's drop, not the folder's.
+  delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+  advance(0.5);
+  const auto f = folderItem->view()->frame();
+  EXPECT_TRUE(drop("c.txt", global(top, {f.minX() - 5, f.midY()})));
+  EXPECT_TRUE(std::filesystem::exists(home + "/c.txt"));
+  EXPECT_EQ(providers[0]->log.size(), 1u);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/c.txt"));
+}
+
+TEST_F(RowItemDragTest, APressBeforeThePointerWatchLookedMeetsTheItemUnderItSelected) {
+  auto& screens = platform::sim::SimScreens::shared();
+  screens.setMouseLocation(global(top, {5, 5}));
+  advance(0.2);
+  ASSERT_EQ(top->selectedItem(), nullptr);
+  // The pointer lands on an item and the button goes down at once: the
+  // press is seen first by the delegate, which lets the pointer watch catch up.
+  dragged = top->items().at(2);
+  screens.setMouseLocation(global(top, middleOf(dragged)));
+  delegate->monitorMouseDown(platform::Event{});
+  EXPECT_EQ(top->selectedItem(), dragged);
 }

@@ -494,6 +494,8 @@ TEST_F(FolderContentsProviderTest, MoveAllTrashesWhatWasListedWhenTheUserConfirm
   provider->moveAllItemsToTrash(nullptr);
   // Arrives after the confirmation, before the final step.
   file("late");
+  // A count lists the folder anew.
+  EXPECT_EQ(provider->numberOfItems(), 4u);
   advance(0.05 * 3);
   settle();
   advance(0.1);

@@ -10,6 +10,7 @@
 #include "ImageManager/ImageManager.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/CustomProvider.h"
+#include "Providers/FolderContentsProvider.h"
 #include "Quorvant/AccessibilityTrust.h"
 #include "Quorvant/DragRegistry.h"
 #include "Quorvant/LogCapture.h"
@@ -111,6 +112,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   parts_->decorationManager = std::make_shared<DecorationManager>();
   registerApplicationProviders();
   registerCustomProvider();
+  registerFolderContentsProvider();
   parts_->windowManager =
       WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);
   eventListeners_ = WeakArray<EventListener>::arrayWithWeakReferences();

@@ -50,7 +50,7 @@ TEST_F(ChosenRowScriptTest, AChosenRowIsKeptByItsClassAcrossARestart) {
   };
   EXPECT_EQ(className(1), "ApplicationWindowsProvider");
   // The folder row this build cannot show is written back with its folder.
-  EXPECT_EQ(className(2), "FolderContentsProvider");
+  EXPECT_EQ(className(2), "DropboxContentsProvider");
   const auto* folderState =
       platform::find(*(*rows->array())[2].dictionary(), "TabRowProviderStateKey");
   ASSERT_TRUE(folderState && folderState->dictionary());

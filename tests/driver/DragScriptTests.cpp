@@ -58,17 +58,18 @@ class DragRunTest : public QuorvantTest {};
 
 TEST_F(DragRunTest, AFileDragRestsOverTheRowsUntilReleased) {
   const std::string scriptPath = home + "/drag.script";
-  std::ofstream(scriptPath) << "wait 2.5\n"
-                               "key down command\n"
-                               "tap tab\n"
-                               "wait 0.5\n"
-                               "expect selected \"Finder\"\n"
-                               "drag files \"~/Documents/Notes.txt\" \"~/none.txt\" to row 1 item 2\n"
-                               "expect selected none\n"
-                               "expect row 1 item 1 undimmed\n"
-                               "drag move 5 5\n"
-                               "drag release\n"
-                               "drag cancel\n";
+  std::ofstream(scriptPath)
+      << "wait 2.5\n"
+         "key down command\n"
+         "tap tab\n"
+         "wait 0.5\n"
+         "expect selected \"Finder\"\n"
+         "drag files \"~/Documents/Notes.txt\" \"~/none.txt\" to row 1 item 2\n"
+         "expect selected none\n"
+         "expect row 1 item 1 undimmed\n"
+         "drag move 5 5\n"
+         "drag release\n"
+         "drag cancel\n";
   const std::string command = std::string(QUORVANT_EXECUTABLE) + " --home " + home +
                               "/run-home --script " + scriptPath + " --desktop " +
                               QUORVANT_SOURCE_DIR + "/examples/returning.json 2>&1";

@@ -31,9 +31,11 @@ TEST_F(RowTitleScriptTest, ChoosingNeedsTheShownPanelAndAnOfferedName) {
 
   auto missing = play("missing", std::string(kShowPanel) + "choose row 1 \"Nothing Here\"\n");
   EXPECT_EQ(missing.status, 1) << missing.output;
-  EXPECT_NE(missing.output.find("error choose row: \"Nothing Here\" is not offered (offered: "
-                                "\"Active Applications\", \"Application Windows\", \"Custom Items\")"),
-            std::string::npos)
+  EXPECT_NE(
+      missing.output.find("error choose row: \"Nothing Here\" is not offered (offered: "
+                          "\"Active Applications\", \"Folder Contents\", \"Application Windows\", "
+                          "\"Custom Items\")"),
+      std::string::npos)
       << missing.output;
 
   auto absent = play("absent", std::string(kShowPanel) + "choose row 9 \"Active Applications\"\n");

@@ -1,0 +1,718 @@
+#include "Providers/FolderContentsProvider.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <any>
+#include <filesystem>
+#include <numeric>
+
+#include "ImageManager/ImageManager.h"
+#include "Item/ButtonItem.h"
+#include "Item/FileSystemItem.h"
+#include "Quorvant/Quorvant.h"
+#include "Quorvant/SystemFolderKind.h"
+#include "TabRow/DragAndDrop.h"
+#include "TabRow/DragItem.h"
+#include "TabRow/TabRow.h"
+#include "maker-common/Threads.h"
+#include "platform/Animation.h"
+#include "platform/FileManager.h"
+#include "platform/FileURL.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "platform/RtfReader.h"
+#include "platform/View.h"
+#include "platform/Workspace.h"
+
+namespace {
+
+constexpr long kMenuSectionHeadingTag = 94688;
+const std::string kIconFileName = "Icon\r";
+const std::string kTrashFolderName = ".Trash";
+
+// ASCII case folding: the name sort is neither locale-aware nor numeric.
+int compareCaseInsensitive(const std::string& a, const std::string& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
+    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+template <class T>
+int threeWay(const T& a, const T& b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
+
+// An entry without a date goes first, whatever the order.
+int compareDates(const std::optional<platform::Date>& a, const std::optional<platform::Date>& b,
+                 int order) {
+  if (!a && !b) return 0;
+  if (!a) return -1;
+  if (!b) return 1;
+  return threeWay(b->secondsSince1970, a->secondsSince1970) * order;
+}
+
+std::string lastComponent(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string joined(const std::string& folder, const std::string& name) {
+  return !folder.empty() && folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+bool isAbsolute(const std::string& path) {
+  return !path.empty() && path.front() == '/';
+}
+
+// The path of a standard folder kind in the user's domain.
+std::optional<std::string> userFolderOfKind(unsigned kind) {
+  switch (kind) {
+    case kAllApplicationsDirectory:
+      return platform::applicationsDirectory();
+    case kDocumentDirectory:
+      return platform::documentsDirectory();
+    case kDesktopDirectory:
+      return platform::desktopDirectory();
+    case kDownloadsDirectory:
+      return platform::downloadsDirectory();
+    case kMoviesDirectory:
+      return platform::moviesDirectory();
+    case kMusicDirectory:
+      return platform::musicDirectory();
+    case kPicturesDirectory:
+      return platform::picturesDirectory();
+    case kSharedPublicDirectory:
+      return joined(platform::homeDirectory(), "Public");
+    case kTrashDirectory:
+      return platform::trashDirectory();
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<std::int64_t> integerIn(const platform::PlistDictionary& state,
+                                      const std::string& key) {
+  const platform::PlistValue* value = platform::find(state, key);
+  if (!value || !value->isNumber() || value->isBoolean()) return std::nullopt;
+  return value->asInteger();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- life
+
+FolderContentsProvider::FolderContentsProvider() {
+  systemFolders_ = getSystemFolders();
+  setCanBeConfigured(true);
+}
+
+FolderContentsProvider::~FolderContentsProvider() {
+  tearDownFolderMonitoring();
+}
+
+std::shared_ptr<FolderContentsProvider> FolderContentsProvider::make() {
+  return std::make_shared<FolderContentsProvider>();
+}
+
+std::shared_ptr<TabRowProviderInformation> FolderContentsProvider::information() {
+  return std::make_shared<TabRowProviderInformation>(kFolderContentsProviderName,
+                                                     kFolderContentsProviderClassName);
+}
+
+std::shared_ptr<FolderContentsProvider> FolderContentsProvider::self() {
+  return std::static_pointer_cast<FolderContentsProvider>(shared_from_this());
+}
+
+void FolderContentsProvider::refreshRow() {
+  if (auto row = tabRow()) row->itemsHaveChangedWithMaintainSelection(false, false);
+}
+
+// ---------------------------------------------------------------- state
+
+void FolderContentsProvider::restoreState(const platform::PlistDictionary& state) {
+  if (auto method = integerIn(state, kSortByKey)) sortMethod_ = static_cast<std::int32_t>(*method);
+  // Signed, so -1 survives.
+  if (auto order = integerIn(state, kSortOrderKey)) sortOrder_ = *order;
+  if (auto segregation = integerIn(state, kSegregationKey))
+    sortSegregation_ = static_cast<std::int32_t>(*segregation);
+
+  std::optional<std::string> path;
+  if (const platform::PlistValue* value = platform::find(state, kFolderPathKey))
+    if (const std::string* text = value->string()) path = *text;
+  if (path && !path->empty()) {
+    // A relative path would name whatever the working folder holds.
+    if (!isAbsolute(*path) || !platform::fileExistsAtPath(*path))
+      path = reconcileBogusFolderPath(*path);
+    if (!isAbsolute(*path)) path.reset();
+  }
+  setFolderPath(path, false);
+}
+
+platform::PlistDictionary FolderContentsProvider::state() const {
+  platform::PlistDictionary dictionary = TabRowProvider::state();
+  dictionary[kFolderPathKey] = folderPath_.value_or("");
+  dictionary[kSortByKey] = static_cast<long long>(sortMethod_);
+  dictionary[kSortOrderKey] = static_cast<long long>(sortOrder_);
+  dictionary[kSegregationKey] = static_cast<long long>(sortSegregation_);
+  return dictionary;
+}
+
+std::string reconcileBogusFolderPath(const std::string& path) {
+  struct Standard {
+    const char* name;
+    unsigned kind;
+  };
+  static const Standard kStandard[] = {
+      {"Desktop", kDesktopDirectory},     {"Documents", kDocumentDirectory},
+      {"Downloads", kDownloadsDirectory}, {"Movies", kMoviesDirectory},
+      {"Music", kMusicDirectory},         {"Pictures", kPicturesDirectory},
+      {"Public", kSharedPublicDirectory},
+  };
+  const std::string name = lastComponent(path);
+  for (const auto& standard : kStandard)
+    if (name == standard.name)
+      if (auto folder = userFolderOfKind(standard.kind)) return *folder;
+  if (name == "Applications") return "/Applications";
+  if (name == "Utilities") return "/Applications/Utilities";
+  return path;
+}
+
+// ---------------------------------------------------------------- the folder
+
+void FolderContentsProvider::setFolderPath(const std::optional<std::string>& path,
+                                           bool withItemsHaveChangedNotification) {
+  folderPath_ = path && !path->empty() ? path : std::nullopt;
+  createFilesAndFolders();
+  if (withItemsHaveChangedNotification) refreshRow();
+  if (auto row = tabRow()) row->updateProviderName();
+  setupFolderMonitoring();
+  if (folderPath_) beginMonitoringFolder();
+}
+
+std::string FolderContentsProvider::folderNameFromFolderPath(const std::string& path) {
+  std::string name = lastComponent(path);
+  if (name == kTrashFolderName) return "Trash";
+  return platform::replacingInvalidUTF8(name);
+}
+
+std::string FolderContentsProvider::name() const {
+  if (!folderPath_) return kFolderContentsProviderName;
+  return platform::format("%@ Folder", folderNameFromFolderPath(*folderPath_));
+}
+
+std::string FolderContentsProvider::instructionalMessage() const {
+  return platform::format("%@ Folder is Empty.",
+                          folderPath_ ? folderNameFromFolderPath(*folderPath_) : std::string());
+}
+
+void FolderContentsProvider::createFilesAndFolders() const {
+  if (!folderPath_) return;
+  filesAndFolders_.clear();
+  const std::string& folder = *folderPath_;
+  DIR* directory = ::opendir(folder.c_str());
+  if (!directory) return;
+  // Only the date the sort compares is read.
+  platform::ItemDates dates = 0;
+  if (sortMethod_ == kSortByCreationDate) dates |= platform::kItemCreationDate;
+  if (sortMethod_ == kSortByModificationDate) dates |= platform::kItemModificationDate;
+  auto& workspace = platform::Workspace::shared();
+  while (const dirent* entry = ::readdir(directory)) {
+    std::string name = entry->d_name;
+    if (name.empty() || name.front() == '.' || name == kIconFileName) continue;
+    auto record = std::make_shared<FileOrFolder>();
+    record->fullPath = joined(folder, name);
+    record->name = std::move(name);
+    // A link is examined itself, never followed. An entry gone since the
+    // listing keeps no dates and stays a file; the items leave it out.
+    if (auto attributes = platform::itemAttributesAtPath(record->fullPath, dates)) {
+      record->isFolder = attributes->kind == platform::FileKind::Directory &&
+                         !workspace.isFilePackageAtPath(record->fullPath);
+      if (dates & platform::kItemCreationDate) record->creationDate = attributes->creationDate;
+      if (dates & platform::kItemModificationDate)
+        record->modificationDate = attributes->modificationDate;
+      if (!record->isFolder) record->size = static_cast<std::uint64_t>(attributes->size);
+    }
+    record->isFile = !record->isFolder;
+    filesAndFolders_.push_back(std::move(record));
+  }
+  ::closedir(directory);
+
+  // The name sort folds every name once, not on every comparison.
+  std::vector<std::size_t> order(filesAndFolders_.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    return compare(*filesAndFolders_[a], *filesAndFolders_[b]) < 0;
+  });
+  std::vector<std::shared_ptr<FileOrFolder>> sorted;
+  sorted.reserve(order.size());
+  for (std::size_t index : order) sorted.push_back(std::move(filesAndFolders_[index]));
+  filesAndFolders_ = std::move(sorted);
+}
+
+int FolderContentsProvider::compare(const FileOrFolder& a, const FileOrFolder& b) const {
+  if (a.isFolder != b.isFolder) {
+    if (sortSegregation_ == kFilesFirst) return a.isFile ? -1 : 1;
+    if (sortSegregation_ == kFoldersFirst) return a.isFolder ? -1 : 1;
+  }
+  const int order = sortOrder_ < 0 ? -1 : 1;
+  switch (sortMethod_) {
+    case kSortByName:
+      return compareCaseInsensitive(b.name, a.name) * order;
+    case kSortBySize:
+      return threeWay(b.size, a.size) * order;
+    case kSortByCreationDate:
+      return compareDates(a.creationDate, b.creationDate, order);
+    case kSortByModificationDate:
+      return compareDates(a.modificationDate, b.modificationDate, order);
+    default:
+      // An unknown method keeps the listing order.
+      return 0;
+  }
+}
+
+std::uint64_t FolderContentsProvider::numberOfItems() const {
+  if (!folderPath_) return systemFolders_.size() + 1;
+  createFilesAndFolders();
+  if (auto row = tabRow()) {
+    if (filesAndFolders_.empty())
+      row->showInstructionalMessage(instructionalMessage());
+    else
+      row->hideInstructionalMessage();
+  }
+  return filesAndFolders_.size() + 1;
+}
+
+bool FolderContentsProvider::haveItemsChanged() {
+  const bool changed = itemsHaveChangedDuringDormancy_;
+  itemsHaveChangedDuringDormancy_ = false;
+  return changed;
+}
+
+void FolderContentsProvider::createItemsWithSize(platform::Size size) {
+  const platform::Rect frame{0, 0, size.width, size.height};
+  std::weak_ptr<FolderContentsProvider> weak = self();
+  std::weak_ptr<void> target = weak;
+  if (folderPath_) {
+    for (const auto& record : filesAndFolders_) {
+      // Links are followed here: a vanished entry or a broken link gets no item.
+      struct stat st {};
+      if (::stat(record->fullPath.c_str(), &st) != 0) continue;
+      auto item = quorvant
+                      ? quorvant->createFileSystemItemWithFrame(
+                            frame, platform::replacingInvalidUTF8(record->name), record->fullPath)
+                      : nullptr;
+      if (!item) continue;
+      item->setRepresentedObject(record);
+      item->setRemovable(false);
+      item->setTrashable(true);
+      item->setDragability(kDragabilityTakeOut);
+      addItem(item);
+    }
+    if (shouldAddOpenFolderInFinderButton()) {
+      addItem(RevealButtonItem::itemWithFrame(
+          frame, platform::format("Open %@ in Finder...", name()), target,
+          [weak](const std::shared_ptr<platform::Button>& sender) {
+            if (auto provider = weak.lock()) provider->openFolderInFinderButtonPressed(sender);
+          }));
+    }
+    return;
+  }
+  auto images = quorvant ? quorvant->imageManager() : nullptr;
+  for (const auto& folder : systemFolders_) {
+    auto selector = folder.invocationSelector;
+    addItem(ButtonItem::itemWithFrame(
+        frame, images ? images->iconForFile(folder.path) : nullptr, folder.name, target,
+        [weak, selector](const std::shared_ptr<platform::Button>& sender) {
+          if (auto provider = weak.lock()) ((*provider).*selector)(sender);
+        }));
+  }
+  addItem(AddButtonItem::itemWithFrame(frame, std::string("Choose Folder..."), target,
+                                       [weak](const std::shared_ptr<platform::Button>& sender) {
+                                         if (auto provider = weak.lock())
+                                           provider->addButtonPressed(sender);
+                                       }));
+}
+
+// ---------------------------------------------------------------- standard folders
+
+std::vector<SystemFolder> FolderContentsProvider::getSystemFolders() const {
+  struct Row {
+    std::uint64_t id;
+    SystemFolder::Selector selector;
+  };
+  const Row rows[] = {
+      {kHomeFolderID, &FolderContentsProvider::homeButtonPressed},
+      {kAllApplicationsDirectory, &FolderContentsProvider::applicationsButtonPressed},
+      {kDocumentDirectory, &FolderContentsProvider::documentsButtonPressed},
+      {kDesktopDirectory, &FolderContentsProvider::desktopButtonPressed},
+      {kDownloadsDirectory, &FolderContentsProvider::downloadsButtonPressed},
+      {kMoviesDirectory, &FolderContentsProvider::moviesButtonPressed},
+      {kMusicDirectory, &FolderContentsProvider::musicButtonPressed},
+      {kPicturesDirectory, &FolderContentsProvider::picturesButtonPressed},
+      {kSharedPublicDirectory, &FolderContentsProvider::publicButtonPressed},
+      {kUtilitiesFolderID, &FolderContentsProvider::utilitiesButtonPressed},
+      {kLibraryFolderID, &FolderContentsProvider::libraryButtonPressed},
+      {kTrashDirectory, &FolderContentsProvider::trashButtonPressed},
+  };
+  std::vector<SystemFolder> folders;
+  for (const auto& row : rows) {
+    std::optional<std::string> path;
+    if (row.id == kHomeFolderID)
+      path = platform::homeDirectory();
+    else if (row.id == kUtilitiesFolderID)
+      path = "/Applications/Utilities";
+    else if (row.id == kLibraryFolderID)
+      path = joined(platform::homeDirectory(), "Library");
+    else
+      path = userFolderOfKind(static_cast<unsigned>(row.id));
+    if (!path || path->empty()) continue;
+    // The button shows the system's Applications, not the user's own.
+    if (path->size() >= 13 && path->compare(path->size() - 13, 13, "/Applications") == 0)
+      path = "/Applications";
+    std::string name = folderNameFromFolderPath(*path);
+    if (name.empty() || name.front() == '.') continue;
+    folders.push_back({std::move(name), std::move(*path), row.id, row.selector});
+  }
+  return folders;
+}
+
+void FolderContentsProvider::useSystemFolder(unsigned directoryKind) {
+  for (const auto& folder : std::vector(systemFolders_))
+    if (folder.directoryID == directoryKind) setFolderPath(folder.path, true);
+}
+
+void FolderContentsProvider::homeButtonPressed(const std::shared_ptr<void>&) {
+  setFolderPath(platform::homeDirectory(), true);
+}
+void FolderContentsProvider::applicationsButtonPressed(const std::shared_ptr<void>&) {
+  useSystemFolder(kAllApplicationsDirectory);
+}
+void FolderContentsProvider::documentsButtonPressed(const std::shared_ptr<void>&) {
+  useSystemFolder(kDocumentDirectory);
+}
+void FolderContentsProvider::desktopButtonPressed(const std::shared_ptr<void>&) {
+  useSystemFolder(kDesktopDirectory);
+}
+void FolderContentsProvider::downloadsButtonPressed(const std::shared_ptr<void>&) {
+  sortMethod_ = kSortByCreationDate;
+  sortOrder_ = kSortDescending;
+  useSystemFolder(kDownloadsDirectory);
+}
+void FolderContentsProvider::moviesButtonPressed(const std::shared_ptr<void>&) {
+  useSystemFolder(kMoviesDirectory);
+}
+void FolderContentsProvider::musicButtonPressed(const std::shared_ptr<void>&) {
+  useSystemFolder(kMusicDirectory);
+}
+void FolderContentsProvider::picturesButtonPressed(const std::shared_ptr<void>&) {
+  useSystemFolder(kPicturesDirectory);
+}
+void FolderContentsProvider::publicButtonPressed(const std::shared_ptr<void>&) {
+  useSystemFolder(kSharedPublicDirectory);
+}
+void FolderContentsProvider::utilitiesButtonPressed(const std::shared_ptr<void>&) {
+  setFolderPath(std::string("/Applications/Utilities"), true);
+}
+void FolderContentsProvider::libraryButtonPressed(const std::shared_ptr<void>&) {
+  setFolderPath(joined(platform::homeDirectory(), "Library"), true);
+}
+void FolderContentsProvider::trashButtonPressed(const std::shared_ptr<void>&) {
+  setFolderPath(platform::trashDirectory(), true);
+}
+
+void FolderContentsProvider::addButtonPressed(const std::shared_ptr<void>&) {
+  if (!quorvant) return;
+  // Keeps the provider while the panel runs.
+  auto keep = self();
+  auto chosen = quorvant->runOpenPanelWithAllowFiles(false, true, std::nullopt, std::nullopt);
+  if (!chosen || chosen->empty()) return;
+  auto path = platform::pathOfFileURL(chosen->front());
+  if (!path) path = chosen->front();
+  setFolderPath(*path, true);
+}
+
+// ---------------------------------------------------------------- monitoring
+
+void FolderContentsProvider::setupFolderMonitoring() {
+  tearDownFolderMonitoring();
+  if (!folderPath_) return;
+  eventStream_ = std::make_unique<platform::FolderMonitor>(*folderPath_);
+  eventStream_->setDelegate(std::weak_ptr<platform::FolderMonitorDelegate>(self()));
+}
+
+void FolderContentsProvider::tearDownFolderMonitoring() {
+  if (!eventStream_) return;
+  endMonitoringFolder();
+  eventStream_.reset();
+}
+
+void FolderContentsProvider::beginMonitoringFolder() {
+  if (eventStream_) eventStream_->start();
+}
+
+void FolderContentsProvider::endMonitoringFolder() {
+  if (eventStream_) eventStream_->stop();
+}
+
+void FolderContentsProvider::folderMonitorDidReceiveEvents(
+    const std::vector<platform::FolderEvent>& events) {
+  for (const auto& event : events) {
+    if (event.flags == 0 || (event.flags & kRefreshingEventFlags) != 0) {
+      noteFolderContentsHaveChanged();
+      return;
+    }
+  }
+}
+
+void FolderContentsProvider::noteFolderContentsHaveChanged() {
+  createFilesAndFolders();
+  if (!itemsAreDisplayed()) {
+    itemsHaveChangedDuringDormancy_ = true;
+    return;
+  }
+  std::weak_ptr<FolderContentsProvider> weak = self();
+  for (double delay : {kFirstChangeCheckDelay, kSecondChangeCheckDelay}) {
+    executeBlockOnMainThread(
+        [weak] {
+          auto provider = weak.lock();
+          if (!provider) return;
+          if (provider->itemsAreDisplayed())
+            provider->refreshRow();
+          else
+            provider->itemsHaveChangedDuringDormancy_ = true;
+        },
+        delay);
+  }
+}
+
+// ---------------------------------------------------------------- configure menu
+
+MenuItems FolderContentsProvider::menuItemsForConfigure() {
+  MenuItems entries = TabRowProvider::menuItemsForConfigure();
+  std::weak_ptr<FolderContentsProvider> weak = self();
+  using Action = void (FolderContentsProvider::*)(const std::shared_ptr<void>&);
+  auto entry = [&](const std::string& title, Action action, bool checked) {
+    auto item = platform::MenuItem::make(
+        title, [weak, action](const std::shared_ptr<platform::MenuItem>& sender) {
+          if (auto provider = weak.lock()) ((*provider).*action)(sender);
+        });
+    item->setTarget(std::weak_ptr<platform::MenuItemTarget>(weak));
+    item->setEnabled(true);
+    item->setState(checked ? platform::kOnState : platform::kOffState);
+    entries.push_back(item);
+    return item;
+  };
+  if (sourceFolderIsTrash()) {
+    auto empty = entry("Empty Trash", &FolderContentsProvider::emptyTrash, false);
+    empty->setEnabled(quorvant && !quorvant->isSystemTrashEmpty());
+    entries.push_back(platform::MenuItem::separatorItem());
+  }
+  entry("Sort By", &FolderContentsProvider::sortByName, false)->setTag(kMenuSectionHeadingTag);
+  entry("Name", &FolderContentsProvider::sortByName, sortMethod_ == kSortByName);
+  entry("Size", &FolderContentsProvider::sortBySize, sortMethod_ == kSortBySize);
+  entry("Creation Date", &FolderContentsProvider::sortByCreationDate,
+        sortMethod_ == kSortByCreationDate);
+  entry("Modification Date", &FolderContentsProvider::sortByModificationDate,
+        sortMethod_ == kSortByModificationDate);
+  entries.push_back(platform::MenuItem::separatorItem());
+  // The list runs Z to A, large to small and new to old with order 1.
+  const char* descending = "Descending";
+  const char* ascending = "Ascending";
+  if (sortMethod_ == kSortBySize) {
+    descending = "Largest First";
+    ascending = "Smallest First";
+  } else if (sortMethod_ == kSortByCreationDate || sortMethod_ == kSortByModificationDate) {
+    descending = "Youngest First";
+    ascending = "Oldest First";
+  }
+  entry(descending, &FolderContentsProvider::descendingSelected, sortOrder_ == kSortDescending);
+  entry(ascending, &FolderContentsProvider::ascendingSelected, sortOrder_ == kSortAscending);
+  entries.push_back(platform::MenuItem::separatorItem());
+  entry("File & Folders Combined", &FolderContentsProvider::combinedSelected,
+        sortSegregation_ == kCombined);
+  entry("Files First", &FolderContentsProvider::filesFirstSelected,
+        sortSegregation_ == kFilesFirst);
+  entry("Folders First", &FolderContentsProvider::foldersFirstSelected,
+        sortSegregation_ == kFoldersFirst);
+  if (sourceFolderIsDownloads()) {
+    entries.push_back(platform::MenuItem::separatorItem());
+    entry("Move All Items to Trash", &FolderContentsProvider::moveAllItemsToTrash, false);
+  }
+  return entries;
+}
+
+void FolderContentsProvider::emptyTrash(const std::shared_ptr<void>&) {
+  if (quorvant) quorvant->emptySystemTrash();
+}
+
+void FolderContentsProvider::sortByName(const std::shared_ptr<void>&) {
+  sortMethod_ = kSortByName;
+  sortChanged();
+}
+void FolderContentsProvider::sortBySize(const std::shared_ptr<void>&) {
+  sortMethod_ = kSortBySize;
+  sortChanged();
+}
+void FolderContentsProvider::sortByCreationDate(const std::shared_ptr<void>&) {
+  sortMethod_ = kSortByCreationDate;
+  sortChanged();
+}
+void FolderContentsProvider::sortByModificationDate(const std::shared_ptr<void>&) {
+  sortMethod_ = kSortByModificationDate;
+  sortChanged();
+}
+void FolderContentsProvider::ascendingSelected(const std::shared_ptr<void>&) {
+  sortOrder_ = kSortAscending;
+  sortChanged();
+}
+void FolderContentsProvider::descendingSelected(const std::shared_ptr<void>&) {
+  sortOrder_ = kSortDescending;
+  sortChanged();
+}
+void FolderContentsProvider::combinedSelected(const std::shared_ptr<void>&) {
+  sortSegregation_ = kCombined;
+  sortChanged();
+}
+void FolderContentsProvider::filesFirstSelected(const std::shared_ptr<void>&) {
+  sortSegregation_ = kFilesFirst;
+  sortChanged();
+}
+void FolderContentsProvider::foldersFirstSelected(const std::shared_ptr<void>&) {
+  sortSegregation_ = kFoldersFirst;
+  sortChanged();
+}
+
+void FolderContentsProvider::sortChanged() {
+  createFilesAndFolders();
+  refreshRow();
+}
+
+bool FolderContentsProvider::sourceFolderIsDownloads() const {
+  for (const auto& folder : systemFolders_)
+    if (folder.directoryID == kDownloadsDirectory) return folderPath_ == folder.path;
+  return false;
+}
+
+bool FolderContentsProvider::sourceFolderIsTrash() const {
+  return folderPath_ && lastComponent(*folderPath_) == kTrashFolderName;
+}
+
+// ---------------------------------------------------------------- trash, moves
+
+void FolderContentsProvider::moveAllItemsToTrash(const std::shared_ptr<void>&) {
+  if (!quorvant || !quorvant->getConfirmationWithTitle(
+                       "Move Items to Trash",
+                       "Are you sure you want to move all items to the trash??", "Move to Trash"))
+    return;
+  // What the user saw when confirming, not what a later listing finds.
+  std::vector<std::string> paths;
+  for (const auto& record : filesAndFolders_) paths.push_back(record->fullPath);
+  const auto shown = items();
+  std::size_t k = 0;
+  for (auto it = shown.rbegin(); it != shown.rend(); ++it, ++k) {
+    std::weak_ptr<Item> weakItem = *it;
+    executeBlockOnMainThread(
+        [weakItem] {
+          auto item = weakItem.lock();
+          auto view = item ? item->view() : nullptr;
+          if (!view) return;
+          platform::AnimationContext::runAnimationGroup(
+              [view](platform::AnimationContext&) { platform::animator(view).setAlphaValue(0); });
+        },
+        static_cast<double>(k) * kFadeStep);
+  }
+  auto keep = self();
+  executeBlockOnMainThread(
+      [keep, paths] {
+        keep->filesAndFolders_.clear();
+        keep->recycleURLs(paths);
+        keep->refreshRow();
+      },
+      static_cast<double>(shown.size()) * kFadeStep);
+}
+
+bool FolderContentsProvider::moveItemToTrash(const std::shared_ptr<Item>& item) {
+  if (!item || !quorvant) return false;
+  const std::string message = platform::format("Are you sure you want to move '%@' to the Trash?",
+                                               item->name().value_or(""));
+  if (!quorvant->getConfirmationWithTitle("Move Item to Trash", message, "Move to Trash"))
+    return false;
+  std::string path;
+  if (const auto* record =
+          std::any_cast<std::shared_ptr<FileOrFolder>>(&item->representedObject())) {
+    path = (*record)->fullPath;
+    std::erase(filesAndFolders_, *record);
+  }
+  if (auto view = item->view()) view->setAlphaValue(0.5);
+  if (auto fileItem = std::dynamic_pointer_cast<FileSystemItem>(item))
+    if (fileItem->path()) path = *fileItem->path();
+  if (!path.empty()) recycleURLs({path});
+  return true;
+}
+
+bool FolderContentsProvider::moveItem(const std::shared_ptr<Item>& item,
+                                      const std::string& toFolderAtPath) {
+  if (!TabRowProvider::moveItem(item, toFolderAtPath)) return false;
+  if (const auto* record = std::any_cast<std::shared_ptr<FileOrFolder>>(&item->representedObject()))
+    std::erase(filesAndFolders_, *record);
+  return true;
+}
+
+void FolderContentsProvider::openFolderInFinderButtonPressed(const std::shared_ptr<void>&) {
+  if (!folderPath_) return;
+  platform::Workspace::shared().selectFile(*folderPath_, "");
+  if (quorvant) quorvant->dismissQuorvant();
+}
+
+// ---------------------------------------------------------------- drops
+
+bool FolderContentsProvider::canReceiveDragOperation(platform::DraggingInfo&,
+                                                     std::int32_t dragTypes) {
+  // Without a folder a drop would have nowhere to go.
+  return (dragTypes & kDragFlagFileURL) != 0 && folderPath_.has_value();
+}
+
+bool FolderContentsProvider::receiveDragOperation(
+    platform::DraggingInfo& drag, const std::vector<std::shared_ptr<DragItem>>& dragItems,
+    std::int64_t) {
+  if (!folderPath_) return false;
+  const bool copy = drag.draggingSourceOperationMask() == platform::kDragOperationCopy;
+  std::vector<std::string> paths;
+  for (const auto& dragItem : dragItems) {
+    if (!dragItem) continue;
+    auto found = dragItem->commonContents().find(DragContentsFileURLKey);
+    if (found == dragItem->commonContents().end()) continue;
+    const auto* url = std::any_cast<std::string>(&found->second);
+    if (!url) continue;
+    if (auto path = platform::pathOfFileURL(*url)) paths.push_back(*path);
+  }
+  std::weak_ptr<FolderContentsProvider> weak = self();
+  executeBlockOnMainThread(
+      [weak, paths, copy] {
+        auto provider = weak.lock();
+        if (!provider || !provider->folderPath_ || !quorvant) return;
+        if (copy)
+          quorvant->copyItems(paths, *provider->folderPath_);
+        else
+          quorvant->moveItems(paths, *provider->folderPath_);
+      },
+      kDropDelay);
+  return false;
+}
+
+void registerFolderContentsProvider() {
+  if (tabRowProviderClassNamed(kFolderContentsProviderClassName)) return;
+  registerTabRowProviderClass({kFolderContentsProviderClassName,
+                               [] { return FolderContentsProvider::make(); },
+                               &FolderContentsProvider::information});
+}

@@ -1,0 +1,183 @@
+#pragma once
+// A row showing the top level of one folder, sorted and grouped as the user
+// chose, followed by a button that reveals the folder. Without a folder the
+// row offers the user's standard folders and a "Choose Folder..." button.
+// The folder is watched, so the row follows changes on disk.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "TabRowProvider/TabRowProvider.h"
+#include "platform/Clock.h"
+#include "platform/FolderMonitor.h"
+
+inline const std::string kFolderContentsProviderName = "Folder Contents";
+inline const std::string kFolderContentsProviderClassName = "FolderContentsProvider";
+// State keys.
+inline const std::string kFolderPathKey = "FolderPathKey";
+inline const std::string kSortByKey = "SortBy";
+inline const std::string kSortOrderKey = "SortOrder";
+inline const std::string kSegregationKey = "SegregateBy";
+
+class FolderContentsProvider;
+
+// One listed entry of the folder; the represented object of its item.
+class FileOrFolder {
+ public:
+  bool isFile = true;
+  // A directory that is not a package.
+  bool isFolder = false;
+  std::string name;
+  std::string fullPath;
+  std::optional<platform::Date> creationDate;
+  std::optional<platform::Date> modificationDate;
+  // Files only; folders keep 0.
+  std::uint64_t size = 0;
+};
+
+// One standard folder button.
+struct SystemFolder {
+  using Selector = void (FolderContentsProvider::*)(const std::shared_ptr<void>& sender);
+  std::string name;
+  std::string path;
+  // A directory kind, or 6666 home, 7777 Utilities, 8888 Library.
+  std::uint64_t directoryID = 0;
+  Selector invocationSelector = nullptr;
+};
+
+inline constexpr std::uint64_t kHomeFolderID = 6666;
+inline constexpr std::uint64_t kUtilitiesFolderID = 7777;
+inline constexpr std::uint64_t kLibraryFolderID = 8888;
+
+class FolderContentsProvider : public TabRowProvider,
+                               public platform::MenuItemTarget,
+                               public platform::FolderMonitorDelegate {
+ public:
+  // Sort methods, orders and groupings.
+  static constexpr std::int32_t kSortByName = 0;
+  static constexpr std::int32_t kSortBySize = 1;
+  static constexpr std::int32_t kSortByCreationDate = 2;
+  static constexpr std::int32_t kSortByModificationDate = 3;
+  static constexpr std::int64_t kSortDescending = 1;
+  static constexpr std::int64_t kSortAscending = -1;
+  static constexpr std::int32_t kCombined = 0;
+  static constexpr std::int32_t kFilesFirst = 1;
+  static constexpr std::int32_t kFoldersFirst = 2;
+  // Event flags that make the row list again.
+  static constexpr std::uint32_t kRefreshingEventFlags = 0xBC1;
+  static constexpr double kFirstChangeCheckDelay = 0.1;
+  static constexpr double kSecondChangeCheckDelay = 3.0;
+  static constexpr double kFadeStep = 0.05;
+  static constexpr double kDropDelay = 0.1;
+
+  FolderContentsProvider();
+  ~FolderContentsProvider() override;
+  static std::shared_ptr<FolderContentsProvider> make();
+  static std::shared_ptr<TabRowProviderInformation> information();
+
+  // --- the provider contract
+  void restoreState(const platform::PlistDictionary& state) override;
+  platform::PlistDictionary state() const override;
+  void createItemsWithSize(platform::Size size) override;
+  bool wantsInvocationTabEvent() const override { return false; }
+  std::string name() const override;
+  std::uint64_t numberOfItems() const override;
+  bool haveItemsChanged() override;
+  void useSystemFolder(unsigned directoryKind) override;
+  MenuItems menuItemsForConfigure() override;
+  bool moveItemToTrash(const std::shared_ptr<Item>& item) override;
+  bool moveItem(const std::shared_ptr<Item>& item, const std::string& toFolderAtPath) override;
+  bool canReceiveDragOperation(platform::DraggingInfo& drag, std::int32_t dragTypes) override;
+  bool receiveDragOperation(platform::DraggingInfo& drag,
+                            const std::vector<std::shared_ptr<DragItem>>& dragItems,
+                            std::int64_t dropIndex) override;
+  bool shouldHiliteTabRowOnDragEnter() override { return true; }
+
+  // --- the folder
+  void setFolderPath(const std::optional<std::string>& path, bool withItemsHaveChangedNotification);
+  const std::optional<std::string>& folderPath() const { return folderPath_; }
+  virtual bool shouldAddOpenFolderInFinderButton() const { return true; }
+  static std::string folderNameFromFolderPath(const std::string& path);
+  std::string instructionalMessage() const;
+  // Lists and sorts the folder; without a folder the last list stays.
+  void createFilesAndFolders() const;
+  const std::vector<std::shared_ptr<FileOrFolder>>& filesAndFolders() const {
+    return filesAndFolders_;
+  }
+  // Negative when a goes before b, positive after, 0 when their keys are
+  // equal (the listing order then stays).
+  int compare(const FileOrFolder& a, const FileOrFolder& b) const;
+
+  // --- standard folders
+  std::vector<SystemFolder> getSystemFolders() const;
+  const std::vector<SystemFolder>& systemFolders() const { return systemFolders_; }
+  void homeButtonPressed(const std::shared_ptr<void>& sender);
+  void applicationsButtonPressed(const std::shared_ptr<void>& sender);
+  void documentsButtonPressed(const std::shared_ptr<void>& sender);
+  void desktopButtonPressed(const std::shared_ptr<void>& sender);
+  void downloadsButtonPressed(const std::shared_ptr<void>& sender);
+  void moviesButtonPressed(const std::shared_ptr<void>& sender);
+  void musicButtonPressed(const std::shared_ptr<void>& sender);
+  void picturesButtonPressed(const std::shared_ptr<void>& sender);
+  void publicButtonPressed(const std::shared_ptr<void>& sender);
+  void utilitiesButtonPressed(const std::shared_ptr<void>& sender);
+  void libraryButtonPressed(const std::shared_ptr<void>& sender);
+  void trashButtonPressed(const std::shared_ptr<void>& sender);
+  void addButtonPressed(const std::shared_ptr<void>& sender);
+
+  // --- monitoring
+  void setupFolderMonitoring();
+  void tearDownFolderMonitoring();
+  void beginMonitoringFolder();
+  void endMonitoringFolder();
+  void folderMonitorDidReceiveEvents(const std::vector<platform::FolderEvent>& events) override;
+  void noteFolderContentsHaveChanged();
+  bool itemsHaveChangedDuringDormancy() const { return itemsHaveChangedDuringDormancy_; }
+  void setItemsHaveChangedDuringDormancy(bool flag) { itemsHaveChangedDuringDormancy_ = flag; }
+  platform::FolderMonitor* eventStream() const { return eventStream_.get(); }
+
+  // --- configure menu and its actions
+  void emptyTrash(const std::shared_ptr<void>& sender);
+  void sortByName(const std::shared_ptr<void>& sender);
+  void sortBySize(const std::shared_ptr<void>& sender);
+  void sortByCreationDate(const std::shared_ptr<void>& sender);
+  void sortByModificationDate(const std::shared_ptr<void>& sender);
+  void ascendingSelected(const std::shared_ptr<void>& sender);
+  void descendingSelected(const std::shared_ptr<void>& sender);
+  void combinedSelected(const std::shared_ptr<void>& sender);
+  void filesFirstSelected(const std::shared_ptr<void>& sender);
+  void foldersFirstSelected(const std::shared_ptr<void>& sender);
+  void sortChanged();
+  bool sourceFolderIsDownloads() const;
+  bool sourceFolderIsTrash() const;
+  void moveAllItemsToTrash(const std::shared_ptr<void>& sender);
+  void openFolderInFinderButtonPressed(const std::shared_ptr<void>& sender);
+
+  // --- accessors
+  std::int32_t sortMethod() const { return sortMethod_; }
+  std::int64_t sortOrder() const { return sortOrder_; }
+  std::int32_t sortSegregation() const { return sortSegregation_; }
+
+ private:
+  std::shared_ptr<FolderContentsProvider> self();
+  void refreshRow();
+
+  std::optional<std::string> folderPath_;
+  // Listed anew on every count, which the contract asks of a const provider.
+  mutable std::vector<std::shared_ptr<FileOrFolder>> filesAndFolders_;
+  std::vector<SystemFolder> systemFolders_;
+  std::unique_ptr<platform::FolderMonitor> eventStream_;
+  std::int32_t sortMethod_ = kSortByName;
+  std::int64_t sortOrder_ = kSortDescending;
+  std::int32_t sortSegregation_ = kCombined;
+  bool itemsHaveChangedDuringDormancy_ = false;
+};
+
+// Maps a missing folder whose last component names a standard folder onto
+// the current user's folder of that kind; any other path stays as it is.
+std::string reconcileBogusFolderPath(const std::string& path);
+
+// Registers "FolderContentsProvider" (once; a stand-in registered first stays).
+void registerFolderContentsProvider();

@@ -128,23 +128,35 @@ std::vector<std::string> sortListedEntries(std::vector<ListedEntry> listed,
   const bool grouped = segregation == 0 || segregation == 2;
   const bool byDate = type == 1 || type == 2;
 
+  // Only the date the sort compares is read, every entry's at once; an entry
+  // gone since the listing is no folder and has no date.
+  std::vector<std::optional<double>> dates;
+  if (byDate) {
+    std::vector<std::string> paths;
+    paths.reserve(listed.size());
+    for (const auto& item : listed) paths.push_back(item.path);
+    dates.reserve(listed.size());
+    if (type == 1) {
+      for (const auto& created : platform::creationDatesOfItemsAtPaths(paths))
+        dates.push_back(created ? std::optional(dateValue(*created)) : std::nullopt);
+    } else {
+      for (const auto& attributes :
+           platform::itemAttributesOfItemsAtPaths(paths, platform::kItemModificationDate))
+        dates.push_back(attributes ? std::optional(dateValue(attributes->modificationDate))
+                                   : std::nullopt);
+    }
+  }
+
   std::vector<SortEntry> entries;
   entries.reserve(listed.size());
-  for (auto& item : listed) {
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    auto& item = listed[i];
     SortEntry entry;
     if (type == 0) entry.name = caseFolded(lastPathComponent(item.path));
-    // Only the date the sort compares is read; an entry gone since the
-    // listing is no folder and has no date.
     bool present = true;
-    if (type == 1) {
-      const auto created = platform::creationDateOfItemAtPath(item.path);
-      present = created.has_value();
-      if (created) entry.date = dateValue(*created);
-    } else if (type == 2) {
-      const auto attributes =
-          platform::itemAttributesAtPath(item.path, platform::kItemModificationDate);
-      present = attributes.has_value();
-      if (attributes) entry.date = dateValue(attributes->modificationDate);
+    if (byDate) {
+      present = dates[i].has_value();
+      if (present) entry.date = *dates[i];
     }
     bool isDirectory = false;
     if (grouped && present) {

@@ -67,6 +67,13 @@ constexpr unsigned kSystemFolderKinds[] = {1,  2,  3,  4,  5,   6,   7,   8,  9,
                                            21, 22, 23, 99, 100, 101, 102, 0};
 
 std::string caseFolded(const std::string& text) {
+  // Plain ASCII folds to its lower case: most names spare ICU's conversions.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+    std::string folded = text;
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+  }
   std::string folded;
   icu::UnicodeString::fromUTF8(text).foldCase().toUTF8String(folded);
   return folded;
@@ -152,7 +159,6 @@ std::vector<std::string> sortListedEntries(std::vector<ListedEntry> listed,
   for (std::size_t i = 0; i < listed.size(); ++i) {
     auto& item = listed[i];
     SortEntry entry;
-    if (type == 0) entry.name = caseFolded(lastPathComponent(item.path));
     bool present = true;
     if (byDate) {
       present = dates[i].has_value();
@@ -171,6 +177,17 @@ std::vector<std::string> sortListedEntries(std::vector<ListedEntry> listed,
       entry.isFolder = isDirectory && !platform::Workspace::shared().isFilePackageAtPath(item.path);
     entry.path = std::move(item.path);
     entries.push_back(std::move(entry));
+  }
+
+  // Folding is the name sort's main cost; a large folder's names fold side by side.
+  if (type == 0) {
+    constexpr std::size_t kNamesPerPiece = 1024;
+    const std::size_t pieces = (entries.size() + kNamesPerPiece - 1) / kNamesPerPiece;
+    platform::dispatchApply(pieces, [&](std::size_t piece) {
+      const std::size_t end = std::min(entries.size(), (piece + 1) * kNamesPerPiece);
+      for (std::size_t i = piece * kNamesPerPiece; i < end; ++i)
+        entries[i].name = caseFolded(lastPathComponent(entries[i].path));
+    });
   }
 
   // Any other type compares equal throughout, as do entries of equal keys:

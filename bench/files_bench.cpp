@@ -10,6 +10,8 @@
 
 #include "ControllerBench.h"
 #include "FolderManager/FolderManager.h"
+#include "ImageManager/ImageManager.h"
+#include "Item/FileItem.h"
 #include "Item/FolderItem.h"
 #include "platform/FileManager.h"
 #include "platform/FileOperations.h"
@@ -113,6 +115,27 @@ BENCHMARK(BM_AccessibleContents)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Items for every file of a 100,000-entry folder, as a row of it makes them;
+// "icons" counts the icons fetched meanwhile.
+void BM_MakeFileItems(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const auto paths = bigFolderItem(count)->visibleContents();
+  auto images = quorvant->imageManager();
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<FileItem>> items;
+    items.reserve(paths.size());
+    for (const auto& path : paths)
+      items.push_back(FileItem::itemWithFrame(platform::Rect(0, 0, 85, 85), std::nullopt, path));
+    state.counters["icons"] = static_cast<double>(images->iconCache().size());
+    benchmark::DoNotOptimize(items);
+    state.PauseTiming();
+    items.clear();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_MakeFileItems)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The same drop as the controller carries it out: each file's destination
 // checked, moved without replacing, and one notice of the outcome.
 void BM_ControllerMovesThousandFilesIntoAFolder(benchmark::State& state) {
@@ -143,17 +166,4 @@ void BM_ControllerMovesThousandFilesIntoAFolder(benchmark::State& state) {
 }
 BENCHMARK(BM_ControllerMovesThousandFilesIntoAFolder)->Arg(1000)->Unit(benchmark::kMillisecond);
 
-}  // namespace
-namespace {
-void BM_TmpVisible(benchmark::State& state) {
-  auto item = bigFolderItem(10000);
-  for (auto _ : state) benchmark::DoNotOptimize(item->visibleContents());
-}
-BENCHMARK(BM_TmpVisible)->Unit(benchmark::kMillisecond)->UseRealTime();
-void BM_TmpDates(benchmark::State& state) {
-  auto item = bigFolderItem(10000);
-  auto paths = item->visibleContents();
-  for (auto _ : state) benchmark::DoNotOptimize(platform::creationDatesOfItemsAtPaths(paths));
-}
-BENCHMARK(BM_TmpDates)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace

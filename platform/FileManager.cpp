@@ -2,9 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -12,6 +15,7 @@
 #include <system_error>
 
 #include "platform/Bundle.h"
+#include "platform/Dispatch.h"
 
 namespace platform {
 
@@ -31,11 +35,94 @@ Date dateOf(const struct statx_timestamp& t) {
 constexpr std::size_t kMaximumDateTextLength = 23;
 constexpr double kLargestAttributeSeconds = 999999999999.0;
 
-std::optional<Date> attributeDate(const std::string& path, const char* name) {
+// Where an object is: its full path, and for reads of many objects in one
+// folder that folder's descriptor and the object's name in it, which spares
+// the kernel walking the whole path each time.
+struct Location {
+  const std::string& path;
+  int folder = AT_FDCWD;
+  const char* name = path.c_str();
+};
+
+// getxattrat (Linux 6.13) reads an attribute relative to a folder descriptor
+// without following a final link; older kernels answer ENOSYS and the full
+// path is read instead.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+struct XattrArguments {
+  std::uint64_t value;
+  std::uint32_t size;
+  std::uint32_t flags;
+};
+std::atomic<bool> relativeAttributeReadsFail{false};
+
+ssize_t readAttribute(const Location& location, const char* name, char* buffer, std::size_t size) {
+  if (location.folder != AT_FDCWD && !relativeAttributeReadsFail.load(std::memory_order_relaxed)) {
+    XattrArguments arguments{reinterpret_cast<std::uintptr_t>(buffer),
+                             static_cast<std::uint32_t>(size), 0};
+    const long length = ::syscall(SYS_getxattrat, location.folder, location.name,
+                                  AT_SYMLINK_NOFOLLOW, name, &arguments, sizeof arguments);
+    if (length >= 0) return length;
+    // A sandbox that refuses unknown calls may say EPERM: the path read answers.
+    if (errno == ENOSYS) relativeAttributeReadsFail.store(true, std::memory_order_relaxed);
+    if (errno != ENOSYS && errno != EPERM) return -1;
+  }
+  return ::lgetxattr(location.path.c_str(), name, buffer, size);
+}
+
+std::optional<Date> attributeDate(const Location& location, const char* name) {
   char buffer[kMaximumDateTextLength + 1];
-  const ssize_t length = ::lgetxattr(path.c_str(), name, buffer, sizeof buffer);
+  const ssize_t length = readAttribute(location, name, buffer, sizeof buffer);
   if (length <= 0 || static_cast<std::size_t>(length) > kMaximumDateTextLength) return std::nullopt;
   return attributeDateFromText(std::string_view(buffer, static_cast<std::size_t>(length)));
+}
+
+std::optional<ItemAttributes> itemAttributesAt(const Location& location, ItemDates dates) {
+  const bool wantsCreation = (dates & kItemCreationDate) != 0;
+  // Only the fields asked for, and no round trip to a network file system's
+  // server for them.
+  unsigned mask = STATX_TYPE | STATX_MODE | STATX_SIZE;
+  if (dates & (kItemModificationDate | kItemCreationDate)) mask |= STATX_MTIME;
+  if (wantsCreation) mask |= STATX_BTIME;
+  if (dates & kItemAddedDate) mask |= STATX_CTIME;
+  struct statx st {};
+  if (statx(location.folder, location.name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, mask, &st) !=
+      0)
+    return std::nullopt;
+  ItemAttributes attributes;
+  if (S_ISREG(st.stx_mode))
+    attributes.kind = FileKind::Regular;
+  else if (S_ISDIR(st.stx_mode))
+    attributes.kind = FileKind::Directory;
+  else if (S_ISLNK(st.stx_mode))
+    attributes.kind = FileKind::SymbolicLink;
+  attributes.size = static_cast<std::int64_t>(st.stx_size);
+  const Date modification = dateOf(st.stx_mtime);
+  if (dates & kItemModificationDate) attributes.modificationDate = modification;
+  if (wantsCreation) {
+    if (auto created = attributeDate(location, kCreationDateAttribute))
+      attributes.creationDate = *created;
+    else if (st.stx_mask & STATX_BTIME)
+      attributes.creationDate = dateOf(st.stx_btime);
+    else
+      attributes.creationDate = modification;
+  }
+  if (dates & kItemAddedDate) {
+    if (auto added = attributeDate(location, kAddedDateAttribute))
+      attributes.addedDate = *added;
+    else
+      attributes.addedDate = dateOf(st.stx_ctime);
+  }
+  return attributes;
+}
+
+std::optional<Date> creationDateAt(const Location& location) {
+  // A stored attribute spares the stat.
+  if (auto created = attributeDate(location, kCreationDateAttribute)) return created;
+  if (auto attributes = itemAttributesAt(location, kItemCreationDate))
+    return attributes->creationDate;
+  return std::nullopt;
 }
 
 std::error_code setAttributeDate(const std::string& path, const char* name, Date date) {
@@ -63,44 +150,85 @@ std::optional<FileAttributes> attributesOfItemAtPath(const std::string& path) {
 
 std::optional<ItemAttributes> itemAttributesAtPath(const std::string& path, ItemDates dates) {
   if (path.empty()) return std::nullopt;
-  const bool wantsCreation = (dates & kItemCreationDate) != 0;
-  struct statx st {};
-  if (statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW,
-            STATX_BASIC_STATS | (wantsCreation ? STATX_BTIME : 0u), &st) != 0)
-    return std::nullopt;
-  ItemAttributes attributes;
-  if (S_ISREG(st.stx_mode))
-    attributes.kind = FileKind::Regular;
-  else if (S_ISDIR(st.stx_mode))
-    attributes.kind = FileKind::Directory;
-  else if (S_ISLNK(st.stx_mode))
-    attributes.kind = FileKind::SymbolicLink;
-  attributes.size = static_cast<std::int64_t>(st.stx_size);
-  const Date modification = dateOf(st.stx_mtime);
-  if (dates & kItemModificationDate) attributes.modificationDate = modification;
-  if (wantsCreation) {
-    if (auto created = attributeDate(path, kCreationDateAttribute))
-      attributes.creationDate = *created;
-    else if (st.stx_mask & STATX_BTIME)
-      attributes.creationDate = dateOf(st.stx_btime);
-    else
-      attributes.creationDate = modification;
-  }
-  if (dates & kItemAddedDate) {
-    if (auto added = attributeDate(path, kAddedDateAttribute))
-      attributes.addedDate = *added;
-    else
-      attributes.addedDate = dateOf(st.stx_ctime);
-  }
-  return attributes;
+  return itemAttributesAt(Location{path}, dates);
 }
 
 std::optional<Date> creationDateOfItemAtPath(const std::string& path) {
   if (path.empty()) return std::nullopt;
-  if (auto created = attributeDate(path, kCreationDateAttribute)) return created;
-  if (auto attributes = itemAttributesAtPath(path, kItemCreationDate))
-    return attributes->creationDate;
-  return std::nullopt;
+  return creationDateAt(Location{path});
+}
+
+namespace {
+// Below this many paths the pool's hand-over costs more than it saves.
+constexpr std::size_t kPathsReadInline = 512;
+constexpr std::size_t kPathsPerPiece = 256;
+
+// The folder of the paths being read, opened once for a run of paths in it.
+class OpenFolder {
+ public:
+  OpenFolder() = default;
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  ~OpenFolder() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  // The path's place: in its folder by name, or by the full path when the
+  // folder cannot be opened or the path names no entry (a trailing "/").
+  Location locate(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    if (slash == std::string::npos || slash + 1 == path.size()) return Location{path};
+    const std::string_view folder(path.data(), slash == 0 ? 1 : slash);
+    if (!open_ || folder != folder_) {
+      if (descriptor_ >= 0) ::close(descriptor_);
+      folder_.assign(folder);
+      descriptor_ = ::open(folder_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+      open_ = true;
+    }
+    if (descriptor_ < 0) return Location{path};
+    return Location{path, descriptor_, path.c_str() + slash + 1};
+  }
+
+ private:
+  bool open_ = false;
+  std::string folder_;
+  int descriptor_ = -1;
+};
+
+// Calls `read(location of paths[i], i)` for every path, in pieces spread over
+// the pool when there are many.
+template <class Read>
+void readEach(const std::vector<std::string>& paths, const Read& read) {
+  auto readPiece = [&](std::size_t begin, std::size_t end) {
+    OpenFolder folder;
+    for (std::size_t i = begin; i < end; ++i)
+      if (!paths[i].empty()) read(folder.locate(paths[i]), i);
+  };
+  if (paths.size() < kPathsReadInline) {
+    readPiece(0, paths.size());
+    return;
+  }
+  const std::size_t pieces = (paths.size() + kPathsPerPiece - 1) / kPathsPerPiece;
+  dispatchApply(pieces, [&](std::size_t piece) {
+    readPiece(piece * kPathsPerPiece, std::min(paths.size(), (piece + 1) * kPathsPerPiece));
+  });
+}
+}  // namespace
+
+std::vector<std::optional<ItemAttributes>> itemAttributesOfItemsAtPaths(
+    const std::vector<std::string>& paths, ItemDates dates) {
+  std::vector<std::optional<ItemAttributes>> answers(paths.size());
+  readEach(paths, [&](const Location& location, std::size_t i) {
+    answers[i] = itemAttributesAt(location, dates);
+  });
+  return answers;
+}
+
+std::vector<std::optional<Date>> creationDatesOfItemsAtPaths(
+    const std::vector<std::string>& paths) {
+  std::vector<std::optional<Date>> answers(paths.size());
+  readEach(paths,
+           [&](const Location& location, std::size_t i) { answers[i] = creationDateAt(location); });
+  return answers;
 }
 
 std::error_code setCreationDateOfItemAtPath(const std::string& path, Date date) {

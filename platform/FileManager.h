@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "platform/Clock.h"
 
@@ -60,6 +61,13 @@ std::optional<ItemAttributes> itemAttributesAtPath(const std::string& path,
 // The creation date alone, as itemAttributesAtPath gives it: a stored
 // attribute spares the stat. Nullopt when nothing is at the path.
 std::optional<Date> creationDateOfItemAtPath(const std::string& path);
+
+// The same for many paths at once, answer i for paths[i]. Each call costs the
+// kernel a few microseconds, so a large list is read on the background pool
+// as well as the calling thread; every path is still read once.
+std::vector<std::optional<ItemAttributes>> itemAttributesOfItemsAtPaths(
+    const std::vector<std::string>& paths, ItemDates dates = kAllItemDates);
+std::vector<std::optional<Date>> creationDatesOfItemsAtPaths(const std::vector<std::string>& paths);
 
 // Write the date attributes on the object itself. The kernel keeps no user
 // attributes on symbolic links, so a link answers an error (EPERM).

@@ -69,6 +69,13 @@ constexpr unsigned kSystemFolderKinds[] = {1,  2,  3,  4,  5,   6,   7,   8,  9,
                                            21, 22, 23, 99, 100, 101, 102, 0};
 
 std::string caseFolded(const std::string& text) {
+  // Plain ASCII folds to its lower case: most names spare ICU's conversions.
+  if (std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; })) {
+    std::string folded = text;
+    for (char& c : folded)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+  }
   std::string folded;
   icu::UnicodeString::fromUTF8(text).foldCase().toUTF8String(folded);
   return folded;
@@ -130,23 +137,34 @@ std::vector<std::string> sortListedEntries(std::vector<ListedEntry> listed,
   const bool grouped = segregation == 0 || segregation == 2;
   const bool byDate = type == 1 || type == 2;
 
+  // Only the date the sort compares is read, every entry's at once; an entry
+  // gone since the listing is no folder and has no date.
+  std::vector<std::optional<double>> dates;
+  if (byDate) {
+    std::vector<std::string> paths;
+    paths.reserve(listed.size());
+    for (const auto& item : listed) paths.push_back(item.path);
+    dates.reserve(listed.size());
+    if (type == 1) {
+      for (const auto& created : platform::creationDatesOfItemsAtPaths(paths))
+        dates.push_back(created ? std::optional(dateValue(*created)) : std::nullopt);
+    } else {
+      for (const auto& attributes :
+           platform::itemAttributesOfItemsAtPaths(paths, platform::kItemModificationDate))
+        dates.push_back(attributes ? std::optional(dateValue(attributes->modificationDate))
+                                   : std::nullopt);
+    }
+  }
+
   std::vector<SortEntry> entries;
   entries.reserve(listed.size());
-  for (auto& item : listed) {
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    auto& item = listed[i];
     SortEntry entry;
-    if (type == 0) entry.name = caseFolded(lastPathComponent(item.path));
-    // Only the date the sort compares is read; an entry gone since the
-    // listing is no folder and has no date.
     bool present = true;
-    if (type == 1) {
-      const auto created = platform::creationDateOfItemAtPath(item.path);
-      present = created.has_value();
-      if (created) entry.date = dateValue(*created);
-    } else if (type == 2) {
-      const auto attributes =
-          platform::itemAttributesAtPath(item.path, platform::kItemModificationDate);
-      present = attributes.has_value();
-      if (attributes) entry.date = dateValue(attributes->modificationDate);
+    if (byDate) {
+      present = dates[i].has_value();
+      if (present) entry.date = *dates[i];
     }
     bool isDirectory = false;
     if (grouped && present) {
@@ -161,6 +179,17 @@ std::vector<std::string> sortListedEntries(std::vector<ListedEntry> listed,
       entry.isFolder = isDirectory && !platform::Workspace::shared().isFilePackageAtPath(item.path);
     entry.path = std::move(item.path);
     entries.push_back(std::move(entry));
+  }
+
+  // Folding is the name sort's main cost; a large folder's names fold side by side.
+  if (type == 0) {
+    constexpr std::size_t kNamesPerPiece = 1024;
+    const std::size_t pieces = (entries.size() + kNamesPerPiece - 1) / kNamesPerPiece;
+    platform::dispatchApply(pieces, [&](std::size_t piece) {
+      const std::size_t end = std::min(entries.size(), (piece + 1) * kNamesPerPiece);
+      for (std::size_t i = piece * kNamesPerPiece; i < end; ++i)
+        entries[i].name = caseFolded(lastPathComponent(entries[i].path));
+    });
   }
 
   // Any other type compares equal throughout, as do entries of equal keys:

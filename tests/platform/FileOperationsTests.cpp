@@ -387,6 +387,74 @@ TEST_F(FileOperationsTest, OnlyTheAskedForItemDatesAreRead) {
   EXPECT_FALSE(creationDateOfItemAtPath(""));
 }
 
+// Many paths at once answer what each path alone answers, in the asked
+// order, whether read on the calling thread or spread over the pool.
+TEST_F(FileOperationsTest, ManyPathsAtOnceAnswerWhatEachPathAnswers) {
+  REQUIRE_USER_ATTRIBUTES();
+  fs::create_directories(home + "/Other");
+  const std::string dated = makeFile("Docs/dated.txt", "abcd");
+  setAttribute(dated, kCreationDateAttribute, "1500000000.25");
+  setAttribute(dated, kAddedDateAttribute, "1600000000");
+  const std::string plain = makeFile("Docs/plain.txt", "");
+  setModification(plain, 1'000'000);
+  const std::string garbage = makeFile("Other/garbage.txt", "");
+  setAttribute(garbage, kCreationDateAttribute, "yesterday");
+  // A link answers for itself: the target's stored date is not its own.
+  fs::create_symlink(dated, home + "/Docs/link");
+  fs::create_symlink(home + "/nowhere", home + "/Docs/dangling");
+  const std::vector<std::string> kinds = {dated,
+                                          plain,
+                                          garbage,
+                                          home + "/Docs/link",
+                                          home + "/Docs/dangling",
+                                          home + "/Docs",
+                                          home + "/Docs/",
+                                          home + "/Docs/missing",
+                                          home + "/missing/dated.txt",
+                                          "",
+                                          "/"};
+  // Short lists are read in place; long ones, folders interleaved, in pieces.
+  for (std::size_t count : {kinds.size(), std::size_t{2000}}) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < count; ++i) paths.push_back(kinds[(i * 7) % kinds.size()]);
+    const auto created = creationDatesOfItemsAtPaths(paths);
+    ASSERT_EQ(created.size(), count);
+    for (ItemDates dates : {kAllItemDates, kItemModificationDate, ItemDates{0}}) {
+      const auto many = itemAttributesOfItemsAtPaths(paths, dates);
+      ASSERT_EQ(many.size(), count);
+      for (std::size_t i = 0; i < count; ++i) {
+        const auto one = itemAttributesAtPath(paths[i], dates);
+        ASSERT_EQ(many[i].has_value(), one.has_value()) << paths[i];
+        if (!one) continue;
+        EXPECT_EQ(many[i]->kind, one->kind) << paths[i];
+        EXPECT_EQ(many[i]->size, one->size) << paths[i];
+        EXPECT_EQ(many[i]->modificationDate.secondsSince1970,
+                  one->modificationDate.secondsSince1970)
+            << paths[i];
+        EXPECT_EQ(many[i]->creationDate.secondsSince1970, one->creationDate.secondsSince1970)
+            << paths[i];
+        EXPECT_EQ(many[i]->addedDate.secondsSince1970, one->addedDate.secondsSince1970) << paths[i];
+      }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+      const auto one = creationDateOfItemAtPath(paths[i]);
+      ASSERT_EQ(created[i].has_value(), one.has_value()) << paths[i];
+      if (one) EXPECT_EQ(created[i]->secondsSince1970, one->secondsSince1970) << paths[i];
+    }
+    // The stated values, so both sides cannot be wrong alike.
+    for (std::size_t i = 0; i < count; ++i) {
+      if (paths[i] == dated) EXPECT_EQ(created[i]->secondsSince1970, 1500000000.25);
+      if (paths[i] == home + "/Docs/link")
+        EXPECT_NE(created[i]->secondsSince1970, 1500000000.25) << "the link was followed";
+      if (paths[i].empty() || paths[i].find("missing") != std::string::npos)
+        EXPECT_FALSE(created[i]) << paths[i];
+    }
+  }
+  const auto added = itemAttributesOfItemsAtPaths({dated}, kItemAddedDate);
+  EXPECT_EQ(added[0]->addedDate.secondsSince1970, 1600000000);
+}
+
 TEST_F(FileOperationsTest, AMoveOrCopyOntoAnExistingObjectFailsAndBothSurvive) {
   const std::string source = makeFile("Docs/report.txt", "new");
   const std::string existing = makeFile("Other/report.txt", "old");

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -295,6 +296,44 @@ TEST_F(FolderItemTest, EqualKeysKeepTheListingOrderAndMissingDatesComeEarliest) 
   EXPECT_EQ(FolderItem::sortedContents({"/x/b", "/y/A", "/x/a", "/z/B"}, byName),
             (std::vector<std::string>{"/y/A", "/x/a", "/x/b", "/z/B"}))
       << "case ignored; equal names keep their order";
+}
+
+TEST_F(FolderItemTest, NamesCompareFoldedWhetherPlainAsciiOrNot) {
+  // "[" and "_" lie between the upper and lower case letters: folded, "Zeta"
+  // comes after both. Folded UTF-8 puts accented letters after ASCII.
+  FolderSettings byName = *manager()->defaultSettings();
+  EXPECT_EQ(
+      names(FolderItem::sortedContents(
+          {"/x/zz", "/x/Zeta", "/x/_x", "/x/\u00e9clair", "/x/Ab", "/x/\u00c9a", "/x/["}, byName)),
+      (std::vector<std::string>{"[", "_x", "Ab", "Zeta", "zz", "\u00c9a", "\u00e9clair"}));
+}
+
+// A folder large enough to be read and folded in pieces sorts as a small one.
+TEST_F(FolderItemTest, ALargeFolderSortsEveryEntryByItsOwnKey) {
+  constexpr int kCount = 1500;
+  const std::string folder = makeFolder("Large");
+  for (int i = 0; i < kCount; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%04d", i % 2 ? 'F' : 'f', i);
+    const int key = (i * 7919) % kCount;
+    stamp(makeFile("Large/" + std::string(name)), 1000 + key, 5000 + (kCount - key));
+  }
+  auto item = folderItem(folder);
+  std::vector<std::string> expected;
+  for (int i = 0; i < kCount; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%c%04d", i % 2 ? 'F' : 'f', i);
+    expected.push_back(name);
+  }
+  useSettings(*item, 1, 0, -1);
+  EXPECT_EQ(names(item->accessibleContents()), expected) << "names, case ignored";
+  std::vector<std::string> byKey(kCount);
+  for (int i = 0; i < kCount; ++i)
+    byKey[static_cast<std::size_t>((i * 7919) % kCount)] = expected[static_cast<std::size_t>(i)];
+  useSettings(*item, 1, 1, -1);
+  EXPECT_EQ(names(item->accessibleContents()), byKey) << "oldest created first";
+  useSettings(*item, 1, 2, 1);
+  EXPECT_EQ(names(item->accessibleContents()), byKey) << "oldest modified last";
 }
 
 TEST_F(FolderItemTest, LinksAreListedAsFilesAndNeverFollowed) {

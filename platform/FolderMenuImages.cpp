@@ -9,26 +9,26 @@ namespace platform {
 namespace {
 
 // A downward arrow into a tray, in the blue of the desktop's highlights.
-// Image coordinates: y grows upwards.
+// Drawn with y growing downwards, as the registry's drawings are.
 void drawDownloading(GraphicsContext& gc, Size s) {
   const double w = s.width, h = s.height;
   gc.setColor(Color{0.16, 0.44, 0.93, 1});
   gc.beginPath();
-  gc.moveTo({w * 0.40, h * 0.92});
-  gc.lineTo({w * 0.60, h * 0.92});
-  gc.lineTo({w * 0.60, h * 0.55});
-  gc.lineTo({w * 0.80, h * 0.55});
-  gc.lineTo({w * 0.50, h * 0.25});
-  gc.lineTo({w * 0.20, h * 0.55});
-  gc.lineTo({w * 0.40, h * 0.55});
+  gc.moveTo({w * 0.40, h * 0.08});
+  gc.lineTo({w * 0.60, h * 0.08});
+  gc.lineTo({w * 0.60, h * 0.45});
+  gc.lineTo({w * 0.80, h * 0.45});
+  gc.lineTo({w * 0.50, h * 0.75});
+  gc.lineTo({w * 0.20, h * 0.45});
+  gc.lineTo({w * 0.40, h * 0.45});
   gc.closePath();
   gc.fillPath();
   gc.setLineWidth(std::max(1.0, w / 10));
   gc.beginPath();
-  gc.moveTo({w * 0.12, h * 0.30});
-  gc.lineTo({w * 0.12, h * 0.10});
-  gc.lineTo({w * 0.88, h * 0.10});
-  gc.lineTo({w * 0.88, h * 0.30});
+  gc.moveTo({w * 0.12, h * 0.70});
+  gc.lineTo({w * 0.12, h * 0.90});
+  gc.lineTo({w * 0.88, h * 0.90});
+  gc.lineTo({w * 0.88, h * 0.70});
   gc.strokePath();
 }
 

@@ -582,3 +582,24 @@ TEST_F(FolderItemMenuTest, CopyingToTheClipboardReportsHalfASecondLater) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FolderItemMenuTest, TheTrashItemEmptiesTheTrashThroughTheFinder) {
+  installApplication("com.apple.finder", "Finder");
+  auto trash = folderItem(makeFolder(".Trash"));
+  auto entries = trash->configureMenuItems();
+  ASSERT_TRUE(titled(entries, "Empty Trash..."));
+  EXPECT_FALSE(titled(entries, "Empty Trash...")->isEnabled()) << "nothing to empty";
+  makeFile(".Trash/old.txt");
+  entries = trash->configureMenuItems();
+  auto empty = titled(entries, "Empty Trash...");
+  ASSERT_TRUE(empty && empty->isEnabled());
+  empty->action()(empty);
+  settle();
+  EXPECT_FALSE(fs::exists(home + "/.Trash/old.txt"));
+  EXPECT_EQ(platform::sim::SimEvents::shared().textsOfKind("trash"),
+            (std::vector<std::string>{"emptied (1 items)"}));
+}
+
+}  // namespace

@@ -300,7 +300,56 @@ bool chooseMenu(Driver&, const ScriptCommand& c) {
   return true;
 }
 
+namespace {
+
+// The pointer comes to rest over the last entry, through the open submenus
+// of the entries before it; nothing is clicked.
+bool hoverMenu(Driver&, const ScriptCommand& c) {
+  auto& menus = SimMenus::shared();
+  auto refuseHover = [](const std::string& message) {
+    SimEvents::shared().record("error", "hover menu: " + message);
+    return true;
+  };
+  if (menus.openMenus().empty()) return refuseHover("no menu is open");
+  for (std::size_t i = 2; i < c.words.size(); ++i) {
+    const std::size_t level = i - 2;
+    const auto open = menus.openMenus();
+    if (level >= open.size())
+      return refuseHover("the submenu of " + SimEvents::quote(c.words[i - 1]) + " is not open");
+    const auto& menu = *open[level];
+    const std::string where =
+        level == 0 ? std::string("the menu") : SimEvents::quote(c.words[i - 1]);
+    auto item = entryTitled(menu, c.words[i]);
+    if (!item)
+      return refuseHover(where + " has no entry " + SimEvents::quote(c.words[i]) +
+                         " (entries: " + titlesOf(menu) + ")");
+    if (i + 1 < c.words.size()) {
+      if (level + 1 >= open.size() || open[level + 1] != item->submenu())
+        return refuseHover("the submenu of " + SimEvents::quote(c.words[i]) + " is not open");
+      continue;
+    }
+    auto frame = menus.globalFrameOfItem(*item);
+    if (!frame) return refuseHover(SimEvents::quote(c.words[i]) + " is not on screen");
+    platform::sim::SimInput::shared().postMouseMove({frame->midX(), frame->midY()});
+  }
+  return true;
+}
+
+}  // namespace
+
 void addMenuExpectations(CommandTable& table) {
+  // The menus' own command besides `choose menu`.
+  table.add(CommandEntry{
+      "hover", "menu \"TITLE\"...",
+      "the user rests the pointer on an entry of the open menu (the TITLEs before the last name "
+      "entries whose submenus are open) without choosing it",
+      [](const ScriptCommand& c) {
+        if (c.words.size() < 3 || c.words[1] != "menu")
+          return std::string("usage: hover menu \"TITLE\" [\"TITLE\"...]");
+        return std::string();
+      },
+      hoverMenu});
+
   table.add(ExpectEntry{
       "menu",
       "\"TITLE\"... [checked|unchecked|disabled|absent] | [\"TITLE\"...] grid N cells COUNT",

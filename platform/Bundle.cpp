@@ -7,6 +7,7 @@
 #include "platform/DownloadImages.h"
 #include "platform/Drawing.h"
 #include "platform/FileItemImages.h"
+#include "platform/FolderMenuImages.h"
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
@@ -409,6 +410,7 @@ std::map<std::string, NamedImage>& registry() {
     registerDownloadImages(add);
     registerFileItemImages(add);
     registerSavedItemsImages(add);
+    registerFolderMenuImages(add);
     return m;
   }());
   return images.get();

@@ -75,6 +75,11 @@ void MenuItem::setImage(const std::shared_ptr<Image>& image) {
   changed();
 }
 
+void MenuItem::setOnStateImage(const std::shared_ptr<Image>& image) {
+  onStateImage_ = image;
+  changed();
+}
+
 void MenuItem::setSubmenu(const std::shared_ptr<Menu>& submenu) {
   if (submenu_) submenu_->supermenu_.reset();
   submenu_ = submenu;

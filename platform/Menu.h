@@ -99,6 +99,9 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
   void setEnabled(bool enabled);
   std::shared_ptr<Image> image() const { return image_; }
   void setImage(const std::shared_ptr<Image>& image);
+  // Shown in place of the check mark while the state is on; none: the mark.
+  std::shared_ptr<Image> onStateImage() const { return onStateImage_; }
+  void setOnStateImage(const std::shared_ptr<Image>& image);
   std::shared_ptr<Menu> submenu() const { return submenu_; }
   bool hasSubmenu() const { return submenu_ != nullptr; }
   // The submenu's supermenu becomes this entry's menu.
@@ -137,6 +140,7 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
   int state_ = kOffState;
   bool enabled_ = true;
   std::shared_ptr<Image> image_;
+  std::shared_ptr<Image> onStateImage_;
   std::shared_ptr<Menu> submenu_;
   std::shared_ptr<View> view_;
   bool separator_ = false;

@@ -288,6 +288,10 @@ void Workspace::hideOtherApplications() {
     if (app != own && !app->isBackgroundOnly()) apps().hideApplication(app, true);
 }
 
+std::string Workspace::applicationsFolderPath() const {
+  return backend::workspace().applicationsFolderPath();
+}
+
 bool Workspace::isFilePackageAtPath(const std::string& path) const {
   if (apps().installedApplicationAtPath(path)) return true;
   std::error_code ec;

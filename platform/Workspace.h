@@ -181,6 +181,10 @@ class Workspace {
   // A folder that shows as a single file: an application, bundle or package.
   bool isFilePackageAtPath(const std::string& path) const;
 
+  // The main Applications folder, "/Applications", where applications are
+  // moved to (a simulated desktop may keep it in the home).
+  std::string applicationsFolderPath() const;
+
   // The icon the desktop shows for a path: an application's own icon, a
   // folder, or a document page marked with the file's extension. A fresh
   // 128 x 128 image on each call.

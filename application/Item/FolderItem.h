@@ -6,11 +6,22 @@
 #include <vector>
 
 #include "Item/FileSystemItem.h"
+#include "platform/RunLoop.h"
 
 inline const std::string FolderItemName = "Folder";
 inline const std::string RecentlyAccessedItemsKey = "RecentlyAccessedItems";
 
 class FolderSettings;
+class FolderItemMoreEntryTarget;
+
+// Tags of a folder item's menu entries.
+inline constexpr long kManageContentsMenuItemTag = 743;
+inline constexpr long kNewTabRowMenuItemTag = 15982;
+// One file or folder; may get a submenu.
+inline constexpr long kContentMenuItemTag = 192;
+// A path still being downloaded.
+inline constexpr long kDownloadMenuItemTag = 935;
+inline const std::string kFileSubMenuTitle = "QuorvantSubMenu";
 
 // One browser download bundle seen by a folder item.
 struct DownloadItem {
@@ -24,7 +35,7 @@ struct DownloadItem {
   std::int64_t bytesDownloaded = 0;
 };
 
-class FolderItem : public FileSystemItem {
+class FolderItem : public FileSystemItem, public platform::MenuDelegate {
  public:
   static constexpr std::size_t kMaximumRecentlyAccessedItems = 8;
   // Opening more entries than this at once asks first.
@@ -123,8 +134,62 @@ class FolderItem : public FileSystemItem {
   void removeFromRecentlyAccessedItems(const std::string& path);
   void pruneRecentItemsList();
 
+  // --- live menus (FolderItemMenus.cpp)
+  static constexpr double kTrackingInterval = 0.1;
+  static constexpr double kDownloadRefreshInterval = 0.25;
+  static constexpr double kSubmenuDelay = 0.5;
+  static constexpr std::size_t kMenuContentsLimit = 12;
+  static constexpr std::size_t kMenuRecentItemsLimit = 6;
+  static constexpr std::size_t kMenuMovedItemsLimit = 6;
+
+  std::vector<std::shared_ptr<platform::MenuItem>> configureMenuItems() override;
+  std::shared_ptr<platform::MenuItem> createMenuItemForContentItemAtPath(const std::string& path,
+                                                                         bool isDownloading);
+  std::shared_ptr<platform::Menu> menuForFolder(const std::string& folder, bool withOptions);
+  std::shared_ptr<platform::Menu> menuForFile(const std::string& file);
+  // Pops up the menu of the whole folder below the item and tracks it.
+  void showContentsOfFolderAtPath(const std::string& folder, bool withOptions);
+  // One tracking step: downloads, the Shift gesture and submenus on hover.
+  void trackMenu(const std::shared_ptr<platform::Menu>& menu);
+  void menuTrackingWillBegin(const std::shared_ptr<platform::Menu>& menu) override;
+  void menuTrackingIsContinuing(const std::shared_ptr<platform::Menu>& menu) override;
+  void menuTrackingDidFinish(const std::shared_ptr<platform::Menu>& menu) override;
+  void menuDidClose(platform::Menu& menu) override;
+  void moreMenuItemSelected(const std::shared_ptr<platform::MenuItem>& item);
+  void moreMenuItemInvoked(const std::shared_ptr<platform::MenuItem>& item);
+  std::shared_ptr<platform::Image> imageForFileSystemItemAtPath(const std::string& path);
+  std::shared_ptr<platform::Image> imageWithImageNamed(const std::string& name);
+  void dummy(const std::shared_ptr<platform::MenuItem>&) {}
+  const std::shared_ptr<platform::RunLoopTimer>& keyWatchTimer() const { return keyWatchTimer_; }
+  std::shared_ptr<platform::MenuItem> moreMenuItem() const { return moreMenuItem_; }
+  std::size_t indexOfLastContentItemAdded() const { return indexOfLastContentItemAdded_; }
+
+  // --- menu actions (FolderItemMenuActions.cpp); the sender carries the path
+  void openItem(const std::shared_ptr<platform::MenuItem>& sender);
+  void revealItem(const std::shared_ptr<platform::MenuItem>& sender);
+  void showInFinder(const std::shared_ptr<platform::MenuItem>& sender);
+  void trashItem(const std::shared_ptr<platform::MenuItem>& sender);
+  void moveToDesktop(const std::shared_ptr<platform::MenuItem>& sender);
+  void moveToApplications(const std::shared_ptr<platform::MenuItem>& sender);
+  void shareViaEmail(const std::shared_ptr<platform::MenuItem>& sender);
+  void moveToDropbox(const std::shared_ptr<platform::MenuItem>& sender);
+  void copyToClipboard(const std::shared_ptr<platform::MenuItem>& sender);
+  void manageContentsSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void emptyTrashSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void showSavedFilesSelected(const std::shared_ptr<platform::MenuItem>& sender);
+  void showSavedFoldersSelected(const std::shared_ptr<platform::MenuItem>& sender);
+
  private:
   std::vector<DownloadItem> downloads_;
+  std::shared_ptr<platform::RunLoopTimer> keyWatchTimer_;
+  std::weak_ptr<platform::MenuItem> lastHighlightedMenuItem_;
+  double menuItemHighlightDate_ = 0;
+  std::shared_ptr<platform::MenuItem> moreMenuItem_;
+  std::size_t indexOfLastContentItemAdded_ = 0;
+  // How many contents the configure menu shows: the More entry's rest
+  // appends after them.
+  std::size_t contentItemsAdded_ = 0;
+  std::shared_ptr<FolderItemMoreEntryTarget> moreEntryTarget_;
   std::optional<std::vector<std::string>> recentlyAccessedItems_;
   bool isDownloadsFolder_ = false;
   bool isTrashFolder_ = false;

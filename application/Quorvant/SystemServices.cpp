@@ -6,7 +6,9 @@
 
 #include "Quorvant/Prompts.h"
 #include "Quorvant/SystemFolderKind.h"
+#include "platform/AppleScriptRunner.h"
 #include "platform/Bundle.h"
+#include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/OpenPanel.h"
 #include "platform/Paths.h"
@@ -53,8 +55,14 @@ bool SystemServices::isSystemTrashEmpty() {
   return isDirectoryAtPathEmpty(platform::trashDirectory());
 }
 
-// The Finder empties the Trash; until it is asked, nothing happens.
-void SystemServices::emptySystemTrash() {}
+// The Finder empties the Trash in the background; how it went is not reported.
+void SystemServices::emptySystemTrash() {
+  platform::dispatchGlobalAsync([] {
+    platform::AppleScriptRunner runner(
+        "tell application \"Finder\" to empty trash without warns before emptying");
+    (void)runner.execute();
+  });
+}
 
 bool SystemServices::isDirectoryAtPathEmpty(const std::string& path) const {
   std::error_code ec;

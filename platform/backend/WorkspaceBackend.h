@@ -82,6 +82,7 @@ class WorkspaceBackend {
       const std::string& name) const = 0;
 
   virtual std::string operatingSystemVersionString() const = 0;
+  virtual std::string applicationsFolderPath() const { return "/Applications"; }
   // This program's Info.plist values.
   virtual PlistDictionary infoDictionary() const = 0;
 

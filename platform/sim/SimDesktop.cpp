@@ -187,6 +187,7 @@ struct Desktop {
   std::optional<std::vector<std::string>> recentApplications;
   bool trusted = true;
   std::optional<std::string> osVersion;
+  std::optional<std::string> applicationsFolder;
   std::optional<std::string> shortVersion;
   std::optional<std::string> bundleVersion;
   std::vector<std::string> folders;
@@ -309,7 +310,7 @@ class Reader {
     if (!object(root, "",
                 {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
                  "bundleShortVersion", "bundleVersion", "home", "settings", "recentApplications",
-                 "hotKeys", "systemShortcuts", "keyboardLayout"}))
+                 "hotKeys", "systemShortcuts", "keyboardLayout", "applicationsFolder"}))
       return false;
     if (root.contains("screens") && !readScreens(root["screens"], d)) return false;
     if (d.screens.empty()) d.screens.push_back(Rect(0, 0, 1440, 900));
@@ -350,6 +351,19 @@ class Reader {
     if (root.contains("osVersion")) {
       if (!string(root["osVersion"], "osVersion", text)) return false;
       d.osVersion = text;
+    }
+    if (root.contains("applicationsFolder")) {
+      if (!string(root["applicationsFolder"], "applicationsFolder", text)) return false;
+      if (text.starts_with("~/")) {
+        // In the home folder it lies on disk: the folder is made there.
+        std::string relative = text.substr(2);
+        if (!homePath(json(relative), "applicationsFolder", relative)) return false;
+        d.folders.push_back(relative);
+        text = (fs::path(homeDirectory()) / relative).lexically_normal().string();
+      } else if (!text.starts_with("/") || text.find('\0') != std::string::npos) {
+        return fail("applicationsFolder", "expected an absolute path or one beginning with \"~/\"");
+      }
+      d.applicationsFolder = text;
     }
     if (root.contains("bundleShortVersion")) {
       if (!string(root["bundleShortVersion"], "bundleShortVersion", text)) return false;
@@ -954,6 +968,7 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   screens.setDock(d.dock.side, d.dock.side == DockSide::None ? 0 : d.dock.size, d.dock.screen);
 
   if (d.osVersion) ws.setOperatingSystemVersionString(*d.osVersion);
+  if (d.applicationsFolder) ws.setApplicationsFolderPath(*d.applicationsFolder);
   if (d.shortVersion)
     ws.setInfoDictionaryValue("CFBundleShortVersionString", PlistValue(*d.shortVersion));
   if (d.bundleVersion) ws.setInfoDictionaryValue("CFBundleVersion", PlistValue(*d.bundleVersion));

@@ -101,7 +101,14 @@ class MenuContentView : public View {
                         : active ? Color{0.1, 0.1, 0.1, 1}
                                  : Color{0.6, 0.6, 0.6, 1};
       const double mid = r.midY();
-      if (item.state() == kOnState) {
+      if (item.state() == kOnState && item.onStateImage()) {
+        const auto& mark = *item.onStateImage();
+        const Size size = mark.size();
+        context.drawImage(mark,
+                          Rect(std::round((kStateColumn - size.width) / 2),
+                               std::round(mid - size.height / 2), size.width, size.height),
+                          active ? 1 : 0.5);
+      } else if (item.state() == kOnState) {
         context.setColor(ink);
         context.setLineWidth(2);
         context.beginPath();
@@ -253,7 +260,20 @@ std::shared_ptr<SimMenus::Level> SimMenus::openLevel(Session& session,
   session.levels.push_back(level);
   std::weak_ptr<Level> weakLevel = level;
   changeObserverOf(*menu) = [this, weakLevel] {
-    if (auto l = weakLevel.lock()) relayout(*l);
+    auto l = weakLevel.lock();
+    if (!l) return;
+    relayout(*l);
+    // A submenu given to the highlighted entry shows at once.
+    auto session = session_;
+    if (!session) return;
+    for (std::size_t i = 0; i < session->levels.size(); ++i) {
+      if (session->levels[i] != l) continue;
+      auto lit = l->menu->highlightedItem();
+      const bool shown =
+          i + 1 < session->levels.size() && session->levels[i + 1]->parentItem == lit;
+      if (lit && lit->hasSubmenu() && !shown) setHighlight(*session, i, lit);
+      break;
+    }
   };
   highlightedItemOf(*menu).reset();
   relayout(*level);

@@ -322,6 +322,13 @@ class Runner {
         if (!ensureRunning(ctx, s)) return std::nullopt;
         return emptyTrash(ctx, s);
       }
+      case Stmt::K::OpenTrash: {
+        if (ctx.k != Context::K::Application || ctx.bundleIdentifier != kFinderIdentifier)
+          return notUnderstood("open trash", ctx, s);
+        if (!ensureRunning(ctx, s)) return std::nullopt;
+        sim::SimEvents::shared().record("open", "trash");
+        return std::nullopt;
+      }
       case Stmt::K::SetCurrentPane: {
         if (ctx.k != Context::K::Application ||
             ctx.bundleIdentifier != kSystemPreferencesIdentifier)

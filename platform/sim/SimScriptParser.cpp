@@ -241,6 +241,11 @@ class Parser {
       for (int i = 0; i < 4; ++i) take();
       s.k = Stmt::K::OpenInformationWindow;
       s.values.push_back(expression());
+    } else if (isWord("open") && isWord("trash", 1) &&
+               (peek(2).kind == Tok::Newline || peek(2).kind == Tok::End)) {
+      take();
+      take();
+      s.k = Stmt::K::OpenTrash;
     } else if (isWord("reveal") && isWord("anchor", 1)) {
       take();
       take();

@@ -56,6 +56,7 @@ struct Stmt {
     RevealAnchor,
     DisplayAlert,
     OpenInformationWindow,
+    OpenTrash,
     SetProcessFrontmost,
     Quit,
     Unknown

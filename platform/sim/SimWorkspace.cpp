@@ -77,6 +77,7 @@ void SimWorkspace::reset() {
   recentApplications_.clear();
   quiet_ = false;
   osVersion_ = kDefaultOperatingSystemVersionString;
+  applicationsFolder_ = "/Applications";
   info_ = defaultInfo();
   nextPid_ = 501;
   nextPSN_ = 0x1001;
@@ -451,6 +452,16 @@ void SimWorkspace::setOperatingSystemVersionString(const std::string& version) {
 std::string SimWorkspace::operatingSystemVersionString() const {
   std::lock_guard lock(mutex_);
   return osVersion_;
+}
+
+void SimWorkspace::setApplicationsFolderPath(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  applicationsFolder_ = path;
+}
+
+std::string SimWorkspace::applicationsFolderPath() const {
+  std::lock_guard lock(mutex_);
+  return applicationsFolder_;
 }
 
 void SimWorkspace::setInfoDictionaryValue(const std::string& key, const PlistValue& value) {

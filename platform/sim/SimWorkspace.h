@@ -79,6 +79,9 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
 
   void setOperatingSystemVersionString(const std::string& version);
   std::string operatingSystemVersionString() const override;
+  // "/Applications" unless the desktop file puts it elsewhere.
+  void setApplicationsFolderPath(const std::string& path);
+  std::string applicationsFolderPath() const override;
 
   // This program's Info.plist values (CFBundleShortVersionString, ...).
   void setInfoDictionaryValue(const std::string& key, const PlistValue& value);
@@ -151,6 +154,7 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
   std::vector<InstalledApplication> recentApplications_;  // most recent first
   bool quiet_ = false;
   std::string osVersion_;
+  std::string applicationsFolder_ = "/Applications";
   PlistDictionary info_;
   int nextPid_ = 501;
   std::uint32_t nextPSN_ = 0x1001;

@@ -175,6 +175,50 @@ TEST_F(MenuCommandsTest, ChooseMenuRefusesWhatAUserCouldNotPick) {
   EXPECT_EQ(errors().size(), std::size(cases) + 1);
 }
 
+TEST_F(MenuCommandsTest, HoverMenuRestsThePointerWithoutChoosing) {
+  std::shared_ptr<MenuItem> lit, innerLit;
+  bool first = false, second = false;
+  play({[&] { first = player.execute(line("hover menu \"Options\"")); },
+        [&] { second = player.execute(line("hover menu \"Options\" \"Auto Hide\"")); },
+        [&] {
+          lit = menu->highlightedItem();
+          auto options = menu->itemWithTitle("Options")->submenu();
+          innerLit = options->highlightedItem();
+        },
+        [] { key(kVK_Escape); }});
+  EXPECT_FALSE(popUp());
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+  ASSERT_TRUE(lit);
+  EXPECT_EQ(lit->title(), "Options");
+  ASSERT_TRUE(innerLit);
+  EXPECT_EQ(innerLit->title(), "Auto Hide");
+  EXPECT_TRUE(chosen.empty());
+  EXPECT_TRUE(errors().empty());
+}
+
+TEST_F(MenuCommandsTest, HoverMenuRefusesEntriesItCannotReach) {
+  struct Case {
+    const char* line;
+    const char* error;
+  } cases[] = {
+      {"hover menu \"Shut\"",
+       "hover menu: the menu has no entry \"Shut\" (entries: \"Open\", \"Options\", \"Gone\")"},
+      // The submenu must be open already: hovering walks no further than the pointer.
+      {"hover menu \"Open\" \"Later\"", "hover menu: the submenu of \"Open\" is not open"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    play({[&] { player.execute(line(c.line)); }, [] { key(kVK_Escape); }});
+    EXPECT_FALSE(popUp());
+    ASSERT_FALSE(errors().empty());
+    EXPECT_EQ(errors().back(), c.error);
+  }
+  player.execute(line("hover menu \"Open\""));
+  EXPECT_EQ(errors().back(), "hover menu: no menu is open");
+  expectRefused({{"hover menu", "usage: hover menu"}, {"hover \"Open\"", "usage: hover menu"}});
+}
+
 // A submenu with two grids of small cells, as the Decorate submenu has.
 class GridRecorder : public GridViewDelegate {
  public:

@@ -143,6 +143,13 @@ TEST_F(AppleScriptRunnerTest, FinderEmptiesTheTrash) {
             (std::vector<std::string>{"launch com.apple.finder", "trash emptied (2 items)"}));
 }
 
+TEST_F(AppleScriptRunnerTest, FinderComesForwardAndOpensTheTrash) {
+  auto result = run("tell application \"Finder\"\ractivate\ropen trash\rend tell\r");
+  EXPECT_FALSE(result.errorInfo) << brief(result);
+  EXPECT_EQ(effects(), (std::vector<std::string>{"launch com.apple.finder",
+                                                 "activate com.apple.finder", "open trash"}));
+}
+
 // The Dock comes back from a quit with the tiles of its preferences file; the
 // Finder's fixed tile stays in front.
 TEST_F(AppleScriptRunnerTest, TheDockQuitsAndReadsItsTilesAgain) {
@@ -218,7 +225,9 @@ TEST_F(AppleScriptRunnerTest, AnyOtherCommandIsAnErrorNamingItAndRunsNothing) {
       {"do shell script \"touch /tmp/x\"", kAppleScriptNotUnderstoodError,
        "\"do shell script\" is not understood."},
       {"beep", kAppleScriptNotUnderstoodError, "\"beep\" is not understood."},
-      {"tell application \"Finder\" to open trash", kAppleScriptNotUnderstoodError,
+      {"tell application \"Finder\" to open home", kAppleScriptNotUnderstoodError,
+       "\"open home\" is not understood."},
+      {"tell application \"TextEdit\" to open trash", kAppleScriptNotUnderstoodError,
        "\"open trash\" is not understood."},
       {"tell application \"Finder\" to quit", kAppleScriptNotUnderstoodError,
        "\"quit\" is not understood."},

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "driver/TellCommands.h"
 #include "platform/sim/SimEvents.h"
 
 namespace driver {
@@ -20,6 +21,7 @@ const CommandTable& CommandTable::shared() {
     addRecorderExpectations(t);
     addMediaExpectations(t);
     addFileCommands(t);
+    addTellCommands(t);
     return t;
   }();
   return table;

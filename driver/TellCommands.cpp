@@ -43,7 +43,8 @@ bool runTell(Driver& driver, const ScriptCommand& c) {
   }
   lastReply() = *reply;
   const std::string line = replyLine(verb, *reply);
-  platform::sim::SimEvents::shared().record("reply", line);
+  // The line's text is quoted and escaped already.
+  platform::sim::SimEvents::shared().record("reply", line, line);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "driver/TellCommands.h"
 #include "platform/sim/SimEvents.h"
 
 namespace driver {
@@ -21,6 +22,7 @@ const CommandTable& CommandTable::shared() {
     addMediaExpectations(t);
     addFileCommands(t);
     addDialogCommands(t);
+    addTellCommands(t);
     return t;
   }();
   return table;

@@ -19,6 +19,7 @@
 #include "driver/DesktopScript.h"
 #include "driver/Driver.h"
 #include "driver/RunSettings.h"
+#include "driver/TellCommands.h"
 #include "platform/Clock.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"
@@ -36,7 +37,8 @@ namespace fs = std::filesystem;
 
 const char* const kUsage =
     "usage: quorvant [--desktop FILE.json] [--script FILE] [--home DIR] [--keep-home] "
-    "[--out DIR] [--realtime]\n";
+    "[--out DIR] [--realtime]\n"
+    "       quorvant --tell VERB [TEXT]   send a running quorvant a script command\n";
 
 int usage(const std::string& message) {
   std::cerr << "quorvant: " << message << "\n" << kUsage;
@@ -44,17 +46,18 @@ int usage(const std::string& message) {
 }
 
 int help() {
-  std::cout << kUsage
-            << "\n"
-               "  --desktop FILE.json  the simulated desktop (docs/desktop.md); default: the\n"
-               "                       desktop.json beside the program, else the built-in one\n"
-               "  --script FILE        a desktop script to play (docs/script.md)\n"
-               "  --home DIR           the home folder; default: a temporary one, removed at the end\n"
-               "  --keep-home          keep the temporary home folder (its path is printed)\n"
-               "  --out DIR            where snapshots go (default: out)\n"
-               "  --realtime           the real clock runs and `wait` waits\n"
-               "\n"
-            << driver::CommandTable::shared().helpText();
+  std::cout
+      << kUsage
+      << "\n"
+         "  --desktop FILE.json  the simulated desktop (docs/desktop.md); default: the\n"
+         "                       desktop.json beside the program, else the built-in one\n"
+         "  --script FILE        a desktop script to play (docs/script.md)\n"
+         "  --home DIR           the home folder; default: a temporary one, removed at the end\n"
+         "  --keep-home          keep the temporary home folder (its path is printed)\n"
+         "  --out DIR            where snapshots go (default: out)\n"
+         "  --realtime           the real clock runs and `wait` waits\n"
+         "\n"
+      << driver::CommandTable::shared().helpText();
   return 0;
 }
 
@@ -104,6 +107,7 @@ platform::Result<std::string> readScript(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && std::string(argv[1]) == "--tell") return driver::tellMain(argc - 2, argv + 2);
   platform::sim::install();
   std::string desktopFile, scriptFile, home, out = "out";
   bool realtime = false, keepHome = false;
@@ -136,9 +140,8 @@ int main(int argc, char** argv) {
   if (!realtime) platform::setClock(std::make_shared<platform::ManualClock>());
   auto& events = platform::sim::SimEvents::shared();
   events.setTimeOrigin(platform::clock().now());
-  platform::setStderrLinePrefix([] {
-    return platform::sim::SimEvents::shared().stamp(platform::clock().now());
-  });
+  platform::setStderrLinePrefix(
+      [] { return platform::sim::SimEvents::shared().stamp(platform::clock().now()); });
 
   // Parse the whole script before anything starts, so a bad line costs nothing.
   std::vector<driver::ScriptCommand> commands;
@@ -206,8 +209,8 @@ int main(int argc, char** argv) {
   auto delegate = AppDelegate::create();
   application->setDelegate(delegate);
   delegate->setPanelObserver([](bool visible, int method) {
-    static const char* names[] = {"commanddoubletap", "commandtab", "optiontab", "corner",
-                                  "voice", "script", "present"};
+    static const char* names[] = {"commanddoubletap", "commandtab", "optiontab", "corner", "voice",
+                                  "script",           "present"};
     std::string how = method >= 0 && method <= 6 ? names[method] : std::to_string(method);
     platform::sim::SimEvents::shared().record("panel", visible ? "shown " + how : "hidden");
   });

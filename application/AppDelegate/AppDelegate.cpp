@@ -2,6 +2,7 @@
 
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
+#include "Scripting/ScriptingCommands.h"
 #include "Views/BorderlessWindow.h"
 #include "common/Settings.h"
 #include "maker-common/Coalesce.h"
@@ -13,6 +14,7 @@
 #include "platform/ProcessManager.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
+#include "platform/ScriptCommands.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 
@@ -78,33 +80,44 @@ void AppDelegate::applicationDidFinishLaunching() {
       weakBind(self, &AppDelegate::displayConfigurationChanged));
 
   auto& center = platform::DistributedNotificationCenter::defaultCenter();
-  distributedObserverTokens_[0] = center.addObserver(
-      kSettingsChangedNotification, kPreferencePaneObject,
-      weakBind(self, &AppDelegate::settingsChangedInPreferencePane));
-  distributedObserverTokens_[1] = center.addObserver(
-      kPreviewQuorvantNotification, kPreferencePaneObject,
-      weakBind(self, &AppDelegate::previewQuorvantSettings));
+  distributedObserverTokens_[0] =
+      center.addObserver(kSettingsChangedNotification, kPreferencePaneObject,
+                         weakBind(self, &AppDelegate::settingsChangedInPreferencePane));
+  distributedObserverTokens_[1] =
+      center.addObserver(kPreviewQuorvantNotification, kPreferencePaneObject,
+                         weakBind(self, &AppDelegate::previewQuorvantSettings));
+
+  registerScriptCommands();
+  if (auto listening = platform::ScriptServer::shared().start(); !listening)
+    platform::systemLog(platform::LogLevel::Error,
+                        "script commands unavailable: " + listening.error().description);
 
   auto& defaults = platform::UserDefaults::standard();
   bool firstLaunch = !defaults.objectForKey(kInitialApplicationLaunchKey).has_value();
-  if (firstLaunch) defaults.setObject(platform::PlistValue(platform::Date::now()), kInitialApplicationLaunchKey);
+  if (firstLaunch)
+    defaults.setObject(platform::PlistValue(platform::Date::now()), kInitialApplicationLaunchKey);
 
   // Both may run modal alerts: launching waits for the user.
   performOneTimeStartUp();
   welcomeUserIfNewVersion();
 
   controller->displayQuorvantNotification(
-      platform::format("Quorvant %@ is Running", controller->versionString()), kRunningNoticeDuration);
+      platform::format("Quorvant %@ is Running", controller->versionString()),
+      kRunningNoticeDuration);
 
-  executeBlockOnMainThread([weak] {
-    if (auto delegate = weak.lock()) delegate->activationAllowed_ = true;
-  }, kActivationAllowedDelay);
+  executeBlockOnMainThread(
+      [weak] {
+        if (auto delegate = weak.lock()) delegate->activationAllowed_ = true;
+      },
+      kActivationAllowedDelay);
 
   if (firstLaunch) {
-    executeBlockOnMainThread([] {
-      quorvant->displayQuorvantNotification("Press Option-Tab (Keep Option Pressed)",
-                                            kOptionTabHintDuration);
-    }, kOptionTabHintDelay);
+    executeBlockOnMainThread(
+        [] {
+          quorvant->displayQuorvantNotification("Press Option-Tab (Keep Option Pressed)",
+                                                kOptionTabHintDuration);
+        },
+        kOptionTabHintDelay);
   }
 }
 
@@ -116,6 +129,7 @@ void AppDelegate::applicationWillTerminate() {
     if (token) center.removeObserver(token);
     token = 0;
   }
+  platform::ScriptServer::shared().stop();
   if (displayCallbackToken_) platform::removeDisplayReconfigurationCallback(displayCallbackToken_);
   displayCallbackToken_ = 0;
   cancelInputMonitor();
@@ -147,8 +161,10 @@ void AppDelegate::utilityTimer() {
     // Access was just granted: now the tap can be made.
     removeEventTaps();
     installEventTaps();
-    if (diagnosticsEnabled_) platform::logFormat("Re-installing event taps after Accessibilty Enabled");
-    scheduleAccessibilityAlert(&AppDelegate::displayFullyFunctionalAlert, "displayFullyFunctionalAlert");
+    if (diagnosticsEnabled_)
+      platform::logFormat("Re-installing event taps after Accessibilty Enabled");
+    scheduleAccessibilityAlert(&AppDelegate::displayFullyFunctionalAlert,
+                               "displayFullyFunctionalAlert");
   }
   if (!trusted && utilityAccessibilityState_ == 1)
     scheduleAccessibilityAlert(&AppDelegate::displayLossInFunctionalityAlert,
@@ -189,17 +205,20 @@ void AppDelegate::settingsChanged() {
 
 void AppDelegate::settingsChangedInPreferencePane() {
   std::weak_ptr<AppDelegate> weak = weak_from_this();
-  coalesce([weak] {
-    auto delegate = weak.lock();
-    if (!delegate) return;
-    quorvant->settings()->load();
-    delegate->settingsChanged();
-  }, "Settings Update", RollingInterval{0.333});
+  coalesce(
+      [weak] {
+        auto delegate = weak.lock();
+        if (!delegate) return;
+        quorvant->settings()->load();
+        delegate->settingsChanged();
+      },
+      "Settings Update", RollingInterval{0.333});
 }
 
 void AppDelegate::previewQuorvantSettings() {
   platform::Date now = platform::Date::now();
-  bool hintDue = !lastPreviewDate_ || now.timeIntervalSince(*lastPreviewDate_) > kPreviewHintInterval;
+  bool hintDue =
+      !lastPreviewDate_ || now.timeIntervalSince(*lastPreviewDate_) > kPreviewHintInterval;
   lastPreviewDate_ = now;
   if (hintDue && quorvant) {
     quorvant->displayQuorvantNotification("Press ESC to exit Preview", 1.0);
@@ -217,4 +236,6 @@ void AppDelegate::relaunchQuorvant() {
   platform::RunLoop::main().terminate();
 }
 
-void AppDelegate::reactivatePreviousApp() { platform::setFrontProcess(previousFrontProcess_); }
+void AppDelegate::reactivatePreviousApp() {
+  platform::setFrontProcess(previousFrontProcess_);
+}

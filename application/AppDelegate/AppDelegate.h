@@ -9,26 +9,26 @@
 #include <string>
 #include <vector>
 
+#include "AppDelegate/EventMonitorProtocol.h"
+#include "AppDelegate/HotKeyActivation.h"
+#include "AppDelegate/KeyHandler.h"
+#include "AppDelegate/MoreMenuItemDelegate.h"
 #include "common/SettingsDelegate.h"
 #include "maker-common/Coalesce.h"
 #include "maker-common/WeakArray.h"
 #include "maker-common/WeakBind.h"
-#include "AppDelegate/EventMonitorProtocol.h"
-#include "AppDelegate/MoreMenuItemDelegate.h"
-#include "platform/Menu.h"
-#include "platform/TextField.h"
 #include "platform/Color.h"
-#include "platform/Geometry.h"
-#include "platform/PropertyList.h"
-#include "platform/Workspace.h"
-#include "AppDelegate/HotKeyActivation.h"
-#include "AppDelegate/KeyHandler.h"
 #include "platform/Event.h"
 #include "platform/EventMonitor.h"
 #include "platform/EventTap.h"
+#include "platform/Geometry.h"
 #include "platform/HotKeys.h"
 #include "platform/Keyboard.h"
+#include "platform/Menu.h"
+#include "platform/PropertyList.h"
 #include "platform/RunLoop.h"
+#include "platform/TextField.h"
+#include "platform/Workspace.h"
 
 namespace platform {
 class Window;
@@ -100,6 +100,9 @@ class AppDelegate : public SettingsDelegate,
   void activateApplicationWithActivationMethod(int method);
   void dismissApplicationWithInvocation(bool invoke, bool reactivatePreviousApp);
   void dismissQuorvant();
+  // Script commands: invoke the items (or their contents) with that name.
+  void invokeItemsWithName(const std::string& name);
+  void invokeContainedItemsOfItemWithName(const std::string& name);
   void dismissDueToMouseDownInOtherApplication();
   void setAllowableDismissalMethodsForApplicationActivationMethod(int method);
   void setAllowableDismissalMethodsForPersistingUserInterface();
@@ -236,7 +239,9 @@ class AppDelegate : public SettingsDelegate,
                  platform::Point atLocation, const std::shared_ptr<platform::View>& inView,
                  const std::shared_ptr<platform::MenuDelegate>& delegate);
   bool popUpMenuIsBeingDisplayed() const { return popUpMenuIsBeingDisplayed_; }
-  std::shared_ptr<platform::Menu> popUpMenuBeingDisplayed() const { return popUpMenuBeingDisplayed_; }
+  std::shared_ptr<platform::Menu> popUpMenuBeingDisplayed() const {
+    return popUpMenuBeingDisplayed_;
+  }
   std::shared_ptr<platform::MenuItem> moreMenuItem() const { return moreMenuItem_; }
   // The delegate's own handlers of the menu it shows.
   void menuDidClose(platform::Menu& menu);
@@ -267,12 +272,13 @@ class AppDelegate : public SettingsDelegate,
   }
 
  private:
+  void invokeItemsWithName(const std::string& name, bool contained);
   // [input: private]
   void scheduleHotKeyActivation(int hotKeyID, int activationMethod);
   friend platform::OSStatus HotKeyEventHandler(const platform::HotKeyEvent& event);
   void hideFrontmostApplication();
-  void registerHotKey(platform::EventHotKeyRef& ref, std::uint32_t keyCode,
-                      std::uint32_t modifiers, const char (&signature)[5], std::uint32_t id);
+  void registerHotKey(platform::EventHotKeyRef& ref, std::uint32_t keyCode, std::uint32_t modifiers,
+                      const char (&signature)[5], std::uint32_t id);
   static void unregisterHotKey(platform::EventHotKeyRef& ref);
   std::shared_ptr<platform::EventTap> eventTap_;
   std::shared_ptr<platform::RunLoopSource> eventTapSource_;
@@ -312,7 +318,6 @@ class AppDelegate : public SettingsDelegate,
   bool showUserTips_ = false;
   std::shared_ptr<platform::Alert> fullyFunctionalAlert_;
   std::shared_ptr<platform::Alert> lossInFunctionalityAlert_;
-
 
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<platform::View> contentView_;

@@ -2,7 +2,16 @@
 
 #include <ctime>
 
+#include "ApplicationManager/ApplicationManager.h"
+#include "Quorvant/Quorvant.h"
+#include "common/Settings.h"
+#include "platform/Accessibility.h"
+#include "platform/AppleScriptRunner.h"
 #include "platform/Clock.h"
+#include "platform/Format.h"
+#include "platform/Keyboard.h"
+#include "platform/Log.h"
+#include "platform/UserActivity.h"
 
 using platform::PlistDictionary;
 using platform::PlistValue;
@@ -113,9 +122,107 @@ void Application::setPreventsSleepWhenInFront(bool value) {
 }
 
 void Application::idleWithIsEffectivelyInFront(bool effectivelyInFront, bool actuallyInFront) {
-  // The automation itself arrives with the per-application settings menu.
-  (void)effectivelyInFront;
-  (void)actuallyInFront;
+  if (!isRunning()) {
+    accumulatedBackgroundSeconds_ = 0;
+    (void)dayOfWeek();
+    if (!isExemptFromBeingLaunched_ && !delayedLaunchTimer_.isRunning() &&
+        shouldBeEnsuredToBeRunning() &&
+        platform::Workspace::shared().absolutePathForAppBundleWithIdentifier(bundleIdentifier())) {
+      std::weak_ptr<Application> weak = weak_from_this();
+      delayedLaunchTimer_.start(kDelayedLaunchDelay, false, [weak] {
+        if (auto self = weak.lock()) self->delayedLaunch();
+      });
+    }
+    return;
+  }
+  isExemptFromBeingLaunched_ = false;
+  stopDelayedLaunchTimer();
+  if (effectivelyInFront) {
+    accumulatedBackgroundSeconds_ = 0;
+    if (preventsSleepWhenInFront()) platform::updateSystemActivity();
+    if (actuallyInFront && !wasActuallyInFront_ && bringsWindowsForwardTogether())
+      ApplicationManager::bringForwardWindowsOfApplication(shared_from_this());
+  }
+  wasActuallyInFront_ = actuallyInFront;
+  if (effectivelyInFront) return;
+
+  ++accumulatedBackgroundSeconds_;
+  auto settings = quorvant ? quorvant->settings() : nullptr;
+  if (settings && settings->activeApplicationsProviderHidesAllBackgroundApplications()) {
+    // A held key, Caps Lock included, puts the hide off to a later pass.
+    if (platform::currentModifierFlags() == 0) hide();
+  } else {
+    const int d = autoHideDuration();
+    if (d == 0 || (d > 0 && accumulatedBackgroundSeconds_ >= d)) hide();
+  }
+  const int q = autoQuitDuration();
+  if (q != -1 && accumulatedBackgroundSeconds_ >= std::int64_t{q} * 60 &&
+      !shouldBeEnsuredToBeRunning())
+    quit();
+}
+
+void Application::stopDelayedLaunchTimer() {
+  delayedLaunchTimer_.stop();
+}
+
+void Application::delayedLaunch() {
+  stopDelayedLaunchTimer();
+  // A launch that fails is tried again at a later pass, unannounced.
+  if (!launchWithKeepHidden(true)) return;
+  if (quorvant)
+    quorvant->displaySystemNotificationWithTitle(
+        "Quorvant", platform::format("Ensuring that %@ is running (%@).", name(),
+                                     ensureRunningSettingQualifierText().value_or("")));
+}
+
+void Application::activateApplication(
+    const std::shared_ptr<platform::RunningApplication>& application) {
+  if (!application) return;
+  auto record = Application::initWithBundleIdentifier(application->bundleIdentifier());
+  const std::string source = ApplicationManager::bringForwardScriptForApplication(*record);
+  if (source.empty()) return;
+  platform::AppleScriptRunner script(source);
+  (void)script.execute();
+}
+
+bool Application::createAccessibilityHook() {
+  if (!accessibilityHook_) {
+    auto app = runningApplication();
+    if (app && !app->isTerminated())
+      accessibilityHook_ = platform::axApplicationElement(app->processIdentifier());
+  }
+  return static_cast<bool>(accessibilityHook_);
+}
+
+void Application::raiseAllWindows() {
+  if (!createAccessibilityHook()) return;
+  std::vector<platform::AXElement> windows;
+  if (platform::axCopyAttributeValues(accessibilityHook_, platform::kAXWindowsAttribute, 0, 100,
+                                      windows) != platform::AXError::Success)
+    return;
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+    platform::AXValue minimized;
+    if (platform::axCopyAttributeValue(*it, platform::kAXMinimizedAttribute, minimized) !=
+        platform::AXError::Success)
+      continue;
+    const bool* flag = std::get_if<bool>(&minimized);
+    if (flag && !*flag) (void)platform::axPerformAction(*it, platform::kAXRaiseAction);
+  }
+}
+
+int Application::getBadgeCount() {
+  if (!createAccessibilityHook()) return 0;
+  std::string names;
+  for (const std::string* attribute :
+       {&platform::kAXWindowsAttribute, &platform::kAXTitleAttribute,
+        &platform::kAXMainWindowAttribute, &platform::kAXHiddenAttribute}) {
+    platform::AXValue value;
+    const auto error = platform::axCopyAttributeValue(accessibilityHook_, *attribute, value);
+    if (error == platform::AXError::Success || error == platform::AXError::NoValue)
+      names += (names.empty() ? "" : ", ") + *attribute;
+  }
+  platform::logFormat("Accessibility attributes of %@: %@", bundleIdentifier(), names);
+  return 0;
 }
 
 namespace {
@@ -217,8 +324,10 @@ void Application::quit() {
   wasQuitWithinQuorvant_ = true;
 }
 
-void Application::launchWithKeepHidden(bool keepHidden) {
+bool Application::launchWithKeepHidden(bool keepHidden) {
   platform::WorkspaceLaunchOptions options = platform::kWorkspaceLaunchWithoutActivation;
   if (keepHidden) options |= platform::kWorkspaceLaunchAndHide;
-  (void)platform::Workspace::shared().launchAppWithBundleIdentifier(bundleIdentifier(), options);
+  return platform::Workspace::shared()
+      .launchAppWithBundleIdentifier(bundleIdentifier(), options)
+      .ok();
 }

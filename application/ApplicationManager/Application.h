@@ -7,6 +7,7 @@
 #include <string>
 
 #include "maker-common/OwnedTimer.h"
+#include "platform/Accessibility.h"
 #include "platform/PropertyList.h"
 #include "platform/Workspace.h"
 
@@ -65,7 +66,23 @@ class Application : public std::enable_shared_from_this<Application> {
 
   void hide();
   void quit();
-  void launchWithKeepHidden(bool keepHidden);
+  // Without activation; false when the launch failed.
+  bool launchWithKeepHidden(bool keepHidden);
+  void stopDelayedLaunchTimer();
+  void delayedLaunch();
+  bool hasPendingDelayedLaunch() const { return delayedLaunchTimer_.isRunning(); }
+  std::int64_t accumulatedBackgroundSeconds() const { return accumulatedBackgroundSeconds_; }
+
+  // Bring-forward of the given application at once.
+  static void activateApplication(const std::shared_ptr<platform::RunningApplication>& application);
+  // Raises the unminimized windows, last to first (at most 100).
+  void raiseAllWindows();
+  // Makes the accessibility element when missing; whether there is one.
+  bool createAccessibilityHook();
+  // Logs the application element's attribute names; always 0.
+  int getBadgeCount();
+
+  static constexpr double kDelayedLaunchDelay = 5.0;
   bool wasQuitWithinQuorvant() const { return wasQuitWithinQuorvant_; }
   bool isExemptFromBeingLaunched() const { return isExemptFromBeingLaunched_; }
 
@@ -79,6 +96,8 @@ class Application : public std::enable_shared_from_this<Application> {
   bool boolForKey(const std::string& key) const;
 
   platform::PlistDictionary state_;
+  OwnedTimer delayedLaunchTimer_;
+  platform::AXElement accessibilityHook_;
   platform::ProcessSerialNumber processSerialNumber_;
   int previousDayOfWeek_ = -1;
   std::int64_t accumulatedBackgroundSeconds_ = 0;

@@ -336,9 +336,14 @@ void ApplicationManager::loadApplications() {
   if (!root) return;
   const platform::PlistValue* states = platform::find(*root, kApplicationStatesArrayKey);
   if (!states || !states->isArray()) return;
-  for (const auto& state : *states->array())
-    if (state.isDictionary())
-      applications_.push_back(Application::initWithState(*state.dictionary()));
+  for (const auto& state : *states->array()) {
+    if (!state.isDictionary()) continue;
+    // A record is found by its identifier: one without is of no use.
+    const platform::PlistValue* identifier =
+        platform::find(*state.dictionary(), kBundleIdentifierKey);
+    if (!identifier || !identifier->string()) continue;
+    applications_.push_back(Application::initWithState(*state.dictionary()));
+  }
 }
 
 void ApplicationManager::saveApplications() {

@@ -141,6 +141,14 @@ void Quorvant::presentQuorvant() {
   if (appDelegate_) appDelegate_->activateApplicationWithActivationMethod(kActivationMethodPresent);
 }
 
+void Quorvant::invokeItemsWithName(const std::string& name) {
+  if (appDelegate_) appDelegate_->invokeItemsWithName(name);
+}
+
+void Quorvant::invokeContainedItemsOfItemsNamed(const std::string& name) {
+  if (appDelegate_) appDelegate_->invokeContainedItemsOfItemWithName(name);
+}
+
 void Quorvant::relaunchQuorvant() {
   if (appDelegate_) appDelegate_->relaunchQuorvant();
 }

@@ -113,6 +113,8 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   void dismissQuorvant();
   int quorvantActivationState() const;
   void presentQuorvant();
+  void invokeItemsWithName(const std::string& name);
+  void invokeContainedItemsOfItemsNamed(const std::string& name);
   void relaunchQuorvant();
   bool locationIsInAnyCorner(platform::Point location, int corner, long& screenIndex) const;
   bool locationIsInCornerOfScreenWithIndex(platform::Point location, int corner, long index) const;
@@ -232,6 +234,12 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   // A new mail with the file attached and its display name as the subject;
   // then the panel goes away.
   void shareFileViaEmail(const std::string& path);
+  // Nothing happens without a text or an image.
+  void shareTextViaEmail(const std::optional<std::string>& text);
+  void shareImageViaEmail(const std::shared_ptr<platform::Image>& image);
+  // An empty subject reads "Regarding this Event"; recipients only when given.
+  void sendEmailWithSubject(const std::string& subject, const std::optional<std::string>& body,
+                            const std::vector<std::string>& recipients);
 
   // --- notices and system notifications (Notices)
   std::shared_ptr<platform::Window> createQuorvantNotification(const std::string& text);

@@ -1,6 +1,8 @@
 #include "platform/sim/SimMedia.h"
 
 #include "platform/FileURL.h"
+#include "platform/Format.h"
+#include "platform/Image.h"
 #include "platform/NeverDestroyed.h"
 #include "platform/sim/SimEvents.h"
 
@@ -64,7 +66,36 @@ void SimSharing::perform(const std::string& serviceName, const PlistDictionary& 
     text += " " + path;
     printed += " " + SimEvents::escape(path);
   }
+  if (const PlistValue* value = find(parameters, kSharingServiceParametersDefaultRecipientsKey);
+      value && value->array()) {
+    text += " to";
+    printed += " to";
+    for (const auto& address : *value->array()) {
+      if (!address.string()) continue;
+      text += " \"" + *address.string() + "\"";
+      printed += " " + SimEvents::quote(*address.string());
+    }
+  }
   SimEvents::shared().record("mail", text, printed);
+  // Then one line per text or image the message holds, in order.
+  for (const auto& item : items) {
+    switch (item.kind) {
+      case SharingItem::Kind::Text:
+        SimEvents::shared().recordQuoted("mail", "text", item.text);
+        break;
+      case SharingItem::Kind::AttributedText:
+        SimEvents::shared().recordQuoted("mail", "text", item.attributedText.string());
+        break;
+      case SharingItem::Kind::Image:
+        if (item.image) {
+          const Size size = item.image->size();
+          SimEvents::shared().record("mail", format("image %@ x %@", size.width, size.height));
+        }
+        break;
+      case SharingItem::Kind::FileURL:
+        break;
+    }
+  }
 }
 
 }  // namespace platform::sim

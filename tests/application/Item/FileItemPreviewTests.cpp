@@ -2,8 +2,8 @@
 // pasteboard and sharing by e-mail, on real files in the test's home.
 #include <cairo-pdf.h>
 #include <cairo.h>
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <filesystem>
@@ -431,13 +431,14 @@ TEST_F(FileItemCopyTest, SharingComposesAMailWithTheFile) {
   const std::string path = makeFile("Quarterly%20Report.pdf");
   choose(itemFor(path), "Share via Email...");
   EXPECT_EQ(SimEvents::shared().textsOfKind("mail"),
-            (std::vector<std::string>{"\"Quarterly Report\" " + path}));
+            (std::vector<std::string>{"\"Quarterly Report\" " + path,
+                                      "text \"Hi, here is a copy of Quarterly Report:\r\n\r\n\""}));
   // A name is data: the printed line stays one line with the quote escaped.
   SimEvents::shared().clear();
   const std::string odd = makeFile("say \"hi\"\n%s.txt");
   itemFor(odd)->shareViaEmail();
   const auto mails = SimEvents::shared().ofKind("mail");
-  ASSERT_EQ(mails.size(), 1u);
+  ASSERT_EQ(mails.size(), 2u) << "the mail and its greeting";
   const std::string line = SimEvents::formatLine(mails[0]);
   EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   EXPECT_NE(line.find("mail \"say \\\"hi\\\"\\n%s\" "), std::string::npos) << line;

@@ -1,0 +1,15 @@
+#pragma once
+// Script commands sent from outside: `quorvant --tell VERB [TEXT]` and the
+// run command's `tell quorvant VERB ["TEXT"]`, with `expect reply`; and the
+// forms that look at what a command or the automation did (`expect mail`,
+// `expect user activity`).
+namespace driver {
+
+class CommandTable;
+
+// The `--tell` client; argv holds VERB and, optionally, TEXT. Exits 0 when
+// the command ran, 1 on a script error and 2 when nothing listens.
+int tellMain(int argc, char** argv);
+void addTellCommands(CommandTable& table);
+
+}  // namespace driver

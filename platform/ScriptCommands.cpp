@@ -1,0 +1,333 @@
+#include "platform/ScriptCommands.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/Dispatch.h"
+#include "platform/DistributedNotificationCenter.h"
+#include "platform/Log.h"
+#include "platform/NeverDestroyed.h"
+#include "platform/ThreadCheck.h"
+
+namespace platform {
+
+namespace {
+
+const std::string kDomain = "ScriptCommands";
+
+Error systemError(const std::string& what) {
+  return makeError(kDomain, errno, what + ": " + std::strerror(errno));
+}
+
+bool isUtf8(const std::string& s) {
+  std::size_t i = 0, n = s.size();
+  while (i < n) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t extra;
+    std::uint32_t cp;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if ((c & 0xE0) == 0xC0) {
+      extra = 1, cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      extra = 2, cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      extra = 3, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + extra >= n) return false;
+    for (std::size_t k = 1; k <= extra; ++k) {
+      unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    static constexpr std::uint32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+bool socketAddress(const std::string& path, sockaddr_un& address) {
+  std::memset(&address, 0, sizeof address);
+  address.sun_family = AF_UNIX;
+  if (path.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+// Reads until the peer ends its side, `limit` + 1 bytes arrive or the
+// deadline (milliseconds from now) passes. None on a timeout or an error.
+std::optional<std::vector<std::uint8_t>> readAll(int fd, std::size_t limit, int milliseconds,
+                                                 const std::function<void()>& pump) {
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t buffer[4096];
+  struct timespec start;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  for (;;) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    long elapsed = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+    if (elapsed >= milliseconds) return std::nullopt;
+    pollfd p{fd, POLLIN, 0};
+    int wait = pump ? 5 : static_cast<int>(milliseconds - elapsed);
+    int ready = poll(&p, 1, wait);
+    if (ready < 0 && errno != EINTR) return std::nullopt;
+    if (ready <= 0) {
+      if (pump) pump();
+      continue;
+    }
+    ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got < 0) {
+      if (errno == EAGAIN || errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) return bytes;
+    bytes.insert(bytes.end(), buffer, buffer + got);
+    if (bytes.size() > limit) return bytes;
+  }
+}
+
+void sendAll(int fd, const std::vector<std::uint8_t>& bytes) {
+  std::size_t sent = 0;
+  while (sent < bytes.size()) {
+    ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- registry
+
+ScriptCommandRegistry& ScriptCommandRegistry::shared() {
+  static NeverDestroyed<ScriptCommandRegistry> registry;
+  return registry.get();
+}
+
+void ScriptCommandRegistry::registerCommand(const std::string& verb, Factory factory) {
+  unregisterCommand(verb);
+  commands_.emplace_back(verb, std::move(factory));
+}
+
+void ScriptCommandRegistry::unregisterCommand(const std::string& verb) {
+  std::erase_if(commands_, [&](const auto& entry) { return entry.first == verb; });
+}
+
+bool ScriptCommandRegistry::hasCommand(const std::string& verb) const {
+  for (const auto& [name, factory] : commands_)
+    if (name == verb) return true;
+  return false;
+}
+
+ScriptReply ScriptCommandRegistry::execute(const std::string& verb,
+                                           const PlistValue* directParameter) const {
+  assertMainThread("ScriptCommandRegistry::execute");
+  for (const auto& [name, factory] : commands_) {
+    if (name != verb) continue;
+    std::optional<std::string> parameter;
+    if (directParameter) {
+      if (!directParameter->string())
+        return ScriptReply{kScriptErrorWrongParameterType,
+                           "The parameter of \"" + verb + "\" must be text."};
+      parameter = *directParameter->string();
+    }
+    auto command = factory();
+    command->setDirectParameter(std::move(parameter));
+    command->performDefaultImplementation();
+    return command->reply();
+  }
+  return ScriptReply{kScriptErrorUnknownCommand, "The command \"" + verb + "\" is not understood."};
+}
+
+// ---------------------------------------------------------------- wire form
+
+std::optional<ScriptRequest> parseScriptRequest(const std::uint8_t* bytes, std::size_t length) {
+  if (length == 0 || length > kMaximumScriptRequestSize) return std::nullopt;
+  auto parsed = plistFromBytes(bytes, length);
+  if (!parsed || !parsed->dictionary()) return std::nullopt;
+  const PlistDictionary& root = *parsed->dictionary();
+  const PlistValue* command = find(root, kScriptCommandKey);
+  if (!command || !command->string() || !isUtf8(*command->string())) return std::nullopt;
+  ScriptRequest request;
+  request.verb = *command->string();
+  if (const PlistValue* parameter = find(root, kScriptDirectParameterKey)) {
+    if (parameter->string() && !isUtf8(*parameter->string())) return std::nullopt;
+    request.directParameter = *parameter;
+  }
+  return request;
+}
+
+std::vector<std::uint8_t> encodeScriptReply(const ScriptReply& reply) {
+  PlistDictionary root;
+  if (!reply.ok()) {
+    root[kScriptErrorNumberKey] = PlistValue(reply.errorNumber);
+    root[kScriptErrorStringKey] = PlistValue(reply.errorString);
+  }
+  auto bytes = plistToBinary(PlistValue(std::move(root)));
+  return bytes ? *bytes : std::vector<std::uint8_t>{};
+}
+
+Result<std::string> scriptingSocketPath() {
+  auto dir = privateRuntimeDirectory();
+  if (!dir) return dir.error();
+  return *dir + "/" + kScriptingSocketName;
+}
+
+// ---------------------------------------------------------------- server
+
+ScriptServer& ScriptServer::shared() {
+  static NeverDestroyed<ScriptServer> server;
+  return server.get();
+}
+
+ScriptServer::~ScriptServer() {
+  stop();
+}
+
+Result<void> ScriptServer::start() {
+  stop();
+  auto path = scriptingSocketPath();
+  if (!path) return path.error();
+  sockaddr_un address;
+  if (!socketAddress(*path, address))
+    return makeError(kDomain, ENAMETOOLONG, "socket path too long: " + *path);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return systemError("cannot make a socket");
+  // A socket left by an ended process: nobody answers on it.
+  struct stat st;
+  if (lstat(path->c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) {
+    int probe = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool alive =
+        probe >= 0 && connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (probe >= 0) close(probe);
+    if (alive) {
+      close(fd);
+      return makeError(kDomain, EADDRINUSE, "another process answers on " + *path);
+    }
+    unlink(path->c_str());
+  }
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
+    auto error = systemError("cannot listen on " + *path);
+    close(fd);
+    return error;
+  }
+  int wake = eventfd(0, EFD_CLOEXEC);
+  if (wake < 0) {
+    auto error = systemError("cannot make an event descriptor");
+    close(fd);
+    unlink(path->c_str());
+    return error;
+  }
+  fd_ = fd;
+  wake_ = wake;
+  path_ = *path;
+  thread_ = std::thread([this, fd, wake] { acceptLoop(fd, wake); });
+  return {};
+}
+
+void ScriptServer::stop() {
+  if (fd_ < 0) return;
+  std::uint64_t one = 1;
+  ssize_t written = write(wake_, &one, sizeof one);
+  (void)written;
+  if (thread_.joinable()) thread_.join();
+  close(fd_);
+  close(wake_);
+  unlink(path_.c_str());
+  fd_ = wake_ = -1;
+  path_.clear();
+}
+
+void ScriptServer::acceptLoop(int fd, int wake) {
+  for (;;) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+    if (poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;
+    }
+    if (fds[1].revents) return;
+    if (!(fds[0].revents & POLLIN)) continue;
+    int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+    if (client < 0) continue;
+    serve(client);
+  }
+}
+
+void ScriptServer::serve(int client) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
+      credentials.uid != geteuid()) {
+    close(client);
+    return;
+  }
+  auto bytes =
+      readAll(client, kMaximumScriptRequestSize, static_cast<int>(kRequestTimeout * 1000), nullptr);
+  auto request = bytes ? parseScriptRequest(bytes->data(), bytes->size()) : std::nullopt;
+  if (!request) {
+    close(client);
+    return;
+  }
+  // Run where the application lives; the answer goes out from there.
+  dispatchMainAsync([client, request = std::move(*request)] {
+    const PlistValue* parameter = request.directParameter ? &*request.directParameter : nullptr;
+    ScriptReply reply = ScriptCommandRegistry::shared().execute(request.verb, parameter);
+    sendAll(client, encodeScriptReply(reply));
+    close(client);
+  });
+}
+
+// ---------------------------------------------------------------- client
+
+Result<ScriptReply> sendScriptRequest(const std::string& socketPath, const std::string& verb,
+                                      const std::optional<std::string>& directParameter,
+                                      const std::function<void()>& pump) {
+  sockaddr_un address;
+  if (!socketAddress(socketPath, address))
+    return makeError(kDomain, ENAMETOOLONG, "socket path too long: " + socketPath);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return systemError("cannot make a socket");
+  if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    auto error = systemError("nothing listens on " + socketPath);
+    close(fd);
+    return error;
+  }
+  PlistDictionary request{{kScriptCommandKey, PlistValue(verb)}};
+  if (directParameter) request[kScriptDirectParameterKey] = PlistValue(*directParameter);
+  auto bytes = plistToBinary(PlistValue(std::move(request)));
+  if (!bytes) {
+    close(fd);
+    return bytes.error();
+  }
+  sendAll(fd, *bytes);
+  shutdown(fd, SHUT_WR);
+  auto answer = readAll(fd, kMaximumScriptRequestSize, 10000, pump);
+  close(fd);
+  if (!answer || answer->empty())
+    return makeError(kDomain, ECONNRESET, "the request was closed unanswered");
+  auto parsed = plistFromBytes(answer->data(), answer->size());
+  if (!parsed || !parsed->dictionary())
+    return makeError(kDomain, EPROTO, "the answer is not a dictionary");
+  ScriptReply reply;
+  const PlistDictionary& root = *parsed->dictionary();
+  if (const PlistValue* number = find(root, kScriptErrorNumberKey); number && number->integer())
+    reply.errorNumber = static_cast<int>(*number->integer());
+  if (const PlistValue* text = find(root, kScriptErrorStringKey); text && text->string())
+    reply.errorString = *text->string();
+  return reply;
+}
+
+}  // namespace platform

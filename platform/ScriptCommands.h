@@ -1,0 +1,128 @@
+#pragma once
+// Script commands: other programs drive the application by verb. Each verb
+// names a command class; a command takes an optional direct parameter, which
+// must be text, and answers with a script error (number and text) or nothing.
+// Commands run on the main thread.
+//
+// The entrance is a Unix stream socket "scripting.sock" in the private
+// runtime folder, for peers of this user only: one request per connection, a
+// property list {"Command", "DirectParameter"} of at most 64 KiB, answered
+// {"ErrorNumber", "ErrorString"} on an error and {} otherwise.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/PropertyList.h"
+
+namespace platform {
+
+inline constexpr int kScriptErrorUnknownCommand = -1708;
+inline constexpr int kScriptErrorWrongParameterType = -1700;
+inline const std::string kScriptCommandKey = "Command";
+inline const std::string kScriptDirectParameterKey = "DirectParameter";
+inline const std::string kScriptErrorNumberKey = "ErrorNumber";
+inline const std::string kScriptErrorStringKey = "ErrorString";
+inline const std::string kScriptingSocketName = "scripting.sock";
+
+struct ScriptReply {
+  int errorNumber = 0;
+  std::string errorString;
+  bool ok() const { return errorNumber == 0; }
+};
+
+class ScriptCommand {
+ public:
+  virtual ~ScriptCommand() = default;
+  // The command's own work.
+  virtual void performDefaultImplementation() = 0;
+
+  const std::optional<std::string>& directParameter() const { return directParameter_; }
+  void setDirectParameter(std::optional<std::string> parameter) {
+    directParameter_ = std::move(parameter);
+  }
+  void setScriptError(int number, std::string text) {
+    reply_ = ScriptReply{number, std::move(text)};
+  }
+  const ScriptReply& reply() const { return reply_; }
+
+ private:
+  std::optional<std::string> directParameter_;
+  ScriptReply reply_;
+};
+
+// The verbs this application understands, each with its command class.
+class ScriptCommandRegistry {
+ public:
+  using Factory = std::function<std::unique_ptr<ScriptCommand>()>;
+  static ScriptCommandRegistry& shared();
+
+  void registerCommand(const std::string& verb, Factory factory);
+  void unregisterCommand(const std::string& verb);
+  bool hasCommand(const std::string& verb) const;
+
+  // Runs the verb's command with the parameter (none, or a value that must
+  // be text). Main thread only.
+  ScriptReply execute(const std::string& verb, const PlistValue* directParameter) const;
+
+ private:
+  std::vector<std::pair<std::string, Factory>> commands_;
+};
+
+// A request as received: the verb and the parameter, when any.
+struct ScriptRequest {
+  std::string verb;
+  std::optional<PlistValue> directParameter;
+};
+
+inline constexpr std::size_t kMaximumScriptRequestSize = 64 * 1024;
+
+// Reads a request's bytes; none for anything but a property list dictionary
+// with a UTF-8 text "Command", within the size limit.
+std::optional<ScriptRequest> parseScriptRequest(const std::uint8_t* bytes, std::size_t length);
+std::vector<std::uint8_t> encodeScriptReply(const ScriptReply& reply);
+
+// The socket entrance. Connections are taken on a thread of their own; each
+// request is run on the main thread and answered from there.
+class ScriptServer {
+ public:
+  static ScriptServer& shared();
+  ~ScriptServer();
+
+  // Binds the socket; replaces a stale one left by an ended process.
+  Result<void> start();
+  void stop();
+  bool isRunning() const { return fd_ >= 0; }
+  std::string socketPath() const { return path_; }
+
+  // A peer gets this long to send its whole request.
+  static constexpr double kRequestTimeout = 1.0;
+
+ private:
+  void acceptLoop(int fd, int wake);
+  void serve(int client);
+
+  int fd_ = -1;
+  int wake_ = -1;
+  std::string path_;
+  std::thread thread_;
+};
+
+// Sends one request and waits for the answer (the `--tell` client).
+// An error when nothing listens or the request was closed unanswered.
+// `pump`, when given, is called while waiting (a caller on the main thread
+// of the same process must let the request run).
+Result<ScriptReply> sendScriptRequest(const std::string& socketPath, const std::string& verb,
+                                      const std::optional<std::string>& directParameter,
+                                      const std::function<void()>& pump = nullptr);
+
+// The socket's path in this user's runtime folder.
+Result<std::string> scriptingSocketPath();
+
+}  // namespace platform

@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include "ApplicationManager/ApplicationManager.h"
+#include "Item/Item.h"
+#include "Scripting/ScriptingCommands.h"
+#include "application/AppDelegate/InputFixture.h"
+#include "platform/Log.h"
+#include "platform/ScriptCommands.h"
+
+using namespace platform;
+
+namespace {
+
+std::vector<std::string>& invocations() {
+  static std::vector<std::string> log;
+  return log;
+}
+
+class NamedItem : public Item {
+ public:
+  static std::shared_ptr<NamedItem> named(const std::string& name, const std::string& tag) {
+    auto item = make<NamedItem>(
+        [&](NamedItem& i) { return i.initWithFrame(Rect(0, 0, 77, 77), nullptr, name); });
+    item->tag = tag;
+    return item;
+  }
+  void invoke() override { record("invoke"); }
+  void invokeContainedItems() override { record("contained"); }
+  void record(const std::string& what) {
+    // Whether the rows had been told the panel is up, without showing it.
+    const bool prepared = quorvant->applicationManager()->quorvantUIIsVisible();
+    invocations().push_back(what + " " + tag + (prepared ? " prepared" : " unprepared") +
+                            (appDelegate.lock()->window()->isVisible() ? " visible" : ""));
+  }
+  std::string tag;
+};
+
+class ScriptCommandsTest : public InputTest {
+ protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    invocations().clear();
+    logToken = addLogObserver([this](LogLevel, const std::string& line) {
+      std::lock_guard lock(logMutex);
+      log.push_back(line);
+    });
+  }
+  void TearDown() override {
+    removeLogObserver(logToken);
+    items.clear();
+    InputTest::TearDown();
+  }
+  void add(const std::string& name, const std::string& tag) {
+    // Items register themselves as they are made.
+    items.push_back(NamedItem::named(name, tag));
+  }
+  ScriptReply run(const std::string& verb, std::optional<PlistValue> parameter) {
+    return ScriptCommandRegistry::shared().execute(verb, parameter ? &*parameter : nullptr);
+  }
+  bool logged(const std::string& line) {
+    std::lock_guard lock(logMutex);
+    return std::find(log.begin(), log.end(), line) != log.end();
+  }
+  std::vector<std::shared_ptr<NamedItem>> items;
+  std::vector<std::string> log;
+  std::mutex logMutex;
+  int logToken = 0;
+};
+
+TEST_F(ScriptCommandsTest, NamingCommandsTable) {
+  launchAndAllow();
+  add("Notes", "1");
+  add("notes", "2");
+  add("Notes", "3");
+  struct Case {
+    std::string verb;
+    std::optional<PlistValue> parameter;
+    int error;
+    std::vector<std::string> invoked;
+  };
+  const std::vector<Case> cases = {
+      {"invokeItemsNamed", std::nullopt, -50, {}},
+      {"invokeItemsOfMetaFoldersNamed", std::nullopt, -50, {}},
+      {"invokeContainedItemsOfItemsNamed", std::nullopt, -50, {}},
+      {"invokeItemsNamed", PlistValue(""), 0, {}},
+      {"invokeItemsNamed", PlistValue("NOTES"), 0, {}},
+      {"invokeItemsNamed", PlistValue("Notes"), 0, {"invoke 1 prepared", "invoke 3 prepared"}},
+      {"invokeItemsOfMetaFoldersNamed",
+       PlistValue("Notes"),
+       0,
+       {"contained 1 prepared", "contained 3 prepared"}},
+      {"invokeContainedItemsOfItemsNamed", PlistValue("notes"), 0, {"contained 2 prepared"}},
+      {"invokeItemsNamed", PlistValue(42), -1700, {}},
+      {"invokeItemNamed", PlistValue("Notes"), -1708, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(
+        c.verb + " " +
+        (c.parameter && c.parameter->string() ? *c.parameter->string() : std::string("-")));
+    invocations().clear();
+    const ScriptReply reply = run(c.verb, c.parameter);
+    EXPECT_EQ(reply.errorNumber, c.error) << reply.errorString;
+    EXPECT_EQ(invocations(), c.invoked);
+    EXPECT_EQ(delegate->state(), 0);
+    EXPECT_FALSE(quorvant->applicationManager()->quorvantUIIsVisible()) << "dismissed at once";
+    EXPECT_FALSE(delegate->window()->isVisible());
+  }
+  EXPECT_EQ(run("invokeItemsNamed", std::nullopt).errorString, kInvokeItemsNamedParameterError);
+  EXPECT_EQ(run("invokeItemsOfMetaFoldersNamed", std::nullopt).errorString,
+            kInvokeContainedItemsParameterError);
+  EXPECT_EQ(kInvokeItemsNamedParameterError,
+            "Parameter Error: A Parameter is expected for the verb 'invokeItemsNamed' to specify "
+            "the of the name of the item(s) you wish to invoke.");
+  EXPECT_TRUE(logged("invokeItemsWithName: Notes"));
+  EXPECT_TRUE(logged("invokeContainedItemsOfItemWithName: notes"));
+}
+
+TEST_F(ScriptCommandsTest, ShownPanelIsNeitherPreparedAgainNorDismissed) {
+  launchAndAllow();
+  add("Mail", "m");
+  ASSERT_TRUE(run("activate", std::nullopt).ok());
+  EXPECT_TRUE(logged("Present UI"));
+  ASSERT_EQ(delegate->state(), 1);
+  EXPECT_EQ(delegate->activationMethod(), kActivationMethodPresent);
+  run("invokeItemsNamed", PlistValue("Mail"));
+  EXPECT_EQ(invocations(), std::vector<std::string>{"invoke m prepared visible"});
+  EXPECT_EQ(delegate->state(), 1) << "the panel stays up";
+  ASSERT_TRUE(run("deactivate", std::nullopt).ok());
+  EXPECT_TRUE(logged("Dismis UI"));
+  advance(0.02);
+  EXPECT_EQ(delegate->state(), 0);
+}
+
+TEST_F(ScriptCommandsTest, ActivateDuringTheFirstMomentsDoesNothing) {
+  launch();
+  application->setDelegate(delegate);
+  advance(2.0);
+  run("activate", std::nullopt);
+  EXPECT_EQ(delegate->state(), 0);
+  advance(0.3);
+  run("activate", std::nullopt);
+  EXPECT_EQ(delegate->state(), 1);
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
+#include "VoiceControlManager/VoiceControlManager.h"
 #include "Views/BorderlessWindow.h"
 #include "common/Settings.h"
 #include "maker-common/Coalesce.h"
@@ -140,6 +141,8 @@ void AppDelegate::installUtilityTimer() {
 
 void AppDelegate::utilityTimer() {
   const bool tapWasEnabled = eventTap_ && eventTap_->isEnabled();
+  if (activationState_ == 0 && quorvant->isYosemiteOrLater())
+    if (auto voice = quorvant->voiceControlManager()) voice->idleWithEnvironment(environment());
   if (activationState_ == 1 && hostView_) hostView_->idle();
 
   const bool trusted = quorvant->hasAccessibilityAccess();

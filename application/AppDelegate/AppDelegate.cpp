@@ -2,8 +2,8 @@
 
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
-#include "VoiceControlManager/VoiceControlManager.h"
 #include "Views/BorderlessWindow.h"
+#include "VoiceControlManager/VoiceControlManager.h"
 #include "common/Settings.h"
 #include "maker-common/Coalesce.h"
 #include "maker-common/Threads.h"

@@ -446,7 +446,8 @@ class Reader {
     if (!object(j, "speech", {"startupDelay"})) return false;
     if (j.contains("startupDelay")) {
       if (!number(j["startupDelay"], "speech.startupDelay", d.speechStartupDelay)) return false;
-      if (d.speechStartupDelay < 0) return fail("speech.startupDelay", "expected a number not below 0");
+      if (d.speechStartupDelay < 0)
+        return fail("speech.startupDelay", "expected a number not below 0");
     }
     return true;
   }

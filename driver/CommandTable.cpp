@@ -20,6 +20,7 @@ const CommandTable& CommandTable::shared() {
     addRecorderExpectations(t);
     addMediaExpectations(t);
     addFileCommands(t);
+    addVoiceCommands(t);
     return t;
   }();
   return table;

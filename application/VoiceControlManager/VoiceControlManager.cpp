@@ -31,6 +31,11 @@ const std::string kListeningSoundName = "Listening";
 const std::string kRecognizedSoundName = "Recognized";
 const std::string kSystemVoiceInputBundleIdentifier = "com.apple.inputmethod.ironwood";
 
+// The keyboard's modifier flags, whole, without the device-dependent bits.
+std::uint64_t modifierFlags() {
+  return platform::currentModifierFlags() & kVoiceControlDeviceIndependentFlagsMask;
+}
+
 void incrementDefault(const std::string& key) {
   auto& defaults = platform::UserDefaults::standard();
   defaults.setInteger(defaults.integerForKey(key) + 1, key);
@@ -65,7 +70,7 @@ void VoiceControlManager::idleWithEnvironment(const platform::PlistDictionary& e
   }
   auto settings = quorvant->settings();
   if (!settings) return;
-  const std::uint64_t flags = platform::currentModifierFlags();
+  const std::uint64_t flags = modifierFlags();
   bool start = false;
   if (settings->voiceControlActivatesViaControlOptionCommand() &&
       flags == kVoiceControlControlOptionCommandFlags) {
@@ -108,7 +113,7 @@ bool VoiceControlManager::isMouseInActivationCorner() {
 }
 
 bool VoiceControlManager::triggerIsGone() const {
-  if (activationType_ == 0) return platform::currentModifierFlags() != activationModifers_;
+  if (activationType_ == 0) return modifierFlags() != activationModifers_;
   if (activationType_ == 1)
     return quorvant->locationIsAwayFromCornerOfScreenWithIndex(
         platform::mouseLocation(), activationCorner_,

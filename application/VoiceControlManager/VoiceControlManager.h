@@ -30,6 +30,8 @@ inline const std::string kVoiceControlRecognitionCountKey = "Recognition Count";
 inline constexpr std::uint64_t kVoiceControlControlOptionCommandFlags = 0x1C0000;
 inline constexpr std::uint64_t kVoiceControlShiftControlOptionFlags = 0xE0000;
 inline constexpr std::uint64_t kVoiceControlCapsLockFlags = 0x10000;
+// The flags compared: the device-dependent bits (which side's key) do not count.
+inline constexpr std::uint64_t kVoiceControlDeviceIndependentFlagsMask = 0xFFFF0000;
 
 class VoiceControlManager : public platform::SpeechRecognizerDelegate,
                             public std::enable_shared_from_this<VoiceControlManager> {

@@ -76,6 +76,11 @@ class VoiceControlManager : public platform::SpeechRecognizerDelegate,
   int activationCorner() const { return activationCorner_; }
   int activationType() const { return activationType_; }
   std::shared_ptr<platform::SpeechRecognizer> speechRecognizer() const { return speechRecognizer_; }
+  // The groups collected when listening began; none while not listening.
+  std::optional<std::vector<std::shared_ptr<SpeechRecognitionDetails>>>&
+  speechRecognitionDetails() {
+    return speechRecognitionDetails_;
+  }
   const std::optional<platform::Date>& dateAtWhichActivationConditionedStopped() const {
     return dateAtWhichActivationConditionedStopped_;
   }

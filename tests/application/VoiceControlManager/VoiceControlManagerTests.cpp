@@ -261,11 +261,12 @@ TEST_F(VoiceControlTest, EndingBeforeTheRecognizerStartedLeavesTheVolumeAndStops
   holdControlOptionCommand();
   advance(0.5);
   ASSERT_TRUE(listening());
+  speech().setSystemOutputVolume(0.6f);  // the user changes it meanwhile
   releaseControlOptionCommand();
   advance(1.5);
   ASSERT_FALSE(listening());
   EXPECT_TRUE(eventTexts("speech").empty());
-  speech().setSystemOutputVolume(0.6f);  // the user changes it meanwhile
+  EXPECT_FLOAT_EQ(systemOutputVolume(), 0.6f);
   advance(2.0);                          // the start ends
   const auto said = eventTexts("speech");
   ASSERT_EQ(said.size(), 2u);

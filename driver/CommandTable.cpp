@@ -23,6 +23,7 @@ const CommandTable& CommandTable::shared() {
     addFileCommands(t);
     addDialogCommands(t);
     addTellCommands(t);
+    addVoiceCommands(t);
     return t;
   }();
   return table;

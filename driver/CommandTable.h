@@ -70,6 +70,8 @@ void addRowExpectations(CommandTable& table);    // HostViewExpectations.cpp: th
 void addWindowCommands(CommandTable& table);     // WindowCommands.cpp: other applications' windows
 void addMenuExpectations(CommandTable& table);   // MenuCommands.cpp: open menus
 void addMediaExpectations(CommandTable& table);  // MediaExpectations.cpp: video, pasteboard
+// `say`, `expect voice` and `expect volume` (VoiceCommands.cpp).
+void addVoiceCommands(CommandTable& table);
 // Outside changes to files and folders, `expect folder` (FileCommands.cpp).
 void addFileCommands(CommandTable& table);
 // `expect file "PATH" absent`, a form of `expect file` (FileCommands.cpp).

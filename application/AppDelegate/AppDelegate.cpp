@@ -4,6 +4,7 @@
 #include "Quorvant/Quorvant.h"
 #include "Scripting/ScriptingCommands.h"
 #include "Views/BorderlessWindow.h"
+#include "VoiceControlManager/VoiceControlManager.h"
 #include "common/Settings.h"
 #include "maker-common/Coalesce.h"
 #include "maker-common/Threads.h"
@@ -154,6 +155,8 @@ void AppDelegate::installUtilityTimer() {
 
 void AppDelegate::utilityTimer() {
   const bool tapWasEnabled = eventTap_ && eventTap_->isEnabled();
+  if (activationState_ == 0 && quorvant->isYosemiteOrLater())
+    if (auto voice = quorvant->voiceControlManager()) voice->idleWithEnvironment(environment());
   if (activationState_ == 1 && hostView_) hostView_->idle();
 
   const bool trusted = quorvant->hasAccessibilityAccess();

@@ -3,11 +3,14 @@
 // dismissApplicationWithInvocation.
 #include "AppDelegate/AppDelegate.h"
 #include "Quorvant/Quorvant.h"
+#include "VoiceControlManager/VoiceControlManager.h"
 #include "common/Settings.h"
 #include "maker-common/Threads.h"
 
 void AppDelegate::activateApplicationWithActivationMethod(int method) {
   if (!activationAllowed_ || activationState_ == 1) return;
+  // A real activation always ends a voice session first.
+  if (auto voice = quorvant->voiceControlManager()) voice->stopListening();
   activationState_ = 1;
   installInputMonitor();  // the releases and corners that end it are polled
   applicationActivationMethod_ = method;

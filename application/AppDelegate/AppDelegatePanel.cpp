@@ -7,6 +7,7 @@
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
 #include "QuorvantAction/QuorvantAction.h"
+#include "VoiceControlManager/VoiceControlManager.h"
 #include "common/Settings.h"
 #include "platform/Mouse.h"
 #include "platform/ProcessManager.h"
@@ -36,6 +37,10 @@ void AppDelegate::setupWindow() {
   contentView_->setAlphaValue(0);
   hostView_ = HostView::initWithMaximumFrame(hostViewMaximumFrame());
   contentView_->addSubview(hostView_);
+  if (auto voice = quorvant->voiceControlManager()) {
+    voice->setHostView(hostView_);
+    voice->setWindow(window_);
+  }
 }
 
 platform::Rect AppDelegate::hostViewMaximumFrame() const {
@@ -187,8 +192,19 @@ void AppDelegate::dismissWindowWithInvocation(bool invoke, bool reactivate) {
     if (panelObserver_) panelObserver_(false, applicationActivationMethod_);
   }
   if (reactivate) {
-    loop.performAfterDelay(performToken_, kReactivatePreviousApp,
-                           weakBind(this, &AppDelegate::reactivatePreviousApp), kReactivateDelay);
+    // The process in front before this showing: voice control's idle records
+    // the front process anew while the panel is hidden.
+    const platform::ProcessSerialNumber previous = previousFrontProcess_;
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    loop.performAfterDelay(
+        performToken_, kReactivatePreviousApp,
+        [weak, previous] {
+          if (auto delegate = weak.lock()) {
+            delegate->previousFrontProcess_ = previous;
+            delegate->reactivatePreviousApp();
+          }
+        },
+        kReactivateDelay);
   }
 }
 

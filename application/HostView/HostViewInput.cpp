@@ -245,7 +245,9 @@ void HostView::scrollWheel(const platform::Event& event) {
 
 std::vector<std::shared_ptr<SpeechRecognitionDetails>>
 HostView::getSpeechRecognitionDetailsWithEnvironment(const platform::PlistDictionary&) {
+  // The controller's group first, then the rows' from the top.
   std::vector<std::shared_ptr<SpeechRecognitionDetails>> all;
+  if (quorvant) all = quorvant->getSpeechRecognitionDetails();
   const auto rows = tabRows_;
   for (const auto& row : rows) {
     auto details = row->getSpeechRecognitionDetails();

@@ -20,6 +20,7 @@
 #include "Quorvant/SystemServices.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowServices.h"
+#include "VoiceControlManager/VoiceControlManager.h"
 #include "WindowManager/WindowManager.h"
 #include "common/Settings.h"
 #include "platform/Log.h"
@@ -54,6 +55,10 @@ struct Quorvant::Parts {
   std::shared_ptr<ApplicationManager> find(ApplicationManager*) const { return applicationManager; }
   std::shared_ptr<WindowManager> windowManager;
   std::shared_ptr<WindowManager> find(WindowManager*) const { return windowManager; }
+  std::shared_ptr<VoiceControlManager> voiceControlManager;
+  std::shared_ptr<VoiceControlManager> find(VoiceControlManager*) const {
+    return voiceControlManager;
+  }
 };
 
 template <class Manager>
@@ -67,6 +72,7 @@ template std::shared_ptr<FolderManager> Quorvant::manager<FolderManager>() const
 template std::shared_ptr<DecorationManager> Quorvant::manager<DecorationManager>() const;
 template std::shared_ptr<ApplicationManager> Quorvant::manager<ApplicationManager>() const;
 template std::shared_ptr<WindowManager> Quorvant::manager<WindowManager>() const;
+template std::shared_ptr<VoiceControlManager> Quorvant::manager<VoiceControlManager>() const;
 
 std::shared_ptr<Quorvant> Quorvant::quorvantWithAppDelegate(
     const std::shared_ptr<AppDelegate>& appDelegate) {
@@ -113,6 +119,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   registerApplicationProviders();
   registerCustomProvider();
   registerFolderContentsProvider();
+  parts_->voiceControlManager = std::make_shared<VoiceControlManager>();
   parts_->windowManager =
       WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);
   eventListeners_ = WeakArray<EventListener>::arrayWithWeakReferences();

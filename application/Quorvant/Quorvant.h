@@ -21,6 +21,7 @@
 #include "Quorvant/Prompts.h"
 #include "Quorvant/SystemFolderKind.h"
 #include "TabRow/GridView.h"
+#include "TabRowProvider/VoiceControlResponder.h"
 #include "maker-common/WeakArray.h"
 #include "platform/AttributedString.h"
 #include "platform/Error.h"
@@ -47,7 +48,9 @@ class ImageManager;
 class Item;
 class ItemChooserWindowController;
 class Settings;
+class SpeechRecognitionDetails;
 class TabRow;
+class VoiceControlManager;
 class DragItem;
 class DragRegistry;
 class DragAndDropSource;
@@ -73,6 +76,7 @@ class EventListener {
 
 class Quorvant : public platform::UserNotificationCenterDelegate,
                  public GridViewDelegate,
+                 public VoiceControlResponder,
                  public std::enable_shared_from_this<Quorvant> {
  public:
   // Only the class's own makers can name the key: every instance is owned by a shared_ptr.
@@ -103,6 +107,9 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
     return manager<ApplicationManager>();
   }
   std::shared_ptr<WindowManager> windowManager() const { return manager<WindowManager>(); }
+  std::shared_ptr<VoiceControlManager> voiceControlManager() const {
+    return manager<VoiceControlManager>();
+  }
   std::shared_ptr<Settings> settings() const { return settings_; }
   std::shared_ptr<FileLogger> fileLogger() const;
   WeakArray<Item>& registeredItems() { return registeredItems_; }
@@ -229,6 +236,19 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   // Opens a path the user picked: scripts run, files open, a missing one is reported.
   void performSelectionActionForFileAtPath(const std::string& path);
   void executeAppleScriptAtPath(const std::string& path);
+
+  // --- voice phrases (QuorvantVoice.cpp)
+  // The controller's own group, made afresh on each call: a screen shot,
+  // hiding the background applications, and opening each application of the
+  // Applications and Utilities folders by name.
+  std::vector<std::shared_ptr<SpeechRecognitionDetails>> getSpeechRecognitionDetails();
+  void invokeByVoiceCommand(const std::string& command) override;
+  // Everything from the first "(" to the last ")" of a line goes.
+  static std::string stringByRemovingParentheticals(const std::string& text);
+  // For a folder path that does not exist: the user's standard folder of
+  // the path's name ("Documents", "Utilities", ...); other names come back
+  // unchanged.
+  std::string reconcileBogusFolderPath(const std::string& path) const;
 
   // --- e-mail sharing (QuorvantSharing.cpp)
   // A new mail with the file attached and its display name as the subject;

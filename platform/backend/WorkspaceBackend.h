@@ -80,6 +80,8 @@ class WorkspaceBackend {
       const std::string& bundlePath) const = 0;
   virtual std::optional<InstalledApplication> installedApplicationNamed(
       const std::string& name) const = 0;
+  // Every installed application, in the desktop's order.
+  virtual std::vector<InstalledApplication> installedApplications() const { return {}; }
 
   virtual std::string operatingSystemVersionString() const = 0;
   virtual std::string applicationsFolderPath() const { return "/Applications"; }

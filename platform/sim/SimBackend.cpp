@@ -2,6 +2,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/MediaBackends.h"
+#include "platform/backend/SpeechBackend.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
@@ -11,6 +12,7 @@
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimScripts.h"
 #include "platform/sim/SimSearch.h"
+#include "platform/sim/SimSpeech.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
 
@@ -36,6 +38,7 @@ void install() {
   services.search = &SimSearch::shared();
   backend::install(services);
   backend::installMedia(&SimVideo::shared(), &SimSharing::shared());
+  backend::installSpeech(&SimSpeech::shared(), &SimSpeech::shared());
 }
 
 }  // namespace platform::sim

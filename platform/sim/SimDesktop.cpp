@@ -29,6 +29,7 @@
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimPictures.h"
 #include "platform/sim/SimScreens.h"
+#include "platform/sim/SimSpeech.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
 
@@ -198,6 +199,8 @@ struct Desktop {
   std::vector<DesktopHotKey> hotKeys;
   std::vector<SymbolicHotKey> systemShortcuts;
   SimEventPipeline::KeyboardLayout layout = SimEventPipeline::KeyboardLayout::US;
+  double speechStartupDelay = 0;
+  float volume = kDefaultSystemOutputVolume;
 };
 
 DesktopSettingsHandler& settingsHandler() {
@@ -310,7 +313,8 @@ class Reader {
     if (!object(root, "",
                 {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
                  "bundleShortVersion", "bundleVersion", "home", "settings", "recentApplications",
-                 "hotKeys", "systemShortcuts", "keyboardLayout", "applicationsFolder"}))
+                 "hotKeys", "systemShortcuts", "keyboardLayout", "applicationsFolder", "speech",
+                 "volume"}))
       return false;
     if (root.contains("screens") && !readScreens(root["screens"], d)) return false;
     if (d.screens.empty()) d.screens.push_back(Rect(0, 0, 1440, 900));
@@ -378,6 +382,13 @@ class Reader {
     if (root.contains("hotKeys") && !readHotKeys(root["hotKeys"], d)) return false;
     if (root.contains("systemShortcuts") && !readSystemShortcuts(root["systemShortcuts"], d))
       return false;
+    if (root.contains("speech") && !readSpeech(root["speech"], d)) return false;
+    if (root.contains("volume")) {
+      double volume = 0;
+      if (!number(root["volume"], "volume", volume)) return false;
+      if (volume < 0 || volume > 1) return fail("volume", "expected a number from 0 to 1");
+      d.volume = static_cast<float>(volume);
+    }
     if (root.contains("keyboardLayout")) {
       if (!string(root["keyboardLayout"], "keyboardLayout", text)) return false;
       if (text == "us")
@@ -442,6 +453,16 @@ class Reader {
         return false;
       }
       d.systemShortcuts.push_back(shortcut);
+    }
+    return true;
+  }
+
+  bool readSpeech(const json& j, Desktop& d) {
+    if (!object(j, "speech", {"startupDelay"})) return false;
+    if (j.contains("startupDelay")) {
+      if (!number(j["startupDelay"], "speech.startupDelay", d.speechStartupDelay)) return false;
+      if (d.speechStartupDelay < 0)
+        return fail("speech.startupDelay", "expected a number not below 0");
     }
     return true;
   }
@@ -1007,6 +1028,8 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   for (auto& shortcut : d.systemShortcuts)
     if (shortcut.enabled) input.setHotKeyHeldElsewhere(shortcut.keyCode, shortcut.modifiers, true);
   input.setKeyboardLayout(d.layout);
+  SimSpeech::shared().setStartupDelay(d.speechStartupDelay);
+  SimSpeech::shared().setSystemOutputVolume(d.volume);
   if (!d.hotKeys.empty() && hotKeysWriter())
     if (auto written = hotKeysWriter()(d.hotKeys); !written)
       return applyError(source, "cannot write the hot keys: " + written.error().description);
@@ -1023,6 +1046,7 @@ void resetDesktop() {
   SimWindowServer::shared().reset();
   SimWorkspace::shared().reset();
   SimEvents::shared().clear();
+  SimSpeech::shared().reset();
   UserNotificationCenter::defaultCenter().removeAllDeliveredNotifications();
   UserNotificationCenter::defaultCenter().setDelegate(nullptr);
 }

@@ -47,7 +47,7 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
   void addInstalledApplication(InstalledApplication app);
   std::optional<InstalledApplication> installedApplication(
       const std::string& bundleIdentifier) const override;
-  std::vector<InstalledApplication> installedApplications() const;
+  std::vector<InstalledApplication> installedApplications() const override;
 
   // What the user does outside this program. Nothing of it is recorded as
   // the application's doing.

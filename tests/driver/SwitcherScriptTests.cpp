@@ -32,7 +32,8 @@ TEST_F(SwitcherScriptTest, EveryExampleScriptPlaysThrough) {
   } examples[] = {{"desktop.json", "demo.script"},      {"rows.json", "rows.script"},
                   {"rows.json", "rowmanage.script"},    {"returning.json", "corner.script"},
                   {"returning.json", "hotkeys.script"}, {"returning.json", "interaction.script"},
-                  {"rows.json", "custom.script"},       {"files.json", "files.script"}};
+                  {"rows.json", "custom.script"},       {"files.json", "files.script"},
+                  {"returning.json", "voice.script"}};
   for (const auto& e : examples) {
     auto [status, output] = play(e.desktop, e.script, e.script);
     EXPECT_EQ(status, 0) << e.script << ":\n" << output;

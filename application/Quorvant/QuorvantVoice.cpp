@@ -1,0 +1,109 @@
+// The controller's voice phrases and the string services around phrases and
+// folder names.
+#include <string_view>
+
+#include "Quorvant/Quorvant.h"
+#include "Quorvant/SystemFolderKind.h"
+#include "TabRowProvider/SpeechRecognitionDetails.h"
+#include "platform/ApplicationFolders.h"
+#include "platform/Log.h"
+#include "platform/Workspace.h"
+
+namespace {
+
+const std::string kTakeAScreenShotPhrase = "Take a Screen Shot";
+const std::string kHidePhrasePrefix = "Hide ";
+const std::string kOpenPhrasePrefix = "Open ";
+const char* const kFixedPhrases[] = {"Take a Screen Shot", "Hide Background Applications",
+                                     "Hide Other Applications", "Hide Other Apps",
+                                     "Hide Background Apps"};
+const char* const kApplicationFolders[] = {"/Applications", "/Applications/Utilities"};
+
+// The length of the line terminator at `i` (0 when none): the characters a
+// regular expression's "." does not match.
+std::size_t lineTerminatorLength(std::string_view s, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c >= 0x0A && c <= 0x0D) return 1;
+  if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) return 2;
+  if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80) {
+    const unsigned char last = static_cast<unsigned char>(s[i + 2]);
+    if (last == 0xA8 || last == 0xA9) return 3;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::vector<std::shared_ptr<SpeechRecognitionDetails>> Quorvant::getSpeechRecognitionDetails() {
+  auto details = std::make_shared<SpeechRecognitionDetails>();
+  details->setResponder(shared_from_this());
+  details->setScope("Quorvant");
+  auto& phrases = details->phrases();
+  for (const char* phrase : kFixedPhrases) phrases.emplace_back(phrase);
+  for (const char* folder : kApplicationFolders) {
+    for (const auto& entry : platform::applicationFolderEntries(folder)) {
+      const auto dot = entry.rfind('.');
+      if (dot == std::string::npos || dot == 0 ||
+          entry.compare(dot, std::string::npos, ".app") != 0)
+        continue;
+      phrases.push_back(kOpenPhrasePrefix + entry.substr(0, dot));
+    }
+  }
+  return {details};
+}
+
+void Quorvant::invokeByVoiceCommand(const std::string& command) {
+  if (command == kTakeAScreenShotPhrase) {
+    platform::logFormat("%@: there are no screen shot items to take it with", command);
+  } else if (command.starts_with(kHidePhrasePrefix)) {
+    hideAllBackgroundApplications();
+  } else if (command.starts_with(kOpenPhrasePrefix)) {
+    const std::string name = command.substr(kOpenPhrasePrefix.size());
+    if (!platform::Workspace::shared().launchApplication(name))
+      platform::logFormat("Cannot open the application %@", name);
+  }
+}
+
+std::string Quorvant::stringByRemovingParentheticals(const std::string& text) {
+  if (text.find('(') == std::string::npos) return text;
+  std::string_view s(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] != '(') {
+      out += s[i++];
+      continue;
+    }
+    // Greedy: up to the last ")" before the line ends.
+    std::size_t lineEnd = i + 1, close = std::string::npos;
+    while (lineEnd < s.size() && lineTerminatorLength(s, lineEnd) == 0) {
+      if (s[lineEnd] == ')') close = lineEnd;
+      ++lineEnd;
+    }
+    if (close != std::string::npos) {
+      i = close + 1;
+    } else {
+      // No ")" on this line: nothing from here to its end can match.
+      out.append(s.substr(i, lineEnd - i));
+      i = lineEnd;
+    }
+  }
+  return out;
+}
+
+std::string Quorvant::reconcileBogusFolderPath(const std::string& path) const {
+  static const std::pair<const char*, unsigned> kStandardFolders[] = {
+      {"Desktop", kDesktopDirectory},     {"Movies", kMoviesDirectory},
+      {"Music", kMusicDirectory},         {"Pictures", kPicturesDirectory},
+      {"Public", kSharedPublicDirectory}, {"Downloads", kDownloadsDirectory},
+      {"Documents", kDocumentDirectory},  {"Applications", kAllApplicationsDirectory}};
+  const std::string name = fileNameFromFullPath(path, false);
+  if (name == "Utilities") return "/Applications/Utilities";
+  for (const auto& [folderName, kind] : kStandardFolders) {
+    if (name != folderName) continue;
+    if (auto standard = filePathForSystemFolderWithID(kind)) return *standard;
+    break;
+  }
+  return path;
+}

@@ -58,8 +58,9 @@ class DragRunTest : public QuorvantTest {};
 
 TEST_F(DragRunTest, AFileDragRestsOverTheRowsUntilReleased) {
   const std::string scriptPath = home + "/drag.script";
+  // The start-up notice, drawn over the first row, is gone after 7 s.
   std::ofstream(scriptPath)
-      << "wait 2.5\n"
+      << "wait 7\n"
          "key down command\n"
          "tap tab\n"
          "wait 0.5\n"

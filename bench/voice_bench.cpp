@@ -37,6 +37,7 @@ std::shared_ptr<HostView> viewWith10RowsOf400() {
     view->createTabRowAtIndex(i, std::make_shared<DocumentItemsProvider>(), false);
   for (const auto& row : view->tabRows()) {
     row->haveProviderCreateItems();
+    row->numberOfItems();
     row->getItems();
   }
   return view;

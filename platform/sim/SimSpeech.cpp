@@ -118,9 +118,10 @@ void SimSpeech::hear(const std::string& phrase) {
     SimEvents::shared().recordQuoted("speech", "unrecognized", phrase);
     return;
   }
-  for (auto& [recognized, command] : reports) {
-    if (!recognized) continue;
-    dispatchGlobalAsync([recognized, command] { recognized(command); });
+  for (auto& report : reports) {
+    if (!report.first) continue;
+    dispatchGlobalAsync(
+        [recognized = report.first, command = report.second] { recognized(command); });
   }
 }
 

@@ -99,20 +99,36 @@ TEST_F(AutomationStepTest, QuitAfterQTimesSixtyPassesUnlessKeptRunning) {
   EXPECT_TRUE(background(*kept, 301).empty()) << "kept running at all times";
 }
 
-TEST_F(AutomationStepTest, DISABLED_HideAllWaitsForEveryKeyToBeReleased) {
+TEST_F(AutomationStepTest, HideAllWaitsForEveryKeyToBeReleased) {
   quorvant->settings()->setActiveApplicationsProviderHidesAllBackgroundApplications(true);
   auto r = record(-1, -1);
+  // The manager steps its own record of the application on the run loop's
+  // timer as well, so every hide since the key changed counts, whoever's
+  // pass made it.
+  auto hidesSince = [](std::size_t before) {
+    int n = 0;
+    for (const auto& e : SimEvents::shared().since(before)) n += e.kind == "hide";
+    return n;
+  };
+  auto& input = platform::sim::SimInput::shared();
   for (std::uint16_t key : {platform::kVK_Shift, platform::kVK_CapsLock}) {
     SCOPED_TRACE(key);
-    platform::sim::SimInput::shared().postKey(key, true);
+    std::size_t before = SimEvents::shared().count();
+    input.postKey(key, true);
     platform::RunLoop::main().advanceBy(0);
-    EXPECT_TRUE(background(*r, 3).empty()) << "held";
-    platform::sim::SimInput::shared().postKey(key, false);
+    (void)background(*r, 3);
+    platform::RunLoop::main().advanceBy(1);
+    EXPECT_EQ(hidesSince(before), 0) << "held";
+    before = SimEvents::shared().count();
+    input.postKey(key, false);
     if (key == platform::kVK_CapsLock) {  // a second press turns it off
-      platform::sim::SimInput::shared().postKey(key, true);
-      platform::sim::SimInput::shared().postKey(key, false);
+      input.postKey(key, true);
+      input.postKey(key, false);
     }
     platform::RunLoop::main().advanceBy(0);
+    (void)background(*r, 1);
+    EXPECT_EQ(hidesSince(before), 1) << "released";
+    // Shown again by the user: the next pass hides it again.
     EXPECT_EQ(background(*r, 1), std::vector<std::string>{"hide 1"});
   }
 }

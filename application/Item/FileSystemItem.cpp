@@ -225,6 +225,11 @@ std::shared_ptr<platform::Image> FileSystemItem::image() const {
   return Item::image();
 }
 
+bool FileSystemItem::setImage(const std::shared_ptr<platform::Image>& image) {
+  if (image) iconIsPending_ = false;
+  return Item::setImage(image);
+}
+
 void FileSystemItem::becameVisible() {
   showFirstIcon();
 }

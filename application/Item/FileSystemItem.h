@@ -65,6 +65,8 @@ class FileSystemItem : public Item {
   // for those that come into view.
   std::shared_ptr<platform::Image> image() const override;
   void becameVisible() override;
+  // An image set on the item is the one to show: the pending fetch is dropped.
+  bool setImage(const std::shared_ptr<platform::Image>& image) override;
   std::optional<std::string> decorationKey() const override { return path_; }
   std::optional<std::string> hotKeyIdentifier() const override { return path_; }
   bool configurable() const override { return true; }

@@ -100,6 +100,26 @@ TEST_F(FileSystemItemIconTest, MadeItemsFetchNoIconUntilTheirImageIsFirstNeeded)
   EXPECT_TRUE(shown(*items[paths.size()]) == nullptr) << "the folder still waits";
 }
 
+TEST_F(FileSystemItemIconTest, AnImageSetOnTheItemIsNotOverwrittenByTheFirstFetch) {
+  const auto paths = makeFiles(2);
+  auto set = platform::Image::make(platform::Size{32, 32});
+  auto item = FileItem::itemWithFrame(kFrame, std::nullopt, paths[0]);
+  ASSERT_TRUE(item->setImage(set));
+  EXPECT_FALSE(item->iconIsPending());
+  item->becameVisible();
+  EXPECT_EQ(item->image(), set);
+  EXPECT_EQ(shown(*item), set);
+  advance(1);
+  EXPECT_EQ(item->image(), set);
+  EXPECT_FALSE(fetchedFor(paths[0]));
+
+  // Refreshing afterwards fetches the path's icon as before.
+  item->updateIcon();
+  advance(0.2);
+  EXPECT_NE(item->image(), set);
+  EXPECT_TRUE(fetchedFor(paths[0]));
+}
+
 TEST_F(FileSystemItemIconTest, ARowFetchesIconsOnlyForTheItemsInViewAndEachOnce) {
   auto provider = std::make_shared<FilesProvider>();
   provider->paths = makeFiles(400);
@@ -137,8 +157,7 @@ TEST_F(FileSystemItemIconTest, ARowFetchesIconsOnlyForTheItemsInViewAndEachOnce)
   row->hostViewWasDisplayed();
   advance(0.2);
   EXPECT_EQ(fetched(), last + 3);
-  for (std::size_t i = 0; i <= last + 2; ++i)
-    EXPECT_EQ(shown(*row->items()[i]), images[i]) << i;
+  for (std::size_t i = 0; i <= last + 2; ++i) EXPECT_EQ(shown(*row->items()[i]), images[i]) << i;
   row.reset();
 }
 

@@ -249,11 +249,18 @@ void FileSystemItem::updateIcon() {
       [self] {
         std::weak_ptr<FileSystemItem> weak = self;
         if (!self->path_) return;
-        if (auto images = imageManager())
-          images->iconForFile(*self->path_, [weak](const std::shared_ptr<platform::Image>& image,
-                                                   const std::string&) {
-            if (auto item = weak.lock()) item->setImage(image);
-          });
+        auto images = imageManager();
+        if (!images) return;
+        auto delivered = std::make_shared<bool>(false);
+        auto icon = images->iconForFile(
+            *self->path_,
+            [weak, delivered](const std::shared_ptr<platform::Image>& image, const std::string&) {
+              *delivered = true;
+              if (auto item = weak.lock()) item->setImage(image);
+            });
+        // An icon cached only now (the first fetch was the item's own, just
+        // made) is what a cache hit would have delivered.
+        if (!*delivered && icon && images->iconCache().count(*self->path_)) self->setImage(icon);
       },
       0.1);
 }

@@ -45,7 +45,8 @@ std::shared_ptr<ApplicationItem> ApplicationItem::itemWithFrame(
 }
 
 const ItemClass& ApplicationItem::itemClass() {
-  static const ItemClass record = itemClassRecord<ApplicationItem>("ApplicationItem", kApplicationItem);
+  static const ItemClass record =
+      itemClassRecord<ApplicationItem>("ApplicationItem", kApplicationItem);
   return record;
 }
 
@@ -71,6 +72,7 @@ std::shared_ptr<platform::Image> ApplicationItem::getBaseIconImage() {
 }
 
 void ApplicationItem::updateIcon() {
+  if (iconIsPending()) return;
   setImage(getBaseIconImage());
 }
 

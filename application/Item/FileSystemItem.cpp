@@ -148,10 +148,9 @@ bool FileSystemItem::initWithFrame(platform::Rect frame, const std::string& path
 
 bool FileSystemItem::initWithFrame(platform::Rect frame, const std::optional<std::string>& name,
                                    const std::string& path) {
-  if (!initWithFrame(frame, iconForFile(path), name, std::optional<std::string>(path)))
-    return false;
-  updateIcon();
-  return true;
+  // Before the path is set, so that nothing setting it fetches the icon.
+  iconIsPending_ = !path.empty();
+  return initWithFrame(frame, nullptr, name, std::optional<std::string>(path));
 }
 
 bool FileSystemItem::initWithFrame(platform::Rect frame,
@@ -169,9 +168,8 @@ bool FileSystemItem::initWithFrame(platform::Rect frame,
   std::optional<std::string> path;
   if (const platform::PlistValue* value = platform::find(savedState, kFileSystemItemPathKey))
     if (value->string() && !value->string()->empty()) path = *value->string();
+  iconIsPending_ = path.has_value();
   setPath(path);
-  setImage(path ? iconForFile(*path) : nullptr);
-  updateIcon();
   return true;
 }
 
@@ -221,18 +219,48 @@ bool FileSystemItem::represenedFileSystemItemExists() {
   return found;
 }
 
-void FileSystemItem::updateIcon() {
+std::shared_ptr<platform::Image> FileSystemItem::image() const {
+  // Asking for the image is its first need: the item is not changed otherwise.
+  if (iconIsPending_) const_cast<FileSystemItem*>(this)->showFirstIcon();
+  return Item::image();
+}
+
+bool FileSystemItem::setImage(const std::shared_ptr<platform::Image>& image) {
+  if (image) iconIsPending_ = false;
+  return Item::setImage(image);
+}
+
+void FileSystemItem::becameVisible() {
+  showFirstIcon();
+}
+
+void FileSystemItem::showFirstIcon() {
+  if (!iconIsPending_ || !itemView()) return;
+  iconIsPending_ = false;
   if (!path_) return;
+  setImage(iconForFile(*path_));
+  updateIcon();
+}
+
+void FileSystemItem::updateIcon() {
+  if (!path_ || iconIsPending_) return;
   auto self = std::static_pointer_cast<FileSystemItem>(shared_from_this());
   platform::dispatchMainAsync(
       [self] {
         std::weak_ptr<FileSystemItem> weak = self;
         if (!self->path_) return;
-        if (auto images = imageManager())
-          images->iconForFile(*self->path_, [weak](const std::shared_ptr<platform::Image>& image,
-                                                   const std::string&) {
-            if (auto item = weak.lock()) item->setImage(image);
-          });
+        auto images = imageManager();
+        if (!images) return;
+        auto delivered = std::make_shared<bool>(false);
+        auto icon = images->iconForFile(
+            *self->path_,
+            [weak, delivered](const std::shared_ptr<platform::Image>& image, const std::string&) {
+              *delivered = true;
+              if (auto item = weak.lock()) item->setImage(image);
+            });
+        // An icon cached only now (the first fetch was the item's own, just
+        // made) is what a cache hit would have delivered.
+        if (!*delivered && icon && images->iconCache().count(*self->path_)) self->setImage(icon);
       },
       0.1);
 }
@@ -332,6 +360,7 @@ void FileSystemItem::representFileSystemObjectAtPath(const std::string& path) {
   setPath(path.empty() ? std::nullopt : std::optional<std::string>(path));
   setName(displayName(path));
   freeIconForFile(path);
+  iconIsPending_ = false;
   setImage(iconForFile(path));
   if (quorvant) quorvant->saveState();
 }

@@ -60,6 +60,13 @@ class FileSystemItem : public Item {
 
   // --- overrides
   std::shared_ptr<platform::Image> getBaseIconImage() override;
+  // An item made for a path fetches its icon only when its view first shows
+  // or its image is first asked for: a row of many files makes images only
+  // for those that come into view.
+  std::shared_ptr<platform::Image> image() const override;
+  void becameVisible() override;
+  // An image set on the item is the one to show: the pending fetch is dropped.
+  bool setImage(const std::shared_ptr<platform::Image>& image) override;
   std::optional<std::string> decorationKey() const override { return path_; }
   std::optional<std::string> hotKeyIdentifier() const override { return path_; }
   bool configurable() const override { return true; }
@@ -80,8 +87,10 @@ class FileSystemItem : public Item {
   virtual void identifyMissingRepresentedItem() {}
 
   // --- own operations
-  // Asks for a refined icon 0.1 s later.
+  // Asks for a refined icon 0.1 s later; nothing until the first icon was
+  // fetched, which is then the current one.
   virtual void updateIcon();
+  bool iconIsPending() const { return iconIsPending_; }
   void validateIcon();
   bool isInDropboxFolder();
   bool isDropboxFolder();
@@ -115,6 +124,9 @@ class FileSystemItem : public Item {
   }
 
  private:
+  void showFirstIcon();
+
   std::optional<std::string> url_;
   std::optional<std::string> path_;
+  bool iconIsPending_ = false;
 };

@@ -16,6 +16,9 @@ void ItemView::setImageScaling(platform::ImageScaling scaling) {
 }
 
 void ItemView::drawRect(platform::GraphicsContext& context, platform::Rect) {
+  // An item that makes its image when first shown makes it now at the latest.
+  if (!image_)
+    if (auto shown = item()) shown->image();
   if (!image_) return;
   context.drawImage(*image_, platform::scaledImageRect(image_->size(), bounds(), imageScaling_));
 }

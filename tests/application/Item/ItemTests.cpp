@@ -210,9 +210,11 @@ TEST_F(ItemTest, FileItemsShowTheCachedIconAndShareOneDecoratedImage) {
   const std::string path = makeFile("a.txt");
   auto images = quorvant->imageManager();
   auto first = FileItem::itemWithFrame(kFrame, std::nullopt, path);
+  // The icon is fetched into the cache when the item's image is first needed.
+  const auto shownFirst = first->image();
   auto cached = images->iconCache().find(path);
   ASSERT_NE(cached, images->iconCache().end());
-  EXPECT_EQ(first->image(), cached->second->image);
+  EXPECT_EQ(shownFirst, cached->second->image);
   EXPECT_EQ(first->getBaseIconImage(), cached->second->image);
 
   // Both items of the path decorate the one cached icon the same way: the

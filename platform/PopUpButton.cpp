@@ -118,7 +118,7 @@ void PopUpButton::mouseUp(const Event& event) {
   // Keeps us alive while the menu tracks, whatever its entries do.
   auto self = shared_from_this();
   // The selected entry's title lies over ours.
-  menu_->popUpMenuPositioningItem(selectedItem(), Point(0, 0), self);
+  menu_->popUpMenuPositioningItem(selectedItem(), Point{0, 0}, self);
 }
 
 void PopUpButton::drawRect(GraphicsContext& context, Rect) {

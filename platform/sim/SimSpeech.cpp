@@ -120,7 +120,8 @@ void SimSpeech::hear(const std::string& phrase) {
   }
   for (auto& [recognized, command] : reports) {
     if (!recognized) continue;
-    dispatchGlobalAsync([recognized, command] { recognized(command); });
+    // Named copies: older compilers cannot capture structured bindings.
+    dispatchGlobalAsync([callback = recognized, spoken = command] { callback(spoken); });
   }
 }
 

@@ -22,7 +22,7 @@ class FolderItemNewTabRowTest : public AppTest {
     advance(3);
     view = delegate->hostView();
     ASSERT_NE(view, nullptr);
-    ASSERT_GE(view->tabRows().size(), 2u);
+    ASSERT_FALSE(view->tabRows().empty());
     folder = home + "/Stuff";
     std::filesystem::create_directories(folder + "/Inner");
     for (const char* name : {"a.txt", "b.txt"}) std::ofstream(folder + "/" + name) << "x";

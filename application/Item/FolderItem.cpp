@@ -209,6 +209,10 @@ std::vector<std::string> sortListedEntries(std::vector<ListedEntry> listed,
 
 }  // namespace
 
+std::string FolderItem::caseFoldedName(const std::string& name) {
+  return caseFolded(name);
+}
+
 std::shared_ptr<FolderItem> FolderItem::itemWithFrame(platform::Rect frame,
                                                       const std::optional<std::string>& name,
                                                       const std::string& path) {

@@ -88,6 +88,8 @@ class FolderItem : public FileSystemItem, public platform::MenuDelegate {
   // The sorting of accessibleContents on any list of paths.
   static std::vector<std::string> sortedContents(std::vector<std::string> paths,
                                                  const FolderSettings& settings);
+  // The key the name sorts compare: Unicode case folding, ASCII without ICU.
+  static std::string caseFoldedName(const std::string& name);
   // The folder manager's record for the path, or the shared default.
   std::shared_ptr<FolderSettings> settings() const;
   // Opens every accessible entry, in order, without asking.

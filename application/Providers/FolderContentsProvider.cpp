@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <any>
 #include <filesystem>
-#include <numeric>
 
 #include "ImageManager/ImageManager.h"
 #include "Item/ButtonItem.h"
 #include "Item/FileSystemItem.h"
+#include "Item/FolderItem.h"
 #include "Quorvant/Quorvant.h"
 #include "Quorvant/SystemFolderKind.h"
 #include "TabRow/DragAndDrop.h"
@@ -19,6 +19,7 @@
 #include "TabRow/TabRow.h"
 #include "maker-common/Threads.h"
 #include "platform/Animation.h"
+#include "platform/Dispatch.h"
 #include "platform/FileManager.h"
 #include "platform/FileURL.h"
 #include "platform/Format.h"
@@ -32,19 +33,6 @@ namespace {
 constexpr long kMenuSectionHeadingTag = 94688;
 const std::string kIconFileName = "Icon\r";
 const std::string kTrashFolderName = ".Trash";
-
-// ASCII case folding: the name sort is neither locale-aware nor numeric.
-int compareCaseInsensitive(const std::string& a, const std::string& b) {
-  const std::size_t n = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y + 32);
-    if (x != y) return x < y ? -1 : 1;
-  }
-  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
 
 template <class T>
 int threeWay(const T& a, const T& b) {
@@ -221,42 +209,55 @@ void FolderContentsProvider::createFilesAndFolders() const {
   const std::string& folder = *folderPath_;
   DIR* directory = ::opendir(folder.c_str());
   if (!directory) return;
-  // Only the date the sort compares is read.
-  platform::ItemDates dates = 0;
-  if (sortMethod_ == kSortByCreationDate) dates |= platform::kItemCreationDate;
-  if (sortMethod_ == kSortByModificationDate) dates |= platform::kItemModificationDate;
-  auto& workspace = platform::Workspace::shared();
+  std::vector<std::string> names;
+  std::vector<std::string> paths;
   while (const dirent* entry = ::readdir(directory)) {
     std::string name = entry->d_name;
     if (name.empty() || name.front() == '.' || name == kIconFileName) continue;
+    paths.push_back(joined(folder, name));
+    names.push_back(std::move(name));
+  }
+  ::closedir(directory);
+
+  // Only the date the sort compares is read. A link is examined itself,
+  // never followed.
+  platform::ItemDates dates = 0;
+  if (sortMethod_ == kSortByCreationDate) dates |= platform::kItemCreationDate;
+  if (sortMethod_ == kSortByModificationDate) dates |= platform::kItemModificationDate;
+  const auto attributes = platform::itemAttributesOfItemsAtPaths(paths, dates);
+  auto& workspace = platform::Workspace::shared();
+  filesAndFolders_.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
     auto record = std::make_shared<FileOrFolder>();
-    record->fullPath = joined(folder, name);
-    record->name = std::move(name);
-    // A link is examined itself, never followed. An entry gone since the
-    // listing keeps no dates and stays a file; the items leave it out.
-    if (auto attributes = platform::itemAttributesAtPath(record->fullPath, dates)) {
-      record->isFolder = attributes->kind == platform::FileKind::Directory &&
+    record->fullPath = std::move(paths[i]);
+    record->name = std::move(names[i]);
+    // An entry gone since the listing keeps no dates and stays a file; the
+    // items leave it out.
+    if (const auto& found = attributes[i]) {
+      record->isFolder = found->kind == platform::FileKind::Directory &&
                          !workspace.isFilePackageAtPath(record->fullPath);
-      if (dates & platform::kItemCreationDate) record->creationDate = attributes->creationDate;
+      if (dates & platform::kItemCreationDate) record->creationDate = found->creationDate;
       if (dates & platform::kItemModificationDate)
-        record->modificationDate = attributes->modificationDate;
-      if (!record->isFolder) record->size = static_cast<std::uint64_t>(attributes->size);
+        record->modificationDate = found->modificationDate;
+      if (!record->isFolder) record->size = static_cast<std::uint64_t>(found->size);
     }
     record->isFile = !record->isFolder;
     filesAndFolders_.push_back(std::move(record));
   }
-  ::closedir(directory);
 
-  // The name sort folds every name once, not on every comparison.
-  std::vector<std::size_t> order(filesAndFolders_.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
-    return compare(*filesAndFolders_[a], *filesAndFolders_[b]) < 0;
-  });
-  std::vector<std::shared_ptr<FileOrFolder>> sorted;
-  sorted.reserve(order.size());
-  for (std::size_t index : order) sorted.push_back(std::move(filesAndFolders_[index]));
-  filesAndFolders_ = std::move(sorted);
+  // The name sort folds every name once, not on every comparison; a large
+  // folder's names fold side by side.
+  if (sortMethod_ == kSortByName) {
+    constexpr std::size_t kNamesPerPiece = 1024;
+    const std::size_t pieces = (filesAndFolders_.size() + kNamesPerPiece - 1) / kNamesPerPiece;
+    platform::dispatchApply(pieces, [this](std::size_t piece) {
+      const std::size_t end = std::min(filesAndFolders_.size(), (piece + 1) * kNamesPerPiece);
+      for (std::size_t i = piece * kNamesPerPiece; i < end; ++i)
+        filesAndFolders_[i]->foldedName = FolderItem::caseFoldedName(filesAndFolders_[i]->name);
+    });
+  }
+  std::stable_sort(filesAndFolders_.begin(), filesAndFolders_.end(),
+                   [this](const auto& a, const auto& b) { return compare(*a, *b) < 0; });
 }
 
 int FolderContentsProvider::compare(const FileOrFolder& a, const FileOrFolder& b) const {
@@ -266,8 +267,15 @@ int FolderContentsProvider::compare(const FileOrFolder& a, const FileOrFolder& b
   }
   const int order = sortOrder_ < 0 ? -1 : 1;
   switch (sortMethod_) {
-    case kSortByName:
-      return compareCaseInsensitive(b.name, a.name) * order;
+    case kSortByName: {
+      // Records not from a listing fold here.
+      std::string foldedA, foldedB;
+      if (a.foldedName.empty()) foldedA = FolderItem::caseFoldedName(a.name);
+      if (b.foldedName.empty()) foldedB = FolderItem::caseFoldedName(b.name);
+      const std::string& x = a.foldedName.empty() ? foldedA : a.foldedName;
+      const std::string& y = b.foldedName.empty() ? foldedB : b.foldedName;
+      return threeWay(y, x) * order;
+    }
     case kSortBySize:
       return threeWay(b.size, a.size) * order;
     case kSortByCreationDate:

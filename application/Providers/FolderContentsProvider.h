@@ -30,6 +30,9 @@ class FileOrFolder {
   // A directory that is not a package.
   bool isFolder = false;
   std::string name;
+  // The name as the name sort compares it, folded once per listing; empty
+  // until then.
+  std::string foldedName;
   std::string fullPath;
   std::optional<platform::Date> creationDate;
   std::optional<platform::Date> modificationDate;

@@ -182,6 +182,53 @@ TEST_F(FolderContentsProviderTest, SizesAndDatesSortWithTiesAndUnknownMethodsCom
   EXPECT_EQ(listed(), order);
 }
 
+TEST_F(FolderContentsProviderTest, TheNameSortFoldsCaseBeyondAscii) {
+  // Byte order would put \u00C9z before \u00E9a.
+  file("\xC3\x89z");
+  file(
+      "\xC3\xA9"
+      "a");
+  file("B");
+  file("a");
+  showFolder({{kSortOrderKey, -1}});
+  EXPECT_EQ(listed(), (Names{"a", "B",
+                             "\xC3\xA9"
+                             "a",
+                             "\xC3\x89z"}));
+  showFolder();
+  EXPECT_EQ(listed(), (Names{"\xC3\x89z",
+                             "\xC3\xA9"
+                             "a",
+                             "B", "a"}));
+  // Records not from a listing compare the same way.
+  FileOrFolder upper, lower;
+  upper.name = "\xC3\x89T\xC3\x89";
+  lower.name = "\xC3\xA9t\xC3\xA9";
+  EXPECT_EQ(provider->compare(upper, lower), 0);
+  lower.name =
+      "\xC3\xA9"
+      "a";
+  EXPECT_LT(provider->compare(upper, lower), 0);
+}
+
+TEST_F(FolderContentsProviderTest, AnUnreadableFolderShowsEmptyAndAnUnreadableSubfolderIsListed) {
+  // Permissions do not stop root.
+  if (::geteuid() == 0) GTEST_SKIP() << "runs as root";
+  file("kept.txt");
+  const std::string locked = makeFolder("Shown/Locked");
+  fs::permissions(locked, fs::perms::none);
+  showFolder({{kSortOrderKey, -1}});
+  EXPECT_EQ(listed(), (Names{"kept.txt", "Locked"}));
+  EXPECT_TRUE(provider->filesAndFolders().back()->isFolder);
+  fs::permissions(locked, fs::perms::owner_all);
+  fs::permissions(folder, fs::perms::none);
+  showFolder();
+  EXPECT_TRUE(listed().empty());
+  EXPECT_EQ(provider->numberOfItems(), 1u);
+  EXPECT_EQ(message(), "Shown Folder is Empty.");
+  fs::permissions(folder, fs::perms::owner_all);
+}
+
 TEST_F(FolderContentsProviderTest, RestoresItsStateAndTreatsWrongTypesAsMissing) {
   const std::string desktop = platform::desktopDirectory();
   fs::create_directories(desktop);

@@ -385,10 +385,11 @@ std::shared_ptr<Image> Workspace::iconForFile(const std::string& path) const {
     const std::string ext = fs::path(path).extension().string();
     kind = ext.empty() ? "" : ext.substr(1, 5);
   }
-  static std::mutex mutex;
-  static std::map<std::string, std::shared_ptr<Image>> drawn;
-  std::lock_guard lock(mutex);
-  auto& image = drawn[kind];
+  // Never destroyed: background icon work may still ask while the process exits.
+  static NeverDestroyed<std::mutex> mutex;
+  static NeverDestroyed<std::map<std::string, std::shared_ptr<Image>>> drawn;
+  std::lock_guard lock(mutex.get());
+  auto& image = drawn.get()[kind];
   if (!image) {
     image = Image::make(Size{128, 128});
     image->draw([&](GraphicsContext& gc) {

@@ -62,15 +62,6 @@ int labelOf(const std::string& path) {
   return c >= '0' && c <= '0' + kMaximumFileLabel ? c - '0' : 0;
 }
 
-bool needsLabel(const std::vector<TagQueryTerm>& terms) {
-  return std::any_of(terms.begin(), terms.end(),
-                     [](auto& t) { return t.kind == TagQueryTerm::Kind::LabelEquals; });
-}
-bool needsTags(const std::vector<TagQueryTerm>& terms) {
-  return std::any_of(terms.begin(), terms.end(),
-                     [](auto& t) { return t.kind == TagQueryTerm::Kind::TagsContain; });
-}
-
 std::string lastComponent(const std::string& path) {
   auto slash = path.rfind('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);

@@ -61,7 +61,7 @@ void BM_TaggedRowQuery(benchmark::State& state) {
   for (auto _ : state) {
     auto results = platform::runTagQuery(
         {platform::TagQueryTerm::tagsContain("Tag 0"), platform::TagQueryTerm::labelEquals(6)},
-        home);
+        home + "/Documents");
     if (results.size() != kTagged / 20) state.SkipWithError("the query found the wrong files");
     benchmark::DoNotOptimize(results);
   }
@@ -71,9 +71,10 @@ BENCHMARK(BM_TaggedRowQuery)->Unit(benchmark::kMillisecond);
 // One file tagged by another program: the monitor's events handed over.
 void BM_LiveQueryUpdateAfterOneChange(benchmark::State& state) {
   const std::string home = taggedHome();
+  const std::string file = home + "/Documents/Folder 7/file 7.txt";
+  removexattr(file.c_str(), "user.xdg.tags");  // as an earlier run may have left it
   platform::LiveTagQuery query({platform::TagQueryTerm::tagsContain("Tag 0")}, home);
   query.start();
-  const std::string file = home + "/Documents/Folder 7/file 7.txt";
   bool on = false;
   for (auto _ : state) {
     state.PauseTiming();
@@ -83,7 +84,10 @@ void BM_LiveQueryUpdateAfterOneChange(benchmark::State& state) {
     else
       removexattr(file.c_str(), "user.xdg.tags");
     state.ResumeTiming();
-    if (!query.update({file})) state.SkipWithError("the change was not seen");
+    if (!query.update({file})) {
+      state.SkipWithError("the change was not seen");
+      break;
+    }
   }
 }
 BENCHMARK(BM_LiveQueryUpdateAfterOneChange)->Unit(benchmark::kMillisecond);
@@ -91,11 +95,12 @@ BENCHMARK(BM_LiveQueryUpdateAfterOneChange)->Unit(benchmark::kMillisecond);
 // The platform's own write: the query's update runs within it.
 void BM_LiveQueryUpdateAfterOwnWrite(benchmark::State& state) {
   const std::string home = taggedHome();
+  const std::string file = home + "/Documents/Folder 7/file 7.txt";
+  removexattr(file.c_str(), "user.xdg.tags");
   platform::LiveTagQuery query({platform::TagQueryTerm::tagsContain("Tag 0")}, home);
   int updates = 0;
   query.setUpdateHandler([&] { ++updates; });
   query.start();
-  const std::string file = home + "/Documents/Folder 7/file 7.txt";
   bool on = false;
   for (auto _ : state) {
     on = !on;

@@ -37,7 +37,9 @@ std::vector<SidebarItem> parseSidebarBookmarks(std::string_view text) {
     if (end == std::string_view::npos) end = text.size();
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
-    if (line.size() > kMaximumSidebarLineLength) continue;
+    // No path holds a NUL: such a line is no bookmark.
+    if (line.size() > kMaximumSidebarLineLength || line.find('\0') != std::string_view::npos)
+      continue;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     const std::size_t blank = line.find(' ');
     const std::string uri(line.substr(0, blank));

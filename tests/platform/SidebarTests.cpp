@@ -41,6 +41,7 @@ TEST_F(SidebarTest, BookmarksLinesReadAsFileFavouritesOnly) {
            {"file:///a/\nfile:///a/\n", {{"a", "/a/"}, {"a", "/a/"}}},
            {"file:///x Bad\xff\n", {{"Bad\uFFFD", "/x"}}},
            {"file://otherhost/x\nfile:///y%00z\nfile://\n\n   \nnot a uri\n", {}},
+           {std::string("file:///e\0f\nfile:///g Lab\0el\n", 29), {}},
            {longLine + "\nfile:///kept\n", {{"kept", "/kept"}}},
            {"file:///no-newline-at-end", {{"no-newline-at-end", "/no-newline-at-end"}}},
        }) {

@@ -74,6 +74,14 @@ void addMediaExpectations(CommandTable& table);  // MediaExpectations.cpp: video
 void addVoiceCommands(CommandTable& table);
 // Outside changes to files and folders, `expect folder` (FileCommands.cpp).
 void addFileCommands(CommandTable& table);
+// Paths of the home folder as the file commands take them (FileCommands.cpp):
+// the check's message, empty when the relative path is well formed; the
+// full path, none when a folder on the way leads out of the home folder.
+std::string checkHomePath(const std::string& path);
+std::optional<std::string> insideHome(const std::string& relative);
+// Tags, labels and sidebar favourites set outside this program, and their
+// expectations (TagCommands.cpp).
+void addTagCommands(CommandTable& table);
 // `expect file "PATH" absent`, a form of `expect file` (FileCommands.cpp).
 std::string checkExpectFileOrFolder(const ScriptCommand& c);
 ExpectOutcome expectFileOrAbsent(Driver& driver, const ScriptCommand& c);

@@ -28,6 +28,8 @@ namespace {
 // Sparse files are cheap, but not without end.
 constexpr double kMaximumFileSize = 1099511627776.0;  // 1 TiB
 
+}  // namespace
+
 // A home-relative path: not absolute, no "~", no "." or ".." component.
 std::string checkHomePath(const std::string& path) {
   if (path.empty()) return "a path inside the home folder is needed";
@@ -54,6 +56,8 @@ std::optional<std::string> insideHome(const std::string& relative) {
     return std::nullopt;
   return path;
 }
+
+namespace {
 
 bool somethingAt(const std::string& path) {
   struct stat st {};

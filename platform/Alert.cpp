@@ -176,8 +176,12 @@ long Alert::codeForButtonAtIndex(std::size_t index) const {
   return kAlertOtherReturn;
 }
 
+double Alert::minimumWidth() const {
+  return std::max(kMinimumWidth, minimumWidth_);
+}
+
 void Alert::layout() {
-  double width = kMinimumWidth;
+  double width = minimumWidth();
   if (accessoryView_)
     width = std::max(width, kTextLeft + accessoryView_->frame().width() + kRightMargin);
   const double column = width - kTextLeft - kRightMargin;

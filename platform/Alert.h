@@ -68,6 +68,9 @@ class Alert : public std::enable_shared_from_this<Alert> {
   // closes the alert with (first 1000, second 1001, third 1002). An alert
   // has at most three buttons: a fourth is refused with 0.
   long addButtonWithTitle(const std::string& title);
+  // The alert is laid out at least this wide (its window's width).
+  double minimumWidth() const;
+  void setMinimumWidth(double width) { minimumWidth_ = width; }
   const std::vector<std::string>& buttonTitles() const { return buttons_; }
 
   // Shows the alert centred above the other windows and runs it modally
@@ -93,6 +96,7 @@ class Alert : public std::enable_shared_from_this<Alert> {
   bool standardCodes_ = false;
   bool skipsAlternate_ = false;  // a standard alert with an other but no alternate button
   bool running_ = false;
+  double minimumWidth_ = 0;  // 0: the standard width
   std::shared_ptr<Window> window_;
   std::shared_ptr<View> content_;
   std::vector<Rect> buttonFrames_;  // in the content, y down from its top

@@ -15,6 +15,7 @@
 #include "platform/NeverDestroyed.h"
 #include "platform/SavedItemsImages.h"
 #include "platform/SeparatorImages.h"
+#include "platform/TagImages.h"
 #include "platform/backend/Backend.h"
 
 namespace platform {
@@ -411,6 +412,7 @@ std::map<std::string, NamedImage>& registry() {
     registerFileItemImages(add);
     registerSavedItemsImages(add);
     registerFolderMenuImages(add);
+    registerTagImages(add);
     return m;
   }());
   return images.get();

@@ -4,6 +4,10 @@
 
 #include <cerrno>
 
+#include "platform/NeverDestroyed.h"
+#include "platform/RtfReader.h"
+#include "platform/TagQuery.h"
+
 namespace platform {
 
 namespace {
@@ -46,30 +50,69 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
-std::vector<std::string> fileTagNames(const std::string& path) {
-  std::string value;
-  if (readAttribute(path, kFileTagsAttribute, value) != Read::Value) return {};
+const std::vector<FileLabel>& fileLabels() {
+  static NeverDestroyed<std::vector<FileLabel>> labels(std::vector<FileLabel>{
+      {0, "None", Color{1, 1, 1, 1}},
+      {1, "Gray", Color{0.66, 0.66, 0.68, 1}},
+      {2, "Green", Color{0.42, 0.80, 0.33, 1}},
+      {3, "Purple", Color{0.74, 0.49, 0.87, 1}},
+      {4, "Blue", Color{0.29, 0.58, 0.98, 1}},
+      {5, "Yellow", Color{0.98, 0.82, 0.25, 1}},
+      {6, "Red", Color{0.98, 0.37, 0.35, 1}},
+      {7, "Orange", Color{0.98, 0.61, 0.22, 1}},
+  });
+  return labels.get();
+}
+
+std::vector<std::string> decodeFileTagNames(std::string_view stored) {
   std::vector<std::string> names;
-  std::size_t start = 0;
-  while (start <= value.size()) {
-    std::size_t comma = value.find(',', start);
-    if (comma == std::string::npos) comma = value.size();
-    std::string name = value.substr(start, comma - start);
-    if (!name.empty() && name.find('\0') == std::string::npos) names.push_back(std::move(name));
-    start = comma + 1;
+  std::string name;
+  bool holdsNul = false;
+  auto finish = [&] {
+    if (!name.empty() && !holdsNul) names.push_back(replacingInvalidUTF8(name));
+    name.clear();
+    holdsNul = false;
+  };
+  for (std::size_t i = 0; i < stored.size(); ++i) {
+    const char c = stored[i];
+    if (c == '\\' && i + 1 < stored.size() && (stored[i + 1] == ',' || stored[i + 1] == '\\')) {
+      name += stored[++i];
+    } else if (c == ',') {
+      finish();
+    } else {
+      if (c == '\0') holdsNul = true;
+      name += c;
+    }
   }
+  finish();
   return names;
 }
 
-bool setFileTagNames(const std::string& path, const std::vector<std::string>& names) {
+std::optional<std::string> encodeFileTagNames(const std::vector<std::string>& names) {
   std::string value;
-  for (auto& name : names) {
-    if (name.empty() || name.find_first_of(std::string(",\0", 2)) != std::string::npos)
-      return false;
-    if (!value.empty()) value += ',';
-    value += name;
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    const std::string& name = names[n];
+    if (name.empty() || name.find('\0') != std::string::npos) return std::nullopt;
+    if (n) value += ',';
+    for (char c : name) {
+      if (c == ',' || c == '\\') value += '\\';
+      value += c;
+    }
   }
-  return writeAttribute(path, kFileTagsAttribute, value);
+  return value;
+}
+
+std::vector<std::string> fileTagNames(const std::string& path) {
+  std::string value;
+  if (readAttribute(path, kFileTagsAttribute, value) != Read::Value) return {};
+  return decodeFileTagNames(value);
+}
+
+bool setFileTagNames(const std::string& path, const std::vector<std::string>& names) {
+  auto value = encodeFileTagNames(names);
+  if (!value || !writeAttribute(path, kFileTagsAttribute, *value)) return false;
+  noteFileTagsChanged(path);
+  return true;
 }
 
 std::optional<int> fileLabelNumber(const std::string& path) {
@@ -89,8 +132,11 @@ std::optional<int> fileLabelNumber(const std::string& path) {
 
 bool setFileLabelNumber(const std::string& path, int label) {
   if (label < 0 || label > kMaximumFileLabel) return false;
-  return writeAttribute(path, kFileLabelAttribute,
-                        label == 0 ? std::string() : std::to_string(label));
+  if (!writeAttribute(path, kFileLabelAttribute,
+                      label == 0 ? std::string() : std::to_string(label)))
+    return false;
+  noteFileTagsChanged(path);
+  return true;
 }
 
 std::optional<std::string> fileCustomIconName(const std::string& path) {

@@ -11,6 +11,7 @@
 #include <unordered_set>
 
 #include "platform/Paths.h"
+#include "platform/Sidebar.h"
 #include "platform/Workspace.h"
 #include "platform/backend/Backend.h"
 
@@ -118,7 +119,7 @@ std::optional<LSItemInfoFlags> basicFlags(const std::string& path) {
   if (!fs::is_directory(status)) return kLSItemInfoIsPlainFile;
   LSItemInfoFlags flags = kLSItemInfoIsContainer;
   if (Workspace::shared().isFilePackageAtPath(path)) flags |= kLSItemInfoIsPackage;
-  if (isMountPoint(path)) flags |= kLSItemInfoIsVolume;
+  if (isMountPoint(path) || isMountedLocalVolume(path)) flags |= kLSItemInfoIsVolume;
   return flags;
 }
 

@@ -7,6 +7,7 @@
 #include "ImageManager/ImageManager.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
+#include "TagManager/TagManager.h"
 #include "common/Settings.h"
 #include "platform/AppleScriptRunner.h"
 #include "platform/Bundle.h"
@@ -118,13 +119,8 @@ void FileSystemItemNeighbours::trashItem(FileSystemItem& item) {
 }
 
 void FileSystemItemNeighbours::tagMenuForFileSystemItem(
-    FileSystemItem&, std::function<void(std::shared_ptr<platform::Menu>)> completion) {
-  auto menu = platform::Menu::make();
-  menu->setAutoenablesItems(false);
-  auto unavailable = platform::MenuItem::make("Tags Unavailable");
-  unavailable->setEnabled(false);
-  menu->addItem(unavailable);
-  if (completion) completion(menu);
+    FileSystemItem& item, std::function<void(std::shared_ptr<platform::Menu>)> completion) {
+  TagManager::tagMenuForFileSystemItem(item, completion);
 }
 
 void FileSystemItem::setNeighbours(std::shared_ptr<FileSystemItemNeighbours> neighbours) {

@@ -10,7 +10,9 @@
 #include "ImageManager/ImageManager.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/CustomProvider.h"
+#include "Providers/FavoriteItemsProvider.h"
 #include "Providers/FolderContentsProvider.h"
+#include "Providers/TaggedItemsProvider.h"
 #include "Quorvant/AccessibilityTrust.h"
 #include "Quorvant/DragRegistry.h"
 #include "Quorvant/LogCapture.h"
@@ -119,6 +121,8 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   registerApplicationProviders();
   registerCustomProvider();
   registerFolderContentsProvider();
+  registerTaggedItemsProvider();
+  registerFavoriteItemsProvider();
   parts_->voiceControlManager = std::make_shared<VoiceControlManager>();
   parts_->windowManager =
       WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);

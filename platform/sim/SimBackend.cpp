@@ -3,6 +3,7 @@
 #include "platform/backend/Backend.h"
 #include "platform/backend/MediaBackends.h"
 #include "platform/backend/SpeechBackend.h"
+#include "platform/backend/VolumesBackend.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
@@ -12,6 +13,7 @@
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimScripts.h"
 #include "platform/sim/SimSearch.h"
+#include "platform/sim/SimSidebar.h"
 #include "platform/sim/SimSpeech.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
@@ -39,6 +41,7 @@ void install() {
   backend::install(services);
   backend::installMedia(&SimVideo::shared(), &SimSharing::shared());
   backend::installSpeech(&SimSpeech::shared(), &SimSpeech::shared());
+  backend::installVolumes(&SimVolumes::shared());
 }
 
 }  // namespace platform::sim

@@ -29,6 +29,7 @@
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimPictures.h"
 #include "platform/sim/SimScreens.h"
+#include "platform/sim/SimSidebar.h"
 #include "platform/sim/SimSpeech.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
@@ -201,6 +202,8 @@ struct Desktop {
   SimEventPipeline::KeyboardLayout layout = SimEventPipeline::KeyboardLayout::US;
   double speechStartupDelay = 0;
   float volume = kDefaultSystemOutputVolume;
+  std::optional<std::vector<std::string>> favorites;  // bookmarks lines
+  std::optional<std::vector<backend::MountedVolume>> volumes;
 };
 
 DesktopSettingsHandler& settingsHandler() {
@@ -314,8 +317,10 @@ class Reader {
                 {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
                  "bundleShortVersion", "bundleVersion", "home", "settings", "recentApplications",
                  "hotKeys", "systemShortcuts", "keyboardLayout", "applicationsFolder", "speech",
-                 "volume"}))
+                 "volume", "favorites", "volumes"}))
       return false;
+    if (root.contains("favorites") && !readFavorites(root["favorites"], d)) return false;
+    if (root.contains("volumes") && !readVolumes(root["volumes"], d)) return false;
     if (root.contains("screens") && !readScreens(root["screens"], d)) return false;
     if (d.screens.empty()) d.screens.push_back(Rect(0, 0, 1440, 900));
     if (root.contains("applications") && !readApplications(root["applications"], d)) return false;
@@ -722,8 +727,8 @@ class Reader {
         const std::string at = where + ".tags[" + std::to_string(i) + "]";
         std::string tag;
         if (!string(j["tags"][i], at, tag)) return false;
-        if (tag.empty() || tag.find_first_of(std::string(",\0", 2)) != std::string::npos)
-          return fail(at, "a tag name must not be empty or hold a comma");
+        if (tag.empty() || tag.find('\0') != std::string::npos)
+          return fail(at, "a tag name must not be empty or hold a NUL");
         marks.tags.push_back(tag);
       }
     }
@@ -734,6 +739,63 @@ class Reader {
         return fail(where + ".label", "expected a label number from 1 to 7");
       marks.label = label.get<int>();
     }
+    return true;
+  }
+
+  // The sidebar's favourites: a path (relative to the home folder, absolute,
+  // or from "~/"), a URI as given ("sftp://host/folder"), or {path, label}.
+  bool readFavorites(const json& j, Desktop& d) {
+    if (!j.is_array()) return fail("favorites", "expected a list");
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      const std::string where = "favorites[" + std::to_string(i) + "]";
+      const json& entry = j[i];
+      std::string target, label;
+      if (entry.is_object()) {
+        if (!object(entry, where, {"path", "label"})) return false;
+        if (!entry.contains("path")) return fail(where, "missing \"path\"");
+        if (!string(entry["path"], where + ".path", target)) return false;
+        if (entry.contains("label") && !string(entry["label"], where + ".label", label))
+          return false;
+        if (label.find_first_of(std::string("\r\n\0", 3)) != std::string::npos)
+          return fail(where + ".label", "a label is one line");
+      } else if (!string(entry, where, target)) {
+        return false;
+      }
+      if (target.find('\0') != std::string::npos) return fail(where, "path holds a NUL character");
+      const bool uri = target.find("://") != std::string::npos;
+      if (uri && !isAbsoluteURLString(target)) return fail(where, "expected a URI without blanks");
+      if (!uri && !target.starts_with("/") && !target.starts_with("~/")) {
+        std::string relative;
+        if (!homePath(entry.is_object() ? entry["path"] : entry, where, relative)) return false;
+        target = "~/" + relative;
+      }
+      lines.push_back(target + (label.empty() ? "" : "\n" + label));
+    }
+    d.favorites = std::move(lines);
+    return true;
+  }
+
+  // The mounted local volumes: [{path, name}] (absolute paths).
+  bool readVolumes(const json& j, Desktop& d) {
+    if (!j.is_array()) return fail("volumes", "expected a list");
+    std::vector<backend::MountedVolume> volumes;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      const std::string where = "volumes[" + std::to_string(i) + "]";
+      if (!object(j[i], where, {"path", "name"})) return false;
+      if (!j[i].contains("path") || !j[i].contains("name"))
+        return fail(where, "expected {\"path\": ..., \"name\": ...}");
+      backend::MountedVolume volume;
+      if (!string(j[i]["path"], where + ".path", volume.path) ||
+          !string(j[i]["name"], where + ".name", volume.name))
+        return false;
+      if (volume.path.empty() || volume.path[0] != '/' ||
+          volume.path.find('\0') != std::string::npos)
+        return fail(where + ".path", "expected an absolute path");
+      if (volume.name.empty()) return fail(where + ".name", "expected a name");
+      volumes.push_back(std::move(volume));
+    }
+    d.volumes = std::move(volumes);
     return true;
   }
 
@@ -1023,6 +1085,19 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   if (d.dock.hasItems)
     if (auto written = writeDockPreferences(d, source); !written) return written;
   if (auto seeded = seedHome(d, source); !seeded) return seeded;
+  if (d.volumes) SimVolumes::shared().setVolumes(*d.volumes);
+  if (d.favorites) {
+    std::vector<std::string> lines;
+    for (const auto& favorite : *d.favorites) {
+      const auto split = favorite.find('\n');
+      lines.push_back(
+          sidebarBookmarkLine(expandTilde(favorite.substr(0, split)),
+                              split == std::string::npos ? "" : favorite.substr(split + 1)));
+    }
+    if (auto written = seedSidebarBookmarks(lines); !written)
+      return applyError(source,
+                        "cannot write the sidebar's favourites: " + written.error().description);
+  }
   SimEventPipeline& input = SimEventPipeline::shared();
   input.setSymbolicHotKeys(d.systemShortcuts);
   for (auto& shortcut : d.systemShortcuts)
@@ -1047,6 +1122,7 @@ void resetDesktop() {
   SimWorkspace::shared().reset();
   SimEvents::shared().clear();
   SimSpeech::shared().reset();
+  SimVolumes::shared().reset();
   UserNotificationCenter::defaultCenter().removeAllDeliveredNotifications();
   UserNotificationCenter::defaultCenter().setDelegate(nullptr);
 }

@@ -126,7 +126,7 @@ TEST_F(FileTagsTest, GarbageReadsAsNoneOrTheUsablePart) {
 
 TEST_F(FileTagsTest, ValuesTheStoredFormCannotKeepAreRefusedWhole) {
   ASSERT_TRUE(setFileTagNames(file, {"Kept"}));
-  for (const Names& names : std::vector<Names>{{"A", "B,C"}, {"A", ""}, {std::string("A\0B", 3)}})
+  for (const Names& names : std::vector<Names>{{"A", ""}, {std::string("A\0B", 3)}})
     EXPECT_FALSE(setFileTagNames(file, names));
   EXPECT_EQ(fileTagNames(file), Names{"Kept"});
 
@@ -134,6 +134,45 @@ TEST_F(FileTagsTest, ValuesTheStoredFormCannotKeepAreRefusedWhole) {
   for (std::string name : {std::string("a/b"), std::string(256, 'a'), std::string("a\0b", 3)})
     EXPECT_FALSE(setFileCustomIconName(file, name));
   EXPECT_EQ(fileCustomIconName(file), "Kept");
+}
+
+TEST_F(FileTagsTest, CommasAndBackslashesInsideNamesRoundTripEscaped) {
+  const Names names{"a,b", "back\\slash", "\\,", "plain", "end\\"};
+  ASSERT_TRUE(setFileTagNames(file, names));
+  EXPECT_EQ(raw("user.xdg.tags"), "a\\,b,back\\\\slash,\\\\\\,,plain,end\\\\");
+  EXPECT_EQ(fileTagNames(file), names);
+
+  // What other programs wrote reads as before; a lone backslash stays.
+  struct Case {
+    std::string stored;
+    Names names;
+  };
+  for (const Case& c : std::vector<Case>{{"C:\\dir,x", {"C:\\dir", "x"}},
+                                         {"trailing\\", {"trailing\\"}},
+                                         {"a\\,,b", {"a,", "b"}},
+                                         {"\\\\", {"\\"}},
+                                         {std::string("bad\xff\xfename"), {"bad\uFFFD\uFFFDname"}},
+                                         {std::string(70000, 'x'), {}}}) {
+    // Some file systems keep no value that long: nothing to read back then.
+    if (setxattr(file.c_str(), "user.xdg.tags", c.stored.data(), c.stored.size(), 0) != 0) continue;
+    EXPECT_EQ(fileTagNames(file), c.names) << c.stored.substr(0, 40);
+  }
+  // A list too long to store is refused, the file left as it was.
+  setRaw("user.xdg.tags", "Kept");
+  EXPECT_FALSE(setFileTagNames(file, {std::string(70000, 'y')}));
+  EXPECT_EQ(fileTagNames(file), Names{"Kept"});
+}
+
+TEST_F(FileTagsTest, TheEightLabelsInNumberOrder) {
+  const Names expected{"None", "Gray", "Green", "Purple", "Blue", "Yellow", "Red", "Orange"};
+  ASSERT_EQ(fileLabels().size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(fileLabels()[i].number, static_cast<int>(i));
+    EXPECT_EQ(fileLabels()[i].name, expected[i]);
+    EXPECT_EQ(fileLabels()[i].color.alpha, 1);
+  }
+  EXPECT_EQ(fileLabels()[6].color.red > fileLabels()[6].color.blue, true);  // Red is red
+  EXPECT_EQ(fileLabels()[4].color.blue > fileLabels()[4].color.red, true);  // Blue is blue
 }
 
 TEST_F(FileTagsTest, WithoutExtendedAttributesReadsAnswerNoneAndWritesFail) {

@@ -38,10 +38,10 @@ TEST_F(SimDesktopMarksTest, SeededFilesAndFoldersCarryTheirTagsAndLabel) {
   ASSERT_TRUE(sim::loadDesktop(R"({"home": {
       "folders": ["Plain", {"path": "Downloads/Keep Me", "tags": ["Keep"], "label": 2},
                   {"path": "Documents", "label": 3}],
-      "files": [{"path": "Downloads/report.pdf", "tags": ["Work", "Red"], "label": 6},
+      "files": [{"path": "Downloads/report.pdf", "tags": ["Work", "Red", "a,b\\c"], "label": 6},
                 {"path": "Downloads/plain.txt"},
                 {"path": "Documents/Mine.txt", "tags": ["Seeded"]}]}})"));
-  EXPECT_EQ(fileTagNames(home + "/Downloads/report.pdf"), (Names{"Work", "Red"}));
+  EXPECT_EQ(fileTagNames(home + "/Downloads/report.pdf"), (Names{"Work", "Red", "a,b\\c"}));
   EXPECT_EQ(fileLabelNumber(home + "/Downloads/report.pdf"), 6);
   EXPECT_EQ(fileTagNames(home + "/Downloads/Keep Me"), Names{"Keep"});
   EXPECT_EQ(fileLabelNumber(home + "/Downloads/Keep Me"), 2);
@@ -65,9 +65,8 @@ TEST_F(SimDesktopMarksTest, BadTagsAndLabelsAreRefusedNamingTheEntry) {
       {R"({"home": {"files": [{"path": "a", "label": "2"}]}})", "home.files[0].label"},
       {R"({"home": {"files": [{"path": "a", "tags": "Red"}]}})",
        "test.json: home.files[0].tags: expected a list"},
-      {R"({"home": {"files": [{"path": "a", "tags": ["Red", "B,C"]}]}})",
-       "test.json: home.files[0].tags[1]: a tag name must not be empty or hold a comma"},
-      {R"({"home": {"files": [{"path": "a", "tags": [""]}]}})", "home.files[0].tags[0]"},
+      {R"({"home": {"files": [{"path": "a", "tags": ["Red", ""]}]}})",
+       "test.json: home.files[0].tags[1]: a tag name must not be empty or hold a NUL"},
       {R"({"home": {"files": [{"path": "a", "tags": [3]}]}})",
        "home.files[0].tags[0]: expected a string"},
       {R"({"home": {"folders": [{"tags": ["Red"]}]}})",

@@ -349,9 +349,10 @@ TEST_F(ItemTest, ConfigureMenusFollowSettingsNeighboursAndFlags) {
     EXPECT_EQ(titles(entries), c.expected);
     for (const auto& e : entries)
       if (e->tag() == kFinderTagsMenuItemTag) {
+        // The tag manager's menu for the file, its no-label entry first.
         ASSERT_TRUE(e->submenu());
-        EXPECT_EQ(e->submenu()->itemAtIndex(0)->title(), "Tags Unavailable");
-        EXPECT_FALSE(e->submenu()->itemAtIndex(0)->isEnabled());
+        EXPECT_EQ(e->submenu()->title(), "Tag Menu");
+        EXPECT_EQ(e->submenu()->itemAtIndex(0)->title(), "None");
       }
   }
 }

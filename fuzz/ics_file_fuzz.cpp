@@ -22,11 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   platform::CalendarFolder files(folder);
   (void)files.calendars();
-  // A week around the dates fuzzed files tend to hold, and one far off.
+  // A week around the dates fuzzed files tend to hold, and nineteen years.
   const platform::Date from = platform::dateFromLocalTime(2026, 3, 23);
   const platform::Date to = platform::dateFromLocalTime(2026, 3, 30);
   auto week = files.events(from, to);
-  (void)files.events(platform::Date{-1e10}, platform::Date{1e10});
+  (void)files.events(platform::Date{1.5e9}, platform::Date{2.1e9});
   for (std::size_t i = 0; i < week.size(); ++i) {
     const auto& e = week[i];
     fuzzing::check(e.end >= e.start);

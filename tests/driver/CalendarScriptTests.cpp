@@ -30,7 +30,7 @@ TEST(CalendarScript, FormsParseAndBadOnesNameTheProblem) {
       {"add task \"Work\" \"x\" 2026-01-12T10:00 2026-01-12T11:00", "usage: add"},
       {"remove event \"Work\" \"\"", "usage: remove"},
       {"expect event \"x\" at 2026-01-12", "usage: expect event"},
-      {"expect event \"x\" on 12 January", "expected a day"},
+      {"expect event \"x\" on 12.01.2026", "expected a day"},
   });
 }
 

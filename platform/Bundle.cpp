@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/CalendarImages.h"
 #include "platform/DownloadImages.h"
 #include "platform/Drawing.h"
 #include "platform/FileItemImages.h"
@@ -413,6 +414,7 @@ std::map<std::string, NamedImage>& registry() {
     registerSavedItemsImages(add);
     registerFolderMenuImages(add);
     registerTagImages(add);
+    registerCalendarImages(add);
     return m;
   }());
   return images.get();

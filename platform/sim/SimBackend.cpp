@@ -1,10 +1,12 @@
 #include "platform/sim/SimBackend.h"
 
 #include "platform/backend/Backend.h"
+#include "platform/backend/CalendarBackend.h"
 #include "platform/backend/MediaBackends.h"
 #include "platform/backend/SpeechBackend.h"
 #include "platform/backend/VolumesBackend.h"
 #include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimCalendar.h"
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimMedia.h"
@@ -42,6 +44,7 @@ void install() {
   backend::installMedia(&SimVideo::shared(), &SimSharing::shared());
   backend::installSpeech(&SimSpeech::shared(), &SimSpeech::shared());
   backend::installVolumes(&SimVolumes::shared());
+  backend::installCalendar(&SimCalendar::shared());
 }
 
 }  // namespace platform::sim

@@ -21,6 +21,7 @@ const CommandTable& CommandTable::shared() {
     addRecorderExpectations(t);
     addMediaExpectations(t);
     addFileCommands(t);
+    addClipboardCommands(t);
     addDialogCommands(t);
     addTellCommands(t);
     addVoiceCommands(t);

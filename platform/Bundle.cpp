@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ClipboardImages.h"
 #include "platform/DownloadImages.h"
 #include "platform/Drawing.h"
 #include "platform/FileItemImages.h"
@@ -411,6 +412,7 @@ std::map<std::string, NamedImage>& registry() {
     registerFileItemImages(add);
     registerSavedItemsImages(add);
     registerFolderMenuImages(add);
+    registerClipboardImages(add);
     return m;
   }());
   return images.get();
@@ -489,6 +491,12 @@ std::vector<std::string> Bundle::imageNamesOfType(const std::string& type) const
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
       names.push_back(name);
   return names;
+}
+
+std::optional<std::string> Bundle::resourceData(const std::string& name,
+                                                const std::string& type) const {
+  if (name == "ExampleClipboardText" && type == "rtfd") return exampleClipboardTextFlatRTFD();
+  return std::nullopt;
 }
 
 std::string operatingSystemVersionString() {

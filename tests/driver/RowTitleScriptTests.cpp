@@ -33,8 +33,8 @@ TEST_F(RowTitleScriptTest, ChoosingNeedsTheShownPanelAndAnOfferedName) {
   EXPECT_EQ(missing.status, 1) << missing.output;
   EXPECT_NE(
       missing.output.find("error choose row: \"Nothing Here\" is not offered (offered: "
-                          "\"Active Applications\", \"Folder Contents\", \"Application Windows\", "
-                          "\"Custom Items\")"),
+                          "\"Active Applications\", \"Folder Contents\", \"Clipboard History\", "
+                          "\"Application Windows\", \"Custom Items\")"),
       std::string::npos)
       << missing.output;
 

@@ -22,6 +22,7 @@ const CommandTable& CommandTable::shared() {
     addMediaExpectations(t);
     addFileCommands(t);
     addTagCommands(t);
+    addClipboardCommands(t);
     addDialogCommands(t);
     addTellCommands(t);
     addVoiceCommands(t);

@@ -72,6 +72,16 @@ void addMenuExpectations(CommandTable& table);   // MenuCommands.cpp: open menus
 void addMediaExpectations(CommandTable& table);  // MediaExpectations.cpp: video, pasteboard
 // `say`, `expect voice` and `expect volume` (VoiceCommands.cpp).
 void addVoiceCommands(CommandTable& table);
+// Another program's copies, `expect pasted`, `expect clips` (ClipboardCommands.cpp).
+void addClipboardCommands(CommandTable& table);
+// `expect pasteboard items ...` and `expect row N item M clip ...`, forms of
+// `expect pasteboard` and `expect row` (ClipboardCommands.cpp).
+bool isPasteboardItemsForm(const ScriptCommand& c);
+std::string checkPasteboardItems(const ScriptCommand& c);
+ExpectOutcome expectPasteboardItems(Driver& driver, const ScriptCommand& c);
+bool isRowClipForm(const ScriptCommand& c);
+std::string checkRowClip(const ScriptCommand& c);
+ExpectOutcome expectRowClip(Driver& driver, const ScriptCommand& c);
 // Outside changes to files and folders, `expect folder` (FileCommands.cpp).
 void addFileCommands(CommandTable& table);
 // Paths of the home folder as the file commands take them (FileCommands.cpp):

@@ -74,19 +74,22 @@ void addRowExpectations(CommandTable& table) {
   table.add(ExpectEntry{
       "row",
       "N \"TITLE\"|N items COUNT|N item M \"NAME\"|N item M dimmed|undimmed|N default "
-      "commandtab|optiontab|none|N tip [none]|N message \"TEXT\"|none",
+      "commandtab|optiontab|none|N tip [none]|N message \"TEXT\"|none|N item M clip "
+      "\"TEXT\"|image W H",
       "a row's title, its number of items, the name of one of its items, whether it shows "
       "dimmed, which activation's default it carries, or whether the tip pointing at the "
       "title's gear shows, or the message the row shows in place of items",
       [](const ScriptCommand& c) {
         if (isRowTipForm(c)) return std::string();
         if (isRowMessageForm(c)) return std::string();
+        if (isRowClipForm(c)) return checkRowClip(c);
         auto r = expectRow({}, c.words, lastScriptWordIsQuoted(c.text));
         return r.error.empty() ? std::string() : "usage: " + r.error;
       },
       [](Driver& driver, const ScriptCommand& c) {
         if (isRowTipForm(c)) return expectRowTip(driver, c);
         if (isRowMessageForm(c)) return expectRowMessage(driver, c);
+        if (isRowClipForm(c)) return expectRowClip(driver, c);
         return fromRowExpectation(
             expectRow(rowsOf(driver), c.words, lastScriptWordIsQuoted(c.text)));
       }});

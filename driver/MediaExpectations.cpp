@@ -2,6 +2,7 @@
 //   expect video playing|muted|stopped   a video plays with its sound, plays
 //                                        without it, or none plays
 //   expect pasteboard type "TYPE"        the general pasteboard holds TYPE
+//   expect pasteboard items ...          its items (ClipboardCommands.cpp)
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
 #include "platform/Pasteboard.h"
@@ -25,13 +26,15 @@ std::string videoStateName(platform::sim::SimVideo::State state) {
 
 // The pasteboard forms, one branch per word after `pasteboard`.
 std::string checkPasteboard(const ScriptCommand& c) {
+  if (isPasteboardItemsForm(c)) return checkPasteboardItems(c);
   const auto& w = c.words;
   if (w.size() == 4 && w[2] == "type" && lastScriptWordIsQuoted(c.text) && !w[3].empty())
     return std::string();
   return usageOf(c);
 }
 
-ExpectOutcome runPasteboard(Driver&, const ScriptCommand& c) {
+ExpectOutcome runPasteboard(Driver& driver, const ScriptCommand& c) {
+  if (isPasteboardItemsForm(c)) return expectPasteboardItems(driver, c);
   const std::string& type = c.words[3];
   const std::string expected = "pasteboard type \"" + type + "\"";
   const auto types = platform::Pasteboard::general()->types();
@@ -60,8 +63,9 @@ void addMediaExpectations(CommandTable& table) {
             "video " + videoStateName(platform::sim::SimVideo::shared().state());
         return ExpectOutcome{found == "video " + c.words[2], "video " + c.words[2], found};
       }});
-  table.add(ExpectEntry{"pasteboard", "type \"TYPE\"",
-                        "the general pasteboard holds data of that type (such as public.png)",
+  table.add(ExpectEntry{"pasteboard", "type \"TYPE\"|items \"TEXT\"|image W H ...|items none",
+                        "the general pasteboard holds data of that type (such as public.png) "
+                        "in its first item, or those items in order",
                         checkPasteboard, runPasteboard});
 }
 

@@ -1,11 +1,14 @@
 // A named pasteboard is a file in the runtime folder that every process of
 // the user may write. Whatever it holds, reading gives a pasteboard whose
-// types all have data, and writing to it afterwards works.
+// items' types all have data, each item gives at most one payload as the
+// clipboard history takes it (of one of its types, with that type's bytes),
+// and writing to it afterwards works.
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "FuzzHome.h"
+#include "common/Clipboard/Cubby.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Pasteboard.h"
@@ -30,6 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::check((*board)->dataForType(type).has_value());
     (void)(*board)->stringForType(type);
     (void)(*board)->propertyListForType(type);
+  }
+  for (const auto& item : (*board)->pasteboardItems()) {
+    for (const auto& type : item->types()) fuzzing::check(item->dataForType(type).has_value());
+    auto cubby = Cubby::cubbyWithPasteboardItem(*item);
+    if (!cubby) continue;
+    fuzzing::check(cubby->type() && item->dataForType(*cubby->type()) == cubby->data());
+    (void)cubby->textContentsWithMaximumLength(100);
+    (void)cubby->popUpViewImageWithMaximumSize(platform::Size{104, 104}, 100,
+                                               platform::Color::clear());
   }
   long before = (*board)->changeCount();
   long after = (*board)->clearContents();

@@ -97,6 +97,18 @@ std::optional<Color> AttributedString::foregroundColorAt(std::size_t index) cons
   return found;
 }
 
+void AttributedString::truncate(std::size_t bytes) {
+  if (bytes >= string_.size()) return;
+  string_.resize(bytes);
+  std::vector<AttributeRun> kept;
+  for (auto run : runs_) {
+    if (run.start >= bytes) continue;
+    run.length = std::min(run.length, bytes - run.start);
+    kept.push_back(run);
+  }
+  runs_ = std::move(kept);
+}
+
 Size AttributedString::sizeForWidth(double width) const {
   if (string_.empty()) return {};
   LayoutPtr layout = makeLayout(detail::measuringContext(), *this, width, std::nullopt);

@@ -41,6 +41,8 @@ class AttributedString {
   // Sets the foreground colour over a byte range (clipped to the string).
   void setForegroundColor(Color color, std::size_t start, std::size_t length);
   void setShadow(TextShadow shadow) { shadow_ = shadow; }
+  // Keeps the first `bytes` bytes of the text; runs are clipped to them.
+  void truncate(std::size_t bytes);
 
   // The attributes in effect at a byte offset (later runs win).
   std::optional<Font> fontAt(std::size_t index) const;

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/CalendarImages.h"
+#include "platform/ClipboardImages.h"
 #include "platform/DownloadImages.h"
 #include "platform/Drawing.h"
 #include "platform/FileItemImages.h"
@@ -415,6 +416,7 @@ std::map<std::string, NamedImage>& registry() {
     registerFolderMenuImages(add);
     registerTagImages(add);
     registerCalendarImages(add);
+    registerClipboardImages(add);
     return m;
   }());
   return images.get();
@@ -493,6 +495,12 @@ std::vector<std::string> Bundle::imageNamesOfType(const std::string& type) const
         name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
       names.push_back(name);
   return names;
+}
+
+std::optional<std::string> Bundle::resourceData(const std::string& name,
+                                                const std::string& type) const {
+  if (name == "ExampleClipboardText" && type == "rtfd") return exampleClipboardTextFlatRTFD();
+  return std::nullopt;
 }
 
 std::string operatingSystemVersionString() {

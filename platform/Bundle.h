@@ -32,6 +32,10 @@ class Bundle {
   // A fresh copy of the image registered under the name; null when none is.
   std::shared_ptr<Image> imageNamed(const std::string& name) const;
 
+  // The bytes of one of the bundle's resources (name and type, such as
+  // "ExampleClipboardText" and "rtfd"); none when it has no such resource.
+  std::optional<std::string> resourceData(const std::string& name, const std::string& type) const;
+
   // Named images are drawn on request at their size (y down, origin top left).
   using ImageDrawing = std::function<void(GraphicsContext& context, Size size)>;
   static void registerImageNamed(const std::string& name, Size size, ImageDrawing drawing);

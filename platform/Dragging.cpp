@@ -98,6 +98,21 @@ std::optional<std::string> PasteboardItem::availableTypeFromArray(
   return std::nullopt;
 }
 
+std::shared_ptr<PasteboardItem> pasteboardItemFromWriter(const PasteboardWriting& writer) {
+  auto item = std::make_shared<PasteboardItem>();
+  for (auto& type : writer.writableTypesForPasteboard()) {
+    auto value = writer.pasteboardPropertyListForType(type);
+    if (!value) continue;
+    if (auto* text = value->string())
+      item->setString(*text, type);
+    else if (auto* data = value->data())
+      item->setData(*data, type);
+    else
+      item->setPropertyList(*value, type);
+  }
+  return item;
+}
+
 void DraggingPasteboard::addItem(std::shared_ptr<PasteboardItem> item) {
   if (item) items_.push_back(std::move(item));
 }
@@ -243,20 +258,9 @@ std::shared_ptr<DraggingSession> DraggingSession::beginFromSource(
   auto pasteboard = std::make_shared<DraggingPasteboard>();
   for (auto& dragged : items) {
     if (!dragged) return nullptr;
-    auto item = std::make_shared<PasteboardItem>();
-    if (auto& writer = dragged->item()) {
-      for (auto& type : writer->writableTypesForPasteboard()) {
-        auto value = writer->pasteboardPropertyListForType(type);
-        if (!value) continue;
-        if (auto* text = value->string())
-          item->setString(*text, type);
-        else if (auto* data = value->data())
-          item->setData(*data, type);
-        else
-          item->setPropertyList(*value, type);
-      }
-    }
-    pasteboard->addItem(item);
+    auto& writer = dragged->item();
+    pasteboard->addItem(writer ? pasteboardItemFromWriter(*writer)
+                               : std::make_shared<PasteboardItem>());
   }
   auto session = std::make_shared<DraggingSession>(Token{}, items, std::move(pasteboard), source,
                                                    kDragOperationNone);

@@ -96,6 +96,10 @@ class PasteboardWriting {
       const std::string& type) const = 0;
 };
 
+// The item an object writes: a string value as text, data as it is,
+// anything else as a property list.
+std::shared_ptr<PasteboardItem> pasteboardItemFromWriter(const PasteboardWriting& writer);
+
 // One thing being dragged: what it writes, and where and how it is shown
 // (its frame in the source view's coordinates and its image).
 class DraggingItem {

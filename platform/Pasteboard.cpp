@@ -21,6 +21,7 @@ const std::string kDomain = "Pasteboard";
 const std::string kChangeCountKey = "changeCount";
 const std::string kTypesKey = "types";
 const std::string kDataKey = "data";
+const std::string kItemsKey = "items";
 constexpr std::size_t kMaximumFileSize = 256u << 20;
 
 Result<std::string> pasteboardFolder() {
@@ -122,6 +123,32 @@ class PinnedFile {
   std::optional<FileIdentity> identity_;
 };
 
+// One item from its record {types, data}: each listed type with data, once.
+PasteboardItem itemFromRecord(const PlistDictionary& record) {
+  PasteboardItem item;
+  const PlistValue* types = find(record, kTypesKey);
+  const PlistValue* data = find(record, kDataKey);
+  if (!types || !types->array() || !data || !data->dictionary()) return item;
+  for (const PlistValue& type : *types->array()) {
+    if (!type.string() || item.dataForType(*type.string())) continue;
+    const PlistValue* bytesForType = find(*data->dictionary(), *type.string());
+    if (!bytesForType || !bytesForType->data()) continue;
+    item.setData(*bytesForType->data(), *type.string());
+  }
+  return item;
+}
+
+PlistValue recordOfItem(const PasteboardItem& item) {
+  PlistArray types;
+  PlistDictionary data;
+  for (const auto& type : item.types()) {
+    types.emplace_back(type);
+    data[type] = PlistValue(*item.dataForType(type));
+  }
+  return PlistValue(PlistDictionary{{kTypesKey, PlistValue(std::move(types))},
+                                    {kDataKey, PlistValue(std::move(data))}});
+}
+
 }  // namespace
 
 Pasteboard::Pasteboard(std::string name) : name_(std::move(name)) {}
@@ -177,16 +204,16 @@ Pasteboard::Contents Pasteboard::readFile(const std::string& path, Stamp* stamp)
   const PlistDictionary& root = *parsed->dictionary();
   if (const PlistValue* count = find(root, kChangeCountKey); count && count->integer())
     contents.changeCount = static_cast<long>(*count->integer());
-  const PlistValue* types = find(root, kTypesKey);
-  const PlistValue* data = find(root, kDataKey);
-  if (!types || !types->array() || !data || !data->dictionary()) return contents;
-  for (const PlistValue& type : *types->array()) {
-    if (!type.string()) continue;
-    const PlistValue* bytesForType = find(*data->dictionary(), *type.string());
-    if (!bytesForType || !bytesForType->data() || contents.data.count(*type.string())) continue;
-    contents.types.push_back(*type.string());
-    contents.data[*type.string()] = *bytesForType->data();
+  if (const PlistValue* items = find(root, kItemsKey); items && items->array()) {
+    for (const PlistValue& entry : *items->array())
+      if (entry.dictionary())
+        if (auto item = itemFromRecord(*entry.dictionary()); !item.types().empty())
+          contents.items.push_back(std::move(item));
+    return contents;
   }
+  // A file of before items: its types were one item.
+  if (auto item = itemFromRecord(root); !item.types().empty())
+    contents.items.push_back(std::move(item));
   return contents;
 }
 
@@ -231,16 +258,11 @@ bool Pasteboard::modify(Change change, const std::string& what) {
       continue;  // replaced between pinning and reading
     change(contents);
 
-    PlistArray types;
-    PlistDictionary data;
-    for (auto& type : contents.types) {
-      types.emplace_back(type);
-      data[type] = PlistValue(contents.data[type]);
-    }
+    PlistArray items;
+    for (const auto& item : contents.items) items.push_back(recordOfItem(item));
     PlistDictionary root{
         {kChangeCountKey, PlistValue(static_cast<long long>(contents.changeCount))},
-        {kTypesKey, PlistValue(std::move(types))},
-        {kDataKey, PlistValue(std::move(data))}};
+        {kItemsKey, PlistValue(std::move(items))}};
     auto bytes = plistToBinary(PlistValue(std::move(root)));
     if (!bytes) return false;
     auto staged = stageFileAtomically(*path, bytes->data(), bytes->size());
@@ -279,10 +301,40 @@ bool Pasteboard::setData(const PlistData& data, const std::string& type) {
   if (type.empty()) return false;
   return modify(
       [&](Contents& contents) {
-        if (!contents.data.count(type)) contents.types.push_back(type);
-        contents.data[type] = data;
+        if (contents.items.empty()) contents.items.emplace_back();
+        contents.items.front().setData(data, type);
       },
       "set " + type + " (" + std::to_string(data.size()) + " bytes)");
+}
+
+bool Pasteboard::writeObjects(const std::vector<std::shared_ptr<PasteboardWriting>>& objects) {
+  std::vector<PasteboardItem> added;
+  std::size_t bytes = 0;
+  std::string types;
+  for (const auto& object : objects) {
+    if (!object) continue;
+    auto item = pasteboardItemFromWriter(*object);
+    if (item->types().empty()) continue;
+    for (const auto& type : item->types()) {
+      bytes += item->dataForType(type)->size();
+      types += (types.empty() ? "" : ",") + type;
+    }
+    added.push_back(*item);
+  }
+  if (added.empty()) return false;
+  return modify(
+      [&](Contents& contents) {
+        contents.items.insert(contents.items.end(), added.begin(), added.end());
+      },
+      "write " + std::to_string(added.size()) + (added.size() == 1 ? " item " : " items ") + types +
+          " (" + std::to_string(bytes) + " bytes)");
+}
+
+std::vector<std::shared_ptr<PasteboardItem>> Pasteboard::pasteboardItems() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::shared_ptr<PasteboardItem>> items;
+  for (const auto& item : readLocked().items) items.push_back(std::make_shared<PasteboardItem>(item));
+  return items;
 }
 
 bool Pasteboard::setString(const std::string& string, const std::string& type) {
@@ -297,15 +349,16 @@ bool Pasteboard::setPropertyList(const PlistValue& propertyList, const std::stri
 
 std::vector<std::string> Pasteboard::types() {
   std::lock_guard lock(mutex_);
-  return readLocked().types;
+  Contents contents = readLocked();
+  if (contents.items.empty()) return {};
+  return contents.items.front().types();
 }
 
 std::optional<PlistData> Pasteboard::dataForType(const std::string& type) {
   std::lock_guard lock(mutex_);
   Contents contents = readLocked();
-  auto it = contents.data.find(type);
-  if (it == contents.data.end()) return std::nullopt;
-  return it->second;
+  if (contents.items.empty()) return std::nullopt;
+  return contents.items.front().dataForType(type);
 }
 
 std::optional<std::string> Pasteboard::stringForType(const std::string& type) {

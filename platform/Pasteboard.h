@@ -2,7 +2,10 @@
 // Pasteboards: the general one and named ones, shared between this user's
 // processes. Each is one binary property list "<runtime>/pasteboards/<name>",
 // written whole and atomically and read again whenever the file changed.
-// Clearing makes the change count go up; setting data for a type keeps it.
+// A pasteboard holds ordered items, each with data under one or more types.
+// Only clearing makes the change count go up. The single-type calls (setData,
+// types, dataForType, ...) act on the first item, made when there is none;
+// writeObjects adds one item per object after those already there.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Dragging.h"
 #include "platform/Error.h"
 #include "platform/PropertyList.h"
 
@@ -22,6 +26,11 @@ inline const std::string kPasteboardTypePNG = "public.png";
 inline const std::string kPasteboardTypeTIFF = "public.tiff";
 inline const std::string kPasteboardTypeURL = "public.url";
 inline const std::string kPasteboardTypeFileURL = "public.file-url";
+
+// Marks of other programs' items: a password or other secret, and content
+// that is gone again in a moment. Ordinary types to the pasteboard.
+inline const std::string kPasteboardTypeConcealed = "org.nspasteboard.ConcealedType";
+inline const std::string kPasteboardTypeTransient = "org.nspasteboard.TransientType";
 
 inline const std::string kGeneralPasteboardName = "general";
 
@@ -39,7 +48,12 @@ class Pasteboard {
   bool setString(const std::string& string, const std::string& type);
   bool setPropertyList(const PlistValue& propertyList, const std::string& type);
 
-  // In the order they were first set since the last clear.
+  // Adds one item per object, in order; false when nothing could be written.
+  bool writeObjects(const std::vector<std::shared_ptr<PasteboardWriting>>& objects);
+  // Copies of the items, in order.
+  std::vector<std::shared_ptr<PasteboardItem>> pasteboardItems();
+
+  // The first item's types, in the order they were first set.
   std::vector<std::string> types();
   std::optional<PlistData> dataForType(const std::string& type);
   std::optional<std::string> stringForType(const std::string& type);
@@ -51,8 +65,7 @@ class Pasteboard {
  private:
   struct Contents {
     long changeCount = 0;
-    std::vector<std::string> types;
-    std::map<std::string, PlistData> data;
+    std::vector<PasteboardItem> items;
   };
   struct Stamp {
     std::uint64_t device = 0, inode = 0, size = 0;

@@ -17,15 +17,21 @@ PlistData dataOf(const std::string& bytes) {
 
 }  // namespace
 
-std::optional<std::string> tiffDataOfImage(const Image& image) {
+namespace {
+
+// The picture through gdk-pixbuf's writer of that format; JPEG has no alpha,
+// so its pixels are put over white.
+std::optional<std::string> pixbufDataOfImage(const Image& image, const char* format) {
+  const bool alpha = std::string(format) != "jpeg";
   cairo_surface_t* surface = image.surface();
   if (!surface) return std::nullopt;
   cairo_surface_flush(surface);
   const int width = cairo_image_surface_get_width(surface);
   const int height = cairo_image_surface_get_height(surface);
   if (width <= 0 || height <= 0) return std::nullopt;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, alpha, 8, width, height);
   if (!pixbuf) return std::nullopt;
+  const int channels = alpha ? 4 : 3;
   const int inStride = cairo_image_surface_get_stride(surface);
   const unsigned char* in = cairo_image_surface_get_data(surface);
   const int outStride = gdk_pixbuf_get_rowstride(pixbuf);
@@ -34,22 +40,23 @@ std::optional<std::string> tiffDataOfImage(const Image& image) {
     const auto* row = reinterpret_cast<const std::uint32_t*>(in + y * inStride);
     guchar* target = out + y * outStride;
     for (int x = 0; x < width; ++x) {
-      // Premultiplied native-endian ARGB to straight RGBA.
+      // Premultiplied native-endian ARGB to straight RGBA (or RGB over white).
       const std::uint32_t pixel = row[x];
-      const unsigned alpha = pixel >> 24;
-      auto straight = [alpha](unsigned channel) {
-        return static_cast<guchar>(alpha ? (channel * 255 + alpha / 2) / alpha : 0);
+      const unsigned a = pixel >> 24;
+      auto channel = [a, alpha](unsigned premultiplied) {
+        if (!alpha) return static_cast<guchar>(premultiplied + (255 - a));
+        return static_cast<guchar>(a ? (premultiplied * 255 + a / 2) / a : 0);
       };
-      target[4 * x] = straight((pixel >> 16) & 0xFF);
-      target[4 * x + 1] = straight((pixel >> 8) & 0xFF);
-      target[4 * x + 2] = straight(pixel & 0xFF);
-      target[4 * x + 3] = static_cast<guchar>(alpha);
+      target[channels * x] = channel((pixel >> 16) & 0xFF);
+      target[channels * x + 1] = channel((pixel >> 8) & 0xFF);
+      target[channels * x + 2] = channel(pixel & 0xFF);
+      if (alpha) target[channels * x + 3] = static_cast<guchar>(a);
     }
   }
   gchar* buffer = nullptr;
   gsize size = 0;
   GError* error = nullptr;
-  const gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "tiff", &error, nullptr);
+  const gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, &error, nullptr);
   g_object_unref(pixbuf);
   if (error) g_error_free(error);
   if (!saved || !buffer) {
@@ -59,6 +66,16 @@ std::optional<std::string> tiffDataOfImage(const Image& image) {
   std::string bytes(buffer, size);
   g_free(buffer);
   return bytes;
+}
+
+}  // namespace
+
+std::optional<std::string> tiffDataOfImage(const Image& image) {
+  return pixbufDataOfImage(image, "tiff");
+}
+
+std::optional<std::string> jpegDataOfImage(const Image& image) {
+  return pixbufDataOfImage(image, "jpeg");
 }
 
 bool writeImageToPasteboard(Pasteboard& pasteboard, const Image& image) {

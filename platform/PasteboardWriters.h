@@ -17,5 +17,7 @@ bool writeAttributedStringToPasteboard(Pasteboard& pasteboard, const AttributedS
 
 // The picture as an RGBA TIFF; none when it cannot be encoded.
 std::optional<std::string> tiffDataOfImage(const Image& image);
+// The picture as a JPEG over white; none when it cannot be encoded.
+std::optional<std::string> jpegDataOfImage(const Image& image);
 
 }  // namespace platform

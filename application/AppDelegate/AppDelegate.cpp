@@ -1,4 +1,5 @@
 #include "AppDelegate/AppDelegate.h"
+#include "ClipboardManager/ClipboardManager.h"
 
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
@@ -204,6 +205,8 @@ void AppDelegate::settingsChanged() {
     hostView_->setMaximumFrame(hostViewMaximumFrame());
     hostView_->settingsChanged();
   }
+  if (auto clipboard = quorvant->clipboardManager(); clipboard && settings)
+    clipboard->setHistoryCaptureMode(settings->clipboardManagerHistoryCaptureMode());
 }
 
 void AppDelegate::settingsChangedInPreferencePane() {

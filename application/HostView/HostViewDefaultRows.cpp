@@ -9,6 +9,8 @@
 #include "Quorvant/SystemFolderKind.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProvider.h"
+#include "common/Clipboard/Cubby.h"
+#include "platform/Bundle.h"
 
 namespace {
 
@@ -61,6 +63,19 @@ class ExampleItems {
   bool addedSinceSeparator_ = false;
 };
 
+// The example named clipboard, holding the bundle's example rich text.
+void addExampleClipboard(CustomProvider& provider) {
+  const ItemClass* clipboard = itemClassNamed("ClipboardItem");
+  if (!clipboard || !clipboard->itemWithCubby) return;
+  const std::string rtfd =
+      platform::Bundle::main().resourceData("ExampleClipboardText", "rtfd").value_or(std::string());
+  auto cubby = Cubby::initWithType(kCubbyTypeFlatRTFD, platform::PlistData(rtfd.begin(), rtfd.end()));
+  auto item = clipboard->itemWithCubby(cubby);
+  if (!item) return;
+  item->setName("Example Clipboard (Click to Copy)");
+  provider.addCustomItem(item);
+}
+
 void addExampleCustomItems(CustomProvider& provider) {
   ExampleItems examples(provider);
   if (const ItemClass* webPage = itemClassNamed("WebPageItem");
@@ -83,6 +98,7 @@ void addExampleCustomItems(CustomProvider& provider) {
     examples.add(item, std::nullopt);
   }
   examples.separator();
+  addExampleClipboard(provider);
 }
 
 // More rows than this fit: the Dock's items get a row of their own.

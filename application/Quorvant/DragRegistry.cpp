@@ -3,6 +3,7 @@
 #include "Item/Item.h"
 #include "TabRow/DragItem.h"
 #include "TabRow/TabRow.h"
+#include "common/Clipboard/Cubby.h"
 #include "platform/FileURL.h"
 
 namespace {
@@ -113,7 +114,10 @@ std::map<std::string, std::any> DragRegistry::dragContentsOfPasteboardItem(
     contents[DragContentsFileURLKey] = std::move(*url);
   if (auto url = urlForType(pasteboardItem, kTypeWebURL))
     contents[DragContentsWebURLKey] = std::move(*url);
-  // Image and text cubbies join when the cubbies exist.
+  if (auto cubby = Cubby::imageCubbyWithPasteboardItem(pasteboardItem))
+    contents[DragContentsImageCubbyKey] = cubby;
+  if (auto cubby = Cubby::textCubbyWithPasteboardItem(pasteboardItem))
+    contents[DragContentsTextCubbyKey] = cubby;
   const platform::Rect frame = itemFrame_ ? itemFrame_() : platform::Rect();
   // Every registered class with a type of its own decodes its items.
   for (const ItemClass* itemClass : registeredItemClasses()) {

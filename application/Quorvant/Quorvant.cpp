@@ -2,6 +2,7 @@
 
 #include "AppDelegate/AppDelegate.h"
 #include "ApplicationManager/ApplicationManager.h"
+#include "ClipboardManager/ClipboardManager.h"
 #include "DecorationManager/DecorationManager.h"
 #include "DockManager/DockManager.h"
 #include "DropboxManager/DropboxManager.h"
@@ -9,6 +10,7 @@
 #include "HostView/HostView.h"
 #include "ImageManager/ImageManager.h"
 #include "Providers/ActiveApplicationsProvider.h"
+#include "Providers/ClipboardHistoryProvider.h"
 #include "Providers/CustomProvider.h"
 #include "Providers/FavoriteItemsProvider.h"
 #include "Providers/FolderContentsProvider.h"
@@ -48,6 +50,8 @@ struct Quorvant::Parts {
   std::shared_ptr<ImageManager> imageManager;
   std::shared_ptr<DropboxManager> dropboxManager;
   std::shared_ptr<DropboxManager> find(DropboxManager*) const { return dropboxManager; }
+  std::shared_ptr<ClipboardManager> clipboardManager;
+  std::shared_ptr<ClipboardManager> find(ClipboardManager*) const { return clipboardManager; }
   std::shared_ptr<FolderManager> folderManager;
   std::shared_ptr<FolderManager> find(FolderManager*) const { return folderManager; }
   std::shared_ptr<ImageManager> find(ImageManager*) const { return imageManager; }
@@ -71,6 +75,7 @@ template std::shared_ptr<DockManager> Quorvant::manager<DockManager>() const;
 template std::shared_ptr<ImageManager> Quorvant::manager<ImageManager>() const;
 template std::shared_ptr<DropboxManager> Quorvant::manager<DropboxManager>() const;
 template std::shared_ptr<FolderManager> Quorvant::manager<FolderManager>() const;
+template std::shared_ptr<ClipboardManager> Quorvant::manager<ClipboardManager>() const;
 template std::shared_ptr<DecorationManager> Quorvant::manager<DecorationManager>() const;
 template std::shared_ptr<ApplicationManager> Quorvant::manager<ApplicationManager>() const;
 template std::shared_ptr<WindowManager> Quorvant::manager<WindowManager>() const;
@@ -100,6 +105,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   parts_->dockManager = DockManager::dockManager();
   parts_->imageManager = ImageManager::imageManager();
   parts_->dropboxManager = DropboxManager::dropboxManager();
+  parts_->clipboardManager = ClipboardManager::clipboardManager();
   parts_->folderManager = FolderManager::folderManager();
   registeredItems_ = WeakArray<Item>::arrayWithWeakReferences();
   std::weak_ptr<Quorvant> weak = shared_from_this();
@@ -123,6 +129,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   registerFolderContentsProvider();
   registerTaggedItemsProvider();
   registerFavoriteItemsProvider();
+  registerClipboardHistoryProvider();
   parts_->voiceControlManager = std::make_shared<VoiceControlManager>();
   parts_->windowManager =
       WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);

@@ -37,6 +37,8 @@ class View;
 class Window;
 }  // namespace platform
 class AppDelegate;
+class ClipboardManager;
+class Cubby;
 class DecorationManager;
 class DockManager;
 class ApplicationManager;
@@ -107,6 +109,9 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
     return manager<ApplicationManager>();
   }
   std::shared_ptr<WindowManager> windowManager() const { return manager<WindowManager>(); }
+  std::shared_ptr<ClipboardManager> clipboardManager() const {
+    return manager<ClipboardManager>();
+  }
   std::shared_ptr<VoiceControlManager> voiceControlManager() const {
     return manager<VoiceControlManager>();
   }
@@ -260,6 +265,13 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   // An empty subject reads "Regarding this Event"; recipients only when given.
   void sendEmailWithSubject(const std::string& subject, const std::optional<std::string>& body,
                             const std::vector<std::string>& recipients);
+  // The payloads after a greeting: images within 99999 x 99999 on white,
+  // texts of at most 99999 characters.
+  void shareCubbiesViaEmail(const std::vector<std::shared_ptr<Cubby>>& cubbies);
+
+  // --- the clipboard (QuorvantClipboard.cpp)
+  // Command-V to the front application, by script; result and errors ignored.
+  void invokePasteCommand();
 
   // --- notices and system notifications (Notices)
   std::shared_ptr<platform::Window> createQuorvantNotification(const std::string& text);

@@ -23,6 +23,8 @@
 #include "platform/HotKeys.h"
 #include "platform/KeyCodes.h"
 #include "platform/NeverDestroyed.h"
+#include "platform/Pasteboard.h"
+#include "platform/RtfWriter.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/TimeZone.h"
@@ -230,6 +232,29 @@ struct Desktop {
   std::optional<WallTime> clockStart;
   int calendarAccess = 3;
   std::vector<SimCalendarSpec> calendars;
+  // The general pasteboard at start: each item's flavours in order.
+  std::optional<std::vector<std::vector<std::pair<std::string, std::string>>>> pasteboard;
+};
+
+// A desktop file's pasteboard item, written as it was read.
+class FlavourWriter : public PasteboardWriting {
+ public:
+  explicit FlavourWriter(std::vector<std::pair<std::string, std::string>> flavours)
+      : flavours_(std::move(flavours)) {}
+  std::vector<std::string> writableTypesForPasteboard() const override {
+    std::vector<std::string> types;
+    for (const auto& flavour : flavours_) types.push_back(flavour.first);
+    return types;
+  }
+  std::optional<PlistValue> pasteboardPropertyListForType(const std::string& type) const override {
+    for (const auto& flavour : flavours_)
+      if (flavour.first == type)
+        return PlistValue(PlistData(flavour.second.begin(), flavour.second.end()));
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> flavours_;
 };
 
 DesktopSettingsHandler& settingsHandler() {
@@ -343,10 +368,12 @@ class Reader {
                 {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
                  "bundleShortVersion", "bundleVersion", "home", "settings", "recentApplications",
                  "hotKeys", "systemShortcuts", "keyboardLayout", "applicationsFolder", "speech",
-                 "volume", "favorites", "volumes", "clock", "date", "calendarAccess", "calendars"}))
+                 "volume", "favorites", "volumes", "clock", "date", "calendarAccess", "calendars",
+                 "pasteboard"}))
       return false;
     if (root.contains("favorites") && !readFavorites(root["favorites"], d)) return false;
     if (root.contains("volumes") && !readVolumes(root["volumes"], d)) return false;
+    if (root.contains("pasteboard") && !readPasteboard(root["pasteboard"], d)) return false;
     if (root.contains("screens") && !readScreens(root["screens"], d)) return false;
     if (d.screens.empty()) d.screens.push_back(Rect(0, 0, 1440, 900));
     if (root.contains("applications") && !readApplications(root["applications"], d)) return false;
@@ -703,6 +730,68 @@ class Reader {
       }
       d.apps.push_back(std::move(entry));
     }
+    return true;
+  }
+
+  // "pasteboard": [{"text": T} | {"rtf": T} | {"image": {size, color, format}} |
+  // {"files": [PATH...]}, each optionally with "concealed": true].
+  bool readPasteboard(const json& j, Desktop& d) {
+    if (!j.is_array()) return fail("pasteboard", "expected a list of items");
+    std::vector<std::vector<std::pair<std::string, std::string>>> items;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      const std::string where = "pasteboard[" + std::to_string(i) + "]";
+      const json& entry = j[i];
+      if (!object(entry, where, {"text", "rtf", "image", "files", "concealed"})) return false;
+      const int kinds = static_cast<int>(entry.contains("text")) + entry.contains("rtf") +
+                        entry.contains("image") + entry.contains("files");
+      if (kinds != 1) return fail(where, "expected one of \"text\", \"rtf\", \"image\", \"files\"");
+      std::vector<std::pair<std::string, std::string>> flavours;
+      std::string text;
+      if (entry.contains("text")) {
+        if (!string(entry["text"], where + ".text", text)) return false;
+        flavours.emplace_back(kPasteboardTypeString, text);
+      } else if (entry.contains("rtf")) {
+        if (!string(entry["rtf"], where + ".rtf", text)) return false;
+        AttributedString rich;
+        rich.appendPlain(text);
+        flavours.emplace_back(kPasteboardTypeRTF, writeRTF(rich));
+        flavours.emplace_back(kPasteboardTypeString, text);
+      } else if (entry.contains("image")) {
+        const json& image = entry["image"];
+        if (!object(image, where + ".image", {"size", "color", "format"})) return false;
+        std::string format = "png";
+        if (image.contains("format") && !string(image["format"], where + ".image.format", format))
+          return false;
+        if (format != "png" && format != "tiff" && format != "jpeg")
+          return fail(where + ".image.format", "expected \"png\", \"tiff\" or \"jpeg\"");
+        json picture = image;
+        picture.erase("format");
+        FileSpec file;
+        file.path = "picture." + format;
+        if (!readPicture(picture, where + ".image", file)) return false;
+        flavours.emplace_back("public." + format, file.contents);
+      } else {
+        const json& files = entry["files"];
+        if (!files.is_array() || files.empty()) return fail(where + ".files", "expected a list of paths");
+        for (std::size_t k = 0; k < files.size(); ++k) {
+          std::string path;
+          if (!homePath(files[k], where + ".files[" + std::to_string(k) + "]", path)) return false;
+          // Each file is an item of its own, as the file manager copies them.
+          if (k > 0) {
+            items.push_back(flavours);
+            flavours.clear();
+          }
+          flavours.emplace_back(kPasteboardTypeFileURL,
+                                fileURLWithPath((fs::path(homeDirectory()) / path).string()));
+        }
+      }
+      bool concealed = false;
+      if (entry.contains("concealed") && !boolean(entry["concealed"], where + ".concealed", concealed))
+        return false;
+      if (concealed) flavours.emplace_back(kPasteboardTypeConcealed, std::string());
+      items.push_back(std::move(flavours));
+    }
+    d.pasteboard = std::move(items);
     return true;
   }
 
@@ -1287,6 +1376,14 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
                         "cannot write the sidebar's favourites: " + written.error().description);
   }
   if (auto written = writeCalendars(d, source); !written) return written;
+  if (d.pasteboard) {
+    auto board = Pasteboard::general();
+    board->clearContents();
+    std::vector<std::shared_ptr<PasteboardWriting>> writers;
+    for (const auto& item : *d.pasteboard) writers.push_back(std::make_shared<FlavourWriter>(item));
+    if (!writers.empty() && !board->writeObjects(writers))
+      return applyError(source, "cannot write the pasteboard");
+  }
   SimEventPipeline& input = SimEventPipeline::shared();
   input.setSymbolicHotKeys(d.systemShortcuts);
   for (auto& shortcut : d.systemShortcuts)

@@ -1,4 +1,5 @@
 #include "platform/sim/SimEventPipeline.h"
+#include "platform/sim/SimPaste.h"
 
 #include <algorithm>
 
@@ -532,6 +533,12 @@ bool SimEventPipeline::deliver(Event event) {
   if (!ours && (event.type == kEventMouseMoved || event.isMouseDragged() || event.isMouseDown()))
     Window::updateTrackingAreasForEvent(event);
   if (!ours) {
+    // Command-V: the front application pastes.
+    if (event.type == kEventKeyDown && event.keyCode == kVK_ANSI_V && !event.isARepeat &&
+        (event.flags & (kModifierShift | kModifierControl | kModifierOption | kModifierCommand)) ==
+            kModifierCommand)
+      if (auto front = Workspace::shared().frontmostApplication(); front && !sameProcessAsUs(front))
+        pasteIntoApplication(front->bundleIdentifier());
     for (auto& monitor : monitors) {
       if (isRemoved(*monitor) || !globalHandlerOf(*monitor) || !(maskOf(*monitor) & bit)) continue;
       EventMonitor::GlobalHandler handler = globalHandlerOf(*monitor);

@@ -11,7 +11,10 @@
 #include "platform/Dispatch.h"
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
+#include "platform/KeyCodes.h"
 #include "platform/sim/SimEvents.h"
+#include "platform/sim/SimPaste.h"
+#include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
 
 namespace platform::sim::script {
@@ -21,6 +24,7 @@ namespace {
 const std::string kSystemEvents = "System Events";
 const std::string kSystemEventsIdentifier = "com.apple.systemevents";
 const std::string kFinderIdentifier = "com.apple.finder";
+const std::string kTextEditIdentifier = "com.apple.TextEdit";
 const std::string kSystemPreferencesIdentifier = "com.apple.systempreferences";
 const std::string kDockIdentifier = "com.apple.dock";
 constexpr long kAppleScriptParameterError = -50;
@@ -292,6 +296,10 @@ class Runner {
         sim::SimEvents::shared().record(
             "type",
             frontIdentifier() + " key code " + std::to_string(*code) + modifierText(s.modifiers));
+        // Command-V: the front application pastes.
+        if (*code == kVK_ANSI_V && s.modifiers == std::vector<std::string>{"command down"})
+          if (auto front = Workspace::shared().frontmostApplication())
+            sim::pasteIntoApplication(front->bundleIdentifier());
         return std::nullopt;
       }
       case Stmt::K::Keystroke: {
@@ -321,6 +329,17 @@ class Runner {
           return notUnderstood("empty trash", ctx, s);
         if (!ensureRunning(ctx, s)) return std::nullopt;
         return emptyTrash(ctx, s);
+      }
+      case Stmt::K::MakeNewDocument: {
+        // TextEdit opens an empty window in front.
+        if (ctx.k != Context::K::Application || ctx.bundleIdentifier != kTextEditIdentifier)
+          return notUnderstood("make new document", ctx, s);
+        if (!ensureRunning(ctx, s)) return std::nullopt;
+        auto number = sim::SimWorkspace::shared().addWindow(kTextEditIdentifier, "Untitled",
+                                                            Rect{160, 160, 480, 360});
+        if (number) (void)sim::SimWindowServer::shared().raiseWindow(*number);
+        sim::SimEvents::shared().recordQuoted("document", kTextEditIdentifier, "Untitled");
+        return std::nullopt;
       }
       case Stmt::K::OpenTrash: {
         if (ctx.k != Context::K::Application || ctx.bundleIdentifier != kFinderIdentifier)

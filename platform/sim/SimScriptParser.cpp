@@ -226,6 +226,12 @@ class Parser {
       s.k = Stmt::K::Keystroke;
       s.values.push_back(expression());
       s.modifiers = modifiers();
+    } else if (isWord("make") && isWord("new", 1) && isWord("document", 2)) {
+      // `make new document [at the beginning of documents]`: where it goes
+      // in the list does not matter here.
+      for (int i = 0; i < 3; ++i) take();
+      s.k = Stmt::K::MakeNewDocument;
+      while (!atStatementEnd()) take();
     } else if (isWord("empty") &&
                (isWord("trash", 1) || (isWord("the", 1) && isWord("trash", 2)))) {
       take();

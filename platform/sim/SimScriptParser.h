@@ -59,6 +59,7 @@ struct Stmt {
     OpenTrash,
     SetProcessFrontmost,
     Quit,
+    MakeNewDocument,
     Unknown
   };
   K k = K::Expression;

@@ -34,7 +34,8 @@ TEST_F(RowTitleScriptTest, ChoosingNeedsTheShownPanelAndAnOfferedName) {
   EXPECT_NE(
       missing.output.find("error choose row: \"Nothing Here\" is not offered (offered: "
                           "\"Active Applications\", \"Folder Contents\", \"Tagged Items\", "
-                          "\"Sidebar Items\", \"Application Windows\", \"Custom Items\")"),
+                          "\"Sidebar Items\", \"Clipboard History\", \"Application Windows\", "
+                          "\"Custom Items\")"),
       std::string::npos)
       << missing.output;
 

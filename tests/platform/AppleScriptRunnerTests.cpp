@@ -79,7 +79,9 @@ TEST_F(AppleScriptRunnerTest, TheScriptShapesTheApplicationSendsActOnTheDesktop)
   };
   const Case cases[] = {
       {"tell application \"System Events\" to key code 9 using command down\r",
-       {"type com.apple.TextEdit key code 9 using {command down}"},
+       // TextEdit pastes what the (empty) pasteboard holds.
+       {"type com.apple.TextEdit key code 9 using {command down}",
+        "paste com.apple.TextEdit nothing"},
        "com.apple.TextEdit"},
       {"tell application \"System Events\"\r  keystroke \"Dear Sir,\" \r  keystroke (ASCII "
        "character 13) using {shift down, option down}\rend tell\r",

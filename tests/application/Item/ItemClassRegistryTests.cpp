@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Item/ApplicationItem.h"
+#include "Item/ClipItem.h"
 #include "Item/CustomItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
@@ -85,6 +86,9 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
        "", ""},
       {"SeparatorItem", "Separator", SeparatorItem::information(), "", kItemTypeSeparator, true,
        "com.velmora.quorvant.separator", "DragContentsSeparator"},
+      // Clips live only in the history row: no descriptor, no fresh items.
+      {"ClipItem", "", ItemInformation("", &ClipItem::itemClass()), "", kItemTypeCalendar, false,
+       "com.velmora.quorvant.clip", "DragContentsClip"},
   };
   std::vector<std::string> registered;
   for (const ItemClass* record : registeredItemClasses()) registered.push_back(record->name);
@@ -145,7 +149,7 @@ TEST_F(ItemClassRegistryTest, ALaterClassOnlyRegistersAndItsDraggedItemsDecode) 
   auto renamed = standInClass();
   renamed.informationName = "Renamed";
   registerItemClass(renamed);
-  EXPECT_EQ(registeredItemClasses().size(), 7u);
+  EXPECT_EQ(registeredItemClasses().size(), 8u);
   EXPECT_EQ(itemInformationForClassNamed("StandInItem").name(), "Renamed");
 
   unregisterItemClass("StandInItem");

@@ -323,6 +323,10 @@ TEST_F(TabRowDragTest, OtherProgramsPasteboardsDecodeOnlyWhatIsSound) {
       {"public.url", "https:", ""},
       {"public.url", std::string("https://a/\0b", 12), ""},
       {DragTypeSeparatorItem, "not a property list", ""},
+      // Text and pictures travel as payloads, whatever their bytes.
+      {"public.rtf", "{\\rtf1 x}", DragContentsTextCubbyKey},
+      {"public.utf8-plain-text", "", DragContentsTextCubbyKey},
+      {"public.png", "not a picture", DragContentsImageCubbyKey},
       // Classes not built leave their keys out.
       {DragTypeWebSiteItem, "", ""},
   };

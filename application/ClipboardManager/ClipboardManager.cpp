@@ -1,0 +1,471 @@
+#include "ClipboardManager/ClipboardManager.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "ImageManager/ImageManager.h"
+#include "common/Timer.h"
+#include "platform/Bundle.h"
+#include "platform/FileManager.h"
+#include "platform/GraphicsContext.h"
+#include "platform/Image.h"
+#include "platform/ImageReader.h"
+#include "platform/Log.h"
+#include "platform/Pasteboard.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/UUID.h"
+
+using platform::Image;
+using platform::PlistDictionary;
+using platform::Size;
+
+namespace {
+
+// A clip file holds one payload of at most kMaximumClipPayloadBytes as base64
+// in XML: about four thirds of it, and a little more for the lines.
+constexpr std::size_t kMaximumClipFileBytes = kMaximumClipPayloadBytes / 3 * 4 + (4u << 20);
+
+const std::string* extensionOfClipType(std::int32_t type) {
+  switch (type) {
+    case kClipTypeText:
+      return &TextClipExtension;
+    case kClipTypeImage:
+      return &ImageClipExtension;
+    case kClipTypeUnknown:
+      return &UnknownClipExtension;
+  }
+  return nullptr;
+}
+
+std::string extensionOf(const std::string& name) {
+  const auto slash = name.rfind('/');
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return name.substr(dot + 1);
+}
+
+bool isMarkType(const std::string& type) {
+  return type == platform::kPasteboardTypeConcealed || type == platform::kPasteboardTypeTransient;
+}
+
+bool carriesMark(const platform::PasteboardItem& item) {
+  for (const auto& type : item.types())
+    if (isMarkType(type)) return true;
+  return false;
+}
+
+// A saved item written back: the payload's flavour and the marks it bore.
+class MarkedWriter : public platform::PasteboardWriting {
+ public:
+  MarkedWriter(std::shared_ptr<Cubby> cubby,
+               std::vector<std::pair<std::string, platform::PlistData>> marks)
+      : cubby_(std::move(cubby)), marks_(std::move(marks)) {}
+  std::vector<std::string> writableTypesForPasteboard() const override {
+    auto types = cubby_->writableTypesForPasteboard();
+    for (const auto& mark : marks_) types.push_back(mark.first);
+    return types;
+  }
+  std::optional<platform::PlistValue> pasteboardPropertyListForType(
+      const std::string& type) const override {
+    for (const auto& mark : marks_)
+      if (mark.first == type) return platform::PlistValue(mark.second);
+    return cubby_->pasteboardPropertyListForType(type);
+  }
+
+ private:
+  std::shared_ptr<Cubby> cubby_;
+  std::vector<std::pair<std::string, platform::PlistData>> marks_;
+};
+
+}  // namespace
+
+std::shared_ptr<ClipboardManager> ClipboardManager::clipboardManager() {
+  return std::make_shared<ClipboardManager>();
+}
+
+ClipboardManager::ClipboardManager() {
+  std::error_code ec;
+  const std::string support = platform::applicationSupportDirectory();
+  std::filesystem::create_directories(support, ec);
+  clipboard_ = platform::Pasteboard::general();
+  clipboardHistoryFolderPath_ = support + "/Quorvant/Clipboard History";
+  // What is on the clipboard at start-up is not the user's new copy.
+  previousPasteboardChangeCount_ = clipboard_->changeCount();
+  std::filesystem::create_directories(clipboardHistoryFolderPath_, ec);
+  // Clips are private: only the user reads the folder.
+  struct stat st {};
+  if (lstat(clipboardHistoryFolderPath_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+      (st.st_mode & 0777) != 0700)
+    (void)chmod(clipboardHistoryFolderPath_.c_str(), 0700);
+  cullClipboardHistory();
+}
+
+ClipboardManager::~ClipboardManager() {
+  if (clipboardPollTimer_) clipboardPollTimer_ = clipboardPollTimer_->done();
+}
+
+// ------------------------------------------------------------ capture control
+
+void ClipboardManager::setHistoryCaptureMode(std::int32_t mode) {
+  historyCaptureMode_ = mode;
+  maintainClipboardCapture();
+}
+
+void ClipboardManager::maintainClipboardCapture() {
+  if (clipboardPollTimer_) clipboardPollTimer_ = clipboardPollTimer_->done();
+  if (liveClients().empty() && historyCaptureMode_ == 0) return;
+  std::weak_ptr<ClipboardManager> weak = weak_from_this();
+  clipboardPollTimer_ =
+      Timer::timerWithName(kClipboardPollTimerName, kClipboardPollInterval, [weak](const std::any&) {
+        if (auto self = weak.lock()) self->pollClipboard();
+      });
+  clipboardPollTimer_->addToAdditionalRunLoops();
+}
+
+void ClipboardManager::addClient(const std::shared_ptr<ClipboardManagerClient>& client) {
+  if (!client) return;
+  clients_.push_back(client);
+  maintainClipboardCapture();
+  maintainMaximumHistoryCountPerClipType();
+}
+
+void ClipboardManager::removeClient(const std::shared_ptr<ClipboardManagerClient>& client) {
+  std::erase_if(clients_, [&](const std::weak_ptr<ClipboardManagerClient>& entry) {
+    auto live = entry.lock();
+    return !live || live == client;
+  });
+  maintainClipboardCapture();
+  maintainMaximumHistoryCountPerClipType();
+}
+
+std::vector<std::shared_ptr<ClipboardManagerClient>> ClipboardManager::liveClients() {
+  std::vector<std::shared_ptr<ClipboardManagerClient>> live;
+  for (const auto& entry : clients_)
+    if (auto client = entry.lock()) live.push_back(std::move(client));
+  return live;
+}
+
+void ClipboardManager::maintainMaximumHistoryCountPerClipType() {
+  std::int64_t maximum = kMinimumHistoryCountPerClipType;
+  for (const auto& client : liveClients())
+    maximum = std::max(maximum, client->theoreticalMaximumItemsNeededInClipboardHistory());
+  maximumHistoryCountPerClipType_ = maximum;
+}
+
+void ClipboardManager::synchronizeWithClipboard() {
+  previousPasteboardChangeCount_ = clipboard_->changeCount();
+}
+
+void ClipboardManager::pollClipboard() {
+  // A suppressed tick does not even look: the change waits for the first
+  // tick after the suppression ends.
+  if (clipboardHistorySuppressionIsInEffect_ > 0) return;
+  const long count = clipboard_->changeCount();
+  if (count == previousPasteboardChangeCount_) return;
+  previousPasteboardChangeCount_ = count;
+  captureCurrentClipboardContents();
+}
+
+bool ClipboardManager::writeClipFile(const std::string& path, const PlistDictionary& state) {
+  auto xml = platform::plistToXML(platform::PlistValue(state));
+  if (!xml) return false;
+  // Made private before any byte is in it; the atomic write keeps the mode.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  if (!platform::writeFileAtomically(path, xml->data(), xml->size())) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    return false;
+  }
+  platform::Date stamp = platform::Date::now();
+  if (stamp.secondsSince1970 <= lastClipStamp_.secondsSince1970)
+    stamp.secondsSince1970 = lastClipStamp_.secondsSince1970 + 1e-6;
+  lastClipStamp_ = stamp;
+  (void)platform::setCreationDateOfItemAtPath(path, stamp);
+  return true;
+}
+
+void ClipboardManager::captureCurrentClipboardContents() {
+  std::int32_t changeMask = 0;
+  bool wroteFile = false;
+  for (const auto& item : clipboard_->pasteboardItems()) {
+    // Passwords and passing content are not for the history.
+    if (carriesMark(*item)) continue;
+    auto cubby = Cubby::cubbyWithPasteboardItem(*item);
+    // A payload without a type has an empty saved state: nothing to keep.
+    if (!cubby || !cubby->type()) continue;
+    if (historyCaptureMode_ == 0) {
+      bool wanted = false;
+      for (const auto& client : liveClients())
+        if (client->clipboardCubbyShouldBeRecordedInClipboardHistory(cubby)) {
+          wanted = true;
+          break;
+        }
+      if (!wanted) continue;
+    }
+    std::int32_t clipType = 0;
+    if (cubby->isText())
+      clipType = kClipTypeText;
+    else if (cubby->isImage())
+      clipType = kClipTypeImage;
+    else
+      continue;
+    const std::size_t size = cubby->data() ? cubby->data()->size() : 0;
+    if (size > kMaximumClipPayloadBytes) {
+      platform::systemLog(platform::LogLevel::Notice,
+                          "Clipboard history: a payload of " + std::to_string(size) +
+                              " bytes is too large to record");
+      continue;
+    }
+    changeMask |= clipType;
+    const std::string path = clipboardHistoryFolderPath_ + "/" + platform::generateUUIDString() +
+                             "." + *extensionOfClipType(clipType);
+    const PlistDictionary state = cubby->state();
+    // Only the clip written last is compared: A A gives one clip, A B A three.
+    if (pathToLastCapturedClipboard_ && clipTypeOfLastCapturedClipboard_ == clipType) {
+      if (auto last = createCubbyFromClipFileAtPath(*pathToLastCapturedClipboard_);
+          last && last->state() == state)
+        continue;
+    }
+    if (!writeClipFile(path, state))
+      platform::systemLog(platform::LogLevel::Error, "Clipboard history: cannot write " + path);
+    // Counted whatever came of the write: the next copy of it is tried again.
+    pathToLastCapturedClipboard_ = path;
+    clipTypeOfLastCapturedClipboard_ = clipType;
+    wroteFile = true;
+  }
+  if (!wroteFile) return;
+  cullClipboardHistory();
+  for (const auto& client : liveClients()) client->clipboardDidChangeWithTypesAdded(changeMask);
+}
+
+std::vector<std::string> ClipboardManager::clipFileNames() const {
+  std::vector<std::string> names;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(clipboardHistoryFolderPath_, ec);
+  if (ec) return names;
+  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    names.push_back(it->path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void ClipboardManager::cullClipboardHistory() {
+  constexpr int kMaximumPassesPerType = 100;
+  const auto names = clipFileNames();
+  for (const std::string* extension :
+       {&TextClipExtension, &ImageClipExtension, &UnknownClipExtension}) {
+    std::vector<std::string> paths;
+    for (const auto& name : names)
+      if (extensionOf(name) == *extension) paths.push_back(clipboardHistoryFolderPath_ + "/" + name);
+    auto count = static_cast<std::int64_t>(paths.size());
+    if (count <= maximumHistoryCountPerClipType_) continue;
+    const auto dates = platform::creationDatesOfItemsAtPaths(paths);
+    // Oldest first; of equal dates the one listed later goes first. A file
+    // without a date is counted but never chosen.
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      if (dates[i]) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      if (*dates[a] != *dates[b]) return *dates[a] < *dates[b];
+      return a > b;
+    });
+    int passes = 0;
+    for (std::size_t index : order) {
+      if (count <= maximumHistoryCountPerClipType_ || passes >= kMaximumPassesPerType) break;
+      removeClipFileAtPathFromDisk(paths[index]);
+      --count;
+      ++passes;
+    }
+  }
+}
+
+// -------------------------------------------------------------------- history
+
+std::vector<std::string> ClipboardManager::pathsToClipFilesOfTypes(std::int32_t types,
+                                                                   std::size_t maximum) {
+  std::vector<std::string> paths;
+  for (const auto& name : clipFileNames()) {
+    const std::string extension = extensionOf(name);
+    if (((types & kClipTypeText) && extension == TextClipExtension) ||
+        ((types & kClipTypeImage) && extension == ImageClipExtension) ||
+        ((types & kClipTypeUnknown) && extension == UnknownClipExtension))
+      paths.push_back(clipboardHistoryFolderPath_ + "/" + name);
+  }
+  const auto dates = platform::creationDatesOfItemsAtPaths(paths);
+  std::vector<std::size_t> order(paths.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Newest first; files without a date go last.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (dates[a] && dates[b]) return *dates[a] > *dates[b];
+    return dates[a].has_value() && !dates[b].has_value();
+  });
+  std::vector<std::string> sorted;
+  for (std::size_t i = 0; i < order.size() && sorted.size() < maximum; ++i)
+    sorted.push_back(paths[order[i]]);
+  return sorted;
+}
+
+std::int32_t ClipboardManager::clipTypeFromFilePath(const std::string& path) {
+  const std::string extension = extensionOf(path);
+  if (extension == TextClipExtension) return kClipTypeText;
+  if (extension == ImageClipExtension) return kClipTypeImage;
+  return kClipTypeUnknown;
+}
+
+bool ClipboardManager::isClipFilePath(const std::string& path) const {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos || path.substr(0, slash) != clipboardHistoryFolderPath_)
+    return false;
+  const std::string name = path.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return false;
+  const std::string extension = extensionOf(name);
+  if (extension != TextClipExtension && extension != ImageClipExtension &&
+      extension != UnknownClipExtension)
+    return false;
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::shared_ptr<Cubby> ClipboardManager::createCubbyFromClipFileAtPath(
+    const std::string& path) const {
+  if (!isClipFilePath(path)) return nullptr;
+  auto bytes = platform::readFileUpTo(path, kMaximumClipFileBytes);
+  if (!bytes) return nullptr;
+  auto parsed = platform::plistFromBytes(bytes->data(), bytes->size());
+  if (!parsed || !parsed->dictionary() || parsed->dictionary()->empty()) return nullptr;
+  return Cubby::initWithSavedState(*parsed->dictionary());
+}
+
+std::shared_ptr<Image> ClipboardManager::iconImageForClipFileAtPath(const std::string& path) {
+  if (auto cached = metaDataCache_.find(path); cached != metaDataCache_.end())
+    return cached->second;
+  auto cubby = createCubbyFromClipFileAtPath(path);
+  const std::int32_t clipType = clipTypeFromFilePath(path);
+  std::shared_ptr<Image> icon;
+  constexpr double kSide = 128;
+  if (clipType == kClipTypeImage) {
+    icon = Image::make(Size{kSide, kSide});
+    if (cubby) {
+      auto preview = cubby->popUpViewImageWithMaximumSize(Size{112, 112}, 0,
+                                                          platform::Color::white());
+      if (preview) {
+        const Size size = preview->size();
+        icon->draw(
+            [&](platform::GraphicsContext& context) {
+              context.save();
+              ImageManager::setIconShadow(context);
+              context.drawImage(*preview, platform::Rect{(kSide - size.width) / 2,
+                                                         (kSide - size.height) / 2, size.width,
+                                                         size.height});
+              context.restore();
+            },
+            false);
+      }
+    }
+  } else if (clipType == kClipTypeText) {
+    constexpr double kInset = 12;
+    auto base = platform::Bundle::main().imageNamed(kTextClippingIconImageName);
+    if (!base) base = Image::make(Size{kSide, kSide});
+    icon = base;
+    if (cubby) {
+      auto preview = cubby->popUpViewImageWithMaximumSize(
+          Size{kSide - 2 * kInset, kSide - 2 * kInset}, 100, platform::Color::clear());
+      if (preview)
+        icon = ImageManager::compositedImageOfImage(
+            base, preview,
+            platform::Point{kInset, kSide - preview->size().height - kInset});
+    }
+  }
+  if (icon && metaDataCache_.size() <= kMaximumMetaDataCacheCount) metaDataCache_[path] = icon;
+  return icon;
+}
+
+std::optional<platform::AttributedString> ClipboardManager::textPreviewForClipFileAtPath(
+    const std::string& path) const {
+  auto cubby = createCubbyFromClipFileAtPath(path);
+  if (!cubby) return std::nullopt;
+  return cubby->textContentsWithMaximumLength(50);
+}
+
+// -------------------------------------------------------------------- removal
+
+void ClipboardManager::removeClipFileAtPathFromClipboardHistory(const std::string& clipPath) {
+  // A copy: the path may be this manager's own field, which the removal clears.
+  const std::string path = clipPath;
+  removeClipFileAtPathFromDisk(path);
+  const std::int32_t type = clipTypeFromFilePath(path);
+  for (const auto& client : liveClients()) client->clipboardHistoryChangedWithTypeRemoved(type);
+}
+
+void ClipboardManager::removeFromClipboardHistoryAllClippingsWithTypes(std::int32_t types) {
+  for (const auto& name : clipFileNames()) {
+    const std::string extension = extensionOf(name);
+    for (std::int32_t type : {kClipTypeText, kClipTypeImage, kClipTypeUnknown})
+      if ((types & type) && extension == *extensionOfClipType(type))
+        removeClipFileAtPathFromDisk(clipboardHistoryFolderPath_ + "/" + name);
+  }
+  for (const auto& client : liveClients()) client->clipboardHistoryChangedWithTypeRemoved(types);
+}
+
+void ClipboardManager::removeClipFileAtPathFromDisk(const std::string& clipPath) {
+  const std::string path = clipPath;
+  removeMetaDataForClipFileAtPath(path);
+  // Only our own clips: a path from elsewhere (a dragged state) deletes nothing.
+  if (isClipFilePath(path)) (void)::unlink(path.c_str());
+  if (pathToLastCapturedClipboard_ && *pathToLastCapturedClipboard_ == path)
+    pathToLastCapturedClipboard_.reset();
+}
+
+void ClipboardManager::removeMetaDataForClipFileAtPath(const std::string& path) {
+  metaDataCache_.erase(path);
+}
+
+// ------------------------------------------------------- the user's clipboard
+
+std::vector<std::shared_ptr<Cubby>> ClipboardManager::createCubbiesFromClipboard() const {
+  std::vector<std::shared_ptr<Cubby>> cubbies;
+  for (const auto& item : clipboard_->pasteboardItems())
+    if (auto cubby = Cubby::cubbyWithPasteboardItem(*item)) cubbies.push_back(std::move(cubby));
+  return cubbies;
+}
+
+void ClipboardManager::saveClipboardContents() {
+  savedClipboardContents_.clear();
+  for (const auto& item : clipboard_->pasteboardItems()) {
+    auto cubby = Cubby::cubbyWithPasteboardItem(*item);
+    if (!cubby) continue;
+    SavedItem saved{std::move(cubby), {}};
+    // A password stays marked as one when it comes back.
+    for (const auto& type : item->types())
+      if (isMarkType(type)) saved.marks.emplace_back(type, item->dataForType(type).value_or(
+                                                               platform::PlistData{}));
+    savedClipboardContents_.push_back(std::move(saved));
+  }
+}
+
+void ClipboardManager::restoreClipboardContents() {
+  clipboard_->clearContents();
+  for (const auto& saved : savedClipboardContents_) {
+    if (saved.marks.empty())
+      saved.cubby->addToPasteboard(*clipboard_);
+    else
+      clipboard_->writeObjects({std::make_shared<MarkedWriter>(saved.cubby, saved.marks)});
+  }
+  synchronizeWithClipboard();
+}
+
+std::vector<std::shared_ptr<Cubby>> ClipboardManager::savedClipboardContents() const {
+  std::vector<std::shared_ptr<Cubby>> cubbies;
+  for (const auto& saved : savedClipboardContents_) cubbies.push_back(saved.cubby);
+  return cubbies;
+}

@@ -1,0 +1,151 @@
+#pragma once
+// The clipboard history. Watches the general pasteboard with a 1-second poll,
+// writes each new text or image payload as a clip file (one payload's saved
+// state, an XML property list named by a UUID and the clip type's extension)
+// into "<Application Support>/Quorvant/Clipboard History", keeps at most a
+// fixed number of clips of each type, and serves the history to its clients,
+// the history rows. It also saves and restores the user's clipboard around
+// the program's own pastes and keeps its own writes out of the history
+// (suppression counter, resynchronisation). Main thread only.
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/Clipboard/Cubby.h"
+#include "platform/Clock.h"
+
+class Timer;
+namespace platform {
+class Image;
+class Pasteboard;
+}  // namespace platform
+
+// Clip types, also bit masks of several.
+inline constexpr std::int32_t kClipTypeText = 1;
+inline constexpr std::int32_t kClipTypeImage = 2;
+inline constexpr std::int32_t kClipTypeUnknown = 4;
+inline constexpr std::int32_t kClipTypeAll = -1;
+
+inline const std::string TextClipExtension = "textclip";
+inline const std::string ImageClipExtension = "imageclip";
+inline const std::string UnknownClipExtension = "unknownclip";
+
+inline constexpr double kClipboardPollInterval = 1.0;
+inline constexpr std::size_t kMaximumMetaDataCacheCount = 100;
+inline constexpr std::int64_t kMinimumHistoryCountPerClipType = 30;
+// Larger payloads are not kept: a clip must read back whole.
+inline constexpr std::size_t kMaximumClipPayloadBytes = 64u << 20;
+inline const std::string kClipboardPollTimerName = "Clipboard Manager Pasteboard Poll";
+inline const std::string kTextClippingIconImageName = "TextClippingIcon";
+
+class ClipboardManagerClient {
+ public:
+  virtual ~ClipboardManagerClient() = default;
+  // The most clips of one type the client may ever show.
+  virtual std::int64_t theoreticalMaximumItemsNeededInClipboardHistory() = 0;
+  // Asked only in capture mode 0.
+  virtual bool clipboardCubbyShouldBeRecordedInClipboardHistory(
+      const std::shared_ptr<Cubby>& cubby) = 0;
+  virtual void clipboardDidChangeWithTypesAdded(std::int32_t types) = 0;
+  virtual void clipboardHistoryChangedWithTypeRemoved(std::int32_t types) = 0;
+};
+
+class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
+ public:
+  // Makes the folder and culls it; the poll starts with the first capture
+  // mode or client.
+  static std::shared_ptr<ClipboardManager> clipboardManager();
+  ClipboardManager();
+  ~ClipboardManager();
+
+  // --- capture control
+  void setHistoryCaptureMode(std::int32_t mode);
+  std::int32_t historyCaptureMode() const { return historyCaptureMode_; }
+  void maintainClipboardCapture();
+  // Held weakly; added twice, listed twice.
+  void addClient(const std::shared_ptr<ClipboardManagerClient>& client);
+  // Every entry of the client.
+  void removeClient(const std::shared_ptr<ClipboardManagerClient>& client);
+  void maintainMaximumHistoryCountPerClipType();
+  std::int64_t maximumHistoryCountPerClipType() const { return maximumHistoryCountPerClipType_; }
+  void suppressClipboardHistoryCapture() { ++clipboardHistorySuppressionIsInEffect_; }
+  void permitClipboardHistoryCapture() { --clipboardHistorySuppressionIsInEffect_; }
+  std::int64_t clipboardHistorySuppressionIsInEffect() const {
+    return clipboardHistorySuppressionIsInEffect_;
+  }
+  void setClipboardHistorySuppressionIsInEffect(std::int64_t value) {
+    clipboardHistorySuppressionIsInEffect_ = value;
+  }
+  void synchronizeWithClipboard();
+  long previousPasteboardChangeCount() const { return previousPasteboardChangeCount_; }
+  void setPreviousPasteboardChangeCount(long count) { previousPasteboardChangeCount_ = count; }
+  // One tick of the poll.
+  void pollClipboard();
+  void captureCurrentClipboardContents();
+  void cullClipboardHistory();
+  const std::shared_ptr<Timer>& clipboardPollTimer() const { return clipboardPollTimer_; }
+
+  // --- history
+  const std::string& clipboardHistoryFolderPath() const { return clipboardHistoryFolderPath_; }
+  // Newest first by the files' creation dates.
+  std::vector<std::string> pathsToClipFilesOfTypes(std::int32_t types, std::size_t maximum);
+  static std::int32_t clipTypeFromFilePath(const std::string& path);
+  // Only a regular file directly in the history folder with a clip extension.
+  bool isClipFilePath(const std::string& path) const;
+  std::shared_ptr<Cubby> createCubbyFromClipFileAtPath(const std::string& path) const;
+  // 128 x 128; none for other clips.
+  std::shared_ptr<platform::Image> iconImageForClipFileAtPath(const std::string& path);
+  std::optional<platform::AttributedString> textPreviewForClipFileAtPath(
+      const std::string& path) const;
+  const std::optional<std::string>& pathToLastCapturedClipboard() const {
+    return pathToLastCapturedClipboard_;
+  }
+  std::int32_t clipTypeOfLastCapturedClipboard() const { return clipTypeOfLastCapturedClipboard_; }
+  std::size_t metaDataCacheCount() const { return metaDataCache_.size(); }
+
+  // --- removal
+  void removeClipFileAtPathFromClipboardHistory(const std::string& path);
+  void removeFromClipboardHistoryAllClippingsWithTypes(std::int32_t types);
+  void removeClipFileAtPathFromDisk(const std::string& path);
+  void removeMetaDataForClipFileAtPath(const std::string& path);
+
+  // --- the user's clipboard
+  // One payload per item with a text or image flavour, in order.
+  std::vector<std::shared_ptr<Cubby>> createCubbiesFromClipboard() const;
+  void saveClipboardContents();
+  void restoreClipboardContents();
+  std::vector<std::shared_ptr<Cubby>> savedClipboardContents() const;
+  std::shared_ptr<platform::Pasteboard> clipboard() const { return clipboard_; }
+  void setClipboard(std::shared_ptr<platform::Pasteboard> clipboard) {
+    clipboard_ = std::move(clipboard);
+  }
+
+ private:
+  // A saved item: its payload and the concealed or transient marks it bore.
+  struct SavedItem {
+    std::shared_ptr<Cubby> cubby;
+    std::vector<std::pair<std::string, platform::PlistData>> marks;
+  };
+  std::vector<std::shared_ptr<ClipboardManagerClient>> liveClients();
+  bool writeClipFile(const std::string& path, const platform::PlistDictionary& state);
+  std::vector<std::string> clipFileNames() const;
+
+  std::shared_ptr<Timer> clipboardPollTimer_;
+  std::vector<std::weak_ptr<ClipboardManagerClient>> clients_;
+  std::vector<SavedItem> savedClipboardContents_;
+  std::map<std::string, std::shared_ptr<platform::Image>> metaDataCache_;
+  std::string clipboardHistoryFolderPath_;
+  std::optional<std::string> pathToLastCapturedClipboard_;
+  std::int32_t clipTypeOfLastCapturedClipboard_ = 0;
+  std::int64_t maximumHistoryCountPerClipType_ = kMinimumHistoryCountPerClipType;
+  std::int32_t historyCaptureMode_ = 1;
+  long previousPasteboardChangeCount_ = 0;
+  std::int64_t clipboardHistorySuppressionIsInEffect_ = 0;
+  std::shared_ptr<platform::Pasteboard> clipboard_;
+  // The creation date given to the last clip written: clips written in one
+  // tick still come out in the order they were taken.
+  platform::Date lastClipStamp_;
+};

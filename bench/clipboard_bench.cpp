@@ -1,0 +1,170 @@
+// The clipboard history with many clips: listing the newest of a large
+// history, rebuilding a row of clips (icons cached), and a very large picture
+// captured in one poll tick and made into its icon.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "ClipboardManager/ClipboardManager.h"
+#include "ControllerBench.h"
+#include "Item/ClipItem.h"
+#include "Providers/ClipboardHistoryProvider.h"
+#include "TabRow/TabRow.h"
+#include "TabRow/TabRowHost.h"
+#include "platform/FileManager.h"
+#include "platform/GraphicsContext.h"
+#include "platform/Image.h"
+#include "platform/Pasteboard.h"
+#include "platform/PasteboardWriters.h"
+#include "platform/PropertyList.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Host : public TabRowHost {
+ public:
+  void tabRowItemsHaveChanged(const std::shared_ptr<TabRow>& row) override { row->numberOfItems(); }
+};
+
+ControllerEnvironment& environment() {
+  static ControllerEnvironment made("quorvant-clipboard-bench");
+  return made;
+}
+
+std::shared_ptr<ClipboardManager> manager() {
+  environment();
+  return quorvant->clipboardManager();
+}
+
+// A history of `count` text clips, dated out of listing order.
+void fillHistory(int count) {
+  static int filled = 0;
+  if (filled == count) return;
+  auto history = manager();
+  const std::string folder = history->clipboardHistoryFolderPath();
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (int i = 0; i < count; ++i) {
+    const std::string text = "Clip number " + std::to_string(i) + " with a few words in it";
+    auto cubby = Cubby::initWithType("public.utf8-plain-text",
+                                     platform::PlistData(text.begin(), text.end()));
+    const std::string path = folder + "/C" + std::to_string(i) + ".textclip";
+    (void)platform::writePlistFile(path, platform::PlistValue(cubby->state()));
+    platform::setCreationDateOfItemAtPath(path, {1.0e9 + (i * 7919) % count});
+  }
+  filled = count;
+}
+
+// The newest 50 of the history, as a row of 50 asks for them.
+void BM_ClipHistoryListsNewest(benchmark::State& state) {
+  fillHistory(static_cast<int>(state.range(0)));
+  auto history = manager();
+  for (auto _ : state) {
+    auto paths = history->pathsToClipFilesOfTypes(kClipTypeText | kClipTypeImage, 50);
+    if (paths.size() != 50) state.SkipWithError("clips lost");
+    benchmark::DoNotOptimize(paths);
+  }
+}
+BENCHMARK(BM_ClipHistoryListsNewest)->ArgName("clips")->Arg(1000)->Unit(benchmark::kMillisecond);
+
+// A shown row of 50 clips rebuilt: every clip item made again, its icon from
+// the cache.
+void BM_ClipRowRebuilds(benchmark::State& state) {
+  fillHistory(1000);
+  auto host = std::make_shared<Host>();
+  auto provider = ClipboardHistoryProvider::make();
+  auto row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
+  provider->restoreState({{kClipboardTypesKey, platform::PlistValue(3)},
+                          {kMaximumItemsKey, platform::PlistValue(50)}});
+  row->setFrame(platform::Rect(0, 0, 1200, 137), platform::Size{85, 85}, false);
+  row->numberOfItems();
+  row->hostViewWillBeDisplayed();
+  row->hostViewWasDisplayed();
+  platform::RunLoop::main().advanceBy(TabRow::kRefreshDelay);
+  for (auto _ : state) {
+    row->itemsHaveChangedWithMaintainSelection(false, false);
+    platform::RunLoop::main().advanceBy(TabRow::kRefreshDelay);
+    if (row->items().size() != 50) state.SkipWithError("items lost");
+  }
+  row->hostViewWillBeDismissed();
+  row->hostViewWasDismissed();
+  provider->prepareForDeallocation();
+}
+BENCHMARK(BM_ClipRowRebuilds)->Unit(benchmark::kMillisecond);
+
+// About 50 MB of TIFF: an uncompressed 3600 x 3600 RGBA picture.
+const std::string& largeTIFF() {
+  static const std::string bytes = [] {
+    auto image = platform::Image::make({3600, 3600});
+    image->draw([](platform::GraphicsContext& gc) {
+      gc.setColor(platform::Color{0.2, 0.4, 0.8, 1});
+      gc.fillRect({0, 0, 3600, 1800});
+      gc.setColor(platform::Color{0.9, 0.6, 0.1, 1});
+      gc.fillRect({0, 1800, 3600, 1800});
+    });
+    return *platform::tiffDataOfImage(*image);
+  }();
+  return bytes;
+}
+
+class OneFlavour : public platform::PasteboardWriting {
+ public:
+  OneFlavour(std::string type, const std::string& bytes)
+      : type_(std::move(type)), data_(bytes.begin(), bytes.end()) {}
+  std::vector<std::string> writableTypesForPasteboard() const override { return {type_}; }
+  std::optional<platform::PlistValue> pasteboardPropertyListForType(
+      const std::string&) const override {
+    return platform::PlistValue(data_);
+  }
+
+ private:
+  std::string type_;
+  platform::PlistData data_;
+};
+
+// Another program copies the picture; one poll tick records it.
+void BM_LargeImageCapturedInOneTick(benchmark::State& state) {
+  auto history = manager();
+  const std::string& tiff = largeTIFF();
+  auto board = platform::Pasteboard::general();
+  for (auto _ : state) {
+    state.PauseTiming();
+    history->removeFromClipboardHistoryAllClippingsWithTypes(kClipTypeImage);
+    board->clearContents();
+    board->writeObjects({std::make_shared<OneFlavour>("public.tiff", tiff)});
+    state.ResumeTiming();
+    history->pollClipboard();
+    state.PauseTiming();
+    if (history->pathsToClipFilesOfTypes(kClipTypeImage, 10).size() != 1)
+      state.SkipWithError("not recorded");
+    state.ResumeTiming();
+  }
+  state.counters["MB"] = static_cast<double>(tiff.size()) / 1.0e6;
+}
+BENCHMARK(BM_LargeImageCapturedInOneTick)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Its clip file made into the 128 x 128 icon, with nothing cached.
+void BM_LargeImageIconized(benchmark::State& state) {
+  auto history = manager();
+  auto board = platform::Pasteboard::general();
+  history->removeFromClipboardHistoryAllClippingsWithTypes(kClipTypeImage);
+  board->clearContents();
+  board->writeObjects({std::make_shared<OneFlavour>("public.tiff", largeTIFF())});
+  history->pollClipboard();
+  auto paths = history->pathsToClipFilesOfTypes(kClipTypeImage, 1);
+  if (paths.empty()) {
+    state.SkipWithError("not recorded");
+    return;
+  }
+  for (auto _ : state) {
+    history->removeMetaDataForClipFileAtPath(paths.front());
+    auto icon = history->iconImageForClipFileAtPath(paths.front());
+    if (!icon || icon->size() != platform::Size{128, 128}) state.SkipWithError("no icon");
+  }
+}
+BENCHMARK(BM_LargeImageIconized)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

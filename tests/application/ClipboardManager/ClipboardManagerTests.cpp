@@ -1,0 +1,480 @@
+// The clipboard history: what a copy becomes, when the poll looks, culls,
+// listing, removal, icons, and the user's clipboard saved and restored.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "ClipboardManager/ClipboardManager.h"
+#include "application/Item/ItemFixture.h"
+#include "common/Timer.h"
+#include "platform/Bundle.h"
+#include "platform/FileManager.h"
+#include "platform/FlatRtfd.h"
+#include "platform/GraphicsContext.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/Pasteboard.h"
+#include "platform/PasteboardWriters.h"
+#include "platform/Paths.h"
+#include "platform/RunLoop.h"
+
+namespace fs = std::filesystem;
+using platform::PlistData;
+using platform::PlistValue;
+
+namespace {
+
+class Flavours : public platform::PasteboardWriting {
+ public:
+  explicit Flavours(std::vector<std::pair<std::string, PlistData>> flavours)
+      : flavours_(std::move(flavours)) {}
+  std::vector<std::string> writableTypesForPasteboard() const override {
+    std::vector<std::string> types;
+    for (const auto& flavour : flavours_) types.push_back(flavour.first);
+    return types;
+  }
+  std::optional<PlistValue> pasteboardPropertyListForType(const std::string& type) const override {
+    for (const auto& flavour : flavours_)
+      if (flavour.first == type) return PlistValue(flavour.second);
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<std::pair<std::string, PlistData>> flavours_;
+};
+
+using Item = std::vector<std::pair<std::string, PlistData>>;
+
+PlistData bytes(const std::string& text) { return PlistData(text.begin(), text.end()); }
+
+PlistData tiff(platform::Size size) {
+  auto image = platform::Image::make(size);
+  image->draw([&](platform::GraphicsContext& gc) {
+    gc.setColor(platform::Color{0, 0.5, 0, 1});
+    gc.fillRect({{0, 0}, size});
+  });
+  return bytes(*platform::tiffDataOfImage(*image));
+}
+
+// Another program copies: the pasteboard is cleared, then holds the items.
+void copy(const std::vector<Item>& items) {
+  auto board = platform::Pasteboard::general();
+  board->clearContents();
+  std::vector<std::shared_ptr<platform::PasteboardWriting>> writers;
+  for (const auto& item : items) writers.push_back(std::make_shared<Flavours>(item));
+  if (!writers.empty()) board->writeObjects(writers);
+}
+
+void copyText(const std::string& text) { copy({{{"public.utf8-plain-text", bytes(text)}}}); }
+
+class RecordingClient : public ClipboardManagerClient {
+ public:
+  std::int64_t need = 50;
+  std::int32_t wants = kClipTypeText | kClipTypeImage;
+  std::vector<std::int32_t> added, removed;
+  std::int64_t theoreticalMaximumItemsNeededInClipboardHistory() override { return need; }
+  bool clipboardCubbyShouldBeRecordedInClipboardHistory(const std::shared_ptr<Cubby>& c) override {
+    return (c->isText() && (wants & kClipTypeText)) || (c->isImage() && (wants & kClipTypeImage));
+  }
+  void clipboardDidChangeWithTypesAdded(std::int32_t types) override { added.push_back(types); }
+  void clipboardHistoryChangedWithTypeRemoved(std::int32_t types) override {
+    removed.push_back(types);
+  }
+};
+
+class ClipboardManagerTest : public ItemTest {
+ protected:
+  void SetUp() override {
+    ItemTest::SetUp();
+    manager = quorvant->clipboardManager();
+    ASSERT_TRUE(manager);
+    folder = manager->clipboardHistoryFolderPath();
+  }
+  void TearDown() override {
+    manager.reset();
+    ItemTest::TearDown();
+  }
+  // Clip files as "extension:type", newest first.
+  std::vector<std::string> clips(std::int32_t types = kClipTypeAll) {
+    std::vector<std::string> out;
+    for (const auto& path : manager->pathsToClipFilesOfTypes(types, 1000)) {
+      auto cubby = manager->createCubbyFromClipFileAtPath(path);
+      out.push_back(fs::path(path).extension().string().substr(1) + ":" +
+                    (cubby ? cubby->type().value_or("?") : "unreadable"));
+    }
+    return out;
+  }
+  // A clip file written as the history writes them, dated `created`.
+  std::string seed(const std::string& name, const std::string& text, double created) {
+    const std::string path = folder + "/" + name;
+    auto state = Cubby::initWithType("public.utf8-plain-text", bytes(text))->state();
+    EXPECT_TRUE(platform::writePlistFile(path, PlistValue(state)));
+    platform::setCreationDateOfItemAtPath(path, platform::Date{created});
+    return path;
+  }
+  std::shared_ptr<ClipboardManager> manager;
+  std::string folder;
+};
+
+TEST_F(ClipboardManagerTest, EachPasteboardGivesItsClipsAndMask) {
+  const PlistData rtf = bytes("{\\rtf1 Rich}");
+  const struct {
+    const char* what;
+    std::vector<Item> items;
+    std::vector<std::string> clips;  // newest first
+    std::vector<std::int32_t> told;
+  } cases[] = {
+      {"rtf and plain", {{{"public.utf8-plain-text", bytes("Rich")}, {"public.rtf", rtf}}},
+       {"textclip:public.rtf"}, {1}},
+      {"rtfd",
+       {{{"public.rtf", rtf}, {"com.apple.flat-rtfd", bytes(platform::writeFlatRTFD({}))}}},
+       {"textclip:com.apple.flat-rtfd"}, {1}},
+      {"text and tiff", {{{"public.tiff", tiff({8, 8})}, {"public.utf8-plain-text", bytes("T")}}},
+       {"textclip:public.utf8-plain-text"}, {1}},
+      {"files only", {{{"public.file-url", bytes("file:///tmp/a")}}}, {}, {}},
+      {"two items",
+       {{{"public.utf8-plain-text", bytes("first")}}, {{"public.png", bytes("not a png")}}},
+       {"imageclip:public.png", "textclip:public.utf8-plain-text"}, {3}},
+      {"concealed",
+       {{{"public.utf8-plain-text", bytes("secret")}, {"org.nspasteboard.ConcealedType", {}}}},
+       {}, {}},
+      {"transient",
+       {{{"org.nspasteboard.TransientType", {}}, {"public.utf8-plain-text", bytes("gone")}}},
+       {}, {}},
+      {"empty data", {{{"public.utf8-plain-text", {}}}}, {"textclip:public.utf8-plain-text"}, {1}},
+  };
+  auto client = std::make_shared<RecordingClient>();
+  manager->addClient(client);
+  for (const auto& c : cases) {
+    manager->removeFromClipboardHistoryAllClippingsWithTypes(kClipTypeAll);
+    client->added.clear();
+    copy(c.items);
+    manager->pollClipboard();
+    EXPECT_EQ(clips(), c.clips) << c.what;
+    EXPECT_EQ(client->added, c.told) << c.what;
+  }
+  manager->removeClient(client);
+}
+
+TEST_F(ClipboardManagerTest, OnlyTheClipWrittenLastIsComparedAndRemovalForgetsIt) {
+  copyText("A");
+  manager->pollClipboard();
+  copyText("A");
+  manager->pollClipboard();
+  EXPECT_EQ(clips(kClipTypeText).size(), 1u);
+  copyText("B");
+  manager->pollClipboard();
+  copyText("A");
+  manager->pollClipboard();
+  EXPECT_EQ(clips(kClipTypeText).size(), 3u);
+  // An image in between does not make the text a new one: the last written
+  // clip is the image, of another type, so the text is written again.
+  copy({{{"public.png", bytes("p")}}});
+  manager->pollClipboard();
+  copyText("A");
+  manager->pollClipboard();
+  EXPECT_EQ(clips(kClipTypeText).size(), 4u);
+  // Removing the last clip lets the same content be written again.
+  ASSERT_TRUE(manager->pathToLastCapturedClipboard());
+  manager->removeClipFileAtPathFromClipboardHistory(*manager->pathToLastCapturedClipboard());
+  EXPECT_FALSE(manager->pathToLastCapturedClipboard());
+  copyText("A");
+  manager->pollClipboard();
+  EXPECT_EQ(clips(kClipTypeText).size(), 4u);
+  EXPECT_EQ(clips(kClipTypeImage).size(), 1u);
+}
+
+TEST_F(ClipboardManagerTest, TheOneTimerPollsEverySecondAndASuppressedTickDoesNotLook) {
+  for (int i = 0; i < 5; ++i) manager->setHistoryCaptureMode(1);
+  auto timer = manager->clipboardPollTimer();
+  ASSERT_TRUE(timer);
+  EXPECT_EQ(timer->name(), "Clipboard Manager Pasteboard Poll");
+  EXPECT_DOUBLE_EQ(timer->timeInterval(), 1.0);
+  manager->setHistoryCaptureMode(1);
+  EXPECT_FALSE(timer->isRunning());  // replaced, never two
+  EXPECT_TRUE(manager->clipboardPollTimer()->isRunning());
+
+  advance(1.0);  // the poll is in phase with its start
+  copyText("polled");
+  advance(0.99);
+  EXPECT_TRUE(clips().empty());
+  advance(0.02);
+  EXPECT_EQ(clips().size(), 1u);
+
+  // A change made while suppressed is taken by the first tick after.
+  manager->suppressClipboardHistoryCapture();
+  copyText("while suppressed");
+  advance(3);
+  EXPECT_EQ(clips().size(), 1u);
+  manager->permitClipboardHistoryCapture();
+  advance(1);
+  EXPECT_EQ(clips().size(), 2u);
+  // ... unless the clipboard was resynchronised first.
+  manager->suppressClipboardHistoryCapture();
+  copyText("own write");
+  manager->synchronizeWithClipboard();
+  manager->permitClipboardHistoryCapture();
+  advance(2);
+  EXPECT_EQ(clips().size(), 2u);
+
+  // Mode 0 without clients polls nothing.
+  manager->setHistoryCaptureMode(0);
+  EXPECT_FALSE(manager->clipboardPollTimer());
+}
+
+TEST_F(ClipboardManagerTest, ModeZeroRecordsOnlyWhatAClientWants) {
+  manager->setHistoryCaptureMode(0);
+  auto images = std::make_shared<RecordingClient>();
+  images->wants = kClipTypeImage;
+  manager->addClient(images);
+  ASSERT_TRUE(manager->clipboardPollTimer());
+  copy({{{"public.utf8-plain-text", bytes("t")}}, {{"public.png", bytes("i")}}});
+  advance(1.0);
+  EXPECT_EQ(clips(), std::vector<std::string>{"imageclip:public.png"});
+  EXPECT_EQ(images->added, std::vector<std::int32_t>{kClipTypeImage});
+  manager->removeClient(images);
+  EXPECT_FALSE(manager->clipboardPollTimer());
+}
+
+TEST_F(ClipboardManagerTest, WhatIsThereAtStartIsNotRecorded) {
+  copyText("from before");
+  auto fresh = ClipboardManager::clipboardManager();
+  fresh->pollClipboard();
+  EXPECT_TRUE(fresh->pathsToClipFilesOfTypes(kClipTypeAll, 10).empty());
+}
+
+TEST_F(ClipboardManagerTest, CullsKeepThirtyOfEachTypeOldestFirstOrWhatClientsNeed) {
+  // 31 text clips (ages 1..31) and 2 images.
+  for (int i = 1; i <= 31; ++i)
+    seed("T" + std::to_string(100 + i) + ".textclip", "t" + std::to_string(i), 1000 + i);
+  seed("I1.imageclip", "i", 1);
+  seed("I2.imageclip", "i", 2);
+  copyText("newest");
+  manager->pollClipboard();
+  EXPECT_EQ(clips(kClipTypeText).size(), 30u);
+  EXPECT_FALSE(fs::exists(folder + "/T101.textclip"));
+  EXPECT_FALSE(fs::exists(folder + "/T102.textclip"));
+  EXPECT_TRUE(fs::exists(folder + "/T103.textclip"));
+  EXPECT_EQ(clips(kClipTypeImage).size(), 2u);
+
+  auto client = std::make_shared<RecordingClient>();
+  client->need = 50;
+  manager->addClient(client);
+  EXPECT_EQ(manager->maximumHistoryCountPerClipType(), 50);
+  for (int i = 0; i < 25; ++i) {
+    copyText("more " + std::to_string(i));
+    manager->pollClipboard();
+  }
+  EXPECT_EQ(clips(kClipTypeText).size(), 50u);
+  manager->removeClient(client);
+  EXPECT_EQ(manager->maximumHistoryCountPerClipType(), 30);
+  EXPECT_EQ(clips(kClipTypeText).size(), 50u);  // the limit takes effect at the next capture
+  copyText("after");
+  manager->pollClipboard();
+  EXPECT_EQ(clips(kClipTypeText).size(), 30u);
+  EXPECT_EQ(manager->pathsToClipFilesOfTypes(kClipTypeText, 1).size(), 1u);
+  // The newest stays first.
+  EXPECT_EQ(manager->createCubbyFromClipFileAtPath(
+                    manager->pathsToClipFilesOfTypes(kClipTypeText, 1).front())
+                ->data(),
+            bytes("after"));
+}
+
+TEST_F(ClipboardManagerTest, TiesGoToTheLaterListedAndUndatedFilesStay) {
+  for (int i = 1; i <= 29; ++i) seed("M" + std::to_string(100 + i) + ".textclip", "m", 5000 + i);
+  seed("A.textclip", "a", 10);
+  seed("B.textclip", "b", 10);
+  // A link to nothing: counted, but it has no date to choose it by.
+  ASSERT_EQ(::symlink("/nonexistent/clip", (folder + "/0.textclip").c_str()), 0);
+  // Another extension is not the history's.
+  std::ofstream(folder + "/notes.txt") << "kept";
+  manager->cullClipboardHistory();
+  // 32 counted, limit 30: B (later listed of the tie) goes, then A.
+  EXPECT_FALSE(fs::exists(folder + "/B.textclip"));
+  EXPECT_FALSE(fs::exists(folder + "/A.textclip"));
+  EXPECT_TRUE(fs::is_symlink(folder + "/0.textclip"));
+  EXPECT_TRUE(fs::exists(folder + "/notes.txt"));
+
+  // 30 left; one more over the limit with a tie: the later listed goes.
+  fs::remove(folder + "/M129.textclip");
+  seed("C.textclip", "c", 20);
+  seed("D.textclip", "d", 20);
+  manager->cullClipboardHistory();
+  EXPECT_TRUE(fs::exists(folder + "/C.textclip"));
+  EXPECT_FALSE(fs::exists(folder + "/D.textclip"));
+  EXPECT_TRUE(fs::exists(folder + "/M101.textclip"));
+}
+
+TEST_F(ClipboardManagerTest, ListingIsNewestFirstAcrossTypesAndBounded) {
+  seed("old.textclip", "o", 100);
+  seed("mid.imageclip", "m", 200);
+  seed("new.textclip", "n", 300);
+  seed("other.unknownclip", "u", 400);
+  seed("skip.clip", "s", 500);
+  auto names = [&](std::int32_t types, std::size_t maximum) {
+    std::vector<std::string> out;
+    for (const auto& path : manager->pathsToClipFilesOfTypes(types, maximum))
+      out.push_back(fs::path(path).filename().string());
+    return out;
+  };
+  EXPECT_EQ(names(3, 25), (std::vector<std::string>{"new.textclip", "mid.imageclip", "old.textclip"}));
+  EXPECT_EQ(names(3, 2), (std::vector<std::string>{"new.textclip", "mid.imageclip"}));
+  EXPECT_EQ(names(kClipTypeAll, 25).front(), "other.unknownclip");
+  EXPECT_EQ(names(kClipTypeImage, 25), std::vector<std::string>{"mid.imageclip"});
+  EXPECT_EQ(ClipboardManager::clipTypeFromFilePath("/x/a.textclip"), 1);
+  EXPECT_EQ(ClipboardManager::clipTypeFromFilePath("/x/a.imageclip"), 2);
+  EXPECT_EQ(ClipboardManager::clipTypeFromFilePath("/x/a.clip"), 4);
+}
+
+TEST_F(ClipboardManagerTest, RemovalsTellEveryClientEvenWhenNothingWent) {
+  auto client = std::make_shared<RecordingClient>();
+  manager->addClient(client);
+  const std::string text = seed("a.textclip", "a", 1);
+  seed("b.imageclip", "b", 2);
+  manager->removeFromClipboardHistoryAllClippingsWithTypes(kClipTypeImage);
+  EXPECT_TRUE(fs::exists(text));
+  EXPECT_FALSE(fs::exists(folder + "/b.imageclip"));
+  manager->removeFromClipboardHistoryAllClippingsWithTypes(kClipTypeImage);
+  manager->removeClipFileAtPathFromClipboardHistory(text);
+  EXPECT_FALSE(fs::exists(text));
+  EXPECT_EQ(client->removed, (std::vector<std::int32_t>{2, 2, 1}));
+  manager->removeClient(client);
+}
+
+TEST_F(ClipboardManagerTest, ClipsArePrivateAndLargeOnesReadBack) {
+  struct stat st {};
+  ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  // 10 MB: more than a settings file may be, still read back whole.
+  const std::string large(10u << 20, 'x');
+  copyText(large);
+  manager->pollClipboard();
+  auto paths = manager->pathsToClipFilesOfTypes(kClipTypeText, 10);
+  ASSERT_EQ(paths.size(), 1u);
+  ASSERT_EQ(::stat(paths[0].c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto cubby = manager->createCubbyFromClipFileAtPath(paths[0]);
+  ASSERT_TRUE(cubby && cubby->data());
+  EXPECT_EQ(cubby->data()->size(), large.size());
+  // The same large text again is known as the same.
+  copyText(large);
+  manager->pollClipboard();
+  EXPECT_EQ(manager->pathsToClipFilesOfTypes(kClipTypeText, 10).size(), 1u);
+}
+
+TEST_F(ClipboardManagerTest, PayloadsOverTheLimitAreLoggedNotRecorded) {
+  std::vector<std::string> lines;
+  const int token = platform::addLogObserver(
+      [&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
+  auto client = std::make_shared<RecordingClient>();
+  manager->addClient(client);
+  copy({{{"public.png", PlistData(kMaximumClipPayloadBytes + 1, 0)}}});
+  manager->pollClipboard();
+  platform::removeLogObserver(token);
+  EXPECT_TRUE(clips().empty());
+  EXPECT_TRUE(client->added.empty());
+  bool logged = false;
+  for (const auto& line : lines) logged = logged || line.find("too large") != std::string::npos;
+  EXPECT_TRUE(logged);
+  manager->removeClient(client);
+}
+
+TEST_F(ClipboardManagerTest, OnlyRegularClipFilesDirectlyInTheFolderAreReadOrDeleted) {
+  const std::string inside = seed("ok.textclip", "fine", 1);
+  EXPECT_TRUE(manager->createCubbyFromClipFileAtPath(inside));
+  const std::string outside = makeFile("elsewhere.textclip", "x");
+  ASSERT_TRUE(platform::writePlistFile(
+      outside, PlistValue(Cubby::initWithType("public.utf8-plain-text", bytes("x"))->state())));
+  fs::create_directories(folder + "/sub");
+  const std::string nested = folder + "/sub/n.textclip";
+  fs::copy_file(inside, nested);
+  const std::string wrongExtension = folder + "/ok.plist";
+  fs::copy_file(inside, wrongExtension);
+  const std::string link = folder + "/link.textclip";
+  ASSERT_EQ(::symlink(outside.c_str(), link.c_str()), 0);
+  const std::string dotted = folder + "/../Clipboard History/ok.textclip";
+  for (const auto& path : {outside, nested, wrongExtension, link, dotted, folder + "/"}) {
+    EXPECT_FALSE(manager->createCubbyFromClipFileAtPath(path)) << path;
+    manager->removeClipFileAtPathFromDisk(path);
+  }
+  for (const auto& path : {outside, nested, wrongExtension, inside})
+    EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::is_symlink(link));
+  // Damaged or empty files give no payload.
+  std::ofstream(folder + "/bad.textclip") << "not a plist";
+  ASSERT_TRUE(platform::writePlistFile(folder + "/empty.textclip", PlistValue(platform::PlistDictionary{})));
+  EXPECT_FALSE(manager->createCubbyFromClipFileAtPath(folder + "/bad.textclip"));
+  EXPECT_FALSE(manager->createCubbyFromClipFileAtPath(folder + "/empty.textclip"));
+}
+
+TEST_F(ClipboardManagerTest, IconsAreDrawnOnceAndTheCacheIsBounded) {
+  const std::string text = seed("t.textclip", "Some text", 1);
+  copy({{{"public.tiff", tiff({300, 100})}}});
+  manager->pollClipboard();
+  const std::string image = manager->pathsToClipFilesOfTypes(kClipTypeImage, 1).front();
+  auto textIcon = manager->iconImageForClipFileAtPath(text);
+  auto imageIcon = manager->iconImageForClipFileAtPath(image);
+  ASSERT_TRUE(textIcon && imageIcon);
+  EXPECT_EQ(textIcon->size(), (platform::Size{128, 128}));
+  EXPECT_EQ(imageIcon->size(), (platform::Size{128, 128}));
+  EXPECT_EQ(manager->iconImageForClipFileAtPath(text), textIcon);  // from the cache
+  // The picture, 112 wide, centred: green in the middle, clear at the sides.
+  const platform::Color middle = imageIcon->colorAt({64, 64});
+  EXPECT_NEAR(middle.green, 0.5, 0.01);
+  EXPECT_NEAR(middle.red, 0, 0.01);
+  EXPECT_NEAR(middle.alpha, 1, 0.01);
+  EXPECT_LT(imageIcon->colorAt({3, 64}).alpha, 0.05);  // at most the shadow
+  // The text is drawn over the clipping page: not the page alone.
+  auto page = platform::Bundle::main().imageNamed("TextClippingIcon");
+  EXPECT_FALSE(textIcon->hasSamePixelsAs(*page));
+  // An unreadable text clip is the page alone; an unreadable image an empty icon.
+  std::ofstream(folder + "/bad.textclip") << "x";
+  std::ofstream(folder + "/bad.imageclip") << "x";
+  EXPECT_TRUE(manager->iconImageForClipFileAtPath(folder + "/bad.textclip")->hasSamePixelsAs(*page));
+  auto empty = manager->iconImageForClipFileAtPath(folder + "/bad.imageclip");
+  EXPECT_EQ(empty->size(), (platform::Size{128, 128}));
+  EXPECT_EQ(empty->colorAt({64, 64}).alpha, 0);
+  EXPECT_FALSE(manager->iconImageForClipFileAtPath(folder + "/x.unknownclip"));
+
+  for (int i = 0; i < 120; ++i) manager->iconImageForClipFileAtPath(folder + "/bad.textclip" + std::to_string(i));
+  EXPECT_EQ(manager->metaDataCacheCount(), 4u);  // other extensions draw nothing
+  for (int i = 0; i < 120; ++i)
+    manager->iconImageForClipFileAtPath(folder + "/n" + std::to_string(i) + ".textclip");
+  EXPECT_EQ(manager->metaDataCacheCount(), kMaximumMetaDataCacheCount + 1);
+  manager->removeClipFileAtPathFromDisk(text);
+  EXPECT_EQ(manager->metaDataCacheCount(), kMaximumMetaDataCacheCount);
+}
+
+TEST_F(ClipboardManagerTest, TheUsersClipboardComesBackAsItWasWithItsMarks) {
+  auto board = platform::Pasteboard::general();
+  // An empty clipboard stays empty, and the restore is not recorded.
+  board->clearContents();
+  manager->saveClipboardContents();
+  copyText("pasted clip");
+  manager->restoreClipboardContents();
+  EXPECT_TRUE(board->pasteboardItems().empty());
+  manager->pollClipboard();
+  EXPECT_TRUE(clips().empty());
+
+  copy({{{"public.utf8-plain-text", bytes("pw")}, {"org.nspasteboard.ConcealedType", {}}},
+        {{"public.png", bytes("p")}, {"public.file-url", bytes("file:///x")}},
+        {{"public.file-url", bytes("file:///only")}}});
+  manager->synchronizeWithClipboard();
+  manager->saveClipboardContents();
+  EXPECT_EQ(manager->savedClipboardContents().size(), 2u);
+  copyText("other");
+  manager->restoreClipboardContents();
+  auto items = board->pasteboardItems();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->types(), (std::vector<std::string>{"public.utf8-plain-text",
+                                                         "org.nspasteboard.ConcealedType"}));
+  EXPECT_EQ(items[1]->types(), std::vector<std::string>{"public.png"});
+  manager->restoreClipboardContents();  // twice gives the same
+  EXPECT_EQ(board->pasteboardItems().size(), 2u);
+  manager->pollClipboard();
+  EXPECT_TRUE(clips().empty());
+}
+
+}  // namespace

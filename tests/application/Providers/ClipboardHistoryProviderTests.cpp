@@ -1,0 +1,419 @@
+// The clipboard history row and its clip items: options, the row's message,
+// its menu, removal, and what a clip does when invoked or chosen from its menu.
+#include <filesystem>
+#include <fstream>
+
+#include "ClipboardManager/ClipboardManager.h"
+#include "Item/ClipItem.h"
+#include "Providers/ClipboardHistoryProvider.h"
+#include "TabRow/DragAndDrop.h"
+#include "TabRow/TabRow.h"
+#include "TabRow/TabRowHost.h"
+#include "Views/LabelView.h"
+#include "application/Item/ItemFixture.h"
+#include "platform/FileManager.h"
+#include "platform/FlatRtfd.h"
+#include "platform/KeyCodes.h"
+#include "platform/Pasteboard.h"
+#include "platform/Paths.h"
+#include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimEvents.h"
+#include "platform/sim/SimInput.h"
+#include "platform/sim/SimWorkspace.h"
+
+namespace fs = std::filesystem;
+using platform::PlistArray;
+using platform::PlistData;
+using platform::PlistDictionary;
+using platform::PlistValue;
+using Names = std::vector<std::string>;
+
+namespace {
+
+class Host : public TabRowHost {
+ public:
+  void tabRowItemsHaveChanged(const std::shared_ptr<TabRow>& row) override { row->numberOfItems(); }
+};
+
+PlistData bytes(const std::string& text) { return PlistData(text.begin(), text.end()); }
+
+class ClipboardHistoryTest : public ItemTest {
+ protected:
+  void SetUp() override {
+    ItemTest::SetUp();
+    manager = quorvant->clipboardManager();
+    folder = manager->clipboardHistoryFolderPath();
+  }
+  void TearDown() override {
+    platform::sim::SimInput::shared().reset();
+    if (provider) provider->prepareForDeallocation();
+    row.reset();
+    provider.reset();
+    manager.reset();
+    ItemTest::TearDown();
+  }
+  std::string seed(const std::string& name, const std::string& type, const PlistData& data,
+                   double created) {
+    const std::string path = folder + "/" + name;
+    EXPECT_TRUE(platform::writePlistFile(path, PlistValue(Cubby::initWithType(type, data)->state())));
+    platform::setCreationDateOfItemAtPath(path, platform::Date{created});
+    return path;
+  }
+  std::string seedText(const std::string& name, const std::string& text, double created) {
+    return seed(name, "public.utf8-plain-text", bytes(text), created);
+  }
+  void show(const PlistDictionary* state = nullptr) {
+    provider = ClipboardHistoryProvider::make();
+    row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
+    if (state) provider->restoreState(*state);
+    row->setFrame(platform::Rect(0, 0, 1200, 137), platform::Size{85, 85}, false);
+    row->numberOfItems();
+    row->hostViewWillBeDisplayed();
+    row->hostViewWasDisplayed();
+  }
+  Names itemFiles() const {
+    Names names;
+    for (const auto& item : row->items())
+      if (auto clip = std::dynamic_pointer_cast<ClipItem>(item))
+        names.push_back(fs::path(clip->clipFilePath().value_or("")).filename().string());
+    return names;
+  }
+  std::string message() const {
+    auto label = row->instructionalMessageLabel();
+    return label && label->superview() && label->alphaValue() > 0 ? label->text() : "none";
+  }
+  std::shared_ptr<platform::MenuItem> entry(const MenuItems& items, const std::string& title) {
+    for (const auto& item : items)
+      if (item->visibleTitle() == title) return item;
+    return nullptr;
+  }
+  Names titles(const MenuItems& items) {
+    Names out;
+    for (const auto& item : items) out.push_back(item->isSeparatorItem() ? "-" : item->visibleTitle());
+    return out;
+  }
+  static void perform(const std::shared_ptr<platform::MenuItem>& item) {
+    ASSERT_TRUE(item && item->action());
+    item->action()(item);
+  }
+  std::shared_ptr<ClipboardManager> manager;
+  std::string folder;
+  std::shared_ptr<Host> host = std::make_shared<Host>();
+  std::shared_ptr<ClipboardHistoryProvider> provider;
+  std::shared_ptr<TabRow> row;
+};
+
+TEST_F(ClipboardHistoryTest, ANewRowShowsTextAndImagesNewestFirstAndCopies) {
+  seedText("a.textclip", "oldest", 10);
+  seed("b.imageclip", "public.png", bytes("p"), 20);
+  seed("c.unknownclip", "public.data", bytes("?"), 25);
+  seedText("d.textclip", "newest", 30);
+  show();
+  EXPECT_EQ(provider->name(), "Clipboard History");
+  EXPECT_EQ(provider->clipboardTypes(), 3);
+  EXPECT_EQ(provider->maximumNumberOfItems(), 25);
+  EXPECT_EQ(provider->defaultClipAction(), 0);
+  EXPECT_EQ(provider->theoreticalMaximumItemsNeededInClipboardHistory(), 50);
+  EXPECT_EQ(manager->maximumHistoryCountPerClipType(), 50);
+  EXPECT_EQ(itemFiles(), (Names{"d.textclip", "b.imageclip", "a.textclip"}));
+  auto first = row->items().front();
+  EXPECT_EQ(first->name(), "Click to Copy");
+  EXPECT_EQ(first->type(), 14);
+  EXPECT_EQ(first->dragability(), kDragabilityDim);
+  EXPECT_TRUE(first->supportsQuickRemoval());
+  EXPECT_FALSE(first->canBeInvokedByVoiceControl());
+
+  // Invoking copies it alone and records nothing new.
+  platform::Pasteboard::general()->clearContents();
+  first->invoke();
+  EXPECT_EQ(platform::Pasteboard::general()->stringForType("public.utf8-plain-text"), "newest");
+  EXPECT_EQ(platform::Pasteboard::general()->pasteboardItems().size(), 1u);
+  manager->pollClipboard();
+  EXPECT_EQ(manager->pathsToClipFilesOfTypes(kClipTypeAll, 100).size(), 4u);
+}
+
+TEST_F(ClipboardHistoryTest, TheMessageSaysWhyTheRowIsEmpty) {
+  show();
+  EXPECT_EQ(message(), "Clipboard History is Empty");
+  provider->textSelected(nullptr);
+  provider->imagesSelected(nullptr);
+  row->numberOfItems();
+  EXPECT_EQ(message(), "No Clipping Type Selected");
+  seedText("a.textclip", "a", 1);
+  provider->textSelected(nullptr);
+  row->numberOfItems();
+  EXPECT_EQ(message(), "none");
+}
+
+TEST_F(ClipboardHistoryTest, StatesRestoreOptionsAndWrongKindsReadAsMissing) {
+  for (int i = 0; i < 14; ++i) seedText("t" + std::to_string(10 + i) + ".textclip", "t", 100 + i);
+  PlistDictionary state{{"ClipboardTypes", PlistValue(1)},
+                        {"MaximumItems", PlistValue(10)},
+                        {"DefaultClipAction", PlistValue(1)},
+                        {"Exempt Applications", PlistValue(PlistArray{PlistValue("com.x"), PlistValue(3)})}};
+  show(&state);
+  EXPECT_EQ(row->items().size(), 10u);
+  EXPECT_EQ(row->items().front()->name(), "Click to Paste");
+  EXPECT_EQ(provider->exemptApplications(), Names{"com.x"});
+  const auto saved = provider->state();
+  EXPECT_EQ(saved, (PlistDictionary{{"ClipboardTypes", PlistValue(1)},
+                                    {"MaximumItems", PlistValue(10)},
+                                    {"DefaultClipAction", PlistValue(1)},
+                                    {"Exempt Applications", PlistValue(PlistArray{PlistValue("com.x")})}}));
+  auto menu = provider->menuItemsForConfigure();
+  EXPECT_EQ(entry(menu, "10")->state(), 1);
+  EXPECT_EQ(entry(menu, "25")->state(), 0);
+
+  provider->restoreState({{"ClipboardTypes", PlistValue("3")}, {"MaximumItems", PlistValue(true)}});
+  EXPECT_EQ(provider->clipboardTypes(), 0);
+  EXPECT_EQ(provider->maximumNumberOfItems(), 0);
+  EXPECT_EQ(provider->defaultClipAction(), 0);
+  EXPECT_TRUE(provider->exemptApplications().empty());
+  EXPECT_TRUE(provider->pathsToClipFiles().empty());
+}
+
+TEST_F(ClipboardHistoryTest, TheConfigureMenuInOrderWithHeadingsAndChecks) {
+  seedText("a.textclip", "a", 1);
+  show();
+  auto menu = provider->menuItemsForConfigure();
+  EXPECT_EQ(titles(menu),
+            (Names{"Clipping Types", "Text", "Images", "-", "Maximum Items", "10", "25", "50", "-",
+                   "Default Action when Clipping Selected", "Paste Clipping", "Copy Clipping", "-",
+                   "Remove All Text Clippings...", "Remove All Image Clippings...",
+                   "Remove All Clippings...", "-"}));
+  for (const char* heading : {"Clipping Types", "Maximum Items", "Default Action when Clipping Selected"}) {
+    EXPECT_EQ(entry(menu, heading)->tag(), 94688) << heading;
+    EXPECT_TRUE(entry(menu, heading)->isEnabled()) << heading;
+  }
+  EXPECT_EQ(entry(menu, "Text")->state(), 1);
+  EXPECT_EQ(entry(menu, "Images")->state(), 1);
+  EXPECT_EQ(entry(menu, "25")->state(), 1);
+  EXPECT_EQ(entry(menu, "50")->tag(), 50);
+  EXPECT_EQ(entry(menu, "Copy Clipping")->state(), 1);
+  EXPECT_EQ(entry(menu, "Paste Clipping")->state(), 0);
+  EXPECT_TRUE(entry(menu, "Remove All Text Clippings...")->isEnabled());
+  EXPECT_FALSE(entry(menu, "Remove All Image Clippings...")->isEnabled());
+  EXPECT_TRUE(entry(menu, "Remove All Clippings...")->isEnabled());
+
+  // "Paste Clipping" renames the clips at once, without a rebuild.
+  auto clip = row->items().front();
+  perform(entry(menu, "Paste Clipping"));
+  EXPECT_EQ(row->items().front(), clip);
+  EXPECT_EQ(clip->name(), "Click to Paste");
+  EXPECT_EQ(provider->state().at("DefaultClipAction"), PlistValue(1));
+  auto clipMenu = std::dynamic_pointer_cast<ClipItem>(clip)->configureMenuItems();
+  EXPECT_EQ(clipMenu.front()->visibleTitle(), "Copy to System Clipboard");
+
+  // Fewer choices shown.
+  perform(entry(menu, "10"));
+  EXPECT_EQ(provider->maximumNumberOfItems(), 10);
+}
+
+TEST_F(ClipboardHistoryTest, TheExemptionEntryNamesTheFrontApplication) {
+  auto& ws = platform::sim::SimWorkspace::shared();
+  platform::sim::InstalledApplication app;
+  app.bundleIdentifier = "com.apple.TextEdit";
+  app.name = "TextEdit";
+  ws.addInstalledApplication(app);
+  ASSERT_TRUE(ws.launch("com.apple.TextEdit"));
+  ASSERT_TRUE(ws.activate("com.apple.TextEdit"));
+  settle();
+  show();
+  if (provider->identifierForFrontApplication().empty()) GTEST_SKIP() << "no front application";
+  auto menu = provider->menuItemsForConfigure();
+  auto exemption = menu.back();
+  EXPECT_EQ(exemption->visibleTitle(), "Do Not Track Clippings within TextEdit");
+  ASSERT_TRUE(exemption->attributedTitle());
+  const auto& title = *exemption->attributedTitle();
+  EXPECT_TRUE(title.fontAt(title.string().find("TextEdit"))->isBold());
+  EXPECT_FALSE(title.fontAt(0)->isBold());
+  perform(exemption);
+  EXPECT_EQ(provider->exemptApplications(), Names{"com.apple.TextEdit"});
+  EXPECT_FALSE(provider->areClippingsPermittedWithinCurrentFrontApplication());
+  // A new clip while the front application is exempt does not refresh the row.
+  seedText("new.textclip", "n", 50);
+  provider->clipboardDidChangeWithTypesAdded(kClipTypeText);
+  EXPECT_TRUE(provider->pathsToClipFiles().empty());
+  menu = provider->menuItemsForConfigure();
+  EXPECT_EQ(menu.back()->visibleTitle(), "Resume Tracking Clippings within TextEdit");
+  perform(menu.back());
+  EXPECT_TRUE(provider->exemptApplications().empty());
+}
+
+TEST_F(ClipboardHistoryTest, ChangesRefreshOnlyForKindsTheRowShows) {
+  PlistDictionary imagesOnly{{"ClipboardTypes", PlistValue(2)}, {"MaximumItems", PlistValue(25)}};
+  show(&imagesOnly);
+  auto text = Cubby::initWithType("public.rtf", bytes("{\\rtf1 x}"));
+  auto image = Cubby::initWithType("public.tiff", bytes("t"));
+  EXPECT_FALSE(provider->clipboardCubbyShouldBeRecordedInClipboardHistory(text));
+  EXPECT_TRUE(provider->clipboardCubbyShouldBeRecordedInClipboardHistory(image));
+  seedText("t.textclip", "t", 10);
+  provider->setItemsHaveChanged(false);
+  provider->clipboardDidChangeWithTypesAdded(kClipTypeText);
+  EXPECT_FALSE(provider->itemsHaveChanged());
+  seed("i.imageclip", "public.tiff", bytes("t"), 20);
+  provider->clipboardDidChangeWithTypesAdded(kClipTypeImage);
+  // The panel is hidden: the row rebuilds at its next showing.
+  EXPECT_TRUE(provider->itemsHaveChanged());
+  EXPECT_TRUE(provider->haveItemsChanged());
+  EXPECT_EQ(provider->pathsToClipFiles().size(), 1u);
+}
+
+TEST_F(ClipboardHistoryTest, RemovingAClipAsksUnlessOptionIsDown) {
+  const std::string a = seedText("a.textclip", "a", 10);
+  const std::string b = seedText("b.textclip", "b", 20);
+  show();
+  auto first = row->items().front();
+  platform::sim::SimInput::shared().queueAnswer("Cancel");
+  EXPECT_FALSE(provider->removeItemFromTabRow(first, true));
+  EXPECT_TRUE(fs::exists(b));
+  platform::sim::SimInput::shared().queueAnswer("Remove");
+  EXPECT_TRUE(provider->removeItemFromTabRow(first, true));
+  EXPECT_FALSE(fs::exists(b));
+  EXPECT_EQ(provider->pathsToClipFiles(), Names{a});
+  // The Delete key's quick removal asks nothing.
+  // (The hidden row has not rebuilt: its second item is still the clip of a.)
+  EXPECT_TRUE(provider->removeItemFromTabRow(row->items()[1], false));
+  EXPECT_FALSE(fs::exists(a));
+  EXPECT_TRUE(platform::sim::SimAlerts::shared().runningAlerts().empty());
+}
+
+TEST_F(ClipboardHistoryTest, BulkRemovalAsksFirst) {
+  seedText("a.textclip", "a", 10);
+  seed("b.imageclip", "public.png", bytes("p"), 20);
+  show();
+  platform::sim::SimInput::shared().queueAnswer("Cancel");
+  provider->removeAllSelected(nullptr);
+  EXPECT_EQ(manager->pathsToClipFilesOfTypes(kClipTypeAll, 10).size(), 2u);
+  platform::sim::SimInput::shared().queueAnswer("Remove");
+  provider->removeImagesSelected(nullptr);
+  EXPECT_EQ(manager->pathsToClipFilesOfTypes(kClipTypeAll, 10).size(), 1u);
+  EXPECT_EQ(provider->pathsToClipFiles().size(), 1u);
+}
+
+TEST_F(ClipboardHistoryTest, AGoneRowNoLongerRaisesTheLimit) {
+  show();
+  EXPECT_EQ(manager->maximumHistoryCountPerClipType(), 50);
+  provider->prepareForDeallocation();
+  row.reset();
+  provider.reset();
+  EXPECT_EQ(manager->maximumHistoryCountPerClipType(), 30);
+  // Dropped without being told: its entry goes with it.
+  auto loose = ClipboardHistoryProvider::make();
+  EXPECT_EQ(manager->maximumHistoryCountPerClipType(), 50);
+  loose.reset();
+  EXPECT_EQ(manager->maximumHistoryCountPerClipType(), 30);
+}
+
+// --------------------------------------------------------------- clip items
+
+TEST_F(ClipboardHistoryTest, AClipWithoutAPathOffersNothingOfItsClip) {
+  auto clip = ClipItem::itemWithFrame(kFrame, PlistDictionary{{"Item Name", PlistValue("x")}});
+  ASSERT_TRUE(clip);
+  EXPECT_FALSE(clip->clipFilePath());
+  EXPECT_EQ(clip->clipType(), 0);
+  EXPECT_EQ(clip->name(), "Click to Copy");
+  EXPECT_FALSE(clip->state().count("ClipItemFilePath"));
+  auto menu = clip->configureMenuItems();
+  EXPECT_EQ(titles(menu), (Names{"Paste into Current App", "-", "Share via Email...",
+                                 "Add to New Document...", "-", "Save to New Clipboard...",
+                                 "Save to Desktop...", "-", "Remove from History..."}));
+  for (const char* title : {"Share via Email...", "Add to New Document...",
+                            "Save to New Clipboard...", "Save to Desktop..."})
+    EXPECT_FALSE(entry(menu, title)->isEnabled()) << title;
+  EXPECT_TRUE(entry(menu, "Remove from History...")->isEnabled());
+  EXPECT_EQ(clip->writableTypesForPasteboard(), Names{DragTypeClipItem});
+  EXPECT_FALSE(clip->generatePopUpView());
+}
+
+TEST_F(ClipboardHistoryTest, AnImageClipPreviewsAndTravelsWithItsPayload) {
+  auto image = platform::Image::make({1000, 400});
+  const std::string path = seed("i.imageclip", "public.png", bytes(*image->pngData()), 1);
+  auto clip = ClipItem::itemWithFrame(kFrame);
+  clip->setClipFilePath(path);
+  EXPECT_EQ(clip->clipType(), 2);
+  auto menu = clip->configureMenuItems();
+  ASSERT_TRUE(entry(menu, "Show in Preview..."));
+  EXPECT_TRUE(entry(menu, "Share via Email...")->isEnabled());
+  double delay = 0;
+  EXPECT_TRUE(clip->shouldDisplayPopUpViewWithDelay(delay));
+  EXPECT_DOUBLE_EQ(delay, 0.1);
+  auto view = clip->generatePopUpView();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->frame(), (platform::Rect{0, 0, 768, 307.2}));
+  EXPECT_EQ(clip->writableTypesForPasteboard(), (Names{DragTypeClipItem, "public.png"}));
+  EXPECT_EQ(clip->pasteboardPropertyListForType("public.png"), PlistValue(bytes(*image->pngData())));
+  // Dragged, it comes back from its state as the same clip.
+  auto state = clip->pasteboardPropertyListForType(DragTypeClipItem);
+  ASSERT_TRUE(state && state->dictionary());
+  const ItemClass* record = itemClassForPasteboardType(DragTypeClipItem);
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->dragContentsKey, DragContentsClipItemKey);
+  auto back = std::dynamic_pointer_cast<ClipItem>(record->initWithFrameSavedState(kFrame, *state->dictionary()));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->clipFilePath(), path);
+  // A dragged state naming a file elsewhere reads nothing.
+  const std::string elsewhere = makeFile("x.textclip", "x");
+  auto stray = ClipItem::itemWithFrame(kFrame, PlistDictionary{{"ClipItemFilePath", PlistValue(elsewhere)}});
+  EXPECT_FALSE(stray->cubbyOfContents());
+}
+
+TEST_F(ClipboardHistoryTest, PastingLeavesTheClipboardAndHistoryAsTheyWere) {
+  auto& ws = platform::sim::SimWorkspace::shared();
+  platform::sim::InstalledApplication app;
+  app.bundleIdentifier = "com.apple.TextEdit";
+  app.name = "TextEdit";
+  ws.addInstalledApplication(app);
+  ASSERT_TRUE(ws.launch("com.apple.TextEdit"));
+  ASSERT_TRUE(ws.activate("com.apple.TextEdit"));
+  ws.setAccessibilityTrusted(true);
+  const std::string path = seedText("p.textclip", "pasted text", 1);
+  manager->setHistoryCaptureMode(1);
+  auto board = platform::Pasteboard::general();
+  board->clearContents();
+  board->setString("the user's own", "public.utf8-plain-text");
+  advance(1.0);
+  const auto before = manager->pathsToClipFilesOfTypes(kClipTypeAll, 100);
+  ASSERT_EQ(before.size(), 2u);
+
+  auto clip = ClipItem::itemWithFrame(kFrame);
+  clip->setClipFilePath(path);
+  platform::sim::SimEvents::shared().clear();
+  clip->pasteSelected(nullptr);
+  EXPECT_EQ(platform::sim::SimEvents::shared().textsOfKind("paste"),
+            Names{"com.apple.TextEdit \"pasted text\""});
+  advance(0.49);
+  EXPECT_EQ(board->stringForType("public.utf8-plain-text"), "pasted text");
+  advance(0.02);
+  EXPECT_EQ(board->stringForType("public.utf8-plain-text"), "the user's own");
+  EXPECT_EQ(manager->clipboardHistorySuppressionIsInEffect(), 0);
+  advance(3);
+  EXPECT_EQ(manager->pathsToClipFilesOfTypes(kClipTypeAll, 100), before);
+}
+
+TEST_F(ClipboardHistoryTest, SavingToTheDesktopWritesRichTextAsRTFAndPlainTextAsText) {
+  const std::string desktop = makeFolder("Desktop");
+  platform::AttributedString rich;
+  rich.appendPlain("Rich words");
+  const std::string rtfd = platform::writeFlatRTFD(rich);
+  const std::string rtfdPath = seed("r.textclip", "com.apple.flat-rtfd", bytes(rtfd), 1);
+  const std::string plainPath = seed("u.textclip", "public.utf16-external-plain-text",
+                                     PlistData{0xFF, 0xFE, 'H', 0, 'i', 0}, 2);
+  auto clip = ClipItem::itemWithFrame(kFrame);
+  clip->setClipFilePath(rtfdPath);
+  clip->saveToDesktopSelected(nullptr);
+  clip->saveToDesktopSelected(nullptr);
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string first = read(desktop + "/Text Clipping.rtf");
+  EXPECT_EQ(first.rfind("{\\rtf1", 0), 0u);
+  EXPECT_NE(first.find("Rich words"), std::string::npos);
+  EXPECT_TRUE(fs::exists(desktop + "/Text Clipping 2.rtf"));
+  clip->setClipFilePath(plainPath);
+  clip->saveToDesktopSelected(nullptr);
+  EXPECT_EQ(read(desktop + "/Text Clipping.txt"), "Hi");
+}
+
+}  // namespace

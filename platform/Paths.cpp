@@ -245,7 +245,8 @@ bool isPathInside(const std::string& folder, const std::string& path) {
 }
 
 Result<StagedFile> stageFileAtomically(const std::string& path, const void* bytes,
-                                       std::size_t length, FileDurability durability) {
+                                       std::size_t length, FileDurability durability,
+                                       std::optional<unsigned> mode) {
   const bool synced = durability == FileDurability::Synced;
   if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos)
     return makeError(kPlatformErrorDomain, EINVAL, "invalid file path");
@@ -260,14 +261,16 @@ Result<StagedFile> stageFileAtomically(const std::string& path, const void* byte
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
     temp = temporarySibling(path);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                mode ? static_cast<mode_t>(*mode & 0600) : 0666);
     if (fd < 0 && errno != EEXIST) return errnoError(errno, "cannot create a file beside", path);
   }
   if (fd < 0) return errnoError(EEXIST, "cannot create a file beside", path);
 
   int err = 0;
   bool ok = writeAll(fd, static_cast<const std::uint8_t*>(bytes), length, err);
-  if (ok && hadOld && ::fchmod(fd, old.st_mode & 07777) != 0) {
+  if (ok && (mode || hadOld) &&
+      ::fchmod(fd, mode ? static_cast<mode_t>(*mode & 07777) : old.st_mode & 07777) != 0) {
     ok = false;
     err = errno;
   }
@@ -339,8 +342,8 @@ void StagedFile::syncFolder() const {
 }
 
 Result<void> writeFileAtomically(const std::string& path, const void* bytes, std::size_t length,
-                                 FileDurability durability) {
-  auto staged = stageFileAtomically(path, bytes, length, durability);
+                                 FileDurability durability, std::optional<unsigned> mode) {
+  auto staged = stageFileAtomically(path, bytes, length, durability, mode);
   if (!staged) return staged.error();
   if (auto replaced = staged->replaceTarget(); !replaced) return replaced.error();
   staged->syncFolder();

@@ -2,18 +2,34 @@
 // The keyed object store: one property-list file per key in the application's
 // data folder, with dictionaries of older versions still read (and deleted)
 // from the preferences folder.
+#include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/Error.h"
 #include "platform/PropertyList.h"
 
+// What one entry may hold: a save that could not be read back fails instead.
+inline constexpr std::size_t kMaximumStoredObjectSize = 256u << 20;
+
 class ObjectStore {
  public:
-  bool saveArray(const platform::PlistArray& array, const std::string& forKey);
+  // Who may read a new or rewritten entry: Private entries (the user's
+  // clipboard contents) are the owner's alone (0600).
+  enum class Access { Shared, Private };
+
+  explicit ObjectStore(std::size_t maximumObjectSize = kMaximumStoredObjectSize)
+      : maximumObjectSize_(maximumObjectSize) {}
+
+  // A save never replaces an entry that exists but does not read back as
+  // what is being saved: that one is first kept aside as "KEY.damaged".
+  bool saveArray(const platform::PlistArray& array, const std::string& forKey,
+                 Access access = Access::Shared);
   std::optional<platform::PlistArray> loadArrayForKey(const std::string& key);
   void deleteArrayForKey(const std::string& key);
-  bool saveDictionary(const platform::PlistDictionary& dictionary, const std::string& forKey);
+  bool saveDictionary(const platform::PlistDictionary& dictionary, const std::string& forKey,
+                      Access access = Access::Shared);
   std::optional<platform::PlistDictionary> loadDictionaryForKey(const std::string& key);
   void deleteDictionaryForKey(const std::string& key);
   // Paths of a key; an error for a key that could leave the store's folder.
@@ -21,5 +37,17 @@ class ObjectStore {
   platform::Result<std::string> savedDictionaryLegacyPathWithKey(const std::string& key) const;
 
  private:
+  bool save(const platform::PlistValue& value, const std::string& key, Access access);
+  // Keeps aside whatever lies at the key's data file unless it reads back as
+  // a value of that kind; false when it had to go and could not be moved.
+  bool setAsideUnreadableEntry(const std::string& path, platform::PlistValue::Type kind,
+                               const std::string& key);
+
+  platform::Result<platform::PlistValue> readEntry(const std::string& path) const;
+
+  std::size_t maximumObjectSize_;
   std::string basePath_;  // worked out on first use
+  // Entries read back or written by this store as dictionaries or arrays:
+  // known good, so a save need not read them first.
+  std::set<std::pair<std::string, platform::PlistValue::Type>> verified_;
 };

@@ -22,6 +22,7 @@ const CommandTable& CommandTable::shared() {
     addMediaExpectations(t);
     addFileCommands(t);
     addDialogCommands(t);
+    addNamedClipboardExpectations(t);
     addTellCommands(t);
     addVoiceCommands(t);
     return t;

@@ -1,0 +1,145 @@
+// The `expect` form about named clipboards:
+//   expect clipboard "NAME" holds "TEXT"|image W H ...
+// the named clipboard of that configured name holds exactly these payloads,
+// newest first (text by its plain text, images by their size in pixels);
+// `holds` with nothing after it: the clipboard is empty.
+#include <cmath>
+
+#include "Item/ClipboardItem.h"
+#include "Quorvant/Quorvant.h"
+#include "common/Cubbies/Cubby.h"
+#include "driver/CommandTable.h"
+#include "driver/Driver.h"
+#include "platform/sim/SimEvents.h"
+
+namespace driver {
+
+namespace {
+
+using platform::sim::SimEvents;
+
+// Which words of the line were written in quotes, as splitScriptLine reads it.
+std::vector<bool> quotedWords(const std::string& line) {
+  std::vector<bool> quoted;
+  std::size_t i = 0;
+  while (i < line.size()) {
+    const char c = line[i];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      ++i;
+      continue;
+    }
+    if (c == '#') break;
+    if (c == '"') {
+      ++i;
+      while (i < line.size()) {
+        const char d = line[i++];
+        if (d == '\\' && i < line.size())
+          ++i;
+        else if (d == '"')
+          break;
+      }
+      quoted.push_back(true);
+    } else {
+      while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+      quoted.push_back(false);
+    }
+  }
+  return quoted;
+}
+
+bool isWholeNumber(const std::string& word) {
+  auto n = parseScriptNumber(word);
+  return n && *n >= 0 && *n == std::floor(*n);
+}
+
+// The wanted payloads as the found ones are described: "TEXT" or image WxH.
+std::string checkClipboard(const ScriptCommand& c, std::vector<std::string>* wanted = nullptr) {
+  const auto& w = c.words;
+  const auto quoted = quotedWords(c.text);
+  const std::string usage = "usage: expect clipboard \"NAME\" holds \"TEXT\"|image W H ...";
+  if (w.size() < 4 || quoted.size() != w.size() || !quoted[2] || w[3] != "holds" || quoted[3])
+    return usage;
+  for (std::size_t i = 4; i < w.size();) {
+    if (quoted[i]) {
+      if (wanted) wanted->push_back(SimEvents::quote(w[i]));
+      ++i;
+    } else if (w[i] == "image" && i + 2 < w.size() && isWholeNumber(w[i + 1]) &&
+               isWholeNumber(w[i + 2])) {
+      if (wanted) wanted->push_back("image " + w[i + 1] + "x" + w[i + 2]);
+      i += 3;
+    } else {
+      return usage + " (\"" + w[i] + "\" is neither quoted text nor image W H)";
+    }
+  }
+  return {};
+}
+
+std::string describe(const Cubby& cubby) {
+  if (cubby.isText()) {
+    auto text = cubby.textContentsWithMaximumLength(static_cast<std::size_t>(-1));
+    return SimEvents::quote(text ? text->string() : std::string());
+  }
+  if (cubby.isImage()) {
+    if (auto image = cubby.imageContents())
+      return "image " + std::to_string(image->pixelsWide()) + "x" +
+             std::to_string(image->pixelsHigh());
+    return "an unreadable image";
+  }
+  return "a payload of type " + SimEvents::quote(cubby.type());
+}
+
+std::string listed(const std::vector<std::string>& descriptions) {
+  std::string list;
+  for (const auto& d : descriptions) list += (list.empty() ? "" : " ") + d;
+  return list.empty() ? std::string("nothing") : list;
+}
+
+ExpectOutcome runClipboard(Driver&, const ScriptCommand& c) {
+  ExpectOutcome o;
+  std::vector<std::string> wanted;
+  checkClipboard(c, &wanted);
+  const std::string& name = c.words[2];
+  o.expected = "clipboard " + SimEvents::quote(name) + " holds " + listed(wanted);
+  std::shared_ptr<ClipboardItem> found;
+  std::string names;
+  if (quorvant)
+    for (const auto& item : quorvant->registeredItemsOfType(kItemTypeClipboard))
+      if (auto clipboard = std::dynamic_pointer_cast<ClipboardItem>(item)) {
+        const std::string itemName = clipboard->configuration()->name().value_or("");
+        if (itemName == name && !found) found = clipboard;
+        names += (names.empty() ? "" : ", ") + SimEvents::quote(itemName);
+      }
+  if (!found) {
+    o.found = "no named clipboard " + SimEvents::quote(name) +
+              " (named clipboards: " + (names.empty() ? "none" : names) + ")";
+    return o;
+  }
+  // What the item holds now: its list when loaded, else what it stored.
+  ClipboardItem::Contents contents;
+  if (found->contents()) {
+    contents = *found->contents();
+  } else if (auto stored = quorvant->loadDictionaryForKey(found->dictionaryKey())) {
+    if (const auto* array = platform::find(*stored, kClipboardItemContentArrayKey);
+        array && array->array())
+      for (const auto& element : *array->array())
+        if (const auto* state = element.dictionary())
+          contents.insert(contents.begin(), Cubby::cubbyWithSavedState(*state));
+  }
+  std::vector<std::string> held;
+  for (const auto& cubby : contents)
+    if (cubby) held.push_back(describe(*cubby));
+  o.found = "clipboard " + SimEvents::quote(name) + " holds " + listed(held);
+  o.held = held == wanted;
+  return o;
+}
+
+}  // namespace
+
+void addNamedClipboardExpectations(CommandTable& table) {
+  table.add(ExpectEntry{"clipboard", "\"NAME\" holds \"TEXT\"|image W H ...",
+                        "the named clipboard of that name holds exactly these payloads, newest "
+                        "first (nothing after holds: it is empty)",
+                        [](const ScriptCommand& c) { return checkClipboard(c); }, runClipboard});
+}
+
+}  // namespace driver

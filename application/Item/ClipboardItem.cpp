@@ -200,7 +200,11 @@ void ClipboardItem::loadContents() {
           array && array->array())
         for (const auto& element : *array->array())
           if (const auto* saved = element.dictionary())
-            addCubbyToContents(Cubby::cubbyWithSavedState(*saved), false);
+            if (auto cubby = Cubby::cubbyWithSavedState(*saved)) {
+              // What was stored stays, whatever its size.
+              contents_->insert(contents_->begin(), cubby);
+              contentCount_ = contents_->size();
+            }
   std::weak_ptr<ClipboardItem> weak = weakSelf();
   platform::RunLoop::main().enqueue(
       [weak] {

@@ -43,8 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                    : "Paste";
       const std::string suffix = " (Click to " + word + ")";
       const std::string name = clipboard->name().value_or("");
-      if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(),
-                                                      suffix) != 0)
+      if (name.size() < suffix.size() ||
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         std::abort();
       if (clipboard->contents()) std::abort();
     }

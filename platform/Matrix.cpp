@@ -39,7 +39,7 @@ void Matrix::selectCellAtIndex(std::size_t index) {
 }
 
 Rect Matrix::cellFrameAtIndex(std::size_t index) const {
-  return Rect(0, cellHeight_ * static_cast<double>(index), bounds().width, cellHeight_);
+  return Rect(0, cellHeight_ * static_cast<double>(index), bounds().width(), cellHeight_);
 }
 
 std::optional<std::size_t> Matrix::cellAtPoint(Point point) const {
@@ -75,10 +75,10 @@ void Matrix::drawRect(GraphicsContext& context, Rect) {
     const Rect cell = cellFrameAtIndex(i);
     const Rect dot(cell.minX() + 1.5, cell.midY() - kDotSize / 2 + 0.5, kDotSize - 1, kDotSize - 1);
     const bool on = selected_ == i;
-    context.addRoundedRect(dot, dot.width / 2);
+    context.addRoundedRect(dot, dot.width() / 2);
     context.setColor(on ? selectedMenuItemColor() : Color::white());
     context.fillPath();
-    context.addRoundedRect(dot, dot.width / 2);
+    context.addRoundedRect(dot, dot.width() / 2);
     context.setColor({0, 0, 0, 0.3});
     context.setLineWidth(1);
     context.strokePath();
@@ -90,10 +90,10 @@ void Matrix::drawRect(GraphicsContext& context, Rect) {
     }
     const Size size = measureText(cells_[i].title, font);
     const double left = cell.minX() + kDotSize + kTitleGap;
-    context.drawText(cells_[i].title,
-                     Rect(left, cell.midY() - size.height / 2,
-                          std::max(0.0, cell.maxX() - left), size.height),
-                     font, Color{0.1, 0.1, 0.1, 1}, kTextAlignmentLeft);
+    context.drawText(
+        cells_[i].title,
+        Rect(left, cell.midY() - size.height / 2, std::max(0.0, cell.maxX() - left), size.height),
+        font, Color{0.1, 0.1, 0.1, 1}, kTextAlignmentLeft);
   }
   context.restore();
 }

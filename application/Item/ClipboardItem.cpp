@@ -101,8 +101,9 @@ std::shared_ptr<ClipboardItem> ClipboardItem::itemWithCubby(const std::shared_pt
 }
 
 bool ClipboardItem::initEmpty(platform::Rect frame) {
-  if (!initWithFrame(frame, platform::Bundle::main().imageNamed("ClipboardIconEmpty"),
-                     kClipboardItemName))
+  if (!initWithFrame(
+          frame, platform::Bundle::main().imageNamed("ClipboardIconEmpty", {kIconSide, kIconSide}),
+          kClipboardItemName))
     return false;
   contentCount_ = 0;
   systemClipboard_ = platform::Pasteboard::general();
@@ -121,8 +122,7 @@ bool ClipboardItem::initFromState(platform::Rect frame,
   systemClipboard_ = platform::Pasteboard::general();
   configuration_ = std::make_shared<ClipboardItemConfiguration>();
   // An action beyond int reads as one that is neither copy nor paste.
-  const std::int64_t action =
-      integerIn(savedState, kClipboardItemDefaultClipActionKey).value_or(0);
+  const std::int64_t action = integerIn(savedState, kClipboardItemDefaultClipActionKey).value_or(0);
   configuration_->setDefaultActionWhenSelected(
       action >= INT32_MIN && action <= INT32_MAX ? static_cast<int>(action) : -1);
   if (const auto* name = platform::find(savedState, kClipboardItemNameKey); name && name->string())
@@ -130,7 +130,7 @@ bool ClipboardItem::initFromState(platform::Rect frame,
   updateNameWithAction();
   // The stored payloads are read for the icon once the item is seen; until
   // then it shows the empty board.
-  setImage(platform::Bundle::main().imageNamed("ClipboardIconEmpty"));
+  setImage(platform::Bundle::main().imageNamed("ClipboardIconEmpty", {kIconSide, kIconSide}));
   iconBuilt_ = contentCount_ == 0;
   registerDragTypes();
   return true;
@@ -225,10 +225,11 @@ bool ClipboardItem::saveContents() {
     for (auto it = contents_->rbegin(); it != contents_->rend(); ++it)
       if (*it) array.push_back((*it)->state());
   }
-  const bool saved = quorvant && quorvant->savePrivateDictionary(
-                                     {{kClipboardItemContentArrayKey, std::move(array)}},
-                                     dictionaryKey());
-  if (!saved && quorvant) quorvant->displayMessage("Unable to save Clipboard contents.", "Save Failure");
+  const bool saved =
+      quorvant && quorvant->savePrivateDictionary(
+                      {{kClipboardItemContentArrayKey, std::move(array)}}, dictionaryKey());
+  if (!saved && quorvant)
+    quorvant->displayMessage("Unable to save Clipboard contents.", "Save Failure");
   return saved;
 }
 
@@ -287,7 +288,7 @@ void ClipboardItem::addSystemClipboardToContentsWithNotification(bool notify) {
 // ---------------------------------------------------------------- name and label
 
 void ClipboardItem::updateNameWithAction() {
-  const char* word = contentCount_ == 0 ? "Define"
+  const char* word = contentCount_ == 0                                 ? "Define"
                      : configuration_->defaultActionWhenSelected() == 0 ? "Copy"
                                                                         : "Paste";
   setName(configuration_->name().value_or(std::string()) + " (Click to " + word + ")");
@@ -302,7 +303,7 @@ bool ClipboardItem::mayUseInherentLabel() const {
 // ---------------------------------------------------------------- icon
 
 std::shared_ptr<platform::Image> ClipboardItem::iconImageForCubby(const Cubby& cubby,
-                                                                 platform::Size ofSize) {
+                                                                  platform::Size ofSize) {
   const double w = ofSize.width, h = ofSize.height;
   if (cubby.isText()) {
     auto icon = platform::Bundle::main().imageNamed("TextClippingIcon", {w + 5, h + 5});
@@ -361,9 +362,9 @@ std::shared_ptr<platform::Image> ClipboardItem::generateIconImage() {
         [&](platform::GraphicsContext& context) {
           context.save();
           ImageManager::setIconShadow(context);
-          context.drawImage(*thumbnail, platform::Rect(cell.x + side / 2 - t.width / 2,
-                                                       cell.y + side / 2 - t.height / 2, t.width,
-                                                       t.height));
+          context.drawImage(*thumbnail,
+                            platform::Rect(cell.x + side / 2 - t.width / 2,
+                                           cell.y + side / 2 - t.height / 2, t.width, t.height));
           context.restore();
         },
         false);

@@ -236,8 +236,8 @@ std::vector<std::shared_ptr<platform::MenuItem>> ClipboardItem::configureMenuIte
           context.drawImage(*preview, platform::Rect(5, 4, p.width, p.height));
         });
       }
-      auto picture = quorvant->customMenuItemWithImage(
-          framed, std::nullopt, weak, [weak](const auto&) {
+      auto picture =
+          quorvant->customMenuItemWithImage(framed, std::nullopt, weak, [weak](const auto&) {
             if (auto item = weak.lock()) item->setToSystemClipboardSelected();
           });
       if (picture) {
@@ -292,8 +292,8 @@ void ClipboardItem::saveToDesktopSelected() {
   if (!list.empty() && list.front() && quorvant) {
     const auto& cubby = list.front();
     if (cubby->isImage()) {
-      auto image = cubby->popUpViewImageWithMaximumSize({99999, 99999}, 0,
-                                                        platform::Color::white());
+      auto image =
+          cubby->popUpViewImageWithMaximumSize({99999, 99999}, 0, platform::Color::white());
       if (!image) {
         quorvant->displayQuorvantNotification("Unable to save Clipping to Desktop",
                                               kSaveFailureNoticeDuration);

@@ -150,8 +150,7 @@ void SimAlerts::modalWindowWillRun(const std::shared_ptr<Window>& window) {
   // Typed text goes to the dialog's text field that has the keyboard.
   handler.text = [weak](const std::string& text) {
     auto dialog = weak.lock();
-    auto field =
-        dialog ? std::dynamic_pointer_cast<TextField>(dialog->firstResponder()) : nullptr;
+    auto field = dialog ? std::dynamic_pointer_cast<TextField>(dialog->firstResponder()) : nullptr;
     if (!field || !field->isEditable()) return false;
     field->insertText(text);
     SimEvents::shared().recordQuoted("type", "dialog field", text);

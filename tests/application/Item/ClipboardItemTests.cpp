@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ItemFixture.h"
 #include "Item/ClipboardItem.h"
+#include "ItemFixture.h"
 #include "TabRow/DragItem.h"
 #include "common/Cubbies/Cubby.h"
 #include "platform/Bundle.h"
@@ -45,7 +45,7 @@ std::shared_ptr<Cubby> imageCubby(Size size, Color color) {
 
 // Distinct colours, one per payload.
 const Color kColors[] = {{1, 0, 0, 1}, {0, 0.8, 0, 1}, {0, 0, 1, 1},
-                         {1, 1, 0, 1}, {1, 0, 1, 1}, {0, 1, 1, 1}};
+                         {1, 1, 0, 1}, {1, 0, 1, 1},   {0, 1, 1, 1}};
 
 bool near(Color a, Color b) {
   return std::abs(a.red - b.red) < 0.05 && std::abs(a.green - b.green) < 0.05 &&
@@ -64,8 +64,7 @@ class ClipboardItemTest : public ItemTest {
   }
   static std::vector<std::string> texts(const ClipboardItem::Contents& contents) {
     std::vector<std::string> out;
-    for (const auto& cubby : contents)
-      out.emplace_back(cubby->data().begin(), cubby->data().end());
+    for (const auto& cubby : contents) out.emplace_back(cubby->data().begin(), cubby->data().end());
     return out;
   }
   std::shared_ptr<ClipboardItem> filled(std::size_t count) {
@@ -341,8 +340,8 @@ TEST_F(ClipboardItemTest, EachKindOfDropReplacesTheContentsWithOnePayload) {
     EXPECT_FALSE(item->receiveDragOperation(drag, dragItems)) << c.what;
     std::vector<std::string> found;
     for (const auto& cubby : *item->contents())
-      found.push_back(cubby->isImage() ? "image" : std::string(cubby->data().begin(),
-                                                                cubby->data().end()));
+      found.push_back(cubby->isImage() ? "image"
+                                       : std::string(cubby->data().begin(), cubby->data().end()));
     if (c.result == std::vector<std::string>{"old"}) {
       EXPECT_EQ(found, (std::vector<std::string>{"old", "older"})) << c.what;
     } else if (c.result[0] == "image") {
@@ -358,9 +357,14 @@ TEST_F(ClipboardItemTest, EachKindOfDropReplacesTheContentsWithOnePayload) {
   }
   auto item = ClipboardItem::itemWithFrame(kFrame);
   FakeDrag drag;
-  for (const auto& [mask, takes] : std::vector<std::pair<std::int32_t, bool>>{
-           {0x1, true}, {0x4, true}, {0x8, true}, {0x400, true}, {0x2, false}, {0x100, false},
-           {0x10, false}, {0x3BF2, false}})
+  for (const auto& [mask, takes] : std::vector<std::pair<std::int32_t, bool>>{{0x1, true},
+                                                                              {0x4, true},
+                                                                              {0x8, true},
+                                                                              {0x400, true},
+                                                                              {0x2, false},
+                                                                              {0x100, false},
+                                                                              {0x10, false},
+                                                                              {0x3BF2, false}})
     EXPECT_EQ(item->canReceiveDragOperation(drag, mask), takes) << std::hex << mask;
   EXPECT_FALSE(item->wantsOwnershipOfReceivedItem(item));
 }
@@ -416,8 +420,7 @@ TEST_F(ClipboardItemTest, DraggedItWritesItsStateAndItsNewestPayload) {
   item->addCubbyToContents(imageCubby({10, 10}, kColors[0]), true);
   EXPECT_EQ(item->writableTypesForPasteboard(),
             (std::vector<std::string>{DragTypeClipboardItem, "public.png"}));
-  EXPECT_EQ(item->pasteboardPropertyListForType(DragTypeClipboardItem),
-            PlistValue(item->state()));
+  EXPECT_EQ(item->pasteboardPropertyListForType(DragTypeClipboardItem), PlistValue(item->state()));
   EXPECT_EQ(item->pasteboardPropertyListForType("public.png"),
             PlistValue((*item->contents())[0]->data()));
 }

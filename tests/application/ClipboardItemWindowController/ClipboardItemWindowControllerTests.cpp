@@ -130,9 +130,10 @@ TEST_F(ClipboardDialogTest, ReturnAndEnterConfirmEscapeCancelsOtherKeysDoNothing
 }
 
 TEST_F(ClipboardDialogTest, AnEmptyNameIsRefusedAndTheDialogStays) {
-  for (const std::uint16_t confirm : {std::uint16_t(0), kVK_Return, kVK_ANSI_KeypadEnter}) {
+  for (const std::uint16_t confirm :
+       std::vector<std::uint16_t>{0, kVK_Return, kVK_ANSI_KeypadEnter}) {
     completed.clear();
-    SimEvents::shared().clear();
+    sim::SimEvents::shared().clear();
     // A state without a name, and an action no cell stands for.
     auto dialog = open(record(std::nullopt, 7));
     auto press = [&] {
@@ -153,7 +154,8 @@ TEST_F(ClipboardDialogTest, AnEmptyNameIsRefusedAndTheDialogStays) {
           press});
     dialog->runModal();
     EXPECT_TRUE(stillOpen) << confirm;
-    EXPECT_EQ(SimEvents::shared().textsOfKind("alert"), std::vector<std::string>{"Name Required"})
+    EXPECT_EQ(sim::SimEvents::shared().textsOfKind("alert"),
+              std::vector<std::string>{"Name Required"})
         << confirm;
     ASSERT_EQ(completed.size(), 1u) << confirm;
     EXPECT_EQ(completed[0]->name(), "  ") << confirm;

@@ -1,0 +1,259 @@
+// What the user does with a named clipboard: clicks (taking the clipboard
+// while empty, waiting out held modifiers), copy with its one-time warning,
+// paste one Command-V per payload with the user's clipboard put back, the
+// copy, paste and cut keys, voice phrases and the configure menu.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../AppFixture.h"
+#include "Item/ClipboardItem.h"
+#include "common/Cubbies/Cubby.h"
+#include "platform/KeyCodes.h"
+#include "platform/Pasteboard.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<Cubby> textCubby(const std::string& text) {
+  return std::make_shared<Cubby>("public.utf8-plain-text", PlistData(text.begin(), text.end()));
+}
+
+class ClipboardItemActionsTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    launch();
+    advance(7);
+    sim::SimEvents::shared().clear();
+  }
+  void TearDown() override {
+    RunLoop::main().setIdleHandler(nullptr);
+    AppTest::TearDown();
+  }
+  std::shared_ptr<ClipboardItem> holding(const std::vector<std::string>& oldestFirst,
+                                         int action = 0) {
+    auto item = ClipboardItem::itemWithFrame(Rect(0, 0, 32, 32));
+    for (const auto& text : oldestFirst) item->addCubbyToContents(textCubby(text), true);
+    item->configuration()->setDefaultActionWhenSelected(action);
+    item->updateNameWithAction();
+    advance(1);  // the redraws
+    sim::SimEvents::shared().clear();
+    return item;
+  }
+  // Another program copies: one pasteboard item per text.
+  static void copyTexts(const std::vector<std::string>& texts) {
+    auto pasteboard = Pasteboard::general();
+    pasteboard->clearContents();
+    std::vector<std::shared_ptr<PasteboardWriting>> writers;
+    for (const auto& text : texts) writers.push_back(textCubby(text));
+    pasteboard->writeObjects(writers);
+  }
+  static std::vector<std::string> pasteboardTexts() {
+    std::vector<std::string> texts;
+    for (const auto& item : Pasteboard::general()->pasteboardItems())
+      texts.push_back(item->stringForType("public.utf8-plain-text").value_or("?"));
+    return texts;
+  }
+  static std::vector<std::string> heldTexts(ClipboardItem& item) {
+    item.loadContents();
+    std::vector<std::string> texts;
+    for (const auto& cubby : *item.contents())
+      texts.emplace_back(cubby->data().begin(), cubby->data().end());
+    return texts;
+  }
+  static std::vector<std::string> notices() {
+    return sim::SimEvents::shared().textsOfKind("notice");
+  }
+  static std::vector<std::string> pastes() { return sim::SimEvents::shared().textsOfKind("paste"); }
+};
+
+TEST_F(ClipboardItemActionsTest, AnEmptyItemTakesTheClipboardAndKeepsThePanel) {
+  auto item = holding({});
+  EXPECT_FALSE(item->shouldDismissQuorvantWhenInvoked());
+  copyTexts({"first", "second"});
+  item->invoke();
+  EXPECT_EQ(heldTexts(*item), (std::vector<std::string>{"second", "first"}));
+  EXPECT_EQ(item->name(), "Clipboard (Click to Copy)");
+  EXPECT_TRUE(item->shouldDismissQuorvantWhenInvoked());
+  EXPECT_EQ(notices(), std::vector<std::string>{"Contents Successfully Set"});
+
+  // Nothing usable on the clipboard: the notice all the same, still empty.
+  auto other = holding({}, 1);
+  Pasteboard::general()->clearContents();
+  other->invokeByVoiceCommand("Paste Clipboard");
+  EXPECT_EQ(other->contentCount(), 0u);
+  EXPECT_EQ(notices(), std::vector<std::string>{"Contents Successfully Set"});
+  EXPECT_TRUE(pastes().empty());
+}
+
+TEST_F(ClipboardItemActionsTest, AHeldModifierDelaysTheActionUntilReleased) {
+  auto item = holding({"one"});
+  copyTexts({"before"});
+  sim::SimInput::shared().postKey(kVK_Option, true);
+  item->invoke();
+  advance(0.35);
+  EXPECT_EQ(pasteboardTexts(), std::vector<std::string>{"before"}) << "waits while Option is down";
+  sim::SimInput::shared().postKey(kVK_Option, false);
+  advance(0.1);
+  EXPECT_EQ(pasteboardTexts(), std::vector<std::string>{"one"});
+  // Caps Lock holds nothing back.
+  copyTexts({"before"});
+  sim::SimInput::shared().postKey(kVK_CapsLock, true);
+  item->invoke();
+  EXPECT_EQ(pasteboardTexts(), std::vector<std::string>{"one"});
+  sim::SimInput::shared().postKey(kVK_CapsLock, false);
+}
+
+TEST_F(ClipboardItemActionsTest, CopyPutsEveryPayloadNewestFirstAndWarnsOnceEver) {
+  auto item = holding({"a", "b", "c"});
+  sim::SimInput::shared().queueAnswer("OK");
+  item->copyContentsSelected();
+  EXPECT_EQ(pasteboardTexts(), (std::vector<std::string>{"c", "b", "a"}));
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("alert"), std::vector<std::string>{"Multiple Items"});
+  EXPECT_EQ(notices(), std::vector<std::string>{"3 items Copied to System Clipboard"});
+  EXPECT_TRUE(UserDefaults::standard().boolForKey(kCopyMultipleWarningHasBeenIssuedKey));
+  EXPECT_FALSE(item->contents().has_value()) << "let go after the copy";
+
+  sim::SimEvents::shared().clear();
+  auto another = holding({"x", "y"});
+  another->copyContentsSelected();
+  auto single = holding({"solo"});
+  single->performPasteboardCopy();
+  EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("alert").empty());
+  EXPECT_EQ(notices(), (std::vector<std::string>{"2 items Copied to System Clipboard",
+                                                 "Copied to System Clipboard"}));
+  EXPECT_EQ(pasteboardTexts(), std::vector<std::string>{"solo"});
+}
+
+TEST_F(ClipboardItemActionsTest, PasteSendsOneCommandVPerPayloadAndRestoresTheClipboard) {
+  auto item = holding({"a", "b", "c"}, 1);
+  copyTexts({"mine"});
+  const double start = clock().now();
+  item->invoke();
+  EXPECT_EQ(pastes().size(), 3u);
+  EXPECT_NEAR(clock().now() - start, 1.5, 0.05) << "0.5 s after each";
+  EXPECT_EQ(pasteboardTexts(), std::vector<std::string>{"mine"});
+  EXPECT_FALSE(item->contents().has_value());
+}
+
+TEST_F(ClipboardItemActionsTest, PasteOutlivesTheItemBeingLetGoAndClearedMeanwhile) {
+  auto item = holding({"a", "b", "c"}, 1);
+  std::weak_ptr<ClipboardItem> weak = item;
+  RunLoop::main().enqueue(
+      [&item] {
+        item->clearContents();
+        item->releaseContents();
+        item.reset();
+      },
+      0.2);
+  weak.lock()->paste();
+  EXPECT_EQ(pastes().size(), 3u);
+  EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(ClipboardItemActionsTest, AnActionOutsideCopyAndPasteDoesNothing) {
+  auto item = ClipboardItem::itemWithFrame(
+      Rect(0, 0, 32, 32), {{kClipboardItemContentCountKey, PlistValue(1)},
+                           {kClipboardItemDefaultClipActionKey, PlistValue(3)}});
+  item->addCubbyToContents(textCubby("held"), true);
+  EXPECT_EQ(item->name(), "Clipboard (Click to Paste)");
+  copyTexts({"untouched"});
+  sim::SimEvents::shared().clear();
+  item->invoke();
+  EXPECT_EQ(pasteboardTexts(), std::vector<std::string>{"untouched"});
+  EXPECT_TRUE(pastes().empty());
+  EXPECT_TRUE(notices().empty());
+}
+
+TEST_F(ClipboardItemActionsTest, TheKeysTakeCopyAndCutTheContents) {
+  // Command-V with an empty clipboard keeps the payloads.
+  auto item = holding({"kept"});
+  Pasteboard::general()->clearContents();
+  EXPECT_TRUE(item->performPasteboardPaste());
+  EXPECT_EQ(heldTexts(*item), std::vector<std::string>{"kept"});
+  EXPECT_EQ(notices(), std::vector<std::string>{"Contents Successfully Set"});
+  // With two texts: both replace the contents, the clipboard's last first.
+  copyTexts({"one", "two"});
+  item->performPasteboardPaste();
+  EXPECT_EQ(heldTexts(*item), (std::vector<std::string>{"two", "one"}));
+  // Command-X: to the clipboard without a word, the item emptied and saved.
+  sim::SimEvents::shared().clear();
+  EXPECT_TRUE(item->performPasteboardCut());
+  EXPECT_EQ(pasteboardTexts(), (std::vector<std::string>{"two", "one"}));
+  EXPECT_EQ(item->contentCount(), 0u);
+  EXPECT_EQ(item->name(), "Clipboard (Click to Define)");
+  EXPECT_TRUE(notices().empty());
+  EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("alert").empty());
+  item->releaseContents();
+  EXPECT_TRUE(heldTexts(*item).empty()) << "saved empty";
+}
+
+TEST_F(ClipboardItemActionsTest, ClearingSaysSoHalfASecondLater) {
+  auto item = holding({"a"});
+  item->clearSelected();
+  EXPECT_EQ(item->contentCount(), 0u);
+  EXPECT_TRUE(notices().empty());
+  advance(0.55);
+  EXPECT_EQ(notices(), std::vector<std::string>{"Clipboard Cleared"});
+}
+
+std::vector<std::string> titles(const std::vector<std::shared_ptr<MenuItem>>& entries) {
+  std::vector<std::string> out;
+  for (const auto& e : entries) out.push_back(e->isSeparatorItem() ? "-" : e->title());
+  return out;
+}
+
+TEST_F(ClipboardItemActionsTest, TheMenuOffersTheClipboardAndEnablesByCount) {
+  Pasteboard::general()->clearContents();
+  auto empty = holding({});
+  auto entries = empty->configureMenuItems();
+  auto list = titles(entries);
+  ASSERT_GE(list.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(list.begin(), list.begin() + 8),
+            (std::vector<std::string>{"Configure...", "Clear...", "-", "Share Via Email...",
+                                      "Save to Desktop...", "Add to New Document...", "-",
+                                      list[7]}));
+  EXPECT_TRUE(entries[0]->isEnabled());
+  for (std::size_t i : {1u, 3u, 4u, 5u}) EXPECT_FALSE(entries[i]->isEnabled()) << list[i];
+
+  copyTexts({"offer"});
+  auto one = holding({"x"});
+  entries = one->configureMenuItems();
+  ASSERT_GE(entries.size(), 4u);
+  EXPECT_EQ(entries[0]->title(), "Set Contents To:");
+  EXPECT_FALSE(entries[0]->isEnabled());
+  EXPECT_EQ(entries[0]->tag(), 94688);
+  EXPECT_TRUE(entries[1]->image()) << "the clipboard's first payload";
+  EXPECT_TRUE(entries[2]->isSeparatorItem());
+  EXPECT_EQ(entries[3]->title(), "Configure...");
+  for (std::size_t i : {4u, 6u, 7u, 8u}) EXPECT_TRUE(entries[i]->isEnabled()) << entries[i]->title();
+
+  auto two = holding({"x", "y"});
+  entries = two->configureMenuItems();
+  EXPECT_FALSE(entries[7]->isEnabled()) << "Save to Desktop takes one payload";
+
+  // Only items without text or image: a title, no picture.
+  Pasteboard::general()->clearContents();
+  Pasteboard::general()->setString("file:///tmp/x", "public.file-url");
+  entries = one->configureMenuItems();
+  EXPECT_EQ(entries[0]->title(), "Set Contents To:");
+  EXPECT_TRUE(entries[1]->isSeparatorItem());
+}
+
+TEST_F(ClipboardItemActionsTest, SaveToDesktopWritesTheTextUnderAFreeName) {
+  auto item = holding({"{\\rtf1 hello}"});
+  fs::create_directories(desktopDirectory());
+  std::ofstream(desktopDirectory() + "/Text Clipping.rtf") << "taken";
+  item->saveToDesktopSelected();
+  std::ifstream saved(desktopDirectory() + "/Text Clipping 2.rtf");
+  std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "{\\rtf1 hello}");
+}
+
+}  // namespace

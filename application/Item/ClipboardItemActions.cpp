@@ -301,13 +301,19 @@ void ClipboardItem::saveToDesktopSelected() {
         return;
       }
       const std::string path = quorvant->desktopPathWithName("Image Clipping", "png");
+      if (path.empty() || path.front() != '/') {
+        releaseContents();
+        return;
+      }
       quorvant->beginUserInteraction();
       (void)ImageManager::saveImage(image, path);
       quorvant->endUserInteraction();
     } else if (cubby->isText()) {
       const std::string path = quorvant->desktopPathWithName("Text Clipping", "rtf");
       const auto& data = cubby->data();
-      (void)platform::writeFileAtomically(path, data.data(), data.size());
+      // Without a Desktop there is no path to write to.
+      if (!path.empty() && path.front() == '/')
+        (void)platform::writeFileAtomically(path, data.data(), data.size());
     }
   }
   releaseContents();

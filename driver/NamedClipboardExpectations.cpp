@@ -7,7 +7,7 @@
 
 #include "Item/ClipboardItem.h"
 #include "Quorvant/Quorvant.h"
-#include "common/Cubbies/Cubby.h"
+#include "common/Clipboard/Cubby.h"
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
 #include "platform/sim/SimEvents.h"
@@ -85,7 +85,7 @@ std::string describe(const Cubby& cubby) {
              std::to_string(image->pixelsHigh());
     return "an unreadable image";
   }
-  return "a payload of type " + SimEvents::quote(cubby.type());
+  return "a payload of type " + SimEvents::quote(cubby.type().value_or(""));
 }
 
 std::string listed(const std::vector<std::string>& descriptions) {
@@ -123,7 +123,7 @@ ExpectOutcome runClipboard(Driver&, const ScriptCommand& c) {
         array && array->array())
       for (const auto& element : *array->array())
         if (const auto* state = element.dictionary())
-          contents.insert(contents.begin(), Cubby::cubbyWithSavedState(*state));
+          contents.insert(contents.begin(), Cubby::initWithSavedState(*state));
   }
   std::vector<std::string> held;
   for (const auto& cubby : contents)

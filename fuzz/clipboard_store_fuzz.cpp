@@ -10,7 +10,7 @@
 
 #include "FuzzApplication.h"
 #include "Item/ClipboardItem.h"
-#include "common/Cubbies/Cubby.h"
+#include "common/Clipboard/Cubby.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Item/ClipItem.h"
 #include "Item/ItemView.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/DragItem.h"
-#include "common/Cubbies/Cubby.h"
+#include "common/Clipboard/Cubby.h"
 #include "common/DictionaryAdditions.h"
 #include "common/Settings.h"
 #include "common/Utilities/FileTypes.h"
@@ -200,7 +201,7 @@ void ClipboardItem::loadContents() {
           array && array->array())
         for (const auto& element : *array->array())
           if (const auto* saved = element.dictionary())
-            if (auto cubby = Cubby::cubbyWithSavedState(*saved)) {
+            if (auto cubby = Cubby::initWithSavedState(*saved)) {
               // What was stored stays, whatever its size.
               contents_->insert(contents_->begin(), cubby);
               contentCount_ = contents_->size();
@@ -241,10 +242,10 @@ void ClipboardItem::clearContents() {
 void ClipboardItem::addCubbyToContents(const std::shared_ptr<Cubby>& cubby, bool withSave) {
   loadContents();
   if (!cubby) return;
-  if (cubby->data().size() > kClipboardItemMaximumPayloadSize) {
+  if (cubby->data() && cubby->data()->size() > kClipboardItemMaximumPayloadSize) {
     platform::logFormat("Clipboard %@: a payload of %@ bytes is too large to keep",
                         configuration_->name().value_or(kClipboardItemName),
-                        std::to_string(cubby->data().size()));
+                        std::to_string(cubby->data()->size()));
     return;
   }
   contents_->insert(contents_->begin(), cubby);
@@ -474,11 +475,11 @@ bool ClipboardItem::receiveDragOperation(platform::DraggingInfo&,
     if (const auto* url = contentsOf<std::string>(contents, DragContentsFileURLKey)) {
       if (auto path = platform::pathOfFileURL(*url)) {
         if (auto text = FileManagerUtilities::textContentsOfFileAtPath(*path)) {
-          setContentsToCubby(Cubby::cubbyWithText(*text), true);
+          setContentsToCubby(Cubby::initWithText(*text), true);
           return false;
         }
         if (auto image = FileManagerUtilities::imageContentsOfFileAtPath(*path)) {
-          setContentsToCubby(Cubby::cubbyWithImage(*image), true);
+          setContentsToCubby(Cubby::initWithImage(*image), true);
           return false;
         }
       }
@@ -495,8 +496,9 @@ bool ClipboardItem::receiveDragOperation(platform::DraggingInfo&,
 std::vector<std::string> ClipboardItem::writableTypesForPasteboard() const {
   auto* self = const_cast<ClipboardItem*>(this);
   self->loadContents();
-  if (contents_->empty() || !contents_->front()) return {DragTypeClipboardItem};
-  return {DragTypeClipboardItem, contents_->front()->type()};
+  if (contents_->empty() || !contents_->front() || !contents_->front()->type())
+    return {DragTypeClipboardItem};
+  return {DragTypeClipboardItem, *contents_->front()->type()};
 }
 
 std::optional<platform::PlistValue> ClipboardItem::pasteboardPropertyListForType(

@@ -3,13 +3,13 @@
 #include <algorithm>
 
 #include "ClipboardItemWindowController/ClipboardItemWindowController.h"
+#include "ClipboardManager/ClipboardManager.h"
 #include "ImageManager/ImageManager.h"
 #include "Item/ClipboardItem.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
 #include "common/AppleScript/AppleScript.h"
-#include "common/ClipboardManager/ClipboardManager.h"
-#include "common/Cubbies/Cubby.h"
+#include "common/Clipboard/Cubby.h"
 #include "platform/Clock.h"
 #include "platform/Keyboard.h"
 #include "platform/Paths.h"
@@ -310,7 +310,7 @@ void ClipboardItem::saveToDesktopSelected() {
       quorvant->endUserInteraction();
     } else if (cubby->isText()) {
       const std::string path = quorvant->desktopPathWithName("Text Clipping", "rtf");
-      const auto& data = cubby->data();
+      const auto data = cubby->data().value_or(platform::PlistData());
       // Without a Desktop there is no path to write to.
       if (!path.empty() && path.front() == '/')
         (void)platform::writeFileAtomically(path, data.data(), data.size());

@@ -9,7 +9,7 @@
 
 #include "../AppFixture.h"
 #include "Item/ClipboardItem.h"
-#include "common/Cubbies/Cubby.h"
+#include "common/Clipboard/Cubby.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
@@ -64,7 +64,7 @@ class ClipboardItemActionsTest : public AppTest {
     item.loadContents();
     std::vector<std::string> texts;
     for (const auto& cubby : *item.contents())
-      texts.emplace_back(cubby->data().begin(), cubby->data().end());
+      texts.emplace_back(cubby->data()->begin(), cubby->data()->end());
     return texts;
   }
   static std::vector<std::string> notices() {
@@ -115,7 +115,8 @@ TEST_F(ClipboardItemActionsTest, CopyPutsEveryPayloadNewestFirstAndWarnsOnceEver
   sim::SimInput::shared().queueAnswer("OK");
   item->copyContentsSelected();
   EXPECT_EQ(pasteboardTexts(), (std::vector<std::string>{"c", "b", "a"}));
-  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("alert"), std::vector<std::string>{"Multiple Items"});
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("alert"),
+            std::vector<std::string>{"Multiple Items"});
   EXPECT_EQ(notices(), std::vector<std::string>{"3 items Copied to System Clipboard"});
   EXPECT_TRUE(UserDefaults::standard().boolForKey(kCopyMultipleWarningHasBeenIssuedKey));
   EXPECT_FALSE(item->contents().has_value()) << "let go after the copy";
@@ -158,9 +159,9 @@ TEST_F(ClipboardItemActionsTest, PasteOutlivesTheItemBeingLetGoAndClearedMeanwhi
 }
 
 TEST_F(ClipboardItemActionsTest, AnActionOutsideCopyAndPasteDoesNothing) {
-  auto item = ClipboardItem::itemWithFrame(
-      Rect(0, 0, 32, 32), {{kClipboardItemContentCountKey, PlistValue(1)},
-                           {kClipboardItemDefaultClipActionKey, PlistValue(3)}});
+  auto item = ClipboardItem::itemWithFrame(Rect(0, 0, 32, 32),
+                                           {{kClipboardItemContentCountKey, PlistValue(1)},
+                                            {kClipboardItemDefaultClipActionKey, PlistValue(3)}});
   item->addCubbyToContents(textCubby("held"), true);
   EXPECT_EQ(item->name(), "Clipboard (Click to Paste)");
   copyTexts({"untouched"});
@@ -215,10 +216,10 @@ TEST_F(ClipboardItemActionsTest, TheMenuOffersTheClipboardAndEnablesByCount) {
   auto entries = empty->configureMenuItems();
   auto list = titles(entries);
   ASSERT_GE(list.size(), 8u);
-  EXPECT_EQ(std::vector<std::string>(list.begin(), list.begin() + 8),
-            (std::vector<std::string>{"Configure...", "Clear...", "-", "Share Via Email...",
-                                      "Save to Desktop...", "Add to New Document...", "-",
-                                      list[7]}));
+  EXPECT_EQ(
+      std::vector<std::string>(list.begin(), list.begin() + 8),
+      (std::vector<std::string>{"Configure...", "Clear...", "-", "Share Via Email...",
+                                "Save to Desktop...", "Add to New Document...", "-", list[7]}));
   EXPECT_TRUE(entries[0]->isEnabled());
   for (std::size_t i : {1u, 3u, 4u, 5u}) EXPECT_FALSE(entries[i]->isEnabled()) << list[i];
 
@@ -232,7 +233,8 @@ TEST_F(ClipboardItemActionsTest, TheMenuOffersTheClipboardAndEnablesByCount) {
   EXPECT_TRUE(entries[1]->image()) << "the clipboard's first payload";
   EXPECT_TRUE(entries[2]->isSeparatorItem());
   EXPECT_EQ(entries[3]->title(), "Configure...");
-  for (std::size_t i : {4u, 6u, 7u, 8u}) EXPECT_TRUE(entries[i]->isEnabled()) << entries[i]->title();
+  for (std::size_t i : {4u, 6u, 7u, 8u})
+    EXPECT_TRUE(entries[i]->isEnabled()) << entries[i]->title();
 
   auto two = holding({"x", "y"});
   entries = two->configureMenuItems();

@@ -11,7 +11,7 @@
 #include "Item/ClipboardItem.h"
 #include "ItemFixture.h"
 #include "TabRow/DragItem.h"
-#include "common/Cubbies/Cubby.h"
+#include "common/Clipboard/Cubby.h"
 #include "platform/Bundle.h"
 #include "platform/FileURL.h"
 #include "platform/GraphicsContext.h"
@@ -64,7 +64,8 @@ class ClipboardItemTest : public ItemTest {
   }
   static std::vector<std::string> texts(const ClipboardItem::Contents& contents) {
     std::vector<std::string> out;
-    for (const auto& cubby : contents) out.emplace_back(cubby->data().begin(), cubby->data().end());
+    for (const auto& cubby : contents)
+      out.emplace_back(cubby->data()->begin(), cubby->data()->end());
     return out;
   }
   std::shared_ptr<ClipboardItem> filled(std::size_t count) {
@@ -341,7 +342,7 @@ TEST_F(ClipboardItemTest, EachKindOfDropReplacesTheContentsWithOnePayload) {
     std::vector<std::string> found;
     for (const auto& cubby : *item->contents())
       found.push_back(cubby->isImage() ? "image"
-                                       : std::string(cubby->data().begin(), cubby->data().end()));
+                                       : std::string(cubby->data()->begin(), cubby->data()->end()));
     if (c.result == std::vector<std::string>{"old"}) {
       EXPECT_EQ(found, (std::vector<std::string>{"old", "older"})) << c.what;
     } else if (c.result[0] == "image") {
@@ -422,7 +423,7 @@ TEST_F(ClipboardItemTest, DraggedItWritesItsStateAndItsNewestPayload) {
             (std::vector<std::string>{DragTypeClipboardItem, "public.png"}));
   EXPECT_EQ(item->pasteboardPropertyListForType(DragTypeClipboardItem), PlistValue(item->state()));
   EXPECT_EQ(item->pasteboardPropertyListForType("public.png"),
-            PlistValue((*item->contents())[0]->data()));
+            PlistValue(*(*item->contents())[0]->data()));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "FuzzApplication.h"
 #include "Item/ClipboardItem.h"
+#include "Quorvant/ObjectStore.h"
 #include "common/Clipboard/Cubby.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"

@@ -135,10 +135,10 @@ TEST_F(ClipboardItemActionsTest, CopyPutsEveryPayloadNewestFirstAndWarnsOnceEver
 TEST_F(ClipboardItemActionsTest, PasteSendsOneCommandVPerPayloadAndRestoresTheClipboard) {
   auto item = holding({"a", "b", "c"}, 1);
   copyTexts({"mine"});
-  const double start = clock().now();
+  const double start = platform::clock().now();
   item->invoke();
   EXPECT_EQ(pastes().size(), 3u);
-  EXPECT_NEAR(clock().now() - start, 1.5, 0.05) << "0.5 s after each";
+  EXPECT_NEAR(platform::clock().now() - start, 1.5, 0.05) << "0.5 s after each";
   EXPECT_EQ(pasteboardTexts(), std::vector<std::string>{"mine"});
   EXPECT_FALSE(item->contents().has_value());
 }

@@ -15,6 +15,7 @@
 #include "platform/Bundle.h"
 #include "platform/FileURL.h"
 #include "platform/GraphicsContext.h"
+#include "platform/ImageView.h"
 #include "platform/Paths.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"

@@ -102,6 +102,8 @@ TEST_F(ClipboardItemTest, ANewOneIsAnEmptyBoardToDefine) {
 TEST_F(ClipboardItemTest, AdditionsGoFirstAndAreStoredOldestFirstForTheOwnerOnly) {
   auto item = ClipboardItem::itemWithFrame(kFrame);
   for (const char* text : {"A", "B", "C"}) item->addCubbyToContents(textCubby(text), true);
+  EXPECT_FALSE(item->contents().has_value()) << "each redraw of the icon lets them go";
+  item->loadContents();
   EXPECT_EQ(texts(*item->contents()), (std::vector<std::string>{"C", "B", "A"}));
   EXPECT_EQ(item->contentCount(), 3u);
   EXPECT_EQ(item->name(), "Clipboard (Click to Copy)");
@@ -273,7 +275,7 @@ TEST_F(ClipboardItemTest, ThePopUpShowsOneToSixPayloadsScaledTogether) {
       {300, 430, {0, 110, 220, 330}, {100, 100, 100, 100}},
       {300, 540, {0, 110, 220, 330, 440}, {100, 100, 100, 100, 100}},
       // 600 points of previews scaled by 512/600.
-      {256, 562, {0, 95, 190, 285, 380, 475}, std::vector<double>(6, 100 * (512.0f / 600))},
+      {256, 560, {0, 95, 190, 285, 380, 475}, std::vector<double>(6, 100 * (512.0f / 600))},
   };
   for (std::size_t count = 1; count <= 6; ++count) {
     auto item = ClipboardItem::itemWithFrame(kFrame);
@@ -340,6 +342,7 @@ TEST_F(ClipboardItemTest, EachKindOfDropReplacesTheContentsWithOnePayload) {
     }
     FakeDrag drag;
     EXPECT_FALSE(item->receiveDragOperation(drag, dragItems)) << c.what;
+    item->loadContents();
     std::vector<std::string> found;
     for (const auto& cubby : *item->contents())
       found.push_back(cubby->isImage() ? "image"

@@ -350,7 +350,9 @@ std::shared_ptr<platform::Image> ClipboardItem::generateIconImage() {
   auto base = platform::Bundle::main().imageNamed("ClipboardIconEmpty", {kIconSide, kIconSide});
   if (!base) base = platform::Image::make({kIconSide, kIconSide});
   if (contentCount_ == 0) return base;
-  const auto [side, cells] = iconLayout(contentCount_);
+  const auto layout = iconLayout(contentCount_);
+  const double side = layout.first;
+  const std::vector<Cell>& cells = layout.second;
   loadContents();
   const Contents list = *contents_;
   for (std::size_t i = 0; i < cells.size() && i < list.size(); ++i) {

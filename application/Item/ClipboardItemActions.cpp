@@ -11,6 +11,7 @@
 #include "common/AppleScript/AppleScript.h"
 #include "common/Clipboard/Cubby.h"
 #include "platform/Clock.h"
+#include "platform/FlatRtfd.h"
 #include "platform/Keyboard.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
@@ -308,12 +309,31 @@ void ClipboardItem::saveToDesktopSelected() {
       quorvant->beginUserInteraction();
       (void)ImageManager::saveImage(image, path);
       quorvant->endUserInteraction();
-    } else if (cubby->isText()) {
-      const std::string path = quorvant->desktopPathWithName("Text Clipping", "rtf");
-      const auto data = cubby->data().value_or(platform::PlistData());
+    } else if (cubby->isText() && cubby->data()) {
+      // Rich text goes to an RTF file as RTF (an RTFD payload's own RTF text),
+      // plain text to a text file.
+      std::string contents(cubby->data()->begin(), cubby->data()->end());
+      std::string extension = "rtf";
+      bool usable = true;
+      if (cubby->isRTFD()) {
+        usable = false;
+        if (auto entries = platform::flatRTFDEntries(contents))
+          for (const auto& entry : *entries)
+            if (entry.first == platform::kFlatRTFDTextEntryName) {
+              contents = entry.second;
+              usable = true;
+            }
+      } else if (!cubby->isRTF()) {
+        extension = "txt";
+        if (auto text = decodedPlainText(*cubby->type(), *cubby->data())) contents = *text;
+      }
+      const std::string path = quorvant->desktopPathWithName("Text Clipping", extension);
       // Without a Desktop there is no path to write to.
-      if (!path.empty() && path.front() == '/')
-        (void)platform::writeFileAtomically(path, data.data(), data.size());
+      if (usable && !path.empty() && path.front() == '/')
+        (void)platform::writeFileAtomically(path, contents.data(), contents.size());
+      else if (!usable)
+        quorvant->displayQuorvantNotification("Unable to save Clipping to Desktop",
+                                              kSaveFailureNoticeDuration);
     }
   }
   releaseContents();

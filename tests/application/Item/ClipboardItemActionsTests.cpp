@@ -248,14 +248,25 @@ TEST_F(ClipboardItemActionsTest, TheMenuOffersTheClipboardAndEnablesByCount) {
   EXPECT_TRUE(entries[1]->isSeparatorItem());
 }
 
-TEST_F(ClipboardItemActionsTest, SaveToDesktopWritesTheTextUnderAFreeName) {
-  auto item = holding({"{\\rtf1 hello}"});
+TEST_F(ClipboardItemActionsTest, SaveToDesktopWritesRichTextAsRTFAndPlainTextAsText) {
+  auto read = [](const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
   fs::create_directories(desktopDirectory());
   std::ofstream(desktopDirectory() + "/Text Clipping.rtf") << "taken";
-  item->saveToDesktopSelected();
-  std::ifstream saved(desktopDirectory() + "/Text Clipping 2.rtf");
-  std::string text((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "{\\rtf1 hello}");
+  auto rich = ClipboardItem::itemWithFrame(Rect(0, 0, 32, 32));
+  const std::string rtf = "{\\rtf1\\ansi hello}";
+  rich->addCubbyToContents(std::make_shared<Cubby>("public.rtf", PlistData(rtf.begin(), rtf.end())),
+                           true);
+  rich->saveToDesktopSelected();
+  EXPECT_EQ(read(desktopDirectory() + "/Text Clipping 2.rtf"), rtf);
+  EXPECT_EQ(read(desktopDirectory() + "/Text Clipping.rtf"), "taken");
+
+  auto plain = holding({"just words"});
+  plain->saveToDesktopSelected();
+  EXPECT_EQ(read(desktopDirectory() + "/Text Clipping.txt"), "just words");
+  EXPECT_FALSE(plain->contents().has_value());
 }
 
 }  // namespace

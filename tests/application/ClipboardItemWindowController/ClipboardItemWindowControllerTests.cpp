@@ -143,10 +143,8 @@ TEST_F(ClipboardDialogTest, AnEmptyNameIsRefusedAndTheDialogStays) {
         sim::SimInput::shared().queueAnswer("OK");
     };
     bool stillOpen = false;
-    play({[&] {
-            sim::SimInput::shared().queueAnswer("OK");  // for the message
-            press();
-          },
+    play({press,                                              // refused: the message
+          [] { sim::SimInput::shared().queueAnswer("OK"); },  // closes it
           [&] {
             stillOpen = dialog->window()->isVisible();
             typeText("  ");  // blanks are a name

@@ -51,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)item->generatePopUpView();
   item->loadContents();
   const auto loaded = states(*item);
-  const bool readable = platform::readPlistFile(*path, kMaximumStoredObjectSize).ok();
+  const bool readable = [&] {
+    auto contents = platform::readFileContents(*path, kMaximumStoredObjectSize);
+    return contents && platform::plistFromBytes(contents->data(), contents->size()).ok();
+  }();
   if (!item->saveContents()) return 0;
   if (!readable) {
     // What could not be read is kept beside, byte for byte.

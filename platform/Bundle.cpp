@@ -458,10 +458,6 @@ std::string Bundle::bundlePath() const {
 }
 
 std::shared_ptr<Image> Bundle::imageNamed(const std::string& name) const {
-  return imageNamed(name, Size{-1, -1});
-}
-
-std::shared_ptr<Image> Bundle::imageNamed(const std::string& name, Size size) const {
   NamedImage entry;
   {
     std::lock_guard lock(registryMutex());
@@ -469,9 +465,8 @@ std::shared_ptr<Image> Bundle::imageNamed(const std::string& name, Size size) co
     if (it == registry().end()) return nullptr;
     entry = it->second;
   }
-  if (size.width < 0 || size.height < 0) size = entry.size;
-  auto image = Image::make(size);
-  image->draw([&](GraphicsContext& gc) { entry.drawing(gc, size); });
+  auto image = Image::make(entry.size);
+  image->draw([&](GraphicsContext& gc) { entry.drawing(gc, entry.size); });
   return image;
 }
 

@@ -31,8 +31,6 @@ class Bundle {
 
   // A fresh copy of the image registered under the name; null when none is.
   std::shared_ptr<Image> imageNamed(const std::string& name) const;
-  // The same drawn afresh at another size, sharp at any size.
-  std::shared_ptr<Image> imageNamed(const std::string& name, Size size) const;
 
   // Named images are drawn on request at their size (y down, origin top left).
   using ImageDrawing = std::function<void(GraphicsContext& context, Size size)>;

@@ -52,13 +52,9 @@ bool isPathInside(const std::string& folder, const std::string& path);
 // a killed writer left behind are removed once they are a minute old.
 // Unsynced skips the flushes to disk, for output files (pictures) that can be
 // made again: still atomic, but a crash may lose the newest version.
-// With a mode, the file gets exactly that mode (umask and the replaced
-// file's mode aside), from its creation on: private data is never readable
-// by others, not even for a moment.
 enum class FileDurability { Synced, Unsynced };
 Result<void> writeFileAtomically(const std::string& path, const void* bytes, std::size_t length,
-                                 FileDurability durability = FileDurability::Synced,
-                                 std::optional<unsigned> mode = std::nullopt);
+                                 FileDurability durability = FileDurability::Synced);
 
 // The two halves of writeFileAtomically, for a writer that must check
 // something under a lock just before the replace without holding that lock
@@ -82,15 +78,14 @@ class StagedFile {
 
  private:
   friend Result<StagedFile> stageFileAtomically(const std::string&, const void*, std::size_t,
-                                                FileDurability, std::optional<unsigned>);
+                                                FileDurability);
   void discard();
   std::string target_, temporary_;
   bool synced_ = true;
 };
 Result<StagedFile> stageFileAtomically(const std::string& path, const void* bytes,
                                        std::size_t length,
-                                       FileDurability durability = FileDurability::Synced,
-                                       std::optional<unsigned> mode = std::nullopt);
+                                       FileDurability durability = FileDurability::Synced);
 
 // One state of a regular file, known without reading it: any rewrite, in
 // place or by rename, gives another. Lets a reader or writer skip work when

@@ -613,11 +613,7 @@ Result<PlistValue> plistFromBytes(const void* bytes, std::size_t length) {
 }
 
 Result<PlistValue> readPlistFile(const std::string& path) {
-  return readPlistFile(path, kMaximumSettingsFileSize);
-}
-
-Result<PlistValue> readPlistFile(const std::string& path, std::size_t maximumSize) {
-  auto contents = readFileContents(path, maximumSize);
+  auto contents = readFileContents(path, kMaximumSettingsFileSize);
   if (!contents) return contents.error();
   auto value = plistFromBytes(contents->data(), contents->size());
   if (!value)

@@ -106,8 +106,6 @@ Result<PlistValue> plistFromBytes(const void* bytes, std::size_t length);
 // small: a file above kMaximumSettingsFileSize fails with EFBIG, one that is
 // not a regular file with EINVAL (see readFileContents).
 Result<PlistValue> readPlistFile(const std::string& path);
-// The same with another bound, for stores of the user's own data.
-Result<PlistValue> readPlistFile(const std::string& path, std::size_t maximumSize);
 // Reads a file whose root must be a dictionary.
 Result<PlistDictionary> readPlistDictionaryFile(const std::string& path);
 // True for a file that was read but holds no usable property list (corrupt,

@@ -31,6 +31,13 @@ const platform::Size kPopUpPreviewSize{768, 512};
 constexpr double kPopUpMaximumHeight = 512;
 constexpr double kPopUpGap = 10;
 
+// A named image of the application at the size asked.
+std::shared_ptr<platform::Image> imageOfSize(const std::string& name, platform::Size size) {
+  auto image = platform::Bundle::main().imageNamed(name);
+  if (!image) return platform::Image::make(size);
+  return image->size() == size ? image : image->scaledToSize(size);
+}
+
 // One update at a time, across all named clipboards: a nested request (a
 // redraw asked while the icon is being drawn) is dropped.
 bool iconUpdateInProgress = false;
@@ -102,9 +109,8 @@ std::shared_ptr<ClipboardItem> ClipboardItem::itemWithCubby(const std::shared_pt
 }
 
 bool ClipboardItem::initEmpty(platform::Rect frame) {
-  if (!initWithFrame(
-          frame, platform::Bundle::main().imageNamed("ClipboardIconEmpty", {kIconSide, kIconSide}),
-          kClipboardItemName))
+  if (!initWithFrame(frame, imageOfSize("ClipboardIconEmpty", {kIconSide, kIconSide}),
+                     kClipboardItemName))
     return false;
   contentCount_ = 0;
   systemClipboard_ = platform::Pasteboard::general();
@@ -131,7 +137,7 @@ bool ClipboardItem::initFromState(platform::Rect frame,
   updateNameWithAction();
   // The stored payloads are read for the icon once the item is seen; until
   // then it shows the empty board.
-  setImage(platform::Bundle::main().imageNamed("ClipboardIconEmpty", {kIconSide, kIconSide}));
+  setImage(imageOfSize("ClipboardIconEmpty", {kIconSide, kIconSide}));
   iconBuilt_ = contentCount_ == 0;
   registerDragTypes();
   return true;
@@ -227,8 +233,8 @@ bool ClipboardItem::saveContents() {
       if (*it) array.push_back((*it)->state());
   }
   const bool saved =
-      quorvant && quorvant->savePrivateDictionary(
-                      {{kClipboardItemContentArrayKey, std::move(array)}}, dictionaryKey());
+      quorvant && quorvant->saveDictionary({{kClipboardItemContentArrayKey, std::move(array)}},
+                                           dictionaryKey());
   if (!saved && quorvant)
     quorvant->displayMessage("Unable to save Clipboard contents.", "Save Failure");
   return saved;
@@ -307,7 +313,7 @@ std::shared_ptr<platform::Image> ClipboardItem::iconImageForCubby(const Cubby& c
                                                                   platform::Size ofSize) {
   const double w = ofSize.width, h = ofSize.height;
   if (cubby.isText()) {
-    auto icon = platform::Bundle::main().imageNamed("TextClippingIcon", {w + 5, h + 5});
+    auto icon = imageOfSize("TextClippingIcon", {w + 5, h + 5});
     if (!icon) icon = platform::Image::make({w + 5, h + 5});
     auto preview = cubby.popUpViewImageWithMaximumSize({w - 2, h - 6}, kIconTextLength,
                                                        platform::Color::clear());
@@ -347,7 +353,7 @@ std::pair<double, std::vector<Cell>> iconLayout(std::uint64_t count) {
 }  // namespace
 
 std::shared_ptr<platform::Image> ClipboardItem::generateIconImage() {
-  auto base = platform::Bundle::main().imageNamed("ClipboardIconEmpty", {kIconSide, kIconSide});
+  auto base = imageOfSize("ClipboardIconEmpty", {kIconSide, kIconSide});
   if (!base) base = platform::Image::make({kIconSide, kIconSide});
   if (contentCount_ == 0) return base;
   const auto layout = iconLayout(contentCount_);

@@ -133,7 +133,6 @@ class ItemInformation {
 // registered on first use; a test may add a stand-in. A second registration
 // of a name replaces the first.
 void registerItemClass(const ItemClass& itemClass);
-// A built-in class's own record comes back in place of a stand-in.
 void unregisterItemClass(const std::string& name);
 // The registered class of exactly that stored name; null for any other name.
 const ItemClass* itemClassNamed(const std::string& name);

@@ -5,6 +5,7 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 
 namespace {
 // Keys come from item identifiers, which outside data can carry: a key is one
@@ -13,11 +14,12 @@ platform::Result<std::string> storePath(const std::string& folder, const std::st
   return platform::childPath(folder, key);
 }
 
-constexpr unsigned kPrivateEntryMode = 0600;
 }  // namespace
 
 platform::Result<platform::PlistValue> ObjectStore::readEntry(const std::string& path) const {
-  return platform::readPlistFile(path, maximumObjectSize_);
+  auto contents = platform::readFileContents(path, maximumObjectSize_);
+  if (!contents) return contents.error();
+  return platform::plistFromBytes(contents->data(), contents->size());
 }
 
 platform::Result<std::string> ObjectStore::savedObjectPathWithKey(const std::string& key) {
@@ -53,7 +55,7 @@ bool ObjectStore::setAsideUnreadableEntry(const std::string& path, platform::Pli
   return true;
 }
 
-bool ObjectStore::save(const platform::PlistValue& value, const std::string& key, Access access) {
+bool ObjectStore::save(const platform::PlistValue& value, const std::string& key) {
   auto path = savedObjectPathWithKey(key);
   if (!path) return false;
   auto xml = platform::plistToXML(value);
@@ -66,11 +68,7 @@ bool ObjectStore::save(const platform::PlistValue& value, const std::string& key
     return false;
   }
   if (!setAsideUnreadableEntry(*path, value.type(), key)) return false;
-  std::optional<unsigned> mode;
-  if (access == Access::Private) mode = kPrivateEntryMode;
-  if (!platform::writeFileAtomically(*path, xml->data(), xml->size(),
-                                     platform::FileDurability::Synced, mode))
-    return false;
+  if (!platform::writePrivateFileAtomically(*path, xml->data(), xml->size())) return false;
   verified_.erase({key, value.type() == platform::PlistValue::Type::Array
                             ? platform::PlistValue::Type::Dictionary
                             : platform::PlistValue::Type::Array});
@@ -78,9 +76,8 @@ bool ObjectStore::save(const platform::PlistValue& value, const std::string& key
   return true;
 }
 
-bool ObjectStore::saveArray(const platform::PlistArray& array, const std::string& forKey,
-                            Access access) {
-  return save(platform::PlistValue(array), forKey, access);
+bool ObjectStore::saveArray(const platform::PlistArray& array, const std::string& forKey) {
+  return save(platform::PlistValue(array), forKey);
 }
 
 std::optional<platform::PlistArray> ObjectStore::loadArrayForKey(const std::string& key) {
@@ -100,8 +97,8 @@ void ObjectStore::deleteArrayForKey(const std::string& key) {
 }
 
 bool ObjectStore::saveDictionary(const platform::PlistDictionary& dictionary,
-                                 const std::string& forKey, Access access) {
-  return save(platform::PlistValue(dictionary), forKey, access);
+                                 const std::string& forKey) {
+  return save(platform::PlistValue(dictionary), forKey);
 }
 
 std::optional<platform::PlistDictionary> ObjectStore::loadDictionaryForKey(const std::string& key) {

@@ -15,21 +15,17 @@ inline constexpr std::size_t kMaximumStoredObjectSize = 256u << 20;
 
 class ObjectStore {
  public:
-  // Who may read a new or rewritten entry: Private entries (the user's
-  // clipboard contents) are the owner's alone (0600).
-  enum class Access { Shared, Private };
-
   explicit ObjectStore(std::size_t maximumObjectSize = kMaximumStoredObjectSize)
       : maximumObjectSize_(maximumObjectSize) {}
 
-  // A save never replaces an entry that exists but does not read back as
-  // what is being saved: that one is first kept aside as "KEY.damaged".
-  bool saveArray(const platform::PlistArray& array, const std::string& forKey,
-                 Access access = Access::Shared);
+  // Entries hold the user's own data (clipboard contents among them): each
+  // is written readable by the owner alone (0600). A save never replaces an
+  // entry that exists but does not read back as what is being saved: that
+  // one is first kept aside as "KEY.damaged".
+  bool saveArray(const platform::PlistArray& array, const std::string& forKey);
   std::optional<platform::PlistArray> loadArrayForKey(const std::string& key);
   void deleteArrayForKey(const std::string& key);
-  bool saveDictionary(const platform::PlistDictionary& dictionary, const std::string& forKey,
-                      Access access = Access::Shared);
+  bool saveDictionary(const platform::PlistDictionary& dictionary, const std::string& forKey);
   std::optional<platform::PlistDictionary> loadDictionaryForKey(const std::string& key);
   void deleteDictionaryForKey(const std::string& key);
   // Paths of a key; an error for a key that could leave the store's folder.
@@ -37,7 +33,7 @@ class ObjectStore {
   platform::Result<std::string> savedDictionaryLegacyPathWithKey(const std::string& key) const;
 
  private:
-  bool save(const platform::PlistValue& value, const std::string& key, Access access);
+  bool save(const platform::PlistValue& value, const std::string& key);
   // Keeps aside whatever lies at the key's data file unless it reads back as
   // a value of that kind; false when it had to go and could not be moved.
   bool setAsideUnreadableEntry(const std::string& path, platform::PlistValue::Type kind,

@@ -298,11 +298,6 @@ bool Quorvant::saveDictionary(const platform::PlistDictionary& dictionary,
   return parts_->store->saveDictionary(dictionary, forKey);
 }
 
-bool Quorvant::savePrivateDictionary(const platform::PlistDictionary& dictionary,
-                                     const std::string& forKey) {
-  return parts_->store->saveDictionary(dictionary, forKey, ObjectStore::Access::Private);
-}
-
 std::optional<platform::PlistDictionary> Quorvant::loadDictionaryForKey(const std::string& key) {
   return parts_->store->loadDictionaryForKey(key);
 }

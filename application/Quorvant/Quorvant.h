@@ -185,9 +185,6 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   std::optional<platform::PlistArray> loadArrayForKey(const std::string& key);
   void deleteArrayForKey(const std::string& key);
   bool saveDictionary(const platform::PlistDictionary& dictionary, const std::string& forKey);
-  // An entry only the user may read (0600).
-  bool savePrivateDictionary(const platform::PlistDictionary& dictionary,
-                             const std::string& forKey);
   std::optional<platform::PlistDictionary> loadDictionaryForKey(const std::string& key);
   void deleteDictionaryForKey(const std::string& key);
   // Paths of a key; an error for a key that could leave the store's folder.

@@ -57,7 +57,7 @@ class ClipboardItemTest : public ItemTest {
  protected:
   std::string dataFolder() const { return applicationSupportDirectory() + "/Quorvant/Data"; }
   std::optional<PlistArray> storedArray(const ClipboardItem& item) {
-    auto value = readPlistFile(dataFolder() + "/" + item.dictionaryKey(), 256u << 20);
+    auto value = readPlistFile(dataFolder() + "/" + item.dictionaryKey());
     if (!value || !value->dictionary()) return std::nullopt;
     const auto* array = find(*value->dictionary(), kClipboardItemContentArrayKey);
     if (!array || !array->array()) return std::nullopt;
@@ -87,8 +87,8 @@ TEST_F(ClipboardItemTest, ANewOneIsAnEmptyBoardToDefine) {
   EXPECT_FALSE(item->contents().has_value()) << "nothing loaded";
   double delay = 0.5;
   EXPECT_FALSE(item->shouldDisplayPopUpViewWithDelay(delay));
-  EXPECT_TRUE(item->generateIconImage()->hasSamePixelsAs(
-      *Bundle::main().imageNamed("ClipboardIconEmpty", {128, 128})));
+  auto board = Bundle::main().imageNamed("ClipboardIconEmpty");
+  EXPECT_TRUE(item->generateIconImage()->hasSamePixelsAs(*board->scaledToSize({128, 128})));
   const auto state = item->state();
   EXPECT_EQ(state.at(kClipboardItemContentCountKey), PlistValue(0));
   EXPECT_EQ(state.at(kClipboardItemDefaultClipActionKey), PlistValue(0));

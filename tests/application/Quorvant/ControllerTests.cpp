@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -121,18 +122,23 @@ TEST_F(ObjectStoreTest, KeepsAnUnreadableEntryAsideBeforeTheNextSave) {
   EXPECT_TRUE(fs::exists(base + "/broken.clipboard.damaged-2"));
 }
 
-TEST_F(ObjectStoreTest, PrivateEntriesAreTheOwnersAlone) {
-  ASSERT_TRUE(store.saveDictionary({}, "mine.clipboard", ObjectStore::Access::Private));
+TEST_F(ObjectStoreTest, EntriesAreTheOwnersAlone) {
   auto perms = [](const std::string& key) {
     return fs::status(applicationSupportDirectory() + "/Quorvant/Data/" + key).permissions() &
            fs::perms::all;
   };
-  EXPECT_EQ(perms("mine.clipboard"), fs::perms::owner_read | fs::perms::owner_write);
+  const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  const mode_t umask = ::umask(0);  // nothing the umask takes away counts
+  ASSERT_TRUE(store.saveDictionary({}, "mine.clipboard"));
+  ASSERT_TRUE(store.saveArray({}, "list.movedItems"));
+  ::umask(umask);
+  EXPECT_EQ(perms("mine.clipboard"), ownerOnly);
+  EXPECT_EQ(perms("list.movedItems"), ownerOnly);
   // An older entry readable by others is made private by its next save.
   fs::permissions(applicationSupportDirectory() + "/Quorvant/Data/mine.clipboard",
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
-  ASSERT_TRUE(store.saveDictionary({}, "mine.clipboard", ObjectStore::Access::Private));
-  EXPECT_EQ(perms("mine.clipboard"), fs::perms::owner_read | fs::perms::owner_write);
+                  ownerOnly | fs::perms::others_read);
+  ASSERT_TRUE(store.saveDictionary({}, "mine.clipboard"));
+  EXPECT_EQ(perms("mine.clipboard"), ownerOnly);
 }
 
 TEST(SystemVersion, ReadsTheFirstDottedWordAndComparesAsPairs) {
@@ -206,7 +212,8 @@ TEST_F(AppTest, ADecorationChangeRefreshesEveryRowWithoutTheSelection) {
   ASSERT_FALSE(rows.empty());
   std::vector<std::shared_ptr<Item>> before;
   // The last item: a custom row keeps its own items and makes its add button anew.
-  for (const auto& row : rows) before.push_back(row->items().empty() ? nullptr : row->items().back());
+  for (const auto& row : rows)
+    before.push_back(row->items().empty() ? nullptr : row->items().back());
   auto row = rows[0];
   ASSERT_GE(row->items().size(), 2u);
   row->gainActiveStatusAsDefault(false);

@@ -28,8 +28,12 @@ class ClipboardItemActionsTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+    installApplication("com.apple.TextEdit", "TextEdit");
     launch();
     advance(7);
+    ASSERT_TRUE(sim::SimWorkspace::shared().launch("com.apple.TextEdit"));
+    ASSERT_TRUE(sim::SimWorkspace::shared().activate("com.apple.TextEdit"));
+    advance(1);
     sim::SimEvents::shared().clear();
   }
   void TearDown() override {
@@ -67,7 +71,9 @@ class ClipboardItemActionsTest : public AppTest {
       texts.emplace_back(cubby->data()->begin(), cubby->data()->end());
     return texts;
   }
-  static std::vector<std::string> notices() {
+  // Notices come up on the next turn of the run loop.
+  std::vector<std::string> notices() {
+    advance(0.05);
     return sim::SimEvents::shared().textsOfKind("notice");
   }
   static std::vector<std::string> pastes() { return sim::SimEvents::shared().textsOfKind("paste"); }
@@ -121,10 +127,9 @@ TEST_F(ClipboardItemActionsTest, CopyPutsEveryPayloadNewestFirstAndWarnsOnceEver
   EXPECT_TRUE(UserDefaults::standard().boolForKey(kCopyMultipleWarningHasBeenIssuedKey));
   EXPECT_FALSE(item->contents().has_value()) << "let go after the copy";
 
-  sim::SimEvents::shared().clear();
   auto another = holding({"x", "y"});
-  another->copyContentsSelected();
   auto single = holding({"solo"});
+  another->copyContentsSelected();
   single->performPasteboardCopy();
   EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("alert").empty());
   EXPECT_EQ(notices(), (std::vector<std::string>{"2 items Copied to System Clipboard",
@@ -161,7 +166,8 @@ TEST_F(ClipboardItemActionsTest, PasteOutlivesTheItemBeingLetGoAndClearedMeanwhi
 TEST_F(ClipboardItemActionsTest, AnActionOutsideCopyAndPasteDoesNothing) {
   auto item = ClipboardItem::itemWithFrame(Rect(0, 0, 32, 32),
                                            {{kClipboardItemContentCountKey, PlistValue(1)},
-                                            {kClipboardItemDefaultClipActionKey, PlistValue(3)}});
+                                            {kClipboardItemDefaultClipActionKey, PlistValue(3)},
+                                            {kClipboardItemNameKey, PlistValue("Clipboard")}});
   item->addCubbyToContents(textCubby("held"), true);
   EXPECT_EQ(item->name(), "Clipboard (Click to Paste)");
   copyTexts({"untouched"});
@@ -184,6 +190,7 @@ TEST_F(ClipboardItemActionsTest, TheKeysTakeCopyAndCutTheContents) {
   item->performPasteboardPaste();
   EXPECT_EQ(heldTexts(*item), (std::vector<std::string>{"two", "one"}));
   // Command-X: to the clipboard without a word, the item emptied and saved.
+  advance(1);
   sim::SimEvents::shared().clear();
   EXPECT_TRUE(item->performPasteboardCut());
   EXPECT_EQ(pasteboardTexts(), (std::vector<std::string>{"two", "one"}));
@@ -230,7 +237,8 @@ TEST_F(ClipboardItemActionsTest, TheMenuOffersTheClipboardAndEnablesByCount) {
   EXPECT_EQ(entries[0]->title(), "Set Contents To:");
   EXPECT_FALSE(entries[0]->isEnabled());
   EXPECT_EQ(entries[0]->tag(), 94688);
-  EXPECT_TRUE(entries[1]->image()) << "the clipboard's first payload";
+  EXPECT_FALSE(entries[1]->isSeparatorItem()) << "the clipboard's first payload";
+  EXPECT_TRUE(entries[1]->view()) << "shown as a picture";
   EXPECT_TRUE(entries[2]->isSeparatorItem());
   EXPECT_EQ(entries[3]->title(), "Configure...");
   for (std::size_t i : {4u, 6u, 7u, 8u})

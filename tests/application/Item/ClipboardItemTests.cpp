@@ -238,9 +238,16 @@ TEST_F(ClipboardItemTest, TheIconLaysOutOneToSixPayloads) {
     for (std::size_t i = 0; i < cells.size(); ++i) {
       const Color newestFirst = kColors[count - 1 - i];
       const Cell& cell = cells[i];
-      // Inside the cell's corners (top left origin for colorAt).
+      // Inside the cell's corners (top left origin for colorAt), where no
+      // later cell lies over them.
       for (const auto& [dx, dy] : std::vector<std::pair<double, double>>{
                {2, 2}, {cell.side - 2, 2}, {2, cell.side - 2}, {cell.side - 2, cell.side - 2}}) {
+        bool covered = false;
+        for (std::size_t j = i + 1; j < cells.size() && j < count; ++j)
+          covered =
+              covered || (cell.x + dx >= cells[j].x && cell.x + dx <= cells[j].x + cells[j].side &&
+                          cell.y + dy >= cells[j].y && cell.y + dy <= cells[j].y + cells[j].side);
+        if (covered) continue;
         const Point p{cell.x + dx, 128 - (cell.y + dy)};
         EXPECT_TRUE(near(icon->colorAt(p), newestFirst))
             << count << " payloads, cell " << i << " at " << p.x << "," << p.y;
@@ -395,27 +402,25 @@ TEST_F(ClipboardItemTest, ADuplicateHasItsOwnEntryAndRemovalDeletesIt) {
 }
 
 TEST_F(ClipboardItemTest, AFailedSaveIsReportedAndOversizedPayloadsAreNotKept) {
-  auto item = ClipboardItem::itemWithFrame(kFrame);
+  // An identifier as long as a file name may be: with ".clipboard" after it
+  // the entry cannot be written, and the item says so.
+  auto blocked =
+      ClipboardItem::itemWithFrame(kFrame, {{ItemUniqueIDKey, PlistValue(std::string(250, 'u'))},
+                                            {kClipboardItemNameKey, PlistValue("Long")}});
+  ASSERT_EQ(blocked->uniqueID(), std::string(250, 'u'));
+  blocked->setContentsToCubby(textCubby("lost?"), false);
+  sim::SimInput::shared().queueAnswer("OK");
+  EXPECT_FALSE(blocked->saveContents());
+  EXPECT_EQ(alerts(), std::vector<std::string>{"Save Failure"});
+  // The change stays in memory until let go.
+  EXPECT_EQ(texts(*blocked->contents()), std::vector<std::string>{"lost?"});
+
   // Too large to keep: not recorded, nothing saved, no count.
+  auto item = ClipboardItem::itemWithFrame(kFrame);
   PlistData huge(kClipboardItemMaximumPayloadSize + 1, 'x');
   item->addCubbyToContents(std::make_shared<Cubby>("public.utf8-plain-text", huge), true);
   EXPECT_EQ(item->contentCount(), 0u);
   EXPECT_TRUE(item->contents()->empty());
-
-  // The data folder cannot be made: the write fails and says so.
-  fs::create_directories(applicationSupportDirectory() + "/Quorvant");
-  std::ofstream(applicationSupportDirectory() + "/Quorvant/Data") << "a file in the way";
-  quorvant.reset();
-  quorvant = Quorvant::quorvantWithAppDelegate(nullptr);
-  auto blocked = ClipboardItem::itemWithFrame(kFrame);
-  sim::SimInput::shared().queueAnswer("OK");
-  EXPECT_FALSE([&] {
-    blocked->setContentsToCubby(textCubby("lost?"), false);
-    return blocked->saveContents();
-  }());
-  EXPECT_EQ(alerts(), std::vector<std::string>{"Save Failure"});
-  // The change stays in memory until let go.
-  EXPECT_EQ(texts(*blocked->contents()), std::vector<std::string>{"lost?"});
 }
 
 TEST_F(ClipboardItemTest, DraggedItWritesItsStateAndItsNewestPayload) {

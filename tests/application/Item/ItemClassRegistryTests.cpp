@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "Item/ApplicationItem.h"
-#include "Item/ClipboardItem.h"
 #include "Item/CustomItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
@@ -86,8 +85,6 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
        "", ""},
       {"SeparatorItem", "Separator", SeparatorItem::information(), "", kItemTypeSeparator, true,
        "com.velmora.quorvant.separator", "DragContentsSeparator"},
-      {"ClipboardItem", "Clipboard", ClipboardItem::information(), "", kItemTypeClipboard, true,
-       "com.velmora.quorvant.clipboard", "DragContentsClipboard"},
   };
   std::vector<std::string> registered;
   for (const ItemClass* record : registeredItemClasses()) registered.push_back(record->name);
@@ -148,7 +145,7 @@ TEST_F(ItemClassRegistryTest, ALaterClassOnlyRegistersAndItsDraggedItemsDecode) 
   auto renamed = standInClass();
   renamed.informationName = "Renamed";
   registerItemClass(renamed);
-  EXPECT_EQ(registeredItemClasses().size(), 8u);
+  EXPECT_EQ(registeredItemClasses().size(), 7u);
   EXPECT_EQ(itemInformationForClassNamed("StandInItem").name(), "Renamed");
 
   unregisterItemClass("StandInItem");

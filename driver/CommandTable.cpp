@@ -22,7 +22,6 @@ const CommandTable& CommandTable::shared() {
     addMediaExpectations(t);
     addFileCommands(t);
     addDialogCommands(t);
-    addNamedClipboardExpectations(t);
     addTellCommands(t);
     addVoiceCommands(t);
     return t;

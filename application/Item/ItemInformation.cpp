@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "Item/ApplicationItem.h"
-#include "Item/ClipboardItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
 #include "Item/Item.h"
@@ -26,7 +25,6 @@ const Registry& builtInClasses() {
       builtIn(FileItem::itemClass()),        builtIn(FolderItem::itemClass()),
       builtIn(ApplicationItem::itemClass()), builtIn(VolumeItem::itemClass()),
       builtIn(ServerItem::itemClass()),      builtIn(SeparatorItem::itemClass()),
-      builtIn(ClipboardItem::itemClass()),
   };
   return classes;
 }

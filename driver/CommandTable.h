@@ -115,6 +115,7 @@ ExpectOutcome expectRowMessage(Driver& driver, const ScriptCommand& c);
 // forms of `choose`, `press "BUTTON"` of `press`, `expect popup button` of
 // `expect popup`.
 void addDialogCommands(CommandTable& table);
+void addNamedClipboardExpectations(CommandTable& table);  // NamedClipboardExpectations.cpp
 std::string checkChooseDialogControl(const ScriptCommand& c);
 bool chooseDialogControl(Driver& driver, const ScriptCommand& c);
 // `press "BUTTON"`: one word, written in quotes (a bare word is a malformed point).

@@ -9,6 +9,7 @@
 #include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/CheckBox.h"
+#include "platform/Matrix.h"
 #include "platform/PopUpButton.h"
 #include "platform/TabView.h"
 #include "platform/Window.h"
@@ -138,6 +139,25 @@ bool choosePopUpEntry(Driver&, const ScriptCommand& c) {
                                            ")");
 }
 
+// A click on the radio option of that title in any of the dialog's groups.
+bool chooseOption(Driver&, const ScriptCommand& c) {
+  auto dialog = frontDialog();
+  if (!dialog) return refuse("choose option", "no dialog of this program is open");
+  std::string options;
+  for (const auto& matrix : controlsIn<platform::Matrix>(dialog))
+    for (std::size_t i = 0; i < matrix->cells().size(); ++i) {
+      if (matrix->cells()[i].title == c.words[2]) {
+        const platform::Rect cell = matrix->cellFrameAtIndex(i);
+        clickAt(*matrix, {cell.minX() + 7, cell.midY()});
+        return true;
+      }
+      options += (options.empty() ? "" : ", ") + SimEvents::quote(matrix->cells()[i].title);
+    }
+  return refuse("choose option", dialogName(dialog) + " has no option " +
+                                     SimEvents::quote(c.words[2]) +
+                                     " (options: " + (options.empty() ? "none" : options) + ")");
+}
+
 bool setCheckBox(Driver&, const ScriptCommand& c) {
   auto dialog = frontDialog();
   if (!dialog) return refuse("set checkbox", "no dialog of this program is open");
@@ -208,12 +228,17 @@ std::string checkChooseDialogControl(const ScriptCommand& c) {
     if (c.words.size() != 3) return "usage: choose tab \"TITLE\"";
     return {};
   }
+  if (c.words[1] == "option") {
+    if (c.words.size() != 3) return "usage: choose option \"TITLE\"";
+    return {};
+  }
   if (c.words.size() != 5 || c.words[2] != "button")
     return "usage: choose popup button \"LABEL\" \"ENTRY\"";
   return {};
 }
 
 bool chooseDialogControl(Driver& driver, const ScriptCommand& c) {
+  if (c.words[1] == "option") return chooseOption(driver, c);
   return c.words[1] == "tab" ? chooseTab(driver, c) : choosePopUpEntry(driver, c);
 }
 

@@ -96,16 +96,17 @@ void addWindowCommands(CommandTable& table) {
   // One verb, several forms: `choose menu` lives with the menus
   // (MenuCommands.cpp), `choose file` with the open panel (OpenPanelCommands.cpp),
   // `choose tab` and `choose popup button` with the dialogs (DialogCommands.cpp).
-  table.add(CommandEntry{"choose", "row N \"NAME\" | menu \"TITLE\"... [grid N cell M] | file \"PATH\"... | tab \"TITLE\" | popup button \"LABEL\" \"ENTRY\"",
+  table.add(CommandEntry{"choose", "row N \"NAME\" | menu \"TITLE\"... [grid N cell M] | file \"PATH\"... | tab \"TITLE\" | popup button \"LABEL\" \"ENTRY\" | option \"TITLE\"",
                          "the user clicks the title of the shown panel's row N (1 is the top row) and picks "
                          "the contents NAME from its menu, "
                          "entries of the open menu and its submenus (or a cell of an entry's grid), or "
                          "items in the open "
-                         "panel and presses Open; a tab, or a pop-up button's entry, of this program's front dialog",
+                         "panel and presses Open; a tab, a pop-up button's entry or a radio option of this program's front dialog",
                          [](const ScriptCommand& c) {
                            if (c.words.size() > 1 && c.words[1] == "menu") return checkChooseMenu(c);
                            if (c.words.size() > 1 && c.words[1] == "file") return checkChooseFile(c);
-                           if (c.words.size() > 1 && (c.words[1] == "tab" || c.words[1] == "popup"))
+                           if (c.words.size() > 1 && (c.words[1] == "tab" || c.words[1] == "popup" ||
+                                                   c.words[1] == "option"))
                              return checkChooseDialogControl(c);
                            const std::string usage = "usage: choose row N \"NAME\"";
                            if (c.words.size() != 4 || c.words[1] != "row") return usage;
@@ -117,7 +118,7 @@ void addWindowCommands(CommandTable& table) {
                          [](Driver& driver, const ScriptCommand& c) {
                            if (c.words[1] == "menu") return chooseMenu(driver, c);
                            if (c.words[1] == "file") return chooseFile(driver, c);
-                           if (c.words[1] == "tab" || c.words[1] == "popup")
+                           if (c.words[1] == "tab" || c.words[1] == "popup" || c.words[1] == "option")
                              return chooseDialogControl(driver, c);
                            return chooseRow(driver, c);
                          }});

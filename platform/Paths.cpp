@@ -1,4 +1,5 @@
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -426,6 +427,40 @@ std::optional<FileVersion> fileVersionOf(const std::string& path) {
                      st.st_mtim.tv_nsec,
                      st.st_ctim.tv_sec,
                      st.st_ctim.tv_nsec};
+}
+
+Result<void> writePrivateFileAtomically(const std::string& path, const void* bytes,
+                                        std::size_t length) {
+  if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos)
+    return makeError(kPlatformErrorDomain, EINVAL, "invalid file path");
+  if (length > 0 && bytes == nullptr)
+    return makeError(kPlatformErrorDomain, EINVAL, "no bytes to write");
+  std::string temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = temporarySibling(path);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return errnoError(errno, "cannot create a file beside", path);
+  }
+  if (fd < 0) return errnoError(EEXIST, "cannot create a file beside", path);
+  int err = 0;
+  bool ok = writeAll(fd, static_cast<const std::uint8_t*>(bytes), length, err);
+  // The umask may have taken bits away, never added any: set exactly 0600.
+  if (ok && ::fchmod(fd, 0600) != 0) ok = false, err = errno;
+  if (ok && ::fsync(fd) != 0) ok = false, err = errno;
+  if (::close(fd) != 0 && ok) ok = false, err = errno;
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, err = errno;
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return errnoError(err, "cannot write", path);
+  }
+  removeStaleTemporaries(path);
+  int dirFd = ::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return {};
 }
 
 }  // namespace platform

@@ -19,17 +19,20 @@ std::shared_ptr<const ItemClass> builtIn(const ItemClass& record) {
   return std::shared_ptr<const ItemClass>(std::shared_ptr<void>(), &record);
 }
 
+// The classes this program has, in the order the custom row lists them; a
+// class joins with its line here.
+const Registry& builtInClasses() {
+  static const Registry classes{
+      builtIn(FileItem::itemClass()),        builtIn(FolderItem::itemClass()),
+      builtIn(ApplicationItem::itemClass()), builtIn(VolumeItem::itemClass()),
+      builtIn(ServerItem::itemClass()),      builtIn(SeparatorItem::itemClass()),
+      builtIn(ClipItem::itemClass()),
+  };
+  return classes;
+}
+
 Registry& registry() {
-  static Registry classes = [] {
-    // The classes this program has, in the order the custom row lists them;
-    // a class joins with its line here.
-    return Registry{
-        builtIn(FileItem::itemClass()),        builtIn(FolderItem::itemClass()),
-        builtIn(ApplicationItem::itemClass()), builtIn(VolumeItem::itemClass()),
-        builtIn(ServerItem::itemClass()),      builtIn(SeparatorItem::itemClass()),
-        builtIn(ClipItem::itemClass()),
-    };
-  }();
+  static Registry classes = builtInClasses();
   return classes;
 }
 
@@ -47,6 +50,13 @@ void registerItemClass(const ItemClass& itemClass) {
 }
 
 void unregisterItemClass(const std::string& name) {
+  // A stand-in for a built-in class gives its place back to the class.
+  for (const auto& builtInRecord : builtInClasses())
+    if (builtInRecord->name == name) {
+      for (auto& entry : registry())
+        if (entry->name == name) entry = builtInRecord;
+      return;
+    }
   std::erase_if(registry(), [&](const auto& entry) { return entry->name == name; });
 }
 

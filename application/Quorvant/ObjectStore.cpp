@@ -1,8 +1,11 @@
 #include "Quorvant/ObjectStore.h"
 
+#include <cerrno>
 #include <filesystem>
 
+#include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 
 namespace {
 // Keys come from item identifiers, which outside data can carry: a key is one
@@ -10,7 +13,14 @@ namespace {
 platform::Result<std::string> storePath(const std::string& folder, const std::string& key) {
   return platform::childPath(folder, key);
 }
+
 }  // namespace
+
+platform::Result<platform::PlistValue> ObjectStore::readEntry(const std::string& path) const {
+  auto contents = platform::readFileContents(path, maximumObjectSize_);
+  if (!contents) return contents.error();
+  return platform::plistFromBytes(contents->data(), contents->size());
+}
 
 platform::Result<std::string> ObjectStore::savedObjectPathWithKey(const std::string& key) {
   if (basePath_.empty()) {
@@ -27,40 +37,82 @@ platform::Result<std::string> ObjectStore::savedDictionaryLegacyPathWithKey(
   return platform::expandTilde("~/Library/Preferences/com.velmora.quorvant." + key);
 }
 
+bool ObjectStore::setAsideUnreadableEntry(const std::string& path, platform::PlistValue::Type kind,
+                                          const std::string& key) {
+  if (verified_.count({key, kind})) return true;
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return true;
+  auto value = readEntry(path);
+  if (value && value->type() == kind) return true;
+  auto aside = platform::keepFileAside(path);
+  if (!aside) {
+    platform::systemLog(platform::LogLevel::Error, "Object store: cannot keep aside " + path +
+                                                       ": " + aside.error().description);
+    return false;
+  }
+  platform::systemLog(platform::LogLevel::Error,
+                      "Object store: kept unreadable " + path + " as " + *aside);
+  return true;
+}
+
+bool ObjectStore::save(const platform::PlistValue& value, const std::string& key) {
+  auto path = savedObjectPathWithKey(key);
+  if (!path) return false;
+  auto xml = platform::plistToXML(value);
+  if (!xml) return false;
+  // More than the store reads back would come back as nothing.
+  if (xml->size() > maximumObjectSize_) {
+    platform::systemLog(platform::LogLevel::Error, "Object store: " + key +
+                                                       " is too large to store (" +
+                                                       std::to_string(xml->size()) + " bytes)");
+    return false;
+  }
+  if (!setAsideUnreadableEntry(*path, value.type(), key)) return false;
+  if (!platform::writePrivateFileAtomically(*path, xml->data(), xml->size())) return false;
+  verified_.erase({key, value.type() == platform::PlistValue::Type::Array
+                            ? platform::PlistValue::Type::Dictionary
+                            : platform::PlistValue::Type::Array});
+  verified_.insert({key, value.type()});
+  return true;
+}
+
 bool ObjectStore::saveArray(const platform::PlistArray& array, const std::string& forKey) {
-  auto path = savedObjectPathWithKey(forKey);
-  return path && platform::writePlistFile(*path, platform::PlistValue(array)).ok();
+  return save(platform::PlistValue(array), forKey);
 }
 
 std::optional<platform::PlistArray> ObjectStore::loadArrayForKey(const std::string& key) {
   auto path = savedObjectPathWithKey(key);
   if (!path) return std::nullopt;
-  auto value = platform::readPlistFile(*path);
+  auto value = readEntry(*path);
   if (!value || !value->isArray()) return std::nullopt;
-  return *value->array();
+  verified_.insert({key, platform::PlistValue::Type::Array});
+  return std::move(*value->array());
 }
 
 void ObjectStore::deleteArrayForKey(const std::string& key) {
   auto path = savedObjectPathWithKey(key);
   std::error_code ec;
   if (path) std::filesystem::remove(*path, ec);
+  verified_.erase({key, platform::PlistValue::Type::Array});
 }
 
 bool ObjectStore::saveDictionary(const platform::PlistDictionary& dictionary,
                                  const std::string& forKey) {
-  auto path = savedObjectPathWithKey(forKey);
-  return path && platform::writePlistFile(*path, platform::PlistValue(dictionary)).ok();
+  return save(platform::PlistValue(dictionary), forKey);
 }
 
 std::optional<platform::PlistDictionary> ObjectStore::loadDictionaryForKey(const std::string& key) {
   auto path = savedObjectPathWithKey(key);
   if (!path) return std::nullopt;
-  auto value = platform::readPlistFile(*path);
-  if (value && value->isDictionary()) return *value->dictionary();
+  auto value = readEntry(*path);
+  if (value && value->isDictionary()) {
+    verified_.insert({key, platform::PlistValue::Type::Dictionary});
+    return std::move(*value->dictionary());
+  }
   auto legacy = savedDictionaryLegacyPathWithKey(key);
   if (!legacy) return std::nullopt;
-  value = platform::readPlistFile(*legacy);
-  if (value && value->isDictionary()) return *value->dictionary();
+  value = readEntry(*legacy);
+  if (value && value->isDictionary()) return std::move(*value->dictionary());
   return std::nullopt;
 }
 
@@ -68,4 +120,5 @@ void ObjectStore::deleteDictionaryForKey(const std::string& key) {
   std::error_code ec;
   if (auto legacy = savedDictionaryLegacyPathWithKey(key)) std::filesystem::remove(*legacy, ec);
   if (auto path = savedObjectPathWithKey(key)) std::filesystem::remove(*path, ec);
+  verified_.erase({key, platform::PlistValue::Type::Dictionary});
 }

@@ -2,14 +2,26 @@
 // The keyed object store: one property-list file per key in the application's
 // data folder, with dictionaries of older versions still read (and deleted)
 // from the preferences folder.
+#include <cstddef>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "platform/Error.h"
 #include "platform/PropertyList.h"
 
+// What one entry may hold: a save that could not be read back fails instead.
+inline constexpr std::size_t kMaximumStoredObjectSize = 256u << 20;
+
 class ObjectStore {
  public:
+  explicit ObjectStore(std::size_t maximumObjectSize = kMaximumStoredObjectSize)
+      : maximumObjectSize_(maximumObjectSize) {}
+
+  // Entries hold the user's own data (clipboard contents among them): each
+  // is written readable by the owner alone (0600). A save never replaces an
+  // entry that exists but does not read back as what is being saved: that
+  // one is first kept aside as "KEY.damaged".
   bool saveArray(const platform::PlistArray& array, const std::string& forKey);
   std::optional<platform::PlistArray> loadArrayForKey(const std::string& key);
   void deleteArrayForKey(const std::string& key);
@@ -21,5 +33,17 @@ class ObjectStore {
   platform::Result<std::string> savedDictionaryLegacyPathWithKey(const std::string& key) const;
 
  private:
+  bool save(const platform::PlistValue& value, const std::string& key);
+  // Keeps aside whatever lies at the key's data file unless it reads back as
+  // a value of that kind; false when it had to go and could not be moved.
+  bool setAsideUnreadableEntry(const std::string& path, platform::PlistValue::Type kind,
+                               const std::string& key);
+
+  platform::Result<platform::PlistValue> readEntry(const std::string& path) const;
+
+  std::size_t maximumObjectSize_;
   std::string basePath_;  // worked out on first use
+  // Entries read back or written by this store as dictionaries or arrays:
+  // known good, so a save need not read them first.
+  std::set<std::pair<std::string, platform::PlistValue::Type>> verified_;
 };

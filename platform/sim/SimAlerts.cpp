@@ -147,7 +147,15 @@ void SimAlerts::modalWindowWillRun(const std::shared_ptr<Window>& window) {
   SimInput::ModalInputHandler handler;
   // The dialog's own views take its keys and clicks.
   handler.event = [](const InputEvent&) { return false; };
-  handler.text = [](const std::string&) { return false; };
+  // Typed text goes to the dialog's text field that has the keyboard.
+  handler.text = [weak](const std::string& text) {
+    auto dialog = weak.lock();
+    auto field = dialog ? std::dynamic_pointer_cast<TextField>(dialog->firstResponder()) : nullptr;
+    if (!field || !field->isEditable()) return false;
+    field->insertText(text);
+    SimEvents::shared().recordQuoted("type", "dialog field", text);
+    return true;
+  };
   handler.answerQueued = [this, weak] { takeQueuedAnswers(weak); };
   dialogs_.push_back({weak, SimInput::shared().addModalInputHandler(std::move(handler))});
   // Answers given before the dialog showed are taken as an alert's are.

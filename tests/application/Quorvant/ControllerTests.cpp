@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -56,6 +57,88 @@ TEST_F(ObjectStoreTest, RefusesKeysThatLeaveItsFolder) {
     EXPECT_FALSE(store.loadDictionaryForKey(key).has_value()) << key;
   }
   EXPECT_FALSE(fs::exists(applicationSupportDirectory() + "/Quorvant/escape"));
+}
+
+TEST_F(ObjectStoreTest, ReadsBackEntriesLargerThanSettingsFiles) {
+  // Bigger than a settings file may be: a large named clipboard must come back.
+  PlistDictionary big{{"ContentArray", PlistValue(PlistArray{PlistValue(PlistDictionary{
+                                           {"Type", PlistValue("public.png")},
+                                           {"Data", PlistValue(PlistData(9u << 20, 0x5a))}})})}};
+  ASSERT_TRUE(store.saveDictionary(big, "large.clipboard"));
+  EXPECT_EQ(store.loadDictionaryForKey("large.clipboard"), big);
+}
+
+TEST_F(ObjectStoreTest, RefusesASaveTooLargeToReadBackAndKeepsTheOldEntry) {
+  ObjectStore small(2048);
+  PlistDictionary before{{"a", PlistValue(1)}};
+  ASSERT_TRUE(small.saveDictionary(before, "k.clipboard"));
+  PlistDictionary huge{{"a", PlistValue(PlistData(4096, 1))}};
+  EXPECT_FALSE(small.saveDictionary(huge, "k.clipboard"));
+  EXPECT_FALSE(small.saveArray(PlistArray{PlistValue(PlistData(4096, 1))}, "list"));
+  EXPECT_EQ(small.loadDictionaryForKey("k.clipboard"), before);
+}
+
+TEST_F(ObjectStoreTest, KeepsAnUnreadableEntryAsideBeforeTheNextSave) {
+  std::string base = applicationSupportDirectory() + "/Quorvant/Data";
+  ASSERT_TRUE(store.savedObjectPathWithKey("x").ok());
+  struct Case {
+    const char* key;
+    std::string contents;
+    bool array;
+  } cases[] = {
+      {"broken.clipboard", "<?xml version=\"1.0\"?><plist><dict><key>Cont", false},
+      {"binary.clipboard", std::string("bplist00\x01\x02", 10), false},
+      {"wrongkind.clipboard", "<plist><array><integer>1</integer></array></plist>", false},
+      {"list.movedItems", "<plist><dict/></plist>", true},
+  };
+  for (const auto& c : cases) {
+    {
+      std::ofstream out(base + "/" + c.key, std::ios::binary);
+      out << c.contents;
+    }
+    ObjectStore fresh;  // a later run: nothing known of the file
+    EXPECT_FALSE(c.array ? fresh.loadArrayForKey(c.key).has_value()
+                         : fresh.loadDictionaryForKey(c.key).has_value())
+        << c.key;
+    const bool saved = c.array ? fresh.saveArray({PlistValue(2)}, c.key)
+                               : fresh.saveDictionary({{"ContentArray", PlistArray{}}}, c.key);
+    ASSERT_TRUE(saved) << c.key;
+    std::ifstream kept(base + "/" + c.key + ".damaged", std::ios::binary);
+    std::string keptContents((std::istreambuf_iterator<char>(kept)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_EQ(keptContents, c.contents) << c.key;
+    // A readable entry is simply replaced, with nothing more kept aside.
+    ASSERT_TRUE(c.array ? fresh.saveArray({PlistValue(3)}, c.key)
+                        : fresh.saveDictionary({}, c.key));
+    EXPECT_FALSE(fs::exists(base + "/" + c.key + ".damaged-2")) << c.key;
+  }
+  // A second damaged version never replaces the first one kept.
+  {
+    std::ofstream out(base + "/broken.clipboard", std::ios::binary);
+    out << "garbage";
+  }
+  ObjectStore later;
+  ASSERT_TRUE(later.saveDictionary({}, "broken.clipboard"));
+  EXPECT_TRUE(fs::exists(base + "/broken.clipboard.damaged-2"));
+}
+
+TEST_F(ObjectStoreTest, EntriesAreTheOwnersAlone) {
+  auto perms = [](const std::string& key) {
+    return fs::status(applicationSupportDirectory() + "/Quorvant/Data/" + key).permissions() &
+           fs::perms::all;
+  };
+  const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  const mode_t umask = ::umask(0);  // nothing the umask takes away counts
+  ASSERT_TRUE(store.saveDictionary({}, "mine.clipboard"));
+  ASSERT_TRUE(store.saveArray({}, "list.movedItems"));
+  ::umask(umask);
+  EXPECT_EQ(perms("mine.clipboard"), ownerOnly);
+  EXPECT_EQ(perms("list.movedItems"), ownerOnly);
+  // An older entry readable by others is made private by its next save.
+  fs::permissions(applicationSupportDirectory() + "/Quorvant/Data/mine.clipboard",
+                  ownerOnly | fs::perms::others_read);
+  ASSERT_TRUE(store.saveDictionary({}, "mine.clipboard"));
+  EXPECT_EQ(perms("mine.clipboard"), ownerOnly);
 }
 
 TEST(SystemVersion, ReadsTheFirstDottedWordAndComparesAsPairs) {
@@ -129,7 +212,8 @@ TEST_F(AppTest, ADecorationChangeRefreshesEveryRowWithoutTheSelection) {
   ASSERT_FALSE(rows.empty());
   std::vector<std::shared_ptr<Item>> before;
   // The last item: a custom row keeps its own items and makes its add button anew.
-  for (const auto& row : rows) before.push_back(row->items().empty() ? nullptr : row->items().back());
+  for (const auto& row : rows)
+    before.push_back(row->items().empty() ? nullptr : row->items().back());
   auto row = rows[0];
   ASSERT_GE(row->items().size(), 2u);
   row->gainActiveStatusAsDefault(false);

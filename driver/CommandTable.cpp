@@ -24,6 +24,7 @@ const CommandTable& CommandTable::shared() {
     addTagCommands(t);
     addClipboardCommands(t);
     addDialogCommands(t);
+    addNamedClipboardExpectations(t);
     addTellCommands(t);
     addVoiceCommands(t);
     addCalendarCommands(t);

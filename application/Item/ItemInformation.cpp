@@ -2,6 +2,7 @@
 
 #include "Item/ApplicationItem.h"
 #include "Item/ClipItem.h"
+#include "Item/ClipboardItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
 #include "Item/Item.h"
@@ -27,6 +28,7 @@ const Registry& builtInClasses() {
       builtIn(ApplicationItem::itemClass()), builtIn(VolumeItem::itemClass()),
       builtIn(ServerItem::itemClass()),      builtIn(SeparatorItem::itemClass()),
       builtIn(ClipItem::itemClass()),
+      builtIn(ClipboardItem::itemClass()),
   };
   return classes;
 }

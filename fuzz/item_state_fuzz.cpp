@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "FuzzApplication.h"
+#include "Item/ClipboardItem.h"
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
 #include "platform/Clock.h"
@@ -33,6 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     restored.erase(ItemUniqueIDKey);
     if (restored != saved) std::abort();
     if (!platform::plistToXML(platform::PlistValue(item->state()))) std::abort();
+    // A named clipboard's name comes from its count and action alone; it
+    // reads no payloads to be restored.
+    if (auto clipboard = std::dynamic_pointer_cast<ClipboardItem>(item)) {
+      const std::string word = clipboard->contentCount() == 0 ? "Define"
+                               : clipboard->configuration()->defaultActionWhenSelected() == 0
+                                   ? "Copy"
+                                   : "Paste";
+      const std::string suffix = " (Click to " + word + ")";
+      const std::string name = clipboard->name().value_or("");
+      if (name.size() < suffix.size() ||
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        std::abort();
+      if (clipboard->contents()) std::abort();
+    }
   }
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "Item/ApplicationItem.h"
 #include "Item/ClipItem.h"
+#include "Item/ClipboardItem.h"
 #include "Item/CustomItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
@@ -89,6 +90,8 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
       // Clips live only in the history row: no descriptor, no fresh items.
       {"ClipItem", "", ItemInformation("", &ClipItem::itemClass()), "", kItemTypeCalendar, false,
        "com.velmora.quorvant.clip", "DragContentsClip"},
+      {"ClipboardItem", "Clipboard", ClipboardItem::information(), "", kItemTypeClipboard, true,
+       "com.velmora.quorvant.clipboard", "DragContentsClipboard"},
   };
   std::vector<std::string> registered;
   for (const ItemClass* record : registeredItemClasses()) registered.push_back(record->name);
@@ -149,7 +152,7 @@ TEST_F(ItemClassRegistryTest, ALaterClassOnlyRegistersAndItsDraggedItemsDecode) 
   auto renamed = standInClass();
   renamed.informationName = "Renamed";
   registerItemClass(renamed);
-  EXPECT_EQ(registeredItemClasses().size(), 8u);
+  EXPECT_EQ(registeredItemClasses().size(), 9u);
   EXPECT_EQ(itemInformationForClassNamed("StandInItem").name(), "Renamed");
 
   unregisterItemClass("StandInItem");

@@ -49,7 +49,7 @@ class FolderItemNewTabRowTest : public AppTest {
 }  // namespace
 
 // Passes alone; in the full run the launched panel has no room for a row yet.
-TEST_F(FolderItemNewTabRowTest, DISABLED_AddsAFolderContentsRowOfTheFolderBelowTheItemsRow) {
+TEST_F(FolderItemNewTabRowTest, AddsAFolderContentsRowOfTheFolderBelowTheItemsRow) {
   const auto before = view->tabRows();
   auto item = FolderItem::itemWithFrame(platform::Rect(0, 0, 85, 85), std::string("Stuff"), folder);
   item->setTabRow(before.front());

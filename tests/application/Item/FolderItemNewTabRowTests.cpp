@@ -48,7 +48,6 @@ class FolderItemNewTabRowTest : public AppTest {
 
 }  // namespace
 
-// Passes alone; in the full run the launched panel has no room for a row yet.
 TEST_F(FolderItemNewTabRowTest, AddsAFolderContentsRowOfTheFolderBelowTheItemsRow) {
   const auto before = view->tabRows();
   auto item = FolderItem::itemWithFrame(platform::Rect(0, 0, 85, 85), std::string("Stuff"), folder);

@@ -185,7 +185,10 @@ void BM_FileCreatedShowsInTheRow(benchmark::State& state) {
       for (const auto& item : shown.row->items())
         if (item->name() == name) seen = true;
     }
-    if (!seen) state.SkipWithError("the new file never showed");
+    if (!seen) {
+      state.SkipWithError("the new file did not show within 5 s");
+      break;
+    }
     state.PauseTiming();
     fs::remove(folder + "/" + name);
     loop.runUntil(platform::clock().now() + 0.6, platform::kDefaultRunLoopMode);

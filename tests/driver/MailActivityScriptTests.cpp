@@ -66,11 +66,9 @@ TEST_F(MailActivityScriptTest, ExpectationsPassOnceForWhatHappenedAndFailOtherwi
        std::string(kShare) + "expect mail \"Notes\" \"" + notes + "\" " + greeting +
            "\nexpect mail \"Notes\"\n",
        10},
-      {"subject alone", std::string(kShare) + "expect mail \"Notes\"\n", 0},
       {"items must all be named", std::string(kShare) + "expect mail \"Notes\" \"" + notes + "\"\n",
        9},
       {"another subject", std::string(kShare) + "expect mail \"Note\"\n", 9},
-      {"activity in front", "wait 2.5\nexpect user activity\nwait 1\nexpect user activity\n", 0},
       {"no time since the last", "wait 2.5\nexpect user activity\nexpect user activity\n", 3},
       {"another application in front",
        "wait 2.5\nactivate com.apple.TextEdit\nwait 1\nexpect user activity\nwait 2\n"

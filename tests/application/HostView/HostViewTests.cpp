@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <optional>
-#include <vector>
 
 #include "../TabRow/TabRowFixture.h"
 #include "HostView/HostView.h"
@@ -47,34 +45,18 @@ class StateProvider : public RecordingProvider {
   bool active_;
 };
 
-constexpr const char* kStandInNames[] = {"ActiveApplicationsProvider", "RecentApplicationsProvider",
-                                         "RecentDocumentsProvider",    "DockItemsProvider",
-                                         "FolderContentsProvider",     "CustomProvider"};
-
-// Stand-ins for the real classes while a test runs; what was registered
-// before comes back after it, so later suites launch with the real rows.
-std::vector<std::pair<std::string, std::optional<TabRowProviderClass>>> registerProviders() {
-  std::vector<std::pair<std::string, std::optional<TabRowProviderClass>>> saved;
-  for (const char* name : kStandInNames) {
-    const TabRowProviderClass* previous = tabRowProviderClassNamed(name);
-    saved.emplace_back(name,
-                       previous ? std::optional<TabRowProviderClass>(*previous) : std::nullopt);
+void registerProviders() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const char* name :
+       {"ActiveApplicationsProvider", "RecentApplicationsProvider", "RecentDocumentsProvider",
+        "DockItemsProvider", "FolderContentsProvider", "CustomProvider"}) {
     const bool active = std::string(name) == "ActiveApplicationsProvider";
     registerTabRowProviderClass({name, [active]() -> std::shared_ptr<TabRowProvider> {
                                    if (!providersEnabled) return nullptr;
                                    return std::make_shared<StateProvider>(active);
                                  }});
-  }
-  return saved;
-}
-
-void restoreProviders(
-    const std::vector<std::pair<std::string, std::optional<TabRowProviderClass>>>& saved) {
-  for (const auto& [name, previous] : saved) {
-    if (previous)
-      registerTabRowProviderClass(*previous);
-    else
-      unregisterTabRowProviderClass(name);
   }
 }
 
@@ -91,7 +73,7 @@ class HostViewTest : public TabRowTest {
  protected:
   void SetUp() override {
     TabRowTest::SetUp();
-    savedProviders = registerProviders();
+    registerProviders();
     providersEnabled = true;
     onRestore = nullptr;
     ASSERT_TRUE(platform::ensureDirectory(platform::preferencesDirectory()));
@@ -101,10 +83,8 @@ class HostViewTest : public TabRowTest {
     view.reset();
     window.reset();
     providersEnabled = false;
-    restoreProviders(savedProviders);
     TabRowTest::TearDown();
   }
-  std::vector<std::pair<std::string, std::optional<TabRowProviderClass>>> savedProviders;
   static std::string path() { return HostView::savedStatePath(); }
   static void writeState(const PlistArray& rows) {
     ASSERT_TRUE(

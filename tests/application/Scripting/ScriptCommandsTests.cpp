@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ApplicationManager/ApplicationManager.h"
+#include "HostView/HostView.h"
 #include "Item/Item.h"
 #include "Scripting/ScriptingCommands.h"
 #include "TabRow/TabRow.h"
@@ -137,11 +138,16 @@ TEST_F(ScriptCommandsTest, NamingCommandsTable) {
 
 TEST_F(ScriptCommandsTest, ContainedVerbsAlsoInvokeEveryRowOfThatName) {
   launchAndAllow();
-  const auto rows = quorvant->tabRows();
-  ASSERT_GE(rows.size(), 3u);
-  rows[0]->setProvider(std::make_shared<NamedProvider>("Notes"));
-  rows[1]->setProvider(std::make_shared<NamedProvider>("notes"));
-  rows[2]->setProvider(std::make_shared<NamedProvider>("Notes"));
+  // Three rows, however many the launch made.
+  auto view = delegate->hostView();
+  const char* names[] = {"Notes", "notes", "Notes"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto provider = std::make_shared<NamedProvider>(names[i]);
+    if (i < view->tabRows().size())
+      view->tabRows()[i]->setProvider(provider);
+    else
+      view->createTabRowAtIndex(i, provider, false);
+  }
   add("Notes", "1");
   for (const std::string verb :
        {"invokeItemsOfMetaFoldersNamed", "invokeContainedItemsOfItemsNamed"}) {

@@ -59,6 +59,26 @@ double residentMegabytes() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / 1.0e6;
 }
 
+// The peak resident size since the last resetPeakResident(), from VmHWM.
+double peakResidentMegabytes() {
+  double kilobytes = 0;
+  if (FILE* status = std::fopen("/proc/self/status", "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+      if (std::sscanf(line, "VmHWM: %lf kB", &kilobytes) == 1) break;
+    std::fclose(status);
+  }
+  return kilobytes * 1024 / 1.0e6;
+}
+
+// Starts the peak over at the current resident size (Linux 4.0 and later).
+void resetPeakResident() {
+  if (FILE* refs = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", refs);
+    std::fclose(refs);
+  }
+}
+
 // A row of the folder sorted by creation date, newest first, on show.
 struct ShownFolderRow {
   explicit ShownFolderRow(const std::string& folder) {
@@ -117,11 +137,13 @@ BENCHMARK(BM_FolderRowListsAndSorts)
 // The shown row rebuilt: the count (a fresh listing), every item, the
 // layout and the icons of the items in view. "imaged" counts the items that
 // fetched an icon; "rss_growth_MB" is what the shown row added to the
-// resident size.
+// resident size and "peak_rss_growth_MB" the most it added at any moment,
+// from showing it through the rebuilds.
 void BM_FolderRowRebuilds(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   const std::string folder = bigFolder(count);
   const double before = residentMegabytes();
+  resetPeakResident();
   ShownFolderRow shown(folder);
   for (auto _ : state) {
     shown.row->itemsHaveChangedWithMaintainSelection(false, false);
@@ -131,6 +153,7 @@ void BM_FolderRowRebuilds(benchmark::State& state) {
   }
   state.counters["imaged"] = shown.imaged();
   state.counters["rss_growth_MB"] = residentMegabytes() - before;
+  state.counters["peak_rss_growth_MB"] = peakResidentMegabytes() - before;
   state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_FolderRowRebuilds)
@@ -162,7 +185,10 @@ void BM_FileCreatedShowsInTheRow(benchmark::State& state) {
       for (const auto& item : shown.row->items())
         if (item->name() == name) seen = true;
     }
-    if (!seen) state.SkipWithError("the new file never showed");
+    if (!seen) {
+      state.SkipWithError("the new file did not show within 5 s");
+      break;
+    }
     state.PauseTiming();
     fs::remove(folder + "/" + name);
     loop.runUntil(platform::clock().now() + 0.6, platform::kDefaultRunLoopMode);
@@ -172,6 +198,7 @@ void BM_FileCreatedShowsInTheRow(benchmark::State& state) {
 BENCHMARK(BM_FileCreatedShowsInTheRow)
     ->ArgName("entries")
     ->Arg(10000)
+    ->Arg(100000)
     ->Iterations(5)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

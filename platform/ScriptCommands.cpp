@@ -1,6 +1,7 @@
 #include "platform/ScriptCommands.h"
 
 #include <fcntl.h>
+#include <plist/plist.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 
 #include "platform/Dispatch.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -56,6 +58,32 @@ bool isUtf8(const std::string& s) {
     i += extra + 1;
   }
   return true;
+}
+
+// Whether the texts of the root dictionary's `keys` are UTF-8 as sent. The
+// property list reader mends bad sequences into U+FFFD, so the check reads
+// them again through libplist, before any mending. Called only on bytes the
+// reader accepted.
+bool rootTextsAreUtf8(const std::uint8_t* bytes, std::size_t length,
+                      std::initializer_list<const char*> keys) {
+  const std::string copy(reinterpret_cast<const char*>(bytes), length);
+  plist_t root = nullptr;
+  if (length >= 8 && std::memcmp(copy.data(), "bplist", 6) == 0)
+    plist_from_bin(copy.data(), static_cast<std::uint32_t>(length), &root);
+  else
+    plist_from_xml(copy.data(), static_cast<std::uint32_t>(length), &root);
+  if (!root) return false;
+  bool sound = plist_get_node_type(root) == PLIST_DICT;
+  for (const char* key : keys) {
+    if (!sound) break;
+    plist_t node = plist_dict_get_item(root, key);
+    if (!node || plist_get_node_type(node) != PLIST_STRING) continue;
+    std::uint64_t size = 0;
+    const char* text = plist_get_string_ptr(node, &size);
+    sound = text && isUtf8(std::string(text, static_cast<std::size_t>(size)));
+  }
+  plist_free(root);
+  return sound;
 }
 
 bool socketAddress(const std::string& path, sockaddr_un& address) {
@@ -158,6 +186,9 @@ std::optional<ScriptRequest> parseScriptRequest(const std::uint8_t* bytes, std::
   if (length == 0 || length > kMaximumScriptRequestSize) return std::nullopt;
   auto parsed = plistFromBytes(bytes, length);
   if (!parsed || !parsed->dictionary()) return std::nullopt;
+  if (!rootTextsAreUtf8(bytes, length,
+                        {kScriptCommandKey.c_str(), kScriptDirectParameterKey.c_str()}))
+    return std::nullopt;
   const PlistDictionary& root = *parsed->dictionary();
   const PlistValue* command = find(root, kScriptCommandKey);
   if (!command || !command->string() || !isUtf8(*command->string())) return std::nullopt;
@@ -187,6 +218,10 @@ Result<std::string> scriptingSocketPath() {
 }
 
 // ---------------------------------------------------------------- server
+
+bool scriptPeerIsAllowed(std::optional<uid_t> peerUID, uid_t ownUID) {
+  return peerUID && *peerUID == ownUID;
+}
 
 ScriptServer& ScriptServer::shared() {
   static NeverDestroyed<ScriptServer> server;
@@ -269,8 +304,11 @@ void ScriptServer::acceptLoop(int fd, int wake) {
 void ScriptServer::serve(int client) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
-  if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &credentials, &size) != 0 ||
-      credentials.uid != geteuid()) {
+  std::optional<uid_t> peer;
+  if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+      size == sizeof credentials)
+    peer = credentials.uid;
+  if (!scriptPeerIsAllowed(peer, geteuid())) {
     close(client);
     return;
   }

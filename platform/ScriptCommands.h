@@ -8,6 +8,8 @@
 // runtime folder, for peers of this user only: one request per connection, a
 // property list {"Command", "DirectParameter"} of at most 64 KiB, answered
 // {"ErrorNumber", "ErrorString"} on an error and {} otherwise.
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -87,6 +89,10 @@ inline constexpr std::size_t kMaximumScriptRequestSize = 64 * 1024;
 // with a UTF-8 text "Command", within the size limit.
 std::optional<ScriptRequest> parseScriptRequest(const std::uint8_t* bytes, std::size_t length);
 std::vector<std::uint8_t> encodeScriptReply(const ScriptReply& reply);
+
+// Whether a peer may send requests: only this user's own programs. None
+// when the peer's credentials could not be read.
+bool scriptPeerIsAllowed(std::optional<uid_t> peerUID, uid_t ownUID);
 
 // The socket entrance. Connections are taken on a thread of their own; each
 // request is run on the main thread and answered from there.

@@ -63,10 +63,10 @@ Item::~Item() {
   // The registry belongs to the main thread; an item let go elsewhere leaves it there.
   std::weak_ptr<Item> self = weak_from_this();
   if (platform::isMainThread()) {
-    quorvant->unregisterItem(self, uniqueID_);
+    quorvant->unregisterItem(self);
   } else {
-    platform::dispatchMainAsync([self, uniqueID = uniqueID_] {
-      if (quorvant) quorvant->unregisterItem(self, uniqueID);
+    platform::dispatchMainAsync([self] {
+      if (quorvant) quorvant->unregisterItem(self);
     });
   }
 }
@@ -116,10 +116,9 @@ bool Item::initWithFrame(platform::Rect frame, const platform::PlistDictionary& 
 
 void Item::setUniqueID(const std::string& uniqueID) {
   if (uniqueID == uniqueID_) return;
-  std::string previous = std::exchange(uniqueID_, uniqueID);
+  uniqueID_ = uniqueID;
   // The registry finds items by identifier.
-  if (registered_ && quorvant)
-    quorvant->registeredItemIdentifierChanged(shared_from_this(), previous);
+  if (registered_ && quorvant) quorvant->registeredItemIdentifierChanged(shared_from_this());
 }
 
 std::shared_ptr<Item> Item::duplicate() {

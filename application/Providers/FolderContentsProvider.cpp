@@ -14,6 +14,7 @@
 #include "Item/FolderItem.h"
 #include "Quorvant/Quorvant.h"
 #include "Quorvant/SystemFolderKind.h"
+#include "Quorvant/SystemServices.h"
 #include "TabRow/DragAndDrop.h"
 #include "TabRow/DragItem.h"
 #include "TabRow/TabRow.h"
@@ -60,32 +61,6 @@ std::string joined(const std::string& folder, const std::string& name) {
 
 bool isAbsolute(const std::string& path) {
   return !path.empty() && path.front() == '/';
-}
-
-// The path of a standard folder kind in the user's domain.
-std::optional<std::string> userFolderOfKind(unsigned kind) {
-  switch (kind) {
-    case kAllApplicationsDirectory:
-      return platform::applicationsDirectory();
-    case kDocumentDirectory:
-      return platform::documentsDirectory();
-    case kDesktopDirectory:
-      return platform::desktopDirectory();
-    case kDownloadsDirectory:
-      return platform::downloadsDirectory();
-    case kMoviesDirectory:
-      return platform::moviesDirectory();
-    case kMusicDirectory:
-      return platform::musicDirectory();
-    case kPicturesDirectory:
-      return platform::picturesDirectory();
-    case kSharedPublicDirectory:
-      return joined(platform::homeDirectory(), "Public");
-    case kTrashDirectory:
-      return platform::trashDirectory();
-    default:
-      return std::nullopt;
-  }
 }
 
 std::optional<std::int64_t> integerIn(const platform::PlistDictionary& state,
@@ -169,7 +144,8 @@ std::string reconcileBogusFolderPath(const std::string& path) {
   const std::string name = lastComponent(path);
   for (const auto& standard : kStandard)
     if (name == standard.name)
-      if (auto folder = userFolderOfKind(standard.kind)) return *folder;
+      if (auto folder = SystemServices::filePathForSystemFolderWithID(standard.kind))
+        return *folder;
   if (name == "Applications") return "/Applications";
   if (name == "Utilities") return "/Applications/Utilities";
   return path;
@@ -382,7 +358,7 @@ std::vector<SystemFolder> FolderContentsProvider::getSystemFolders() const {
     else if (row.id == kLibraryFolderID)
       path = joined(platform::homeDirectory(), "Library");
     else
-      path = userFolderOfKind(static_cast<unsigned>(row.id));
+      path = SystemServices::filePathForSystemFolderWithID(static_cast<unsigned>(row.id));
     if (!path || path->empty()) continue;
     // The button shows the system's Applications, not the user's own.
     if (path->size() >= 13 && path->compare(path->size() - 13, 13, "/Applications") == 0)

@@ -107,7 +107,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   parts_->dropboxManager = DropboxManager::dropboxManager();
   parts_->clipboardManager = ClipboardManager::clipboardManager();
   parts_->folderManager = FolderManager::folderManager();
-  registeredItems_ = WeakArray<Item>::arrayWithWeakReferences();
+  registeredItems_ = ItemRegistry();
   std::weak_ptr<Quorvant> weak = shared_from_this();
   parts_->drags = std::make_unique<DragRegistry>(
       [weak] {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Quorvant/AccessibilityTrust.h"
+#include "Quorvant/ItemRegistry.h"
 #include "Quorvant/LogCapture.h"
 #include "Quorvant/Prompts.h"
 #include "Quorvant/SystemFolderKind.h"
@@ -117,7 +118,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   }
   std::shared_ptr<Settings> settings() const { return settings_; }
   std::shared_ptr<FileLogger> fileLogger() const;
-  WeakArray<Item>& registeredItems() { return registeredItems_; }
+  const ItemRegistry& registeredItems() const { return registeredItems_; }
   bool debugFlag() const { return debugFlag_; }
   void setDebugFlag(bool flag) { debugFlag_ = flag; }
 
@@ -378,16 +379,12 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
 
   // --- item registry and file system item factory (QuorvantItems.cpp)
   void registerItem(const std::shared_ptr<Item>& item);
-  // By owner, so an item in teardown (which can no longer lock itself) leaves
-  // too; entries of items already gone are dropped on the way. The identifier
-  // the item was registered under, when known, narrows the search.
-  void unregisterItem(const std::weak_ptr<Item>& item,
-                      const std::optional<std::string>& uniqueID = std::nullopt);
+  // By owner, so an item in teardown (which can no longer lock itself) leaves too.
+  void unregisterItem(const std::weak_ptr<Item>& item);
   // The first registered of the live items with that identifier.
   std::shared_ptr<Item> registeredItemWithUniqueID(const std::string& uniqueID) const;
   // A registered item took a new identifier.
-  void registeredItemIdentifierChanged(const std::shared_ptr<Item>& item,
-                                       const std::string& previousID);
+  void registeredItemIdentifierChanged(const std::shared_ptr<Item>& item);
   void invokeItemWithUniqueID(const std::string& uniqueID);
   std::vector<std::shared_ptr<Item>> registeredItemsOfType(int type) const;
   int itemTypeForFileSystemObjectAtPath(const std::optional<std::string>& path) const;
@@ -418,9 +415,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   void initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelegate);
 
   std::shared_ptr<AppDelegate> appDelegate_;
-  WeakArray<Item> registeredItems_;
-  // The registered items by identifier, each list in order of registration.
-  std::unordered_map<std::string, std::vector<std::weak_ptr<Item>>> registeredItemsByUniqueID_;
+  ItemRegistry registeredItems_;
   WeakArray<EventListener> eventListeners_;
   bool debugFlag_ = false;
   std::shared_ptr<Settings> settings_;

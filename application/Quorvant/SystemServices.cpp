@@ -75,7 +75,7 @@ bool SystemServices::isDirectoryAtPathEmpty(const std::string& path) const {
   return true;
 }
 
-std::optional<std::string> SystemServices::filePathForSystemFolderWithID(unsigned kind) const {
+std::optional<std::string> SystemServices::filePathForSystemFolderWithID(unsigned kind) {
   const std::string home = platform::homeDirectory();
   const std::string library = platform::libraryDirectory();
   switch (kind) {

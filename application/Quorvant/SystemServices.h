@@ -31,7 +31,8 @@ class SystemServices {
   bool isSystemTrashEmpty();
   void emptySystemTrash();
   bool isDirectoryAtPathEmpty(const std::string& path) const;
-  std::optional<std::string> filePathForSystemFolderWithID(unsigned kind) const;
+  // The user-domain folder of a kind; none for kinds the user's domain lacks.
+  static std::optional<std::string> filePathForSystemFolderWithID(unsigned kind);
   std::vector<std::string> contentsForSystemFolderWithID(unsigned kind) const;
   // Reads "Version 10.12.6 (Build ...)" style text; 10.8.0 when no dotted word.
   static void systemVersionFromString(const std::string& text, std::int16_t* major,

@@ -78,7 +78,56 @@ class ScriptCommandsTest : public QuorvantTest {
   static std::vector<std::uint8_t> encode(PlistDictionary d) {
     return *plistToBinary(PlistValue(std::move(d)));
   }
+  // A binary property list dictionary of short (under 256) one-byte-per-character
+  // strings, written by hand so that a value can hold bytes no encoder writes.
+  static std::vector<std::uint8_t> rawDictionary(
+      const std::vector<std::pair<std::string, std::string>>& entries) {
+    std::vector<std::uint8_t> out{'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    std::vector<std::uint8_t> offsets;
+    const auto count = static_cast<std::uint8_t>(1 + 2 * entries.size());
+    offsets.push_back(static_cast<std::uint8_t>(out.size()));
+    out.push_back(static_cast<std::uint8_t>(0xD0 | entries.size()));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      out.push_back(static_cast<std::uint8_t>(1 + i));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+      out.push_back(static_cast<std::uint8_t>(1 + entries.size() + i));
+    auto string = [&](const std::string& text) {
+      offsets.push_back(static_cast<std::uint8_t>(out.size()));
+      if (text.size() < 15) {
+        out.push_back(static_cast<std::uint8_t>(0x50 | text.size()));
+      } else {  // the length as a one-byte integer object
+        out.push_back(0x5F);
+        out.push_back(0x10);
+        out.push_back(static_cast<std::uint8_t>(text.size()));
+      }
+      out.insert(out.end(), text.begin(), text.end());
+    };
+    for (const auto& entry : entries) string(entry.first);
+    for (const auto& entry : entries) string(entry.second);
+    const auto table = static_cast<std::uint8_t>(out.size());
+    out.insert(out.end(), offsets.begin(), offsets.end());
+    const std::uint8_t trailer[32] = {0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, count,
+                                      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, table};
+    out.insert(out.end(), trailer, trailer + 32);
+    return out;
+  }
 };
+
+TEST(ScriptPeerTest, OnlyThisUsersPeersAreServed) {
+  struct Case {
+    std::optional<uid_t> peer;
+    uid_t own;
+    bool allowed;
+  };
+  const Case cases[] = {
+      {1000, 1000, true}, {0, 0, true},     {1001, 1000, false},
+      {0, 1000, false},   {1000, 0, false}, {std::nullopt, 1000, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.peer ? std::to_string(*c.peer) : "unknown");
+    EXPECT_EQ(scriptPeerIsAllowed(c.peer, c.own), c.allowed) << "own " << c.own;
+  }
+}
 
 TEST_F(ScriptCommandsTest, RequestsAreRunOnTheMainThreadAndAnswered) {
   auto ok = tell("echo", std::string("Notes"));
@@ -105,8 +154,18 @@ TEST_F(ScriptCommandsTest, RequestsAreRunOnTheMainThreadAndAnswered) {
 }
 
 TEST_F(ScriptCommandsTest, MalformedRequestsAreClosedUnanswered) {
+  // The hand-written form is read when its texts are sound.
+  ASSERT_FALSE(sendRaw(rawDictionary({{"Command", "echo"}, {"DirectParameter", "ok"}})).empty());
+  ASSERT_EQ(ran(), std::vector<std::string>{"ok"});
+  ran().clear();
   const std::vector<std::pair<const char*, std::vector<std::uint8_t>>> cases = {
       {"empty", {}},
+      {"command not UTF-8", rawDictionary({{"Command", "ech\xC3"}})},
+      {"command an overlong form", rawDictionary({{"Command",
+                                                   "\xC1\xA5"
+                                                   "cho"}})},
+      {"parameter not UTF-8",
+       rawDictionary({{"Command", "echo"}, {"DirectParameter", "\xFF\xFE"}})},
       {"not a property list", {'h', 'e', 'l', 'l', 'o'}},
       {"not a dictionary", *plistToBinary(PlistValue(PlistArray{PlistValue("echo")}))},
       {"no command", encode({{"DirectParameter", PlistValue("x")}})},

@@ -4,12 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "../AppFixture.h"
 #include "HostView/HostView.h"
 #include "Item/FolderItem.h"
 #include "Providers/FolderContentsProvider.h"
 #include "TabRow/TabRow.h"
+#include "TabRowProvider/TabRowProviderInformation.h"
 #include "platform/Menu.h"
 
 namespace {
@@ -18,6 +20,13 @@ class FolderItemNewTabRowTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
+    // The real class for the new row, whatever stand-in an earlier suite
+    // left registered under its name; the registration comes back after.
+    if (const auto* previous = tabRowProviderClassNamed(kFolderContentsProviderClassName))
+      savedClass = *previous;
+    registerTabRowProviderClass({kFolderContentsProviderClassName,
+                                 [] { return FolderContentsProvider::make(); },
+                                 &FolderContentsProvider::information});
     launch();
     advance(3);
     view = delegate->hostView();
@@ -31,7 +40,12 @@ class FolderItemNewTabRowTest : public AppTest {
   void TearDown() override {
     view.reset();
     AppTest::TearDown();
+    if (savedClass)
+      registerTabRowProviderClass(*savedClass);
+    else
+      unregisterTabRowProviderClass(kFolderContentsProviderClassName);
   }
+  std::optional<TabRowProviderClass> savedClass;
   // The item's entry for the new row, chosen.
   void chooseNewRow(const std::shared_ptr<FolderItem>& item) {
     for (const auto& entry : item->configureMenuItems())
@@ -48,8 +62,7 @@ class FolderItemNewTabRowTest : public AppTest {
 
 }  // namespace
 
-// Passes alone; in the full run the launched panel has no room for a row yet.
-TEST_F(FolderItemNewTabRowTest, DISABLED_AddsAFolderContentsRowOfTheFolderBelowTheItemsRow) {
+TEST_F(FolderItemNewTabRowTest, AddsAFolderContentsRowOfTheFolderBelowTheItemsRow) {
   const auto before = view->tabRows();
   auto item = FolderItem::itemWithFrame(platform::Rect(0, 0, 85, 85), std::string("Stuff"), folder);
   item->setTabRow(before.front());

@@ -111,6 +111,45 @@ TEST_F(ItemTest, RegistryLookupFollowsIdentifierChangesAndItemsReleasedElsewhere
   EXPECT_EQ(lookup("SAME"), nullptr);
 }
 
+TEST_F(ItemTest, RegistryKeepsOrderAndNamesakesThroughRemovals) {
+  // Names and identifiers with namesakes: invoking by name walks this order.
+  const std::vector<std::pair<const char*, const char*>> made = {
+      {"a", "A"}, {"x", "SAME"}, {"b", "B"}, {"x", "SAME"}, {"c", "C"}, {"x", "SAME"}};
+  std::vector<std::shared_ptr<Item>> items;
+  for (const auto& [name, id] : made)
+    items.push_back(FileItem::itemWithFrame(
+        kFrame,
+        PlistDictionary{{ItemNameKey, PlistValue(name)}, {ItemUniqueIDKey, PlistValue(id)}}));
+  auto order = [] {
+    std::vector<std::string> ids;
+    for (const auto& item : quorvant->registeredItems().allObjects())
+      ids.push_back(item->name().value_or("") + ":" + item->uniqueID());
+    return ids;
+  };
+  items[1].reset();
+  items[4].reset();
+  EXPECT_EQ(order(), (std::vector<std::string>{"a:A", "b:B", "x:SAME", "x:SAME"}));
+  EXPECT_EQ(quorvant->registeredItems().count(), 4u);
+  EXPECT_EQ(quorvant->registeredItemWithUniqueID("SAME"), items[3]);
+  // A later namesake goes last; an identifier taken keeps the taker's place.
+  auto late = FileItem::itemWithFrame(
+      kFrame, PlistDictionary{{ItemNameKey, PlistValue("x")}, {ItemUniqueIDKey, PlistValue("L")}});
+  items[5]->setUniqueID("L");
+  EXPECT_EQ(quorvant->registeredItemWithUniqueID("L"), items[5]);
+  items[0]->setUniqueID("SAME");
+  EXPECT_EQ(quorvant->registeredItemWithUniqueID("SAME"), items[0]);
+  EXPECT_EQ(quorvant->registeredItemWithUniqueID("A"), nullptr);
+  items[0].reset();
+  items[3].reset();
+  EXPECT_EQ(quorvant->registeredItemWithUniqueID("SAME"), nullptr);
+  EXPECT_EQ(order(), (std::vector<std::string>{"b:B", "x:L", "x:L"}));
+  items[5].reset();
+  EXPECT_EQ(quorvant->registeredItemWithUniqueID("L"), late);
+  late.reset();
+  items[2].reset();
+  EXPECT_EQ(quorvant->registeredItems().count(), 0u);
+}
+
 TEST_F(ItemTest, SavedStateRoundTripsAndDuplicateGetsANewIdentifier) {
   const std::string path = makeFile("a.txt");
   auto item = FileItem::itemWithFrame(kFrame, "A", path);

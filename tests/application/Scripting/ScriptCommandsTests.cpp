@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "ApplicationManager/ApplicationManager.h"
+#include "HostView/HostView.h"
 #include "Item/Item.h"
 #include "Scripting/ScriptingCommands.h"
+#include "TabRow/TabRow.h"
+#include "TabRowProvider/TabRowProvider.h"
 #include "application/AppDelegate/InputFixture.h"
 #include "platform/Log.h"
 #include "platform/ScriptCommands.h"
@@ -33,6 +36,20 @@ class NamedItem : public Item {
                             (appDelegate.lock()->window()->isVisible() ? " visible" : ""));
   }
   std::string tag;
+};
+
+// A row's provider by name: what the contained verbs do to whole rows.
+class NamedProvider : public TabRowProvider {
+ public:
+  explicit NamedProvider(std::string name) : name_(std::move(name)) {}
+  std::string name() const override { return name_; }
+  void invokeAllItems() override {
+    const bool prepared = quorvant->applicationManager()->quorvantUIIsVisible();
+    invocations().push_back("row " + name_ + (prepared ? " prepared" : " unprepared"));
+  }
+
+ private:
+  std::string name_;
 };
 
 class ScriptCommandsTest : public InputTest {
@@ -111,8 +128,38 @@ TEST_F(ScriptCommandsTest, NamingCommandsTable) {
   EXPECT_EQ(kInvokeItemsNamedParameterError,
             "Parameter Error: A Parameter is expected for the verb 'invokeItemsNamed' to specify "
             "the of the name of the item(s) you wish to invoke.");
+  EXPECT_EQ(kInvokeContainedItemsParameterError,
+            "Parameter Error: A Parameter is expected for the verb "
+            "'invokeItemsOfMetaFoldersNamed' to specify the name of the Meta-Folder item(s) whose "
+            "children items you wish to invoke.");
   EXPECT_TRUE(logged("invokeItemsWithName: Notes"));
   EXPECT_TRUE(logged("invokeContainedItemsOfItemWithName: notes"));
+}
+
+TEST_F(ScriptCommandsTest, ContainedVerbsAlsoInvokeEveryRowOfThatName) {
+  launchAndAllow();
+  // Three rows, however many the launch made.
+  auto view = delegate->hostView();
+  const char* names[] = {"Notes", "notes", "Notes"};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto provider = std::make_shared<NamedProvider>(names[i]);
+    if (i < view->tabRows().size())
+      view->tabRows()[i]->setProvider(provider);
+    else
+      view->createTabRowAtIndex(i, provider, false);
+  }
+  add("Notes", "1");
+  for (const std::string verb :
+       {"invokeItemsOfMetaFoldersNamed", "invokeContainedItemsOfItemsNamed"}) {
+    SCOPED_TRACE(verb);
+    invocations().clear();
+    EXPECT_TRUE(run(verb, PlistValue("Notes")).ok());
+    EXPECT_EQ(invocations(), (std::vector<std::string>{"contained 1 prepared", "row Notes prepared",
+                                                       "row Notes prepared"}));
+  }
+  invocations().clear();
+  EXPECT_TRUE(run("invokeItemsNamed", PlistValue("Notes")).ok());
+  EXPECT_EQ(invocations(), std::vector<std::string>{"invoke 1 prepared"}) << "rows are left alone";
 }
 
 TEST_F(ScriptCommandsTest, ShownPanelIsNeitherPreparedAgainNorDismissed) {

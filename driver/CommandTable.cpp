@@ -24,6 +24,7 @@ const CommandTable& CommandTable::shared() {
     addDialogCommands(t);
     addTellCommands(t);
     addVoiceCommands(t);
+    addDockCommands(t);
     return t;
   }();
   return table;

@@ -19,6 +19,7 @@
 #include "Quorvant/AccessibilityTrust.h"
 #include "Quorvant/LogCapture.h"
 #include "Quorvant/Prompts.h"
+#include "DockManager/DockManager.h"
 #include "Quorvant/SystemFolderKind.h"
 #include "TabRow/GridView.h"
 #include "TabRowProvider/VoiceControlResponder.h"
@@ -38,7 +39,7 @@ class Window;
 }  // namespace platform
 class AppDelegate;
 class DecorationManager;
-class DockManager;
+class DocumentManager;
 class ApplicationManager;
 class WindowManager;
 class EventMonitorProtocol;
@@ -77,6 +78,7 @@ class EventListener {
 class Quorvant : public platform::UserNotificationCenterDelegate,
                  public GridViewDelegate,
                  public VoiceControlResponder,
+                 public DockManagerDelegate,
                  public std::enable_shared_from_this<Quorvant> {
  public:
   // Only the class's own makers can name the key: every instance is owned by a shared_ptr.
@@ -107,6 +109,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
     return manager<ApplicationManager>();
   }
   std::shared_ptr<WindowManager> windowManager() const { return manager<WindowManager>(); }
+  std::shared_ptr<DocumentManager> documentManager() const { return manager<DocumentManager>(); }
   std::shared_ptr<VoiceControlManager> voiceControlManager() const {
     return manager<VoiceControlManager>();
   }
@@ -385,7 +388,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   std::string generateUUID() const;
   void itemDecorationChanged(const std::shared_ptr<Item>& item);
   // The Dock's badges changed: application items rebuild their icons.
-  void dockStatusLabelsHaveChanged();
+  void dockStatusLabelsHaveChanged() override;
 
   // --- window snapshots (QuorvantWindowImages.cpp); any thread
   // An image of exactly `size`: the window fitted and centred with the icon

@@ -31,6 +31,7 @@
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimSpeech.h"
 #include "platform/sim/SimWindowServer.h"
+#include "platform/sim/SimRecentDocuments.h"
 #include "platform/sim/SimWorkspace.h"
 
 namespace platform::sim {
@@ -186,6 +187,7 @@ struct Desktop {
   std::vector<AppEntry> apps;
   std::optional<std::string> front;
   std::optional<std::vector<std::string>> recentApplications;
+  std::optional<std::vector<std::string>> recentDocuments;  // relative to the home
   bool trusted = true;
   std::optional<std::string> osVersion;
   std::optional<std::string> applicationsFolder;
@@ -314,7 +316,7 @@ class Reader {
                 {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
                  "bundleShortVersion", "bundleVersion", "home", "settings", "recentApplications",
                  "hotKeys", "systemShortcuts", "keyboardLayout", "applicationsFolder", "speech",
-                 "volume"}))
+                 "volume", "recentDocuments"}))
       return false;
     if (root.contains("screens") && !readScreens(root["screens"], d)) return false;
     if (d.screens.empty()) d.screens.push_back(Rect(0, 0, 1440, 900));
@@ -332,6 +334,17 @@ class Reader {
         return fail("front", "\"" + front + "\" is a background application");
       if (app->hidden) return fail("front", "\"" + front + "\" is hidden");
       d.front = front;
+    }
+    if (root.contains("recentDocuments")) {
+      const json& recent = root["recentDocuments"];
+      if (!recent.is_array()) return fail("recentDocuments", "expected a list of paths");
+      std::vector<std::string> paths;
+      for (std::size_t i = 0; i < recent.size(); ++i) {
+        std::string path;
+        if (!homePath(recent[i], "recentDocuments[" + std::to_string(i) + "]", path)) return false;
+        paths.push_back(std::move(path));
+      }
+      d.recentDocuments = std::move(paths);
     }
     if (root.contains("recentApplications")) {
       const json& recent = root["recentApplications"];
@@ -555,7 +568,7 @@ class Reader {
         if (items[i].is_string()) {
           item.bundleIdentifier = items[i].get<std::string>();
         } else {
-          if (!object(items[i], where, {"app", "path", "label"})) return false;
+          if (!object(items[i], where, {"app", "path", "label", "badge"})) return false;
           if (items[i].contains("app") == items[i].contains("path"))
             return fail(where, "expected either \"app\" or \"path\"");
           if (items[i].contains("app") &&
@@ -568,6 +581,9 @@ class Reader {
           }
           if (items[i].contains("label") &&
               !string(items[i]["label"], where + ".label", item.label))
+            return false;
+          if (items[i].contains("badge") &&
+              !string(items[i]["badge"], where + ".badge", item.badge))
             return false;
         }
         if (!item.bundleIdentifier.empty()) {
@@ -1022,7 +1038,14 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   ws.setDockItems(std::move(tiles));
   if (d.dock.hasItems)
     if (auto written = writeDockPreferences(d, source); !written) return written;
+  ws.startDock();
   if (auto seeded = seedHome(d, source); !seeded) return seeded;
+  if (d.recentDocuments) {
+    std::vector<std::string> paths;
+    for (auto& path : *d.recentDocuments) paths.push_back(homeDirectory() + "/" + path);
+    if (auto written = seedRecentDocuments(paths); !written)
+      return applyError(source, "cannot write the recent documents: " + written.error().description);
+  }
   SimEventPipeline& input = SimEventPipeline::shared();
   input.setSymbolicHotKeys(d.systemShortcuts);
   for (auto& shortcut : d.systemShortcuts)

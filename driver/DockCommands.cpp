@@ -64,8 +64,7 @@ void addDockCommands(CommandTable& table) {
         return done ? true : driver.fail(c, done.error().description);
       }});
   table.add(CommandEntry{
-      "badge", "ID \"TEXT\"",
-      "the application's Dock tile shows a badge (\"\" takes it off)",
+      "badge", "ID \"TEXT\"", "the application's Dock tile shows a badge (\"\" takes it off)",
       [](const ScriptCommand& c) { return checkWordCount(c, 2, 2); },
       [](Driver& driver, const ScriptCommand& c) {
         if (!SimWorkspace::shared().setDockBadge(c.words[1], c.words[2]))

@@ -23,7 +23,9 @@ struct GFree {
     if (p) Free(p);
   }
 };
-void freeChars(gchar* p) { g_free(p); }
+void freeChars(gchar* p) {
+  g_free(p);
+}
 using GString_ = std::unique_ptr<gchar, GFree<gchar, freeChars>>;
 using BookmarkFile = std::unique_ptr<GBookmarkFile, GFree<GBookmarkFile, g_bookmark_file_free>>;
 

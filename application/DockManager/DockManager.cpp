@@ -17,9 +17,9 @@
 #include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
 #include "platform/RtfReader.h"
-#include "platform/Workspace.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 
 namespace {
 
@@ -370,8 +370,8 @@ bool DockManager::statusLabelsDiffer(const std::vector<StatusLabel>& old,
 
 void DockManager::getDockAccessibilityHook() {
   if (dockAccessibilityHook_) return;
-  auto docks = platform::RunningApplication::runningApplicationsWithBundleIdentifier(
-      kDockBundleIdentifier);
+  auto docks =
+      platform::RunningApplication::runningApplicationsWithBundleIdentifier(kDockBundleIdentifier);
   if (docks.empty()) return;
   dockAccessibilityHook_ = platform::axApplicationElement(docks.front()->processIdentifier());
 }

@@ -148,7 +148,8 @@ class DockManager : public std::enable_shared_from_this<DockManager> {
   std::vector<DockItem> dockApplications_;
   std::vector<DockItem> dockFilesAndFolders_;
   std::string dockFilePath_;
-  WeakArray<DockManagerDelegate> delegates_ = WeakArray<DockManagerDelegate>::arrayWithWeakReferences();
+  WeakArray<DockManagerDelegate> delegates_ =
+      WeakArray<DockManagerDelegate>::arrayWithWeakReferences();
   std::vector<StatusLabel> applicationStatusLabels_;
   platform::AXElement dockAccessibilityHook_;
   std::shared_ptr<Timer> monitor_;

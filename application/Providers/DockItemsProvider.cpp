@@ -131,8 +131,8 @@ void DockItemsProvider::includeTrashSelected() {
 void DockItemsProvider::restoreState(const platform::PlistDictionary& state) {
   const platform::PlistValue* types = platform::find(state, kDockItemsToDisplayKey);
   // A wrong type reads as missing.
-  itemTypesToDisplay_ = types && types->isInteger() ? static_cast<std::int32_t>(*types->integer())
-                                                    : kDockItemsAll;
+  itemTypesToDisplay_ =
+      types && types->isInteger() ? static_cast<std::int32_t>(*types->integer()) : kDockItemsAll;
   const platform::PlistValue* trash = platform::find(state, kIncludeTrashItemKey);
   includeTrashItem_ = trash && trash->isBoolean() && *trash->boolean();
   if (auto row = tabRow()) row->updateProviderName();

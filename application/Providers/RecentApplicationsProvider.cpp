@@ -28,7 +28,8 @@ void RecentApplicationsProvider::refresh() {
 
 void RecentApplicationsProvider::restoreState(const platform::PlistDictionary& state) {
   exemptApplicationBundleIdentifiers_.clear();
-  const platform::PlistValue* list = platform::find(state, kRecentApplicationsExemptApplicationsKey);
+  const platform::PlistValue* list =
+      platform::find(state, kRecentApplicationsExemptApplicationsKey);
   if (list && list->isArray())
     for (const auto& value : *list->array())
       if (value.isString()) exemptApplicationBundleIdentifiers_.push_back(*value.string());
@@ -38,7 +39,8 @@ void RecentApplicationsProvider::restoreState(const platform::PlistDictionary& s
 platform::PlistDictionary RecentApplicationsProvider::state() const {
   platform::PlistDictionary state = TabRowProvider::state();
   platform::PlistArray exempt;
-  for (const auto& identifier : exemptApplicationBundleIdentifiers_) exempt.emplace_back(identifier);
+  for (const auto& identifier : exemptApplicationBundleIdentifiers_)
+    exempt.emplace_back(identifier);
   state[kRecentApplicationsExemptApplicationsKey] = platform::PlistValue(std::move(exempt));
   return state;
 }

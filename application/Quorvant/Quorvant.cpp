@@ -12,8 +12,8 @@
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/CustomProvider.h"
 #include "Providers/DockItemsProvider.h"
-#include "Providers/RecentProviders.h"
 #include "Providers/FolderContentsProvider.h"
+#include "Providers/RecentProviders.h"
 #include "Quorvant/AccessibilityTrust.h"
 #include "Quorvant/DragRegistry.h"
 #include "Quorvant/LogCapture.h"
@@ -132,7 +132,8 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
       WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);
   eventListeners_ = WeakArray<EventListener>::arrayWithWeakReferences();
   parts_->documentManager = DocumentManager::documentManager();
-  parts_->dockManager->addDelegate(std::static_pointer_cast<DockManagerDelegate>(shared_from_this()));
+  parts_->dockManager->addDelegate(
+      std::static_pointer_cast<DockManagerDelegate>(shared_from_this()));
   maintainItemHotKeys();
   // Rows forget the hot keys of the items they trash, move or remove.
   tabrow::setClearItemHotKeyHandler(

@@ -16,10 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DockManager/DockManager.h"
 #include "Quorvant/AccessibilityTrust.h"
 #include "Quorvant/LogCapture.h"
 #include "Quorvant/Prompts.h"
-#include "DockManager/DockManager.h"
 #include "Quorvant/SystemFolderKind.h"
 #include "TabRow/GridView.h"
 #include "TabRowProvider/VoiceControlResponder.h"

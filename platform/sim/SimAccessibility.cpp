@@ -5,7 +5,6 @@
 #include <filesystem>
 
 #include "platform/FileURL.h"
-
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimWorkspace.h"
 
@@ -100,8 +99,8 @@ AXError SimWorkspace::copyAttributeValue(const AXElement& element, const std::st
 }
 
 // The Dock: its application holds the tile list, the list holds the tiles.
-AXError SimWorkspace::copyDockAttributeValue(const AXElement& element,
-                                             const std::string& attribute, AXValue& value) {
+AXError SimWorkspace::copyDockAttributeValue(const AXElement& element, const std::string& attribute,
+                                             AXValue& value) {
   const int pid = element.processIdentifier();
   switch (element.kind()) {
     case AXElement::Kind::Application:
@@ -125,15 +124,14 @@ AXError SimWorkspace::copyDockAttributeValue(const AXElement& element,
       return AXError::AttributeUnsupported;
     case AXElement::Kind::Item: {
       const long index = element.windowNumber();
-      if (index < 1 || index > static_cast<long>(dockItems_.size()))
-        return AXError::InvalidElement;
+      if (index < 1 || index > static_cast<long>(dockItems_.size())) return AXError::InvalidElement;
       const DockItem& tile = dockItems_[static_cast<std::size_t>(index - 1)];
       if (attribute == kAXTitleAttribute) {
         value = tile.label;
       } else if (attribute == kAXURLAttribute) {
         std::error_code ec;
-        const bool folder = std::filesystem::is_directory(tile.path, ec) ||
-                            !tile.bundleIdentifier.empty();
+        const bool folder =
+            std::filesystem::is_directory(tile.path, ec) || !tile.bundleIdentifier.empty();
         value = fileURLWithPath(tile.path, folder);
       } else if (attribute == kAXStatusLabelAttribute) {
         if (tile.badge.empty()) return AXError::NoValue;

@@ -28,10 +28,10 @@
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimPictures.h"
+#include "platform/sim/SimRecentDocuments.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimSpeech.h"
 #include "platform/sim/SimWindowServer.h"
-#include "platform/sim/SimRecentDocuments.h"
 #include "platform/sim/SimWorkspace.h"
 
 namespace platform::sim {
@@ -1044,7 +1044,8 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
     std::vector<std::string> paths;
     for (auto& path : *d.recentDocuments) paths.push_back(homeDirectory() + "/" + path);
     if (auto written = seedRecentDocuments(paths); !written)
-      return applyError(source, "cannot write the recent documents: " + written.error().description);
+      return applyError(source,
+                        "cannot write the recent documents: " + written.error().description);
   }
   SimEventPipeline& input = SimEventPipeline::shared();
   input.setSymbolicHotKeys(d.systemShortcuts);

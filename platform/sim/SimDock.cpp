@@ -33,8 +33,8 @@ std::optional<std::string> pathOfTile(const PlistValue& tile, std::string* label
   if (!path || path->empty()) return std::nullopt;
   while (path->size() > 1 && path->back() == '/') path->pop_back();
   if (label)
-    *label = name && name->string() ? *name->string()
-                                    : std::filesystem::path(*path).filename().string();
+    *label =
+        name && name->string() ? *name->string() : std::filesystem::path(*path).filename().string();
   return path;
 }
 
@@ -43,9 +43,9 @@ PlistValue tileFor(const std::string& label, const std::string& path, bool folde
       {"tile-data",
        PlistValue(PlistDictionary{
            {"file-label", PlistValue(label)},
-           {"file-data", PlistValue(PlistDictionary{
-                             {"_CFURLString", PlistValue(fileURLWithPath(path, folder))},
-                             {"_CFURLStringType", PlistValue(15)}})}})}});
+           {"file-data",
+            PlistValue(PlistDictionary{{"_CFURLString", PlistValue(fileURLWithPath(path, folder))},
+                                       {"_CFURLStringType", PlistValue(15)}})}})}});
 }
 
 }  // namespace
@@ -67,7 +67,8 @@ std::optional<std::vector<DockItem>> SimWorkspace::dockItemsOfPreferences() cons
       auto path = pathOfTile(tile, &item.label);
       if (!path) continue;
       item.path = *path;
-      if (auto app = installedApplicationAtPath(*path)) item.bundleIdentifier = app->bundleIdentifier;
+      if (auto app = installedApplicationAtPath(*path))
+        item.bundleIdentifier = app->bundleIdentifier;
       items.push_back(std::move(item));
     }
   }

@@ -526,7 +526,8 @@ App SimWorkspace::dockProcess() const {
   return dock_ && !stateOf(*dock_).terminated ? dock_ : nullptr;
 }
 
-bool SimWorkspace::setDockBadge(const std::string& bundleIdentifierOrPath, const std::string& text) {
+bool SimWorkspace::setDockBadge(const std::string& bundleIdentifierOrPath,
+                                const std::string& text) {
   std::lock_guard lock(mutex_);
   std::string path = bundleIdentifierOrPath;
   while (path.size() > 1 && path.back() == '/') path.pop_back();

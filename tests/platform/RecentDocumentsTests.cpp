@@ -21,8 +21,8 @@ namespace {
 std::string bookmark(const std::string& href, const std::string& visited,
                      const std::string& title = "") {
   return "<bookmark href=\"" + href + "\" added=\"2026-01-01T00:00:00Z\" modified=\"" + visited +
-         "\" visited=\"" + visited + "\">" +
-         (title.empty() ? "" : "<title>" + title + "</title>") + "</bookmark>\n";
+         "\" visited=\"" + visited + "\">" + (title.empty() ? "" : "<title>" + title + "</title>") +
+         "</bookmark>\n";
 }
 
 std::string xbel(const std::string& bookmarks) {

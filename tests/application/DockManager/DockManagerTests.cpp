@@ -467,9 +467,8 @@ TEST_F(DockBadgeTest, BadgesAreReadEveryFiveSecondsInReverseDockOrder) {
          ws.setDockItems(tiles);
        },
        false},
-      {"the Dock restarted: a new process answers", [] {
-         platform::sim::SimWorkspace::shared().startDock();
-       }, false},
+      {"the Dock restarted: a new process answers",
+       [] { platform::sim::SimWorkspace::shared().startDock(); }, false},
       {"a badge went", [&] { badge("com.example.Notes", ""); }, true},
   };
   for (const auto& step : steps) {

@@ -123,8 +123,8 @@ TEST_F(RecentApplicationsTest, DoNotShowIsTheRowsOwnListAlwaysStored) {
   advance(0.1);
   EXPECT_EQ(itemNames(), (std::vector<std::string>{"Gamma", "Alpha"}));
   EXPECT_EQ(provider->state(),
-            (PlistDictionary{{"ExemptApplicationsKey",
-                              PlistValue(PlistArray{PlistValue("com.example.b")})}}));
+            (PlistDictionary{
+                {"ExemptApplicationsKey", PlistValue(PlistArray{PlistValue("com.example.b")})}}));
   // A new row reads the list back; the running applications row keeps its own.
   auto restored = RecentApplicationsProvider::make();
   restored->restoreState(provider->state());
@@ -216,9 +216,8 @@ TEST_F(RowsTest, RecentFoldersIsAlwaysEmptyAndServersAreNotInTheCatalogue) {
   EXPECT_EQ(servers->numberOfItems(), 0u);
   EXPECT_TRUE(servers->haveItemsChanged());
   EXPECT_FALSE(tabRowProviderClassNamed("RecentServersProvider"));
-  for (const auto* name :
-       {"RecentApplicationsProvider", "RecentDocumentsProvider", "RecentFoldersProvider",
-        "DockItemsProvider"})
+  for (const auto* name : {"RecentApplicationsProvider", "RecentDocumentsProvider",
+                           "RecentFoldersProvider", "DockItemsProvider"})
     EXPECT_TRUE(tabRowProviderClassNamed(name)) << name;
 }
 
@@ -237,19 +236,18 @@ class DockRowTest : public RowsTest {
   }
   static PlistValue tile(const std::string& label, const std::string& path) {
     return PlistValue(PlistDictionary{
-        {"tile-data",
-         PlistValue(PlistDictionary{
-             {"file-label", PlistValue(label)},
-             {"file-data",
-              PlistValue(PlistDictionary{
-                  {"_CFURLString", PlistValue(platform::fileURLWithPath(path))}})}})}});
+        {"tile-data", PlistValue(PlistDictionary{
+                          {"file-label", PlistValue(label)},
+                          {"file-data", PlistValue(PlistDictionary{
+                                            {"_CFURLString",
+                                             PlistValue(platform::fileURLWithPath(path))}})}})}});
   }
   void writeDock(PlistArray apps, PlistArray others) {
     const std::string file = home + "/Library/Preferences/com.apple.dock.plist";
     fs::create_directories(fs::path(file).parent_path());
-    ASSERT_TRUE(platform::writePlistFile(file, PlistValue(PlistDictionary{
-                                                   {"persistent-apps", PlistValue(apps)},
-                                                   {"persistent-others", PlistValue(others)}}))
+    ASSERT_TRUE(platform::writePlistFile(
+                    file, PlistValue(PlistDictionary{{"persistent-apps", PlistValue(apps)},
+                                                     {"persistent-others", PlistValue(others)}}))
                     .ok());
     // Another size, so the change is seen whatever the clock says.
     std::ofstream(file, std::ios::app) << std::string(++writes, ' ');
@@ -300,8 +298,7 @@ TEST_F(DockRowTest, TheMenuChoosesKindsAndTheTrash) {
   prepare(provider);
   auto menu = provider->menuItemsForConfigure();
   EXPECT_EQ(titles(menu), (std::vector<std::string>{"All Dock Items", "Applications Only",
-                                                    "Files & Folders Only", "-",
-                                                    "Include Trash"}));
+                                                    "Files & Folders Only", "-", "Include Trash"}));
   EXPECT_EQ(states(menu), (std::vector<int>{1, 0, 0, -1, 1}));
   struct Case {
     std::size_t entry;

@@ -26,7 +26,7 @@ std::string frontApplicationName() {
 
 std::string checkOpenFile(const ScriptCommand& c) {
   if (c.words.size() != 3 || c.words[1] != "file") return usageOf(c);
-  return std::string();
+  return checkHomeRelativePath(c.words[2]);
 }
 
 bool openFile(Driver& driver, const ScriptCommand& c) {
@@ -47,7 +47,7 @@ void addDockCommands(CommandTable& table) {
       [](const ScriptCommand& c) {
         if (c.words.size() != 3 || (c.words[1] != "add" && c.words[1] != "remove"))
           return usageOf(c);
-        return std::string();
+        return lastScriptWordIsQuoted(c.text) ? checkHomeRelativePath(c.words[2]) : std::string();
       },
       [](Driver& driver, const ScriptCommand& c) {
         std::string identifier, path;

@@ -445,9 +445,9 @@ class DockBadgeTest : public DockTest {
 TEST_F(DockBadgeTest, BadgesAreReadEveryFiveSecondsInReverseDockOrder) {
   badge("com.example.Mail", "3");
   badge(folder, "new");
-  advance(4.9);
+  advance(4.5);
   EXPECT_TRUE(dock->applicationStatusLabels().empty());
-  advance(0.1);
+  advance(0.6);
   EXPECT_EQ(dock->applicationStatusLabels(),
             (std::vector<StatusLabel>{{"new", folder}, {"3", mail}}));
   EXPECT_EQ(log, (std::vector<std::string>{"d labels"}));

@@ -198,8 +198,12 @@ TEST_F(RowsTest, RecentDocumentsFollowTheListAndKeepNoState) {
   EXPECT_EQ(itemNames(), (std::vector<std::string>{"a.txt", "b.txt"}));
   advance(0.2);
   EXPECT_EQ(itemNames(), (std::vector<std::string>{"b.txt", "a.txt"}));
-  // A document moved into a folder: the row takes the list at once.
+  // A document moved into a folder: the row takes the manager's list at
+  // once, before the broadcast of the list's last rebuild arrives.
   fs::remove(a);
+  quorvant->documentManager()->updateRecentDocuments();
+  EXPECT_EQ(provider->numberOfItems(), 2u);
+  EXPECT_FALSE(provider->moveItem(row->items()[0], home + "/Docs"));
   EXPECT_EQ(provider->numberOfItems(), 2u);
   ASSERT_TRUE(provider->moveItem(row->items()[0], target));
   EXPECT_EQ(provider->numberOfItems(), 1u);
@@ -231,6 +235,7 @@ class DockRowTest : public RowsTest {
     notes = installOnDisk("com.example.Notes", "Notes");
     downloads = makeFolder("Downloads");
     report = makeFile("Report.pdf");
+    makeFolder(".Trash");
     writeDock({tile("Mail", mail), tile("Notes", notes)},
               {tile("Downloads", downloads), tile("Report", report)});
   }

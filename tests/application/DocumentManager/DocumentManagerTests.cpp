@@ -26,6 +26,8 @@ class DocumentManagerTest : public ItemTest {
  protected:
   void SetUp() override {
     ItemTest::SetUp();
+    // The controller's own manager has broadcast its first list by now.
+    settle();
     listener = std::make_shared<Listener>();
     wantsNotifications(listener, true);
   }

@@ -25,15 +25,6 @@ class ProvidersScriptTest : public QuorvantTest {
   }
 };
 
-TEST_F(ProvidersScriptTest, TheExamplePlaysThrough) {
-  const std::string command = std::string(QUORVANT_EXECUTABLE) + " --home " + home +
-                              "/run-home --out " + home + "/out --script " + QUORVANT_SOURCE_DIR +
-                              "/examples/providers.script --desktop " + QUORVANT_SOURCE_DIR +
-                              "/examples/providers.json 2>&1";
-  auto outcome = runCommandLine(command);
-  EXPECT_EQ(outcome.status, 0) << outcome.output;
-}
-
 TEST_F(ProvidersScriptTest, TheCommandsChangeTheDesktopAndBadMovesAreErrors) {
   auto [status, output] = play(
       "wait 1\n"

@@ -28,6 +28,7 @@ const CommandTable& CommandTable::shared() {
     addTellCommands(t);
     addVoiceCommands(t);
     addCalendarCommands(t);
+    addDockCommands(t);
     return t;
   }();
   return table;

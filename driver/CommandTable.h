@@ -125,6 +125,17 @@ bool pressButton(Driver& driver, const ScriptCommand& c);
 bool isPopUpButtonForm(const ScriptCommand& c);
 std::string checkExpectPopUpButton(const ScriptCommand& c);
 ExpectOutcome expectPopUpButton(Driver& driver, const ScriptCommand& c);
+// The Dock and recent documents (DockCommands.cpp): `dock add|remove`,
+// `badge`, and `open file "PATH"`, a form of the `open` verb.
+void addDockCommands(CommandTable& table);
+std::string checkOpenFile(const ScriptCommand& c);
+bool openFile(Driver& driver, const ScriptCommand& c);
+// The full path of a path relative to the home folder that stays inside it
+// (FileCommands.cpp); nullopt otherwise.
+std::optional<std::string> pathInsideHome(const std::string& relative);
+// Empty when the path is relative to the home folder without "." or "..";
+// else the message.
+std::string checkHomeRelativePath(const std::string& path);
 // `choose file "PATH"...`, the same verb's open panel form (OpenPanelCommands.cpp).
 std::string checkChooseFile(const ScriptCommand& c);
 bool chooseFile(Driver& driver, const ScriptCommand& c);

@@ -219,6 +219,14 @@ ExpectOutcome expectObject(const ScriptCommand& c, bool folder) {
 
 }  // namespace
 
+std::optional<std::string> pathInsideHome(const std::string& relative) {
+  return insideHome(relative);
+}
+
+std::string checkHomeRelativePath(const std::string& path) {
+  return checkHomePath(path);
+}
+
 std::string checkExpectFileOrFolder(const ScriptCommand& c) {
   if (auto wrong = checkWordCount(c, 1, 2); !wrong.empty()) return wrong;
   if (c.words.size() == 4 && c.words[3] != "absent") return usageOf(c);

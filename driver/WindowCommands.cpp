@@ -58,8 +58,11 @@ CommandEntry windowCommand(const std::string& name, const std::string& help,
 
 void addWindowCommands(CommandTable& table) {
   table.add(CommandEntry{
-      "open", "window ID \"TITLE\" X Y W H", "another application opens a window",
+      "open", "window ID \"TITLE\" X Y W H | file \"PATH\"",
+      "another application opens a window, or a file (which goes first in the recent documents)",
       [](const ScriptCommand& c) {
+        // `open file` lives with the Dock and recent documents (DockCommands.cpp).
+        if (c.words.size() >= 2 && c.words[1] == "file") return checkOpenFile(c);
         if (c.words.size() != 8 || c.words[1] != "window") return usageOf(c);
         for (std::size_t i = 4; i < 8; ++i)
           if (!parseScriptNumber(c.words[i])) return usageOf(c) + " (numbers)";
@@ -68,6 +71,7 @@ void addWindowCommands(CommandTable& table) {
         return std::string();
       },
       [](Driver& driver, const ScriptCommand& c) {
+        if (c.words[1] == "file") return openFile(driver, c);
         // Script coordinates have y down from the top of the primary screen.
         auto screens = platform::sim::SimScreens::shared().screenFrames();
         const int primary = platform::sim::SimScreens::shared().primaryScreenIndex();

@@ -37,6 +37,11 @@ class WeakArray {
       entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
   }
   void removeAllObjects() { entries_.clear(); }
+  // Drops the entries whose members have gone (a member going away can no
+  // longer name itself).
+  void removeGoneObjects() {
+    std::erase_if(entries_, [](const Entry& entry) { return entry.expired(); });
+  }
 
   bool containsObject(const std::shared_ptr<T>& object) const {
     return indexOfObject(object).has_value();

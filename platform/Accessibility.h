@@ -16,7 +16,9 @@ bool isProcessTrusted();
 // the only identity the accessibility interface offers.
 class AXElement {
  public:
-  enum class Kind { None, Application, Window, CloseButton };
+  // A List is an element that holds others (the Dock's tile list); an Item
+  // is one of its entries, numbered from 1 in the window number's place.
+  enum class Kind { None, Application, Window, CloseButton, List, Item };
   AXElement() = default;
   AXElement(Kind kind, int pid, long windowNumber)
       : kind_(kind), pid_(pid), windowNumber_(windowNumber) {}
@@ -53,6 +55,10 @@ inline const std::string kAXMinimizedAttribute = "AXMinimized";
 inline const std::string kAXHiddenAttribute = "AXHidden";
 inline const std::string kAXCloseButtonAttribute = "AXCloseButton";
 inline const std::string kAXMainWindowAttribute = "AXMainWindow";
+inline const std::string kAXChildrenAttribute = "AXChildren";
+// A URL attribute's value is the URL's text.
+inline const std::string kAXURLAttribute = "AXURL";
+inline const std::string kAXStatusLabelAttribute = "AXStatusLabel";
 inline const std::string kAXRaiseAction = "AXRaise";
 inline const std::string kAXPressAction = "AXPress";
 

@@ -257,6 +257,7 @@ bool Workspace::openFile(const std::string& path) {
         .ok();
   if (!pathExists(path)) return false;
   backend::recorder().record("open", path);
+  if (App own = apps().currentApplication()) apps().documentWasOpened(path, own->localizedName());
   return true;
 }
 
@@ -265,6 +266,7 @@ bool Workspace::openFile(const std::string& path, const std::string& withApplica
   if (!installed) installed = apps().installedApplicationAtPath(withApplication);
   if (!installed || !pathExists(path)) return false;
   backend::recorder().record("open", path + " with " + installed->name);
+  apps().documentWasOpened(path, installed->name);
   return apps().launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true).ok();
 }
 

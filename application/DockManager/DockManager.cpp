@@ -1,10 +1,12 @@
 #include "DockManager/DockManager.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Item/FileSystemItem.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Timer.h"
+#include "maker-common/Threads.h"
 #include "maker-common/WeakBind.h"
 #include "platform/AppleScriptRunner.h"
 #include "platform/Bundle.h"
@@ -14,12 +16,15 @@
 #include "platform/Log.h"
 #include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
+#include "platform/RtfReader.h"
 #include "platform/Screen.h"
 #include "platform/UserDefaults.h"
+#include "platform/Workspace.h"
 
 namespace {
 
 constexpr double kDockPollInterval = 0.5;
+constexpr std::size_t kDockValueLimit = 64u << 10;
 const std::string kPersistentApps = "persistent-apps";
 const std::string kPersistentOthers = "persistent-others";
 const std::string kTileData = "tile-data";
@@ -34,6 +39,8 @@ struct DockFileStamp {
   std::int64_t size = 0;
   std::optional<platform::Date> modificationDate;
   std::optional<platform::Date> creationDate;
+  // The file could not be read at the last check.
+  bool missing = false;
 };
 DockFileStamp s_stamp;
 
@@ -66,7 +73,9 @@ platform::UserDefaults& dockDefaults() {
 }  // namespace
 
 std::shared_ptr<DockManager> DockManager::dockManager() {
-  return std::make_shared<DockManager>();
+  auto manager = std::make_shared<DockManager>();
+  manager->updateApplicationStatusLabels();
+  return manager;
 }
 
 DockManager::DockManager()
@@ -91,15 +100,23 @@ void DockManager::windowWillBeDismissed(const std::shared_ptr<platform::Window>&
   if (monitor_) monitor_ = monitor_->done();
 }
 
-bool DockManager::updateDockItemsWithInstigator(const std::shared_ptr<void>&) {
+bool DockManager::updateDockItemsWithInstigator(const std::shared_ptr<void>& instigator) {
   if (!haveDockItemsChanged(dockFilePath_)) return false;
   updateDockItems();
+  notifyDelegatesDockItemsHaveChangedWithInstigator(instigator);
   return true;
 }
 
 bool DockManager::haveDockItemsChanged(const std::string& dockFilePath) {
   auto attributes = platform::attributesOfItemAtPath(dockFilePath);
-  if (!attributes) return true;
+  if (!attributes) {
+    // Still missing is no change: the row would rebuild, losing its
+    // selection, at every poll.
+    const bool changed = !s_stamp.missing;
+    s_stamp = DockFileStamp{};
+    s_stamp.missing = true;
+    return changed;
+  }
   // A missing date never equals, so a file without one always reads as changed.
   auto same = [](const std::optional<platform::Date>& a, const std::optional<platform::Date>& b) {
     return a && b && *a == *b;
@@ -257,6 +274,7 @@ void DockManager::addItem(const FileSystemItem& item, int toDockSection) {
   (toDockSection == kDockApplicationsSection ? dockApplications_ : dockFilesAndFolders_)
       .push_back(DockItem{name, *path});
   quitTheDock();
+  notifyDelegatesDockItemsHaveChangedWithInstigator(shared_from_this());
 }
 
 void DockManager::removeItemFromDock(const FileSystemItem& item) {
@@ -277,12 +295,133 @@ void DockManager::removeItem(const FileSystemItem& item, int fromDockSection) {
       fromDockSection == kDockApplicationsSection ? dockApplications_ : dockFilesAndFolders_;
   std::erase_if(list, [&](const DockItem& tile) { return tile.filePath == *path; });
   quitTheDock();
+  notifyDelegatesDockItemsHaveChangedWithInstigator(shared_from_this());
 }
 
 void DockManager::quitTheDock() {
   // The Dock reads its file again as it comes back; its answer does not matter.
   platform::AppleScriptRunner runner("tell application \"Dock\" to quit");
   (void)runner.execute();
+}
+
+// ---------------------------------------------------------------- delegates
+
+void DockManager::addDelegate(const std::shared_ptr<DockManagerDelegate>& delegate) {
+  if (delegate) delegates_.addObject(delegate);
+}
+
+void DockManager::removeDelegate(const std::shared_ptr<DockManagerDelegate>& delegate) {
+  if (delegate)
+    delegates_.removeObject(delegate);
+  else
+    delegates_.removeGoneObjects();
+}
+
+void DockManager::notifyDelegatesDockItemsHaveChangedWithInstigator(
+    const std::shared_ptr<void>& instigator) {
+  for (const auto& delegate : delegates_.allObjects())
+    delegate->dockItemsHaveChangedWithInstigator(instigator);
+}
+
+void DockManager::notifyDelegatesStatusLabelsHaveChanged() {
+  for (const auto& delegate : delegates_.allObjects()) delegate->dockStatusLabelsHaveChanged();
+}
+
+std::vector<DockItem> DockManager::dockItems() const {
+  std::vector<DockItem> items = dockApplications_;
+  items.insert(items.end(), dockFilesAndFolders_.begin(), dockFilesAndFolders_.end());
+  return items;
+}
+
+// ---------------------------------------------------------------- badges
+
+std::optional<std::string> DockManager::statusLabelForItem(const Item& item) const {
+  if (item.type() != kItemTypeApplication) return std::nullopt;
+  const auto* fileSystemItem = dynamic_cast<const FileSystemItem*>(&item);
+  if (!fileSystemItem) return std::nullopt;
+  auto path = comparablePath(*fileSystemItem);
+  if (!path) return std::nullopt;
+  for (const auto& label : applicationStatusLabels_)
+    if (label.applicationPath == *path) return label.text;
+  return std::nullopt;
+}
+
+void DockManager::updateApplicationStatusLabels() {
+  // The next turn is scheduled first, so a failing reading never ends the cycle.
+  std::weak_ptr<DockManager> weak = weak_from_this();
+  executeBlockOnMainThread(
+      [weak] {
+        if (auto self = weak.lock()) self->updateApplicationStatusLabels();
+      },
+      StatusLabelUpdateFrequency);
+  auto labels = getApplicationStatusLabels();
+  const bool changed = statusLabelsDiffer(applicationStatusLabels_, labels);
+  applicationStatusLabels_ = std::move(labels);
+  if (changed) notifyDelegatesStatusLabelsHaveChanged();
+}
+
+bool DockManager::statusLabelsDiffer(const std::vector<StatusLabel>& old,
+                                     const std::vector<StatusLabel>& now) {
+  if (old.size() != now.size()) return true;
+  for (const auto& label : now)
+    if (std::find(old.begin(), old.end(), label) == old.end()) return true;
+  return false;
+}
+
+void DockManager::getDockAccessibilityHook() {
+  if (dockAccessibilityHook_) return;
+  auto docks =
+      platform::RunningApplication::runningApplicationsWithBundleIdentifier(kDockBundleIdentifier);
+  if (docks.empty()) return;
+  dockAccessibilityHook_ = platform::axApplicationElement(docks.front()->processIdentifier());
+}
+
+bool DockManager::ensureWeHaveUpToDateDockAccessibilityHook() {
+  getDockAccessibilityHook();
+  if (!dockAccessibilityHook_) return false;
+  platform::AXValue title;
+  if (platform::axCopyAttributeValue(dockAccessibilityHook_, platform::kAXTitleAttribute, title) !=
+      platform::AXError::Success) {
+    // The Dock restarted since: a new process, a new element.
+    dockAccessibilityHook_ = {};
+    getDockAccessibilityHook();
+  }
+  return static_cast<bool>(dockAccessibilityHook_);
+}
+
+std::vector<StatusLabel> DockManager::getApplicationStatusLabels() {
+  std::vector<StatusLabel> labels;
+  if (!ensureWeHaveUpToDateDockAccessibilityHook()) return labels;
+  auto childrenOf = [](const platform::AXElement& element) {
+    platform::AXValue value;
+    if (platform::axCopyAttributeValue(element, platform::kAXChildrenAttribute, value) !=
+        platform::AXError::Success)
+      return std::vector<platform::AXElement>{};
+    auto* children = std::get_if<std::vector<platform::AXElement>>(&value);
+    return children ? *children : std::vector<platform::AXElement>{};
+  };
+  auto lists = childrenOf(dockAccessibilityHook_);
+  if (lists.empty()) return labels;
+  const auto tiles = childrenOf(lists.front());
+  auto stringOf = [](const platform::AXElement& element,
+                     const std::string& attribute) -> std::optional<std::string> {
+    platform::AXValue value;
+    if (platform::axCopyAttributeValue(element, attribute, value) != platform::AXError::Success)
+      return std::nullopt;
+    auto* text = std::get_if<std::string>(&value);
+    // Another process's text: kept small and valid.
+    if (!text || text->size() > kDockValueLimit) return std::nullopt;
+    return platform::replacingInvalidUTF8(*text);
+  };
+  for (auto tile = tiles.rbegin(); tile != tiles.rend(); ++tile) {
+    auto text = stringOf(*tile, platform::kAXStatusLabelAttribute);
+    auto url = stringOf(*tile, platform::kAXURLAttribute);
+    if (!text || !url) continue;
+    auto path = pathOfTileURLString(*url);
+    if (!path) continue;
+    labels.push_back(StatusLabel{*text, *path});
+  }
+  return labels;
 }
 
 // ---------------------------------------------------------------- frame

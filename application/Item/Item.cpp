@@ -4,6 +4,7 @@
 
 #include "AppDelegate/AppDelegate.h"
 #include "DecorationManager/DecorationManager.h"
+#include "DockManager/DockManager.h"
 #include "ImageManager/ImageManager.h"
 #include "Item/ItemView.h"
 #include "Quorvant/Quorvant.h"
@@ -216,7 +217,7 @@ std::optional<ImageManager::Decoration> Item::decorationOfImage() const {
   decoration.tint = decorations->tintColorForItem(*this);
   decoration.label = decorations->labelForItem(*this);
   decoration.labelStyle = labelDecorationStyle();
-  // The Dock's badges are not read yet.
+  if (auto dock = quorvant->dockManager()) decoration.statusLabel = dock->statusLabelForItem(*this);
   if (decoration.isEmpty()) return std::nullopt;
   return decoration;
 }

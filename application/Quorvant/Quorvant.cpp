@@ -5,6 +5,7 @@
 #include "ClipboardManager/ClipboardManager.h"
 #include "DecorationManager/DecorationManager.h"
 #include "DockManager/DockManager.h"
+#include "DocumentManager/DocumentManager.h"
 #include "DropboxManager/DropboxManager.h"
 #include "FolderManager/FolderManager.h"
 #include "HostView/HostView.h"
@@ -15,6 +16,8 @@
 #include "Providers/FavoriteItemsProvider.h"
 #include "Providers/FolderContentsProvider.h"
 #include "Providers/TaggedItemsProvider.h"
+#include "Providers/DockItemsProvider.h"
+#include "Providers/RecentProviders.h"
 #include "Quorvant/AccessibilityTrust.h"
 #include "Quorvant/DragRegistry.h"
 #include "Quorvant/LogCapture.h"
@@ -61,6 +64,8 @@ struct Quorvant::Parts {
   std::shared_ptr<ApplicationManager> find(ApplicationManager*) const { return applicationManager; }
   std::shared_ptr<WindowManager> windowManager;
   std::shared_ptr<WindowManager> find(WindowManager*) const { return windowManager; }
+  std::shared_ptr<DocumentManager> documentManager;
+  std::shared_ptr<DocumentManager> find(DocumentManager*) const { return documentManager; }
   std::shared_ptr<VoiceControlManager> voiceControlManager;
   std::shared_ptr<VoiceControlManager> find(VoiceControlManager*) const {
     return voiceControlManager;
@@ -80,6 +85,7 @@ template std::shared_ptr<DecorationManager> Quorvant::manager<DecorationManager>
 template std::shared_ptr<ApplicationManager> Quorvant::manager<ApplicationManager>() const;
 template std::shared_ptr<WindowManager> Quorvant::manager<WindowManager>() const;
 template std::shared_ptr<VoiceControlManager> Quorvant::manager<VoiceControlManager>() const;
+template std::shared_ptr<DocumentManager> Quorvant::manager<DocumentManager>() const;
 
 std::shared_ptr<Quorvant> Quorvant::quorvantWithAppDelegate(
     const std::shared_ptr<AppDelegate>& appDelegate) {
@@ -130,10 +136,15 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   registerTaggedItemsProvider();
   registerFavoriteItemsProvider();
   registerClipboardHistoryProvider();
+  registerRecentProviders();
+  registerDockItemsProvider();
   parts_->voiceControlManager = std::make_shared<VoiceControlManager>();
   parts_->windowManager =
       WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);
   eventListeners_ = WeakArray<EventListener>::arrayWithWeakReferences();
+  parts_->documentManager = DocumentManager::documentManager();
+  parts_->dockManager->addDelegate(
+      std::static_pointer_cast<DockManagerDelegate>(shared_from_this()));
   maintainItemHotKeys();
   // Rows forget the hot keys of the items they trash, move or remove.
   tabrow::setClearItemHotKeyHandler(

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DockManager/DockManager.h"
 #include "Quorvant/AccessibilityTrust.h"
 #include "Quorvant/ItemRegistry.h"
 #include "Quorvant/LogCapture.h"
@@ -41,7 +42,7 @@ class AppDelegate;
 class ClipboardManager;
 class Cubby;
 class DecorationManager;
-class DockManager;
+class DocumentManager;
 class ApplicationManager;
 class WindowManager;
 class EventMonitorProtocol;
@@ -80,6 +81,7 @@ class EventListener {
 class Quorvant : public platform::UserNotificationCenterDelegate,
                  public GridViewDelegate,
                  public VoiceControlResponder,
+                 public DockManagerDelegate,
                  public std::enable_shared_from_this<Quorvant> {
  public:
   // Only the class's own makers can name the key: every instance is owned by a shared_ptr.
@@ -113,6 +115,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   std::shared_ptr<ClipboardManager> clipboardManager() const {
     return manager<ClipboardManager>();
   }
+  std::shared_ptr<DocumentManager> documentManager() const { return manager<DocumentManager>(); }
   std::shared_ptr<VoiceControlManager> voiceControlManager() const {
     return manager<VoiceControlManager>();
   }
@@ -394,7 +397,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   std::string generateUUID() const;
   void itemDecorationChanged(const std::shared_ptr<Item>& item);
   // The Dock's badges changed: application items rebuild their icons.
-  void dockStatusLabelsHaveChanged();
+  void dockStatusLabelsHaveChanged() override;
 
   // --- window snapshots (QuorvantWindowImages.cpp); any thread
   // An image of exactly `size`: the window fitted and centred with the icon

@@ -85,6 +85,10 @@ class WorkspaceBackend {
 
   virtual std::string operatingSystemVersionString() const = 0;
   virtual std::string applicationsFolderPath() const { return "/Applications"; }
+  // A program opened a document: desktops that keep a recent documents list
+  // add it there.
+  virtual void documentWasOpened(const std::string& /*path*/,
+                                 const std::string& /*applicationName*/) {}
   // This program's Info.plist values.
   virtual PlistDictionary infoDictionary() const = 0;
 

@@ -2,7 +2,9 @@
 // application's windows front to back (hidden and minimized ones included),
 // their titles, states and close buttons, and the recent applications list.
 #include <algorithm>
+#include <filesystem>
 
+#include "platform/FileURL.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimWorkspace.h"
 
@@ -39,6 +41,7 @@ AXError SimWorkspace::copyAttributeValue(const AXElement& element, const std::st
   App app = runningWithPid(element.processIdentifier());
   if (!app) return AXError::InvalidElement;
   auto& server = SimWindowServer::shared();
+  if (app == dock_) return copyDockAttributeValue(element, attribute, value);
   switch (element.kind()) {
     case AXElement::Kind::Application: {
       auto windows = server.foreignWindowsOfProcessFrontToBack(stateOf(*app).pid);
@@ -87,10 +90,60 @@ AXError SimWorkspace::copyAttributeValue(const AXElement& element, const std::st
     case AXElement::Kind::CloseButton:
       if (!windowOfElement(element)) return AXError::InvalidElement;
       return AXError::AttributeUnsupported;
+    case AXElement::Kind::List:
+    case AXElement::Kind::Item:
     case AXElement::Kind::None:
       break;
   }
   return AXError::InvalidElement;
+}
+
+// The Dock: its application holds the tile list, the list holds the tiles.
+AXError SimWorkspace::copyDockAttributeValue(const AXElement& element, const std::string& attribute,
+                                             AXValue& value) {
+  const int pid = element.processIdentifier();
+  switch (element.kind()) {
+    case AXElement::Kind::Application:
+      if (attribute == kAXTitleAttribute) {
+        value = std::string("Dock");
+        return AXError::Success;
+      }
+      if (attribute == kAXChildrenAttribute) {
+        value = std::vector<AXElement>{AXElement(AXElement::Kind::List, pid, 0)};
+        return AXError::Success;
+      }
+      return AXError::AttributeUnsupported;
+    case AXElement::Kind::List:
+      if (attribute == kAXChildrenAttribute) {
+        std::vector<AXElement> tiles;
+        for (std::size_t i = 0; i < dockItems_.size(); ++i)
+          tiles.emplace_back(AXElement::Kind::Item, pid, static_cast<long>(i + 1));
+        value = std::move(tiles);
+        return AXError::Success;
+      }
+      return AXError::AttributeUnsupported;
+    case AXElement::Kind::Item: {
+      const long index = element.windowNumber();
+      if (index < 1 || index > static_cast<long>(dockItems_.size())) return AXError::InvalidElement;
+      const DockItem& tile = dockItems_[static_cast<std::size_t>(index - 1)];
+      if (attribute == kAXTitleAttribute) {
+        value = tile.label;
+      } else if (attribute == kAXURLAttribute) {
+        std::error_code ec;
+        const bool folder =
+            std::filesystem::is_directory(tile.path, ec) || !tile.bundleIdentifier.empty();
+        value = fileURLWithPath(tile.path, folder);
+      } else if (attribute == kAXStatusLabelAttribute) {
+        if (tile.badge.empty()) return AXError::NoValue;
+        value = tile.badge;
+      } else {
+        return AXError::AttributeUnsupported;
+      }
+      return AXError::Success;
+    }
+    default:
+      return AXError::AttributeUnsupported;
+  }
 }
 
 AXError SimWorkspace::performAction(const AXElement& element, const std::string& action) {

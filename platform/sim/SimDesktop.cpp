@@ -33,6 +33,7 @@
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimPictures.h"
+#include "platform/sim/SimRecentDocuments.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimSidebar.h"
 #include "platform/sim/SimSpeech.h"
@@ -210,6 +211,7 @@ struct Desktop {
   std::vector<AppEntry> apps;
   std::optional<std::string> front;
   std::optional<std::vector<std::string>> recentApplications;
+  std::optional<std::vector<std::string>> recentDocuments;  // relative to the home
   bool trusted = true;
   std::optional<std::string> osVersion;
   std::optional<std::string> applicationsFolder;
@@ -369,7 +371,7 @@ class Reader {
                  "bundleShortVersion", "bundleVersion", "home", "settings", "recentApplications",
                  "hotKeys", "systemShortcuts", "keyboardLayout", "applicationsFolder", "speech",
                  "volume", "favorites", "volumes", "clock", "date", "calendarAccess", "calendars",
-                 "pasteboard"}))
+                 "pasteboard", "recentDocuments"}))
       return false;
     if (root.contains("favorites") && !readFavorites(root["favorites"], d)) return false;
     if (root.contains("volumes") && !readVolumes(root["volumes"], d)) return false;
@@ -390,6 +392,17 @@ class Reader {
         return fail("front", "\"" + front + "\" is a background application");
       if (app->hidden) return fail("front", "\"" + front + "\" is hidden");
       d.front = front;
+    }
+    if (root.contains("recentDocuments")) {
+      const json& recent = root["recentDocuments"];
+      if (!recent.is_array()) return fail("recentDocuments", "expected a list of paths");
+      std::vector<std::string> paths;
+      for (std::size_t i = 0; i < recent.size(); ++i) {
+        std::string path;
+        if (!homePath(recent[i], "recentDocuments[" + std::to_string(i) + "]", path)) return false;
+        paths.push_back(std::move(path));
+      }
+      d.recentDocuments = std::move(paths);
     }
     if (root.contains("recentApplications")) {
       const json& recent = root["recentApplications"];
@@ -614,7 +627,7 @@ class Reader {
         if (items[i].is_string()) {
           item.bundleIdentifier = items[i].get<std::string>();
         } else {
-          if (!object(items[i], where, {"app", "path", "label"})) return false;
+          if (!object(items[i], where, {"app", "path", "label", "badge"})) return false;
           if (items[i].contains("app") == items[i].contains("path"))
             return fail(where, "expected either \"app\" or \"path\"");
           if (items[i].contains("app") &&
@@ -627,6 +640,9 @@ class Reader {
           }
           if (items[i].contains("label") &&
               !string(items[i]["label"], where + ".label", item.label))
+            return false;
+          if (items[i].contains("badge") &&
+              !string(items[i]["badge"], where + ".badge", item.badge))
             return false;
         }
         if (!item.bundleIdentifier.empty()) {
@@ -1361,6 +1377,7 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   ws.setDockItems(std::move(tiles));
   if (d.dock.hasItems)
     if (auto written = writeDockPreferences(d, source); !written) return written;
+  ws.startDock();
   if (auto seeded = seedHome(d, source); !seeded) return seeded;
   if (d.volumes) SimVolumes::shared().setVolumes(*d.volumes);
   if (d.favorites) {
@@ -1383,6 +1400,13 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
     for (const auto& item : *d.pasteboard) writers.push_back(std::make_shared<FlavourWriter>(item));
     if (!writers.empty() && !board->writeObjects(writers))
       return applyError(source, "cannot write the pasteboard");
+  }
+  if (d.recentDocuments) {
+    std::vector<std::string> paths;
+    for (auto& path : *d.recentDocuments) paths.push_back(homeDirectory() + "/" + path);
+    if (auto written = seedRecentDocuments(paths); !written)
+      return applyError(source,
+                        "cannot write the recent documents: " + written.error().description);
   }
   SimEventPipeline& input = SimEventPipeline::shared();
   input.setSymbolicHotKeys(d.systemShortcuts);

@@ -7,9 +7,11 @@
 
 #include "platform/Clock.h"
 #include "platform/FileURL.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/sim/SimEvents.h"
+#include "platform/sim/SimRecentDocuments.h"
 
 namespace platform::sim {
 
@@ -72,6 +74,8 @@ void SimWorkspace::reset() {
   installed_.clear();
   windows_.clear();
   dockItems_.clear();
+  dock_.reset();
+  nextDockPid_ = 90;
   trusted_ = true;
   accessibilityCalls_ = 0;
   recentApplications_.clear();
@@ -485,41 +489,56 @@ std::vector<DockItem> SimWorkspace::dockItems() const {
 }
 
 void SimWorkspace::reloadDockItemsFromPreferences() {
-  auto prefs = readPlistDictionaryFile(preferencesDirectory() + "/com.apple.dock.plist");
-  if (!prefs) return;
-  std::vector<DockItem> items;
-  for (auto& item : dockItems())
-    if (item.bundleIdentifier == "com.apple.finder") {
-      items.push_back(item);
-      break;
-    }
-  for (const char* key : {"persistent-apps", "persistent-others"}) {
-    const PlistValue* tiles = find(*prefs, key);
-    if (!tiles || !tiles->array()) continue;
-    for (const auto& tile : *tiles->array()) {
-      const PlistDictionary* d = tile.dictionary();
-      const PlistValue* data = d ? find(*d, "tile-data") : nullptr;
-      if (!data || !data->dictionary()) continue;
-      const PlistValue* label = find(*data->dictionary(), "file-label");
-      const PlistValue* file = find(*data->dictionary(), "file-data");
-      const PlistValue* url =
-          file && file->dictionary() ? find(*file->dictionary(), "_CFURLString") : nullptr;
-      if (!url || !url->string()) continue;
-      std::optional<std::string> path = url->string()->starts_with("/")
-                                            ? std::optional<std::string>(*url->string())
-                                            : pathOfFileURL(*url->string());
-      if (!path || path->empty()) continue;
-      while (path->size() > 1 && path->back() == '/') path->pop_back();
-      DockItem item;
-      item.path = *path;
-      item.label = label && label->string() ? *label->string()
-                                            : std::filesystem::path(*path).filename().string();
-      if (auto app = installedApplicationAtPath(*path))
-        item.bundleIdentifier = app->bundleIdentifier;
-      items.push_back(std::move(item));
-    }
+  auto items = dockItemsOfPreferences();
+  if (!items) return;
+  setDockItems(std::move(*items));
+  startDock();
+}
+
+void SimWorkspace::startDock() {
+  std::lock_guard lock(mutex_);
+  if (dock_) {
+    stateOf(*dock_).terminated = true;
+    std::erase(running_, dock_);
   }
-  setDockItems(std::move(items));
+  auto state = std::make_shared<RunningApplication::State>();
+  state->bundleIdentifier = kDockBundleIdentifier;
+  state->localizedName = "Dock";
+  state->bundlePath = "/System/Library/CoreServices/Dock.app";
+  int pid = nextDockPid_++;
+  if (pid == static_cast<int>(getpid())) pid = nextDockPid_++;
+  state->pid = pid;
+  // Numbered apart from the applications so theirs stay as they were.
+  state->psn = {1, static_cast<std::uint32_t>(pid)};
+  state->policy = ApplicationActivationPolicy::Prohibited;
+  state->launchDate = platform::clock().now();
+  dock_ = std::make_shared<RunningApplication>(state);
+  running_.push_back(dock_);
+}
+
+void SimWorkspace::documentWasOpened(const std::string& path, const std::string& applicationName) {
+  if (auto noted = noteRecentDocumentOpened(path, applicationName); !noted)
+    systemLog(LogLevel::Error, noted.error().description);
+}
+
+App SimWorkspace::dockProcess() const {
+  std::lock_guard lock(mutex_);
+  return dock_ && !stateOf(*dock_).terminated ? dock_ : nullptr;
+}
+
+bool SimWorkspace::setDockBadge(const std::string& bundleIdentifierOrPath,
+                                const std::string& text) {
+  std::lock_guard lock(mutex_);
+  std::string path = bundleIdentifierOrPath;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  bool found = false;
+  for (auto& item : dockItems_)
+    if ((!item.bundleIdentifier.empty() && item.bundleIdentifier == bundleIdentifierOrPath) ||
+        item.path == path) {
+      item.badge = text;
+      found = true;
+    }
+  return found;
 }
 
 DesktopAppearance SimWorkspace::desktopAppearance() const {

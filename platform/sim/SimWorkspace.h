@@ -30,7 +30,11 @@ struct DockItem {
   std::string label;
   std::string path;
   std::string bundleIdentifier;  // empty for files and folders
+  // The badge the Dock draws on the tile ("" for none).
+  std::string badge;
 };
+
+inline const std::string kDockBundleIdentifier = "com.apple.dock";
 
 inline const std::string kOwnBundleIdentifier = "com.velmora.quorvant";
 
@@ -97,6 +101,27 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
   // ~/Library/Preferences/com.apple.dock.plist (a Finder tile in front stays);
   // a file that cannot be read leaves them as they are.
   void reloadDockItemsFromPreferences();
+  // The Dock's own process (com.apple.dock, background only): started with
+  // a desktop, and a new process, with a new process identifier, each time
+  // the Dock restarts. Its accessibility tree: the application's
+  // "AXChildren" holds one list whose "AXChildren" are the tiles in Dock
+  // order, each with "AXTitle", "AXURL" and, when badged, "AXStatusLabel".
+  // Starting it again restarts it. Nothing of it is recorded or notified.
+  void startDock();
+  // The user edits the Dock (SimDock.cpp): a tile for an application (by
+  // bundle identifier, with `path` empty) or a file or folder (by absolute
+  // path) is added to the end of its section, or every tile of the
+  // application or path is removed. The Dock writes its preferences file
+  // (made when missing) and shows the new tiles; it does not restart.
+  Result<void> addDockTile(const std::string& bundleIdentifier, const std::string& path);
+  Result<void> removeDockTile(const std::string& bundleIdentifier, const std::string& path);
+  std::shared_ptr<RunningApplication> dockProcess() const;
+  // Sets (or, with "", removes) the badge of the tiles of an application
+  // (by bundle identifier) or a path; false when no tile matches.
+  bool setDockBadge(const std::string& bundleIdentifierOrPath, const std::string& text);
+  // Another program opened a document: it goes first in the recent
+  // documents list (SimRecentDocuments.h).
+  void documentWasOpened(const std::string& path, const std::string& applicationName) override;
   // The Dock tiles, menu bar title and front application for a picture of
   // the screen.
   DesktopAppearance desktopAppearance() const;
@@ -140,6 +165,10 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
   void noteRecentlyLaunched(const InstalledApplication& app);
   std::shared_ptr<RunningApplication> runningWithPid(int pid) const;
   bool closeForeignWindow(long windowNumber);
+  // The tiles of the Dock's preferences file, the Finder's first.
+  std::optional<std::vector<DockItem>> dockItemsOfPreferences() const;
+  AXError copyDockAttributeValue(const AXElement& element, const std::string& attribute,
+                                 AXValue& value);
 
   mutable std::recursive_mutex mutex_;
   std::vector<InstalledApplication> installed_;
@@ -149,6 +178,8 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
   std::shared_ptr<RunningApplication> own_;
   std::map<int, std::vector<long>> windows_;  // pid -> window numbers, oldest first
   std::vector<DockItem> dockItems_;
+  std::shared_ptr<RunningApplication> dock_;
+  int nextDockPid_ = 90;
   bool trusted_ = true;
   long accessibilityCalls_ = 0;
   std::vector<InstalledApplication> recentApplications_;  // most recent first

@@ -29,7 +29,7 @@ TEST_F(ChosenRowScriptTest, AChosenRowIsKeptByItsClassAcrossARestart) {
       "key down command\n"
       "tap tab\n"
       "wait 0.5\n"
-      "expect row 2 \"Select Contents:\"\n"
+      "expect row 2 \"Recent Documents\"\n"
       "choose row 2 \"Application Windows\"\n"
       "wait 0.5\n"
       "tap escape\n"

@@ -34,7 +34,7 @@ TEST_F(RowsScriptTest, TheSeededRowsAreShownAndFollowThePointer) {
       "tap tab\n"
       "wait 0.5\n"
       "expect active row 1\n"
-      "expect row 2 \"Select Contents:\"\n"
+      "expect row 2 \"Recent Documents\"\n"
       "expect row 2 items 0\n"
       "expect selected \"Finder\"\n"
       "move 720 480\n"

@@ -33,7 +33,8 @@ TEST_F(SwitcherScriptTest, EveryExampleScriptPlaysThrough) {
                   {"rows.json", "rowmanage.script"},    {"returning.json", "corner.script"},
                   {"returning.json", "hotkeys.script"}, {"returning.json", "interaction.script"},
                   {"rows.json", "custom.script"},       {"files.json", "files.script"},
-                  {"returning.json", "voice.script"},   {"folders.json", "folders.script"}};
+                  {"returning.json", "voice.script"},   {"folders.json", "folders.script"},
+                  {"providers.json", "providers.script"}};
   for (const auto& e : examples) {
     auto [status, output] = play(e.desktop, e.script, e.script);
     EXPECT_EQ(status, 0) << e.script << ":\n" << output;

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "../Item/ItemFixture.h"
 #include "DockManager/DockManager.h"
@@ -152,9 +154,13 @@ TEST_F(DockTest, TheChangeStampSeesSizeAndBothDates) {
   EXPECT_EQ(after->modificationDate, before->modificationDate);
   EXPECT_EQ(DockManager::haveDockItemsChanged(dockFile()),
             after->creationDate != before->creationDate);
-  // A file that is not there always counts as changed.
+  // A file that goes is a change once; still missing at the next check it is none.
   fs::remove(dockFile());
   EXPECT_TRUE(DockManager::haveDockItemsChanged(dockFile()));
+  EXPECT_FALSE(DockManager::haveDockItemsChanged(dockFile()));
+  EXPECT_FALSE(DockManager::haveDockItemsChanged(dockFile()));
+  // Back again, it is a change.
+  writeDock({{"persistent-apps", PlistValue(PlistArray{})}});
   EXPECT_TRUE(DockManager::haveDockItemsChanged(dockFile()));
 }
 
@@ -339,4 +345,163 @@ TEST_F(DockTest, TheCloudFolderComesFromTheDefaultThenTheHomeFolder) {
   EXPECT_FALSE(cloud.dropboxFolderPath());
   platform::TestControls::reloadStandardUserDefaults();
   EXPECT_FALSE(defaults.stringForKey(kDropboxFolderPathKey));
+}
+
+// ---------------------------------------------------------------- delegates and badges
+
+namespace {
+
+struct Delegate : DockManagerDelegate {
+  Delegate(std::string name, std::vector<std::string>& log) : name(std::move(name)), log(log) {}
+  void dockItemsHaveChangedWithInstigator(const std::shared_ptr<void>& instigator) override {
+    log.push_back(name + " items");
+    instigators.push_back(instigator);
+  }
+  void dockStatusLabelsHaveChanged() override { log.push_back(name + " labels"); }
+  std::string name;
+  std::vector<std::string>& log;
+  std::vector<std::shared_ptr<void>> instigators;
+};
+
+// Told of nothing: the optional operations keep their empty defaults.
+struct Silent : DockManagerDelegate {};
+
+}  // namespace
+
+TEST_F(DockTest, DelegatesAreToldAtOnceInTheOrderTheyRegistered) {
+  std::vector<std::string> log;
+  auto first = std::make_shared<Delegate>("first", log);
+  auto silent = std::make_shared<Silent>();
+  auto second = std::make_shared<Delegate>("second", log);
+  dock->addDelegate(first);
+  dock->addDelegate(silent);
+  dock->addDelegate(second);
+  const std::string a = makeFolder("A");
+  writeDock({{"persistent-others", PlistValue(PlistArray{tile("A", a)})}});
+  dock->windowWillBeDisplayed(nullptr);
+  EXPECT_EQ(log, (std::vector<std::string>{"first items", "second items"}));
+  EXPECT_EQ(first->instigators.back().get(), dock.get());
+  // Unchanged at the next poll: nobody is told.
+  advance(0.5);
+  EXPECT_EQ(log.size(), 2u);
+  // Adding and removing tell them too, the manager as the instigator.
+  log.clear();
+  dock->removeDelegate(first);
+  auto item = FolderItem::itemWithFrame(kFrame, "A", a);
+  dock->removeItemFromDock(*item);
+  EXPECT_EQ(log, (std::vector<std::string>{"second items"}));
+  dock->addItemToDock(*item);
+  EXPECT_EQ(log, (std::vector<std::string>{"second items", "second items"}));
+  EXPECT_EQ(second->instigators.back().get(), dock.get());
+  // A delegate that went is skipped.
+  second.reset();
+  advance(0.5);
+  dock->removeItemFromDock(*item);
+  EXPECT_EQ(log.size(), 2u);
+  dock->windowWillBeDismissed(nullptr);
+}
+
+TEST_F(DockTest, AMissingDockFileTellsTheDelegatesOnceNotAtEveryPoll) {
+  std::vector<std::string> log;
+  auto delegate = std::make_shared<Delegate>("d", log);
+  dock->addDelegate(delegate);
+  const std::string a = makeFolder("A");
+  writeDock({{"persistent-others", PlistValue(PlistArray{tile("A", a)})}});
+  dock->windowWillBeDisplayed(nullptr);
+  ASSERT_EQ(log.size(), 1u);
+  fs::remove(dockFile());
+  advance(0.5);
+  EXPECT_EQ(log.size(), 2u);
+  EXPECT_TRUE(dock->dockItems().empty());
+  advance(3);
+  EXPECT_EQ(log.size(), 2u);
+  dock->windowWillBeDismissed(nullptr);
+}
+
+class DockBadgeTest : public DockTest {
+ protected:
+  void SetUp() override {
+    DockTest::SetUp();
+    mail = home + "/Applications/Mail.app";
+    notes = home + "/Applications/Notes.app";
+    install("Mail", mail);
+    install("Notes", notes);
+    folder = makeFolder("Downloads");
+    auto& ws = platform::sim::SimWorkspace::shared();
+    ws.setDockItems({{"Mail", mail, "com.example.Mail", ""},
+                     {"Notes", notes, "com.example.Notes", ""},
+                     {"Downloads", folder, "", ""}});
+    ws.startDock();
+    dock->addDelegate(delegate);
+  }
+  void badge(const std::string& what, const std::string& text) {
+    ASSERT_TRUE(platform::sim::SimWorkspace::shared().setDockBadge(what, text));
+  }
+  std::string mail, notes, folder;
+  std::vector<std::string> log;
+  std::shared_ptr<Delegate> delegate = std::make_shared<Delegate>("d", log);
+};
+
+TEST_F(DockBadgeTest, BadgesAreReadEveryFiveSecondsInReverseDockOrder) {
+  badge("com.example.Mail", "3");
+  badge(folder, "new");
+  advance(4.5);
+  EXPECT_TRUE(dock->applicationStatusLabels().empty());
+  advance(0.6);
+  EXPECT_EQ(dock->applicationStatusLabels(),
+            (std::vector<StatusLabel>{{"new", folder}, {"3", mail}}));
+  EXPECT_EQ(log, (std::vector<std::string>{"d labels"}));
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool told;
+  } steps[] = {
+      {"nothing changed", [] {}, false},
+      {"a text changed", [&] { badge("com.example.Mail", "4"); }, true},
+      {"a badge appeared", [&] { badge("com.example.Notes", "1"); }, true},
+      {"the same badges in another order",
+       [&] {
+         auto& ws = platform::sim::SimWorkspace::shared();
+         auto tiles = ws.dockItems();
+         std::reverse(tiles.begin(), tiles.end());
+         ws.setDockItems(tiles);
+       },
+       false},
+      {"the Dock restarted: a new process answers",
+       [] { platform::sim::SimWorkspace::shared().startDock(); }, false},
+      {"a badge went", [&] { badge("com.example.Notes", ""); }, true},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    log.clear();
+    step.change();
+    advance(5);
+    EXPECT_EQ(log.size(), step.told ? 1u : 0u);
+  }
+  EXPECT_EQ(dock->applicationStatusLabels(),
+            (std::vector<StatusLabel>{{"4", mail}, {"new", folder}}));
+}
+
+TEST_F(DockBadgeTest, OnlyApplicationItemsShowTheirBadge) {
+  badge("com.example.Mail", "12");
+  badge(folder, "new");
+  advance(5);
+  auto mailItem = ApplicationItem::itemWithFrame(kFrame, "Mail", mail);
+  auto notesItem = ApplicationItem::itemWithFrame(kFrame, "Notes", notes);
+  auto folderItem = FolderItem::itemWithFrame(kFrame, "Downloads", folder);
+  EXPECT_EQ(dock->statusLabelForItem(*mailItem), "12");
+  EXPECT_EQ(dock->statusLabelForItem(*notesItem), std::nullopt);
+  EXPECT_EQ(dock->statusLabelForItem(*folderItem), std::nullopt);
+}
+
+TEST_F(DockBadgeTest, WithoutTrustOrADockThereAreNoBadgesAndTheCycleGoesOn) {
+  badge("com.example.Mail", "2");
+  auto& ws = platform::sim::SimWorkspace::shared();
+  ws.setAccessibilityTrusted(false);
+  advance(5);
+  EXPECT_TRUE(dock->applicationStatusLabels().empty());
+  ws.setAccessibilityTrusted(true);
+  advance(5);
+  EXPECT_EQ(dock->applicationStatusLabels(), (std::vector<StatusLabel>{{"2", mail}}));
+  EXPECT_EQ(log, (std::vector<std::string>{"d labels"}));
 }

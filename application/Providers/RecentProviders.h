@@ -1,0 +1,3 @@
+#pragma once
+// Registers the recent applications, documents and folders providers.
+void registerRecentProviders();

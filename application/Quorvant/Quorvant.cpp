@@ -1,6 +1,7 @@
 #include "Quorvant/Quorvant.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "CalendarManager/CalendarManager.h"
 #include "ApplicationManager/ApplicationManager.h"
 #include "DecorationManager/DecorationManager.h"
 #include "DockManager/DockManager.h"
@@ -9,6 +10,7 @@
 #include "HostView/HostView.h"
 #include "ImageManager/ImageManager.h"
 #include "Providers/ActiveApplicationsProvider.h"
+#include "Providers/CalendarItemsProvider.h"
 #include "Providers/CustomProvider.h"
 #include "Providers/FolderContentsProvider.h"
 #include "Quorvant/AccessibilityTrust.h"
@@ -59,6 +61,11 @@ struct Quorvant::Parts {
   std::shared_ptr<VoiceControlManager> find(VoiceControlManager*) const {
     return voiceControlManager;
   }
+  mutable std::shared_ptr<CalendarManager> calendarManager;
+  std::shared_ptr<CalendarManager> find(CalendarManager*) const {
+    if (!calendarManager) calendarManager = CalendarManager::calendarManager();
+    return calendarManager;
+  }
 };
 
 template <class Manager>
@@ -73,6 +80,7 @@ template std::shared_ptr<DecorationManager> Quorvant::manager<DecorationManager>
 template std::shared_ptr<ApplicationManager> Quorvant::manager<ApplicationManager>() const;
 template std::shared_ptr<WindowManager> Quorvant::manager<WindowManager>() const;
 template std::shared_ptr<VoiceControlManager> Quorvant::manager<VoiceControlManager>() const;
+template std::shared_ptr<CalendarManager> Quorvant::manager<CalendarManager>() const;
 
 std::shared_ptr<Quorvant> Quorvant::quorvantWithAppDelegate(
     const std::shared_ptr<AppDelegate>& appDelegate) {
@@ -119,6 +127,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   registerApplicationProviders();
   registerCustomProvider();
   registerFolderContentsProvider();
+  registerCalendarItemsProvider();
   parts_->voiceControlManager = std::make_shared<VoiceControlManager>();
   parts_->windowManager =
       WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);

@@ -37,6 +37,7 @@ class View;
 class Window;
 }  // namespace platform
 class AppDelegate;
+class CalendarManager;
 class DecorationManager;
 class DockManager;
 class ApplicationManager;
@@ -110,6 +111,8 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   std::shared_ptr<VoiceControlManager> voiceControlManager() const {
     return manager<VoiceControlManager>();
   }
+  // Made on first use: only calendar rows need the event store.
+  std::shared_ptr<CalendarManager> calendarManager() const { return manager<CalendarManager>(); }
   std::shared_ptr<Settings> settings() const { return settings_; }
   std::shared_ptr<FileLogger> fileLogger() const;
   WeakArray<Item>& registeredItems() { return registeredItems_; }

@@ -24,6 +24,7 @@ const CommandTable& CommandTable::shared() {
     addDialogCommands(t);
     addTellCommands(t);
     addVoiceCommands(t);
+    addCalendarCommands(t);
     return t;
   }();
   return table;

@@ -118,6 +118,12 @@ ExpectOutcome expectPopUpButton(Driver& driver, const ScriptCommand& c);
 std::string checkChooseFile(const ScriptCommand& c);
 bool chooseFile(Driver& driver, const ScriptCommand& c);
 
+// The calendar store (CalendarCommands.cpp): `calendar access`, `add event`,
+// `expect event`, and `remove event "CALENDAR" "TITLE"`, a form of `remove`.
+void addCalendarCommands(CommandTable& table);
+bool isRemoveEventForm(const ScriptCommand& c);
+std::string checkRemoveEvent(const ScriptCommand& c);
+bool removeEvent(Driver& driver, const ScriptCommand& c);
 // --- helpers for entries
 
 // A plain decimal number ("12", "-0.5", "1e3"); infinities, NaN and

@@ -230,9 +230,16 @@ void addFileCommands(CommandTable& table) {
                          "a file (with that text, or that many bytes, sparse) or a folder appears "
                          "in the home folder, dated now",
                          checkCreate, runCreate});
-  table.add(CommandEntry{"remove", "\"PATH\"",
-                         "a file or folder (with its contents) of the home folder goes away",
-                         [](const ScriptCommand& c) { return checkPaths(c, 1); }, runRemove});
+  table.add(CommandEntry{"remove", "\"PATH\" | event \"CALENDAR\" \"TITLE\"",
+                         "a file or folder (with its contents) of the home folder goes away; "
+                         "another program removes every event of that title from a calendar",
+                         [](const ScriptCommand& c) {
+                           return isRemoveEventForm(c) ? checkRemoveEvent(c) : checkPaths(c, 1);
+                         },
+                         [](Driver& driver, const ScriptCommand& c) {
+                           return isRemoveEventForm(c) ? removeEvent(driver, c)
+                                                       : runRemove(driver, c);
+                         }});
   table.add(CommandEntry{"rename", "\"PATH\" \"NEWPATH\"",
                          "a file or folder of the home folder is renamed or moved; nothing is "
                          "replaced",

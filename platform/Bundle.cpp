@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/CalendarImages.h"
 #include "platform/DownloadImages.h"
 #include "platform/Drawing.h"
 #include "platform/FileItemImages.h"
@@ -411,6 +412,7 @@ std::map<std::string, NamedImage>& registry() {
     registerFileItemImages(add);
     registerSavedItemsImages(add);
     registerFolderMenuImages(add);
+    registerCalendarImages(add);
     return m;
   }());
   return images.get();

@@ -27,6 +27,8 @@ double ManualClock::now() const { return now_.load(); }
 
 double ManualClock::secondsSince1970() const { return wallAtStart_ + now_.load(); }
 
+void ManualClock::setSecondsSince1970(double wall) { wallAtStart_.store(wall - now_.load()); }
+
 void ManualClock::setNow(double t) {
   double cur = now_.load();
   if (t > cur) {

@@ -34,10 +34,13 @@ class ManualClock : public Clock {
   // Moves time forward; never backwards. Prefer RunLoop::advanceBy, which
   // also runs what falls due on the way.
   void setNow(double t);
+  // Sets the wall time shown now (the desktop's start time); monotonic time
+  // is not touched, so timers keep their order.
+  void setSecondsSince1970(double wall);
 
  private:
   std::atomic<double> now_{0};
-  double wallAtStart_;
+  std::atomic<double> wallAtStart_;
 };
 
 // The process-wide clock (a RealClock until one is installed).

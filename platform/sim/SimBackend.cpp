@@ -1,9 +1,11 @@
 #include "platform/sim/SimBackend.h"
 
 #include "platform/backend/Backend.h"
+#include "platform/backend/CalendarBackend.h"
 #include "platform/backend/MediaBackends.h"
 #include "platform/backend/SpeechBackend.h"
 #include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimCalendar.h"
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimMedia.h"
@@ -39,6 +41,7 @@ void install() {
   backend::install(services);
   backend::installMedia(&SimVideo::shared(), &SimSharing::shared());
   backend::installSpeech(&SimSpeech::shared(), &SimSpeech::shared());
+  backend::installCalendar(&SimCalendar::shared());
 }
 
 }  // namespace platform::sim

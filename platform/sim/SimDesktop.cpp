@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -24,7 +25,9 @@
 #include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/TimeZone.h"
 #include "platform/UserNotificationCenter.h"
+#include "platform/sim/SimCalendar.h"
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimPictures.h"
@@ -180,6 +183,24 @@ struct DockSpec {
   bool hasItems = false;
 };
 
+struct WallTime {
+  int year, month, day, hour, minute, second;
+};
+
+// "YYYY-MM-DDTHH:MM[:SS]", a wall time without a zone.
+std::optional<WallTime> wallTimeFromText(const std::string& text) {
+  WallTime w{};
+  char tail = 0;
+  const int n = std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &w.year, &w.month, &w.day,
+                            &w.hour, &w.minute, &w.second, &tail);
+  if ((n != 5 && n != 6) || (text.size() != 16 && text.size() != 19)) return std::nullopt;
+  if (n == 5) w.second = 0;
+  if (w.year < 1971 || w.year > 9999 || w.month < 1 || w.month > 12 || w.day < 1 || w.day > 31 ||
+      w.hour < 0 || w.hour > 23 || w.minute < 0 || w.minute > 59 || w.second < 0 || w.second > 59)
+    return std::nullopt;
+  return w;
+}
+
 struct Desktop {
   std::vector<Rect> screens;  // script coordinates
   DockSpec dock;
@@ -201,6 +222,11 @@ struct Desktop {
   SimEventPipeline::KeyboardLayout layout = SimEventPipeline::KeyboardLayout::US;
   double speechStartupDelay = 0;
   float volume = kDefaultSystemOutputVolume;
+  // The clock's start as a local wall time in `timeZone`.
+  std::string timeZone = "UTC";
+  std::optional<WallTime> clockStart;
+  int calendarAccess = 3;
+  std::vector<SimCalendarSpec> calendars;
 };
 
 DesktopSettingsHandler& settingsHandler() {
@@ -314,7 +340,7 @@ class Reader {
                 {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
                  "bundleShortVersion", "bundleVersion", "home", "settings", "recentApplications",
                  "hotKeys", "systemShortcuts", "keyboardLayout", "applicationsFolder", "speech",
-                 "volume"}))
+                 "volume", "clock", "date", "calendarAccess", "calendars"}))
       return false;
     if (root.contains("screens") && !readScreens(root["screens"], d)) return false;
     if (d.screens.empty()) d.screens.push_back(Rect(0, 0, 1440, 900));
@@ -389,6 +415,7 @@ class Reader {
       if (volume < 0 || volume > 1) return fail("volume", "expected a number from 0 to 1");
       d.volume = static_cast<float>(volume);
     }
+    if (!readTime(root, d) || !readCalendars(root, d)) return false;
     if (root.contains("keyboardLayout")) {
       if (!string(root["keyboardLayout"], "keyboardLayout", text)) return false;
       if (text == "us")
@@ -811,6 +838,143 @@ class Reader {
     return true;
   }
 
+  bool readTime(const json& root, Desktop& d) {
+    if (root.contains("clock") && root.contains("date"))
+      return fail("date", "\"date\" is a short form of \"clock\": give one of them");
+    std::string text;
+    if (root.contains("date")) {
+      if (!string(root["date"], "date", text)) return false;
+      d.clockStart = wallTimeFromText(text);
+      if (!d.clockStart) return fail("date", "expected a local time YYYY-MM-DDTHH:MM:SS");
+    }
+    if (root.contains("clock")) {
+      const json& c = root["clock"];
+      if (!object(c, "clock", {"start", "timeZone"})) return false;
+      if (c.contains("timeZone")) {
+        if (!string(c["timeZone"], "clock.timeZone", d.timeZone)) return false;
+        const std::string before = localTimeZoneName();
+        if (!setLocalTimeZone(d.timeZone))
+          return fail("clock.timeZone", "unknown time zone \"" + d.timeZone + "\"");
+        setLocalTimeZone(before);
+      }
+      if (c.contains("start")) {
+        if (!string(c["start"], "clock.start", text)) return false;
+        d.clockStart = wallTimeFromText(text);
+        if (!d.clockStart) return fail("clock.start", "expected a local time YYYY-MM-DDTHH:MM:SS");
+      }
+    }
+    if (root.contains("calendarAccess")) {
+      if (!string(root["calendarAccess"], "calendarAccess", text)) return false;
+      static const std::pair<const char*, int> statuses[] = {
+          {"notDetermined", 0}, {"restricted", 1}, {"denied", 2}, {"granted", 3}};
+      bool known = false;
+      for (const auto& [name, status] : statuses)
+        if (text == name) {
+          d.calendarAccess = status;
+          known = true;
+        }
+      if (!known)
+        return fail("calendarAccess",
+                    "expected \"granted\", \"denied\", \"restricted\" or \"notDetermined\"");
+    }
+    return true;
+  }
+
+  bool readCalendars(const json& root, Desktop& d) {
+    if (!root.contains("calendars")) return true;
+    const json& list = root["calendars"];
+    if (!list.is_array()) return fail("calendars", "expected a list");
+    std::set<std::string> titles;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const std::string where = "calendars[" + std::to_string(i) + "]";
+      const json& c = list[i];
+      if (!object(c, where, {"title", "color", "events"})) return false;
+      SimCalendarSpec calendar;
+      if (!c.contains("title")) return fail(where, "missing \"title\"");
+      if (!string(c["title"], where + ".title", calendar.title)) return false;
+      if (!childPath("/", calendar.title + ".ics") || calendar.title.empty())
+        return fail(where + ".title", "expected a name that can be a file name");
+      if (!titles.insert(calendar.title).second)
+        return fail(where + ".title", "\"" + calendar.title + "\" is listed twice");
+      if (c.contains("color")) {
+        Color color;
+        if (!this->color(c["color"], where + ".color", color)) return false;
+        calendar.color = c["color"].get<std::string>();
+      }
+      if (c.contains("events")) {
+        const json& events = c["events"];
+        if (!events.is_array()) return fail(where + ".events", "expected a list");
+        for (std::size_t k = 0; k < events.size(); ++k) {
+          SimCalendarEvent event;
+          if (!readCalendarEvent(events[k], where + ".events[" + std::to_string(k) + "]", event))
+            return false;
+          calendar.events.push_back(std::move(event));
+        }
+      }
+      d.calendars.push_back(std::move(calendar));
+    }
+    return true;
+  }
+
+  bool readCalendarEvent(const json& e, const std::string& where, SimCalendarEvent& event) {
+    if (!object(e, where,
+                {"title", "start", "end", "date", "endDate", "timeZone", "location", "notes", "url",
+                 "organizer", "attendees", "status", "rrule", "exdates"}))
+      return false;
+    auto optionalString = [&](const char* key, std::string& out) {
+      return !e.contains(key) || string(e[key], where + "." + key, out);
+    };
+    if (!optionalString("title", event.title) || !optionalString("timeZone", event.timeZone) ||
+        !optionalString("location", event.location) || !optionalString("notes", event.notes) ||
+        !optionalString("url", event.url) || !optionalString("status", event.status) ||
+        !optionalString("rrule", event.rrule))
+      return false;
+    event.allDay = e.contains("date");
+    if (event.allDay == e.contains("start"))
+      return fail(where, "expected \"start\" (a timed event) or \"date\" (an all-day one)");
+    if (event.allDay ? e.contains("end") : e.contains("endDate"))
+      return fail(where, event.allDay ? "an all-day event ends with \"endDate\""
+                                      : "a timed event ends with \"end\"");
+    if (!optionalString(event.allDay ? "date" : "start", event.start) ||
+        !optionalString(event.allDay ? "endDate" : "end", event.end))
+      return false;
+    if (!event.status.empty() && event.status != "confirmed" && event.status != "tentative" &&
+        event.status != "cancelled")
+      return fail(where + ".status", "expected \"confirmed\", \"tentative\" or \"cancelled\"");
+    auto person = [&](const json& p, const std::string& at,
+                      std::pair<std::string, std::string>& out) {
+      if (!object(p, at, {"name", "email"})) return false;
+      if (p.contains("name") && !string(p["name"], at + ".name", out.first)) return false;
+      if (!p.contains("email")) return fail(at, "missing \"email\"");
+      return string(p["email"], at + ".email", out.second);
+    };
+    if (e.contains("organizer")) {
+      std::pair<std::string, std::string> who;
+      if (!person(e["organizer"], where + ".organizer", who)) return false;
+      event.organizer = who;
+    }
+    if (e.contains("attendees")) {
+      if (!e["attendees"].is_array()) return fail(where + ".attendees", "expected a list");
+      for (std::size_t i = 0; i < e["attendees"].size(); ++i) {
+        std::pair<std::string, std::string> who;
+        if (!person(e["attendees"][i], where + ".attendees[" + std::to_string(i) + "]", who))
+          return false;
+        event.attendees.push_back(who);
+      }
+    }
+    if (e.contains("exdates")) {
+      if (!e["exdates"].is_array()) return fail(where + ".exdates", "expected a list");
+      for (std::size_t i = 0; i < e["exdates"].size(); ++i) {
+        std::string text;
+        if (!string(e["exdates"][i], where + ".exdates[" + std::to_string(i) + "]", text))
+          return false;
+        event.exdates.push_back(text);
+      }
+    }
+    if (auto problem = checkCalendarEvent(event); !problem.empty()) return fail(where, problem);
+    return true;
+  }
+
   bool readDate(const json& j, const std::string& key, const std::string& where,
                 std::optional<Date>& out) {
     if (!j.contains(key)) return true;
@@ -973,8 +1137,32 @@ Result<void> writeDockPreferences(const Desktop& d, const std::string& source) {
   return {};
 }
 
+// Calendars of the desktop file, unless their files are there (a raw one
+// seeded through home.files, or the user's own).
+Result<void> writeCalendars(const Desktop& d, const std::string& source) {
+  for (const auto& calendar : d.calendars) {
+    auto path = childPath(homeDirectory() + "/Library/Calendars", calendar.title + ".ics");
+    if (!path) return applyError(source, path.error().description);
+    struct stat st;
+    if (lstat(path->c_str(), &st) == 0) continue;
+    if (auto written = writeCalendarFile(*path, calendar); !written)
+      return applyError(source, "calendar \"" + calendar.title + "\": " +
+                                    written.error().description);
+  }
+  return {};
+}
+
 Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   resetDesktop();
+  // Local times (file dates, calendars) go by the desktop's zone and clock.
+  setLocalTimeZone(d.timeZone);
+  if (d.clockStart)
+    if (ManualClock* manual = manualClock()) {
+      const WallTime& w = *d.clockStart;
+      manual->setSecondsSince1970(
+          dateFromLocalTime(w.year, w.month, w.day, w.hour, w.minute, w.second).secondsSince1970);
+    }
+  SimCalendar::shared().setStatus(d.calendarAccess);
   SimWorkspace& ws = SimWorkspace::shared();
   SimScreens& screens = SimScreens::shared();
 
@@ -1023,6 +1211,7 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   if (d.dock.hasItems)
     if (auto written = writeDockPreferences(d, source); !written) return written;
   if (auto seeded = seedHome(d, source); !seeded) return seeded;
+  if (auto written = writeCalendars(d, source); !written) return written;
   SimEventPipeline& input = SimEventPipeline::shared();
   input.setSymbolicHotKeys(d.systemShortcuts);
   for (auto& shortcut : d.systemShortcuts)
@@ -1047,6 +1236,8 @@ void resetDesktop() {
   SimWorkspace::shared().reset();
   SimEvents::shared().clear();
   SimSpeech::shared().reset();
+  SimCalendar::shared().reset();
+  setLocalTimeZone("UTC");
   UserNotificationCenter::defaultCenter().removeAllDeliveredNotifications();
   UserNotificationCenter::defaultCenter().setDelegate(nullptr);
 }

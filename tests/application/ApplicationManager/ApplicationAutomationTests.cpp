@@ -14,6 +14,7 @@
 #include "WindowManager/WindowManager.h"
 #include "application/Item/ItemFixture.h"
 #include "platform/Clock.h"
+#include "platform/TimeZone.h"
 #include "platform/Menu.h"
 #include "platform/ProcessManager.h"
 #include "platform/PropertyList.h"
@@ -125,6 +126,18 @@ TEST_F(AutomationTest, KeepRunningAppliesOnItsDaysAndHours) {
         << "setting " << c.setting << " on " << dayName(c.day) << " at " << c.hour << ":"
         << c.minute;
   }
+}
+
+TEST_F(AutomationTest, KeepRunningReadsTheDaysOfTheDesktopsZone) {
+  // Friday 23:30 in UTC is already Saturday in Berlin.
+  setWallClock(Friday, 23, 30);
+  ASSERT_TRUE(platform::setLocalTimeZone("Europe/Berlin"));
+  auto record = Application::applicationWithBundleIdentifier("com.example.a");
+  record->setEnsureRunningSetting(4);
+  EXPECT_TRUE(record->shouldBeEnsuredToBeRunning());
+  record->setEnsureRunningSetting(3);
+  EXPECT_FALSE(record->shouldBeEnsuredToBeRunning());
+  ASSERT_TRUE(platform::setLocalTimeZone("UTC"));
 }
 
 TEST_F(AutomationTest, PhrasesAndTheNextEligibleDay) {

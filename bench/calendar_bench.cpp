@@ -1,0 +1,117 @@
+// The calendar store: five calendars of 2,000 events (300 of them repeating,
+// with excluded and moved occurrences). A week's query on files already
+// read, and a query after one 1 MB calendar file changed (read and parsed
+// again). Row cases of the calendar row go in their own functions below.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/CalendarFiles.h"
+#include "platform/Paths.h"
+#include "platform/TimeZone.h"
+
+namespace {
+
+std::string two(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
+// Local wall time on day `day` from 2026-01-01 (may be negative), at `hour`.
+std::string wall(int day, int hour) {
+  const platform::LocalTime t =
+      platform::localTime(platform::dateFromLocalTime(2026, 1, 1 + day, hour));
+  return std::to_string(t.year) + two(t.month) + two(t.day) + "T" + two(t.hour) + "0000";
+}
+
+// Calendar `c` of five: 400 events spread over two years around the
+// queried week, 60 of them weekly series with an exclusion and a move;
+// `padding` bytes of notes make the file as large as a busy one.
+std::string calendarFile(int c, std::size_t padding) {
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:Calendar " +
+                     std::to_string(c) + "\r\nX-APPLE-CALENDAR-COLOR:#3366CC\r\n";
+  const std::string notes(padding / 400, 'n');
+  for (int i = 0; i < 400; ++i) {
+    const std::string uid = "c" + std::to_string(c) + "e" + std::to_string(i);
+    const int day = (i * 37 + c * 11) % 730 - 365;
+    const int hour = 8 + (i % 10);
+    text += "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:Event " + uid + "\r\n";
+    text += "DTSTART;TZID=Europe/Berlin:" + wall(day, hour) + "\r\n";
+    text += "DTEND;TZID=Europe/Berlin:" + wall(day, hour + 1) + "\r\n";
+    if (!notes.empty()) text += "DESCRIPTION:" + notes + "\r\n";
+    if (i < 60) {
+      text += "RRULE:FREQ=WEEKLY\r\n";
+      text += "EXDATE;TZID=Europe/Berlin:" + wall(day + 7, hour) + "\r\n";
+    }
+    text += "END:VEVENT\r\n";
+    if (i < 60) {
+      text += "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:Moved " + uid + "\r\n";
+      text += "RECURRENCE-ID;TZID=Europe/Berlin:" + wall(day + 14, hour) + "\r\n";
+      text += "DTSTART;TZID=Europe/Berlin:" + wall(day + 15, hour + 2) + "\r\n";
+      text += "DTEND;TZID=Europe/Berlin:" + wall(day + 15, hour + 3) + "\r\nEND:VEVENT\r\n";
+    }
+  }
+  return text + "END:VCALENDAR\r\n";
+}
+
+struct Calendars {
+  std::string folder;
+  std::string large;  // the 1 MB file's text
+  Calendars() {
+    platform::setLocalTimeZone("Europe/Berlin");
+    std::string tmpl = platform::temporaryDirectory() + "/quorvant-calendar-bench-XXXXXX";
+    folder = mkdtemp(tmpl.data());
+    for (int c = 0; c < 5; ++c) {
+      const std::string text = calendarFile(c, c == 0 ? (1u << 20) - 100000 : 0);
+      if (c == 0) large = text;
+      (void)platform::writeFileAtomically(folder + "/Calendar" + std::to_string(c) + ".ics",
+                                          text.data(), text.size());
+    }
+  }
+  ~Calendars() {
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+  }
+};
+
+Calendars& calendars() {
+  static Calendars made;
+  return made;
+}
+
+const platform::Date kWeekStart = platform::Date{1773615600};  // 2026-03-16 00:00 in Berlin
+const platform::Date kWeekEnd = platform::Date{1774220400};
+
+void BM_CalendarWeekQuery(benchmark::State& state) {
+  platform::CalendarFolder folder(calendars().folder);
+  (void)folder.events(kWeekStart, kWeekEnd);  // the files read once
+  std::size_t found = 0;
+  for (auto _ : state) {
+    auto events = folder.events(kWeekStart, kWeekEnd);
+    found = events.size();
+    benchmark::DoNotOptimize(events);
+  }
+  state.counters["events"] = static_cast<double>(found);
+}
+BENCHMARK(BM_CalendarWeekQuery)->Unit(benchmark::kMillisecond);
+
+void BM_CalendarChangedLargeFile(benchmark::State& state) {
+  platform::CalendarFolder folder(calendars().folder);
+  (void)folder.events(kWeekStart, kWeekEnd);
+  const std::string path = calendars().folder + "/Calendar0.ics";
+  std::string text = calendars().large;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Another program saves it with one title changed.
+    text[text.find("SUMMARY:Event ") + 8] = "EF"[round++ % 2];
+    (void)platform::writeFileAtomically(path, text.data(), text.size(),
+                                        platform::FileDurability::Unsynced);
+    state.ResumeTiming();
+    auto events = folder.events(kWeekStart, kWeekEnd);
+    benchmark::DoNotOptimize(events);
+  }
+  state.counters["bytes"] = static_cast<double>(text.size());
+}
+BENCHMARK(BM_CalendarChangedLargeFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -123,12 +123,14 @@ TEST_F(CalendarItemsTest, TheCardIsWashedGreenWhenNowDarkWhenPastAndCarriesTheCa
   auto past = CalendarEventItem::imageForEvent(
       make("", "2026-01-10T09:00:00", "2026-01-10T10:00:00"), 0, 0);
   ASSERT_TRUE(future && now && past);
-  // A point of the wash away from the text: lower left of the card.
+  // A point of the wash away from the text, on the white card.
   const auto plain = pixel(future, 10, 110), washed = pixel(now, 10, 110), dark = pixel(past, 10, 110);
-  EXPECT_GT(washed.green, plain.green - 0.01);
-  EXPECT_GT(washed.alpha, plain.alpha);
-  EXPECT_GT(dark.alpha, plain.alpha);
-  EXPECT_LT(dark.green, washed.green);
+  EXPECT_NEAR(plain.red, 1.0, 0.02);
+  EXPECT_NEAR(plain.green, 1.0, 0.02);
+  EXPECT_LT(washed.red, 0.8);
+  EXPECT_GT(washed.green, 0.95);
+  EXPECT_LT(dark.green, 0.7);
+  EXPECT_NEAR(dark.red, dark.green, 0.02);
   // The bar across the top in the calendar's red, drawn over the wash.
   for (const auto& image : {future, now, past}) {
     const auto bar = pixel(image, 64, 12);

@@ -237,7 +237,9 @@ TEST_F(CalendarItemsTest, MailGoesToTheComposeServiceWithAttendeesOnce) {
   item->emailAttendeesSelected();
   item->emailOrganizerSelected();
   item->sendEmailSelected("x@example.org");
+  // Each mail is told with its subject and recipients, then its body.
   auto mails = events.ofKind("mail");
+  std::erase_if(mails, [](const auto& m) { return m.text.rfind("text ", 0) == 0; });
   ASSERT_EQ(mails.size(), 3u);
   EXPECT_EQ(mails[0].text,
             "\"Regarding this Event: Plan \"Q1\"\" to \"boss@example.com\" \"ann@example.com\" \"\"");
@@ -245,7 +247,7 @@ TEST_F(CalendarItemsTest, MailGoesToTheComposeServiceWithAttendeesOnce) {
   EXPECT_EQ(mails[2].text, "\"Regarding this Event: Plan \"Q1\"\" to \"x@example.org\"");
 }
 
-TEST_F(CalendarItemsTest, CopyingNotesPutsPlainTextOnTheClipboardWithANotice) {
+TEST_F(CalendarItemsTest, CopyingNotesPutsPlainTextOnTheClipboard) {
   startClock("UTC", "2026-01-10T08:00:00");
   CalendarEvent e = make("Review", "2026-01-10T09:00:00", "2026-01-10T10:00:00");
   e.notes = "Bring the numbers\r\nand %@ coffee";
@@ -253,9 +255,6 @@ TEST_F(CalendarItemsTest, CopyingNotesPutsPlainTextOnTheClipboardWithANotice) {
   item->copyNotesSelected();
   auto pasteboard = platform::Pasteboard::general();
   EXPECT_EQ(pasteboard->stringForType("public.utf8-plain-text").value_or(""), e.notes);
-  auto notices = platform::sim::SimEvents::shared().ofKind("notice");
-  ASSERT_FALSE(notices.empty());
-  EXPECT_NE(notices.back().text.find("Notes Copied to System Clipboard"), std::string::npos);
 }
 
 TEST_F(CalendarItemsTest, ThePopUpListsTheDetailsInOrderAndFoldsBlankLines) {

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#include "ControllerBench.h"
+#include "Item/CalendarEventItem.h"
+#include "Providers/CalendarItemsProvider.h"
 #include "platform/CalendarFiles.h"
 #include "platform/Paths.h"
 #include "platform/TimeZone.h"
@@ -113,5 +116,62 @@ void BM_CalendarChangedLargeFile(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(text.size());
 }
 BENCHMARK(BM_CalendarChangedLargeFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+// ---------------------------------------------------------------- the row
+// The calendar row over the same five calendars, in a controller's home, on
+// the Monday of the queried week: the Entire Week day list (seven days
+// queried and filtered), and a row of 80 event cards built with their icons
+// drawn.
+
+namespace {
+
+ControllerEnvironment& rowEnvironment() {
+  static ControllerEnvironment* made = [] {
+    auto* environment = new ControllerEnvironment("quorvant-calendar-row-bench");
+    platform::setLocalTimeZone("Europe/Berlin");
+    const std::string folder = (environment->home / "Library" / "Calendars").string();
+    std::filesystem::create_directories(folder);
+    for (int c = 0; c < 5; ++c) {
+      const std::string text = calendarFile(c, 0);
+      (void)platform::writeFileAtomically(folder + "/Calendar" + std::to_string(c) + ".ics",
+                                          text.data(), text.size());
+    }
+    platform::manualClock()->setSecondsSince1970(kWeekStart.secondsSince1970 + 9 * 3600);
+    return environment;
+  }();
+  return *made;
+}
+
+void BM_CalendarRowEntireWeekDayList(benchmark::State& state) {
+  (void)rowEnvironment();
+  auto provider = CalendarItemsProvider::make();
+  provider->weekSelected();
+  for (auto _ : state) {
+    provider->updateCalendarItems();
+    benchmark::DoNotOptimize(provider->numberOfCalendarItems());
+  }
+  state.counters["days"] = static_cast<double>(provider->days().size());
+  state.counters["events"] = static_cast<double>(provider->numberOfCalendarItems());
+  provider->prepareForDeallocation();
+}
+BENCHMARK(BM_CalendarRowEntireWeekDayList)->Unit(benchmark::kMillisecond);
+
+void BM_CalendarRowEightyEventItems(benchmark::State& state) {
+  (void)rowEnvironment();
+  auto events = quorvant->calendarManager()->eventStore()->events(kWeekStart, kWeekEnd);
+  if (events.size() > 80) events.resize(80);
+  const platform::Rect frame(0, 0, 85, 85);
+  for (auto _ : state) {
+    std::vector<std::shared_ptr<CalendarEventItem>> items;
+    items.reserve(events.size());
+    for (const auto& event : events)
+      items.push_back(CalendarEventItem::itemWithFrame(frame, event, 1, 0));
+    benchmark::DoNotOptimize(items.data());
+  }
+  state.counters["items"] = static_cast<double>(events.size());
+}
+BENCHMARK(BM_CalendarRowEightyEventItems)->Unit(benchmark::kMillisecond);
 
 }  // namespace

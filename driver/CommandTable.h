@@ -110,6 +110,14 @@ ExpectOutcome expectRowTip(Driver& driver, const ScriptCommand& c);
 // `expect row N message "TEXT"|none` (RowMessageExpectations.cpp).
 bool isRowMessageForm(const ScriptCommand& c);
 ExpectOutcome expectRowMessage(Driver& driver, const ScriptCommand& c);
+// `expect row N headers "TEXT"...`, `expect row N item M shows "TEXT"` and
+// `expect popup text "TEXT"`: the calendar row (CalendarExpectations.cpp).
+bool isRowHeadersForm(const ScriptCommand& c);
+ExpectOutcome expectRowHeaders(Driver& driver, const ScriptCommand& c);
+bool isRowShowsForm(const ScriptCommand& c);
+ExpectOutcome expectRowItemShows(Driver& driver, const ScriptCommand& c);
+bool isPopupTextForm(const ScriptCommand& c);
+ExpectOutcome expectPopupText(Driver& driver, const ScriptCommand& c);
 // This program's dialogs (DialogCommands.cpp): `set checkbox`, `expect
 // checkbox`, `expect button`; the `choose tab` and `choose popup button`
 // forms of `choose`, `press "BUTTON"` of `press`, `expect popup button` of

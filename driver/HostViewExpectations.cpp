@@ -75,14 +75,16 @@ void addRowExpectations(CommandTable& table) {
       "row",
       "N \"TITLE\"|N items COUNT|N item M \"NAME\"|N item M dimmed|undimmed|N default "
       "commandtab|optiontab|none|N tip [none]|N message \"TEXT\"|none|N item M clip "
-      "\"TEXT\"|image W H",
+      "\"TEXT\"|image W H|N headers \"TEXT\"...|N item M shows \"TEXT\"",
       "a row's title, its number of items, the name of one of its items, whether it shows "
       "dimmed, which activation's default it carries, or whether the tip pointing at the "
-      "title's gear shows, or the message the row shows in place of items",
+      "title's gear shows, or the message the row shows in place of items; a calendar row's day "
+      "headers, or the text a card or header shows",
       [](const ScriptCommand& c) {
         if (isRowTipForm(c)) return std::string();
         if (isRowMessageForm(c)) return std::string();
         if (isRowClipForm(c)) return checkRowClip(c);
+        if (isRowHeadersForm(c) || isRowShowsForm(c)) return std::string();
         auto r = expectRow({}, c.words, lastScriptWordIsQuoted(c.text));
         return r.error.empty() ? std::string() : "usage: " + r.error;
       },
@@ -90,6 +92,8 @@ void addRowExpectations(CommandTable& table) {
         if (isRowTipForm(c)) return expectRowTip(driver, c);
         if (isRowMessageForm(c)) return expectRowMessage(driver, c);
         if (isRowClipForm(c)) return expectRowClip(driver, c);
+        if (isRowHeadersForm(c)) return expectRowHeaders(driver, c);
+        if (isRowShowsForm(c)) return expectRowItemShows(driver, c);
         return fromRowExpectation(
             expectRow(rowsOf(driver), c.words, lastScriptWordIsQuoted(c.text)));
       }});
@@ -112,18 +116,21 @@ void addRowExpectations(CommandTable& table) {
                           return fromRowExpectation(expectSelected(rowsOf(driver), c.words));
                         }});
   table.add(
-      ExpectEntry{"popup", "\"NAME\"|none|size W H | button \"LABEL\" \"ENTRY\"|entries \"ENTRY\"...",
+      ExpectEntry{"popup", "\"NAME\"|none|size W H|text \"TEXT\" | button \"LABEL\" \"ENTRY\"|entries \"ENTRY\"...",
                   "the item whose pop-up shows (a window chosen by cycling, a preview), or none; "
-                  "or the size of the selected item's pop-up as the item made it; `popup button`: "
+                  "or the size of the selected item's pop-up as the item made it, or that the shown pop-up's "
+                  "text holds TEXT; `popup button`: "
                   "the selected entry (or all entries) of a pop-up button in this program's front "
                   "dialog",
                   [](const ScriptCommand& c) {
                     if (isPopUpButtonForm(c)) return checkExpectPopUpButton(c);
+                    if (isPopupTextForm(c)) return std::string();
                     auto r = expectPopup({}, c.words);
                     return r.error.empty() ? std::string() : "usage: " + r.error;
                   },
                   [](Driver& driver, const ScriptCommand& c) {
                     if (isPopUpButtonForm(c)) return expectPopUpButton(driver, c);
+                    if (isPopupTextForm(c)) return expectPopupText(driver, c);
                     return fromRowExpectation(expectPopup(rowsOf(driver), c.words));
                   }});
   table.add(ExpectEntry{"file", "\"PATH\" [absent]",

@@ -227,6 +227,7 @@ struct ParsedEvent {
   std::set<Seconds> exdates;
   std::set<int> exdateDays;
   bool cancelled = false;
+  int status = 0;
   std::optional<Seconds> recurrenceId;
   std::set<Seconds> overridden;  // a series: where its overrides were
 
@@ -273,6 +274,12 @@ std::optional<ParsedEvent> readEvent(icalcomponent* c) {
        p = icalcomponent_get_next_property(c, ICAL_ATTENDEE_PROPERTY))
     e.attendees.push_back(participantOf(p));
   e.cancelled = icalcomponent_get_status(c) == ICAL_STATUS_CANCELLED;
+  switch (icalcomponent_get_status(c)) {
+    case ICAL_STATUS_CONFIRMED: e.status = 1; break;
+    case ICAL_STATUS_TENTATIVE: e.status = 2; break;
+    case ICAL_STATUS_CANCELLED: e.status = 3; break;
+    default: break;
+  }
   if (icalproperty* rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
     if (auto at = instantOf(timeOf(rid, c))) e.recurrenceId = *at;
   for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
@@ -321,6 +328,7 @@ CalendarEvent makeEvent(const ParsedEvent& e, const ParsedEvent* series, const C
   out.recurring = recurring;
   out.organizer = e.organizer || !series ? e.organizer : series->organizer;
   out.attendees = !e.attendees.empty() || !series ? e.attendees : series->attendees;
+  out.status = (e.status || !series) ? e.status : series->status;
   out.calendar = info;
   return out;
 }

@@ -42,6 +42,8 @@ struct CalendarEvent {
   Date occurrenceDate;
   bool allDay = false;
   bool recurring = false;
+  // STATUS: 0 none, 1 confirmed, 2 tentative, 3 cancelled.
+  int status = 0;
   std::optional<EventParticipant> organizer;
   std::vector<EventParticipant> attendees;
   CalendarInfo calendar;

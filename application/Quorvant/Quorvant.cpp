@@ -1,6 +1,7 @@
 #include "Quorvant/Quorvant.h"
 
 #include "AppDelegate/AppDelegate.h"
+#include "CalendarManager/CalendarManager.h"
 #include "ApplicationManager/ApplicationManager.h"
 #include "ClipboardManager/ClipboardManager.h"
 #include "DecorationManager/DecorationManager.h"
@@ -12,6 +13,7 @@
 #include "ImageManager/ImageManager.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/ClipboardHistoryProvider.h"
+#include "Providers/CalendarItemsProvider.h"
 #include "Providers/CustomProvider.h"
 #include "Providers/FavoriteItemsProvider.h"
 #include "Providers/FolderContentsProvider.h"
@@ -70,6 +72,11 @@ struct Quorvant::Parts {
   std::shared_ptr<VoiceControlManager> find(VoiceControlManager*) const {
     return voiceControlManager;
   }
+  mutable std::shared_ptr<CalendarManager> calendarManager;
+  std::shared_ptr<CalendarManager> find(CalendarManager*) const {
+    if (!calendarManager) calendarManager = CalendarManager::calendarManager();
+    return calendarManager;
+  }
 };
 
 template <class Manager>
@@ -86,6 +93,7 @@ template std::shared_ptr<ApplicationManager> Quorvant::manager<ApplicationManage
 template std::shared_ptr<WindowManager> Quorvant::manager<WindowManager>() const;
 template std::shared_ptr<VoiceControlManager> Quorvant::manager<VoiceControlManager>() const;
 template std::shared_ptr<DocumentManager> Quorvant::manager<DocumentManager>() const;
+template std::shared_ptr<CalendarManager> Quorvant::manager<CalendarManager>() const;
 
 std::shared_ptr<Quorvant> Quorvant::quorvantWithAppDelegate(
     const std::shared_ptr<AppDelegate>& appDelegate) {
@@ -138,6 +146,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   registerClipboardHistoryProvider();
   registerRecentProviders();
   registerDockItemsProvider();
+  registerCalendarItemsProvider();
   parts_->voiceControlManager = std::make_shared<VoiceControlManager>();
   parts_->windowManager =
       WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);

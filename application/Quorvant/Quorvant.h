@@ -41,6 +41,7 @@ class Window;
 class AppDelegate;
 class ClipboardManager;
 class Cubby;
+class CalendarManager;
 class DecorationManager;
 class DocumentManager;
 class ApplicationManager;
@@ -119,6 +120,8 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   std::shared_ptr<VoiceControlManager> voiceControlManager() const {
     return manager<VoiceControlManager>();
   }
+  // Made on first use: only calendar rows need the event store.
+  std::shared_ptr<CalendarManager> calendarManager() const { return manager<CalendarManager>(); }
   std::shared_ptr<Settings> settings() const { return settings_; }
   std::shared_ptr<FileLogger> fileLogger() const;
   const ItemRegistry& registeredItems() const { return registeredItems_; }

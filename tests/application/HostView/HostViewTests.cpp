@@ -202,6 +202,8 @@ TEST_F(HostViewTest, AProviderSetPastTheViewIsSavedByItsRegisteredClass) {
 }
 
 TEST_F(HostViewTest, ACatalogueClassThisBuildLacksIsWrittenBackAsItWas) {
+  // Stands for a class this build lacks; the next controller registers it again.
+  unregisterTabRowProviderClass("CalendarItemsProvider");
   auto calendar = entry("CalendarItemsProvider");
   calendar[kTabRowProviderStateKey] = PlistDictionary{{"Days", 3}};
   writeState({entry("CustomProvider"), calendar});

@@ -1,6 +1,7 @@
 #include "platform/View.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/ThreadCheck.h"
 #include "platform/Window.h"
@@ -79,6 +80,26 @@ void View::removeFromSuperview() {
   superview_.reset();
   parent->setNeedsDisplay();
   notifyMovedToWindow();
+}
+
+void View::removeSubviews(const std::vector<std::shared_ptr<View>>& views) {
+  assertMainThread("View::removeSubviews");
+  std::unordered_set<const View*> leaving;
+  for (const auto& view : views)
+    if (view && view->superview_.lock().get() == this) leaving.insert(view.get());
+  if (leaving.empty()) return;
+  std::vector<std::shared_ptr<View>> removed;
+  removed.reserve(leaving.size());
+  std::erase_if(subviews_, [&](const std::shared_ptr<View>& view) {
+    if (!leaving.contains(view.get())) return false;
+    removed.push_back(view);
+    return true;
+  });
+  setNeedsDisplay();
+  for (const auto& view : removed) {
+    view->superview_.reset();
+    view->notifyMovedToWindow();
+  }
 }
 
 bool View::isDescendantOf(const View& view) const {

@@ -87,6 +87,9 @@ class View : public std::enable_shared_from_this<View> {
   void addSubview(const std::shared_ptr<View>& view, Ordering positioned,
                   const std::shared_ptr<View>& relativeTo);
   void removeFromSuperview();
+  // Takes those of `views` that are subviews out in one pass, as each would
+  // leave by removeFromSuperview (a row letting go of many items at once).
+  void removeSubviews(const std::vector<std::shared_ptr<View>>& views);
   bool isDescendantOf(const View& view) const;
 
   std::shared_ptr<Window> window() const;

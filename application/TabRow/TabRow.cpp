@@ -162,9 +162,13 @@ void TabRow::getItems() {
 }
 
 void TabRow::releaseItems() {
+  // One pass over the row's views: one removal per item is quadratic in a
+  // row of many items.
+  std::vector<std::shared_ptr<platform::View>> views;
+  views.reserve(items_.size());
   for (const auto& item : items_)
-    if (auto view = item->view(); view && view->superview().get() == this)
-      view->removeFromSuperview();
+    if (auto view = item->view()) views.push_back(std::move(view));
+  removeSubviews(views);
   items_.clear();
 }
 

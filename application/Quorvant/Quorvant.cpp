@@ -5,6 +5,8 @@
 #include "DecorationManager/DecorationManager.h"
 #include "DockManager/DockManager.h"
 #include "DropboxManager/DropboxManager.h"
+#include "Providers/DropboxContentsProvider.h"
+#include "Providers/SnagItCapturesProvider.h"
 #include "FolderManager/FolderManager.h"
 #include "HostView/HostView.h"
 #include "ImageManager/ImageManager.h"
@@ -119,6 +121,8 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   registerApplicationProviders();
   registerCustomProvider();
   registerFolderContentsProvider();
+  registerDropboxContentsProvider();
+  registerSnagItCapturesProvider();
   parts_->voiceControlManager = std::make_shared<VoiceControlManager>();
   parts_->windowManager =
       WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);

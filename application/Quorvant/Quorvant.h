@@ -39,6 +39,7 @@ class Window;
 class AppDelegate;
 class DecorationManager;
 class DockManager;
+class DropboxManager;
 class ApplicationManager;
 class WindowManager;
 class EventMonitorProtocol;
@@ -100,6 +101,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   template <class Manager>
   std::shared_ptr<Manager> manager() const;
   std::shared_ptr<ImageManager> imageManager() const { return manager<ImageManager>(); }
+  std::shared_ptr<DropboxManager> dropboxManager() const { return manager<DropboxManager>(); }
   std::shared_ptr<DecorationManager> decorationManager() const {
     return manager<DecorationManager>();
   }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -25,6 +26,7 @@
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/UserNotificationCenter.h"
+#include "platform/sim/SimCloudService.h"
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimPictures.h"
@@ -201,6 +203,7 @@ struct Desktop {
   SimEventPipeline::KeyboardLayout layout = SimEventPipeline::KeyboardLayout::US;
   double speechStartupDelay = 0;
   float volume = kDefaultSystemOutputVolume;
+  std::optional<CloudServiceDeclaration> cloudService;
 };
 
 DesktopSettingsHandler& settingsHandler() {
@@ -309,12 +312,29 @@ class Reader {
     return true;
   }
 
+  bool readCloudService(const json& j, Desktop& d) {
+    if (!object(j, "cloudService", {"host", "token", "reply"})) return false;
+    CloudServiceDeclaration service;
+    // Host and token are taken as written: a desktop may declare bad ones.
+    if (!j.contains("host") || !string(j["host"], "cloudService.host", service.host)) return false;
+    if (!j.contains("token") || !string(j["token"], "cloudService.token", service.token))
+      return false;
+    if (j.contains("reply")) {
+      if (!string(j["reply"], "cloudService.reply", service.reply)) return false;
+      if (std::find(kCloudServiceReplies.begin(), kCloudServiceReplies.end(), service.reply) ==
+          kCloudServiceReplies.end())
+        return fail("cloudService.reply", "unknown reply \"" + service.reply + "\"");
+    }
+    d.cloudService = service;
+    return true;
+  }
+
   bool read(const json& root, Desktop& d) {
     if (!object(root, "",
                 {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
                  "bundleShortVersion", "bundleVersion", "home", "settings", "recentApplications",
                  "hotKeys", "systemShortcuts", "keyboardLayout", "applicationsFolder", "speech",
-                 "volume"}))
+                 "volume", "cloudService"}))
       return false;
     if (root.contains("screens") && !readScreens(root["screens"], d)) return false;
     if (d.screens.empty()) d.screens.push_back(Rect(0, 0, 1440, 900));
@@ -378,6 +398,7 @@ class Reader {
       d.bundleVersion = text;
     }
     if (root.contains("home") && !readHome(root["home"], d)) return false;
+    if (root.contains("cloudService") && !readCloudService(root["cloudService"], d)) return false;
     if (root.contains("settings") && !readSettings(root["settings"], d)) return false;
     if (root.contains("hotKeys") && !readHotKeys(root["hotKeys"], d)) return false;
     if (root.contains("systemShortcuts") && !readSystemShortcuts(root["systemShortcuts"], d))
@@ -1023,6 +1044,9 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   if (d.dock.hasItems)
     if (auto written = writeDockPreferences(d, source); !written) return written;
   if (auto seeded = seedHome(d, source); !seeded) return seeded;
+  if (d.cloudService)
+    if (auto declared = SimCloudService::shared().declare(*d.cloudService); !declared)
+      return applyError(source, "cannot declare the cloud service: " + declared.error().description);
   SimEventPipeline& input = SimEventPipeline::shared();
   input.setSymbolicHotKeys(d.systemShortcuts);
   for (auto& shortcut : d.systemShortcuts)
@@ -1047,6 +1071,7 @@ void resetDesktop() {
   SimWorkspace::shared().reset();
   SimEvents::shared().clear();
   SimSpeech::shared().reset();
+  SimCloudService::shared().reset();
   UserNotificationCenter::defaultCenter().removeAllDeliveredNotifications();
   UserNotificationCenter::defaultCenter().setDelegate(nullptr);
 }

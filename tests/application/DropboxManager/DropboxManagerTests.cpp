@@ -151,6 +151,7 @@ TEST_F(DropboxManagerTest, AMoveTellsTheUserAndGivesTheNewPath) {
   EXPECT_EQ(moved, cloud + "/My%20Report.txt");
   EXPECT_EQ(contents(moved), "new");
   EXPECT_FALSE(fs::exists(source));
+  advance(0.1);
   EXPECT_EQ(notices(), Texts{"The file \"My Report\" was\rsuccessfully moved to your Dropbox."});
   // A source that is gone: the message, and no new path.
   answerWith({"OK"});

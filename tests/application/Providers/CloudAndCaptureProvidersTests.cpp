@@ -59,9 +59,17 @@ class CloudAndCaptureTest : public ItemTest {
     row->hostViewWillBeDisplayed();
     row->hostViewWasDisplayed();
   }
-  void refresh() {
-    row->itemsHaveChangedWithMaintainSelection(false, false);
+  // The row's refresh comes a moment after it was asked for.
+  void settleRow() {
+    advance(0.1);
+    advance(0.1);
     count = row->numberOfItems();
+  }
+  // As the panel does before it lays the rows out: count, then rebuild.
+  void refresh() {
+    row->numberOfItems();
+    row->itemsHaveChangedWithMaintainSelection(false, false);
+    settleRow();
   }
   Names rowNames() const {
     Names names;
@@ -151,7 +159,7 @@ TEST_F(CloudAndCaptureTest, WithoutAFolderTheRowsOfferTheirSpecifyButtonAndMessa
   makeFile("Shots/one.png");
   play({[&] { EXPECT_EQ(platform::sim::SimOpenPanels::shared().chooseAndOpen({chosen}), ""); }});
   std::static_pointer_cast<SnagItCapturesProvider>(provider)->specifyCapturesFolderPressed(nullptr);
-  count = row->numberOfItems();
+  settleRow();
   EXPECT_EQ(rowNames(), (Names{"Snagit Captures", "one.png"}));
   EXPECT_EQ(message(), "none");
 }
@@ -163,11 +171,11 @@ TEST_F(CloudAndCaptureTest, TheCloudRowFollowsTheManagersFolder) {
   show(DropboxContentsProvider::make());
   EXPECT_EQ(rowNames(), Names{"Specify Dropbox Folder..."});
   manager->setDropboxFolderPath(cloud);
-  count = row->numberOfItems();
+  settleRow();
   EXPECT_EQ(rowNames(), (Names{"Dropbox", "a.txt"}));
   EXPECT_EQ(message(), "none");
   manager->setDropboxFolderPath(std::nullopt);
-  count = row->numberOfItems();
+  settleRow();
   EXPECT_EQ(rowNames(), Names{"Specify Dropbox Folder..."});
   EXPECT_EQ(message(), kCloudMessage);
 
@@ -260,8 +268,8 @@ TEST_F(CloudAndCaptureTest, AShareLinkFromTheRowLandsOnTheClipboardAsPlainText) 
     ASSERT_EQ(entries.size(), 1u);
     SimEvents::shared().clear();
     cloudRow->createShareLinkSelected(entries.front());
-    EXPECT_EQ(SimEvents::shared().textsOfKind("notice"), Names{"Creating Share Link"});
     advance(1.0);
+    EXPECT_EQ(SimEvents::shared().textsOfKind("notice"), Names{"Creating Share Link"});
     settle();
     advance(0.25);
   };

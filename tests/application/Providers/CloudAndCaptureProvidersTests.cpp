@@ -201,12 +201,20 @@ TEST_F(CloudAndCaptureTest, TheCaptureRowLabelsItsFolderItemAtEveryBuild) {
   EXPECT_EQ(count, 2u);
   EXPECT_EQ(rowNames(), (Names{"Snagit Captures", "shot.png"}));
   auto decorations = quorvant->decorationManager();
-  EXPECT_EQ(decorations->labelForItem(*row->items().front()), "Snagit Captures");
+  // The stored label, not the name the item would show by itself.
+  auto stored = [&]() -> std::string {
+    const auto* labels = platform::find(decorations->decorations(), "Labels");
+    const auto* label = labels && labels->dictionary() ? platform::find(*labels->dictionary(), captures)
+                                                       : nullptr;
+    return label && label->string() ? *label->string() : "none";
+  };
+  EXPECT_EQ(stored(), "Snagit Captures");
   EXPECT_FALSE(row->items().front()->removable());
   EXPECT_FALSE(row->items().front()->trashable());
   decorations->setLabelForItem(std::nullopt, *row->items().front());
+  EXPECT_EQ(stored(), "none");
   refresh();
-  EXPECT_EQ(decorations->labelForItem(*row->items().front()), "Snagit Captures");
+  EXPECT_EQ(stored(), "Snagit Captures");
 }
 
 TEST_F(CloudAndCaptureTest, MenusLoseTheContentsEntryOnTheFolderItemAndOfferShareLinks) {

@@ -4,6 +4,6 @@
 #include "Quorvant/Quorvant.h"
 
 bool DropBoxTabRowProviderInformation::shouldAppearInProviderSelector() const {
-  auto manager = quorvant ? quorvant->manager<DropboxManager>() : nullptr;
+  auto manager = quorvant ? quorvant->dropboxManager() : nullptr;
   return manager && manager->isDropboxInstalled();
 }

@@ -8,6 +8,8 @@
 #include "DockManager/DockManager.h"
 #include "DocumentManager/DocumentManager.h"
 #include "DropboxManager/DropboxManager.h"
+#include "Providers/DropboxContentsProvider.h"
+#include "Providers/SnagItCapturesProvider.h"
 #include "FolderManager/FolderManager.h"
 #include "HostView/HostView.h"
 #include "ImageManager/ImageManager.h"
@@ -147,6 +149,8 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   registerRecentProviders();
   registerDockItemsProvider();
   registerCalendarItemsProvider();
+  registerDropboxContentsProvider();
+  registerSnagItCapturesProvider();
   parts_->voiceControlManager = std::make_shared<VoiceControlManager>();
   parts_->windowManager =
       WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);

@@ -44,6 +44,8 @@ class Cubby;
 class CalendarManager;
 class DecorationManager;
 class DocumentManager;
+class DockManager;
+class DropboxManager;
 class ApplicationManager;
 class WindowManager;
 class EventMonitorProtocol;
@@ -106,6 +108,7 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   template <class Manager>
   std::shared_ptr<Manager> manager() const;
   std::shared_ptr<ImageManager> imageManager() const { return manager<ImageManager>(); }
+  std::shared_ptr<DropboxManager> dropboxManager() const { return manager<DropboxManager>(); }
   std::shared_ptr<DecorationManager> decorationManager() const {
     return manager<DecorationManager>();
   }

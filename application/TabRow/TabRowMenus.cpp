@@ -44,7 +44,10 @@ void TabRow::configureSelectedItemWithMethod(int method) {
       entries.insert(entries.end(), group.begin(), group.end());
     };
     append(selection->configureMenuItems());
-    if (provider_) append(provider_->menuItemsForItemConfigure(selection, entries));
+    if (provider_) {
+      provider_->removeItemConfigureEntries(selection, entries);
+      append(provider_->menuItemsForItemConfigure(selection, entries));
+    }
   } else if (selection->removable()) {
     auto identify =
         platform::MenuItem::make("Identify missing '" + selection->name().value_or("") + "'...",

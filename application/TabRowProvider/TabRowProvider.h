@@ -78,6 +78,10 @@ class TabRowProvider : public VoiceControlResponder,
                                               const MenuItems& /*existingItems*/) {
     return {};
   }
+  // Takes entries out of the item's own configure entries before the row
+  // asks menuItemsForItemConfigure for the provider's additions.
+  virtual void removeItemConfigureEntries(const std::shared_ptr<Item>&,
+                                          MenuItems& /*existingItems*/) {}
   virtual MenuItems menuItemsForProviderMenu() { return {}; }
   virtual MenuItems menuItemsForConfigure() { return {}; }
   virtual bool confirmProviderChange() { return true; }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cmath>
@@ -30,6 +31,7 @@
 #include "platform/TimeZone.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/sim/SimCalendar.h"
+#include "platform/sim/SimCloudService.h"
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimPictures.h"
@@ -236,6 +238,7 @@ struct Desktop {
   std::vector<SimCalendarSpec> calendars;
   // The general pasteboard at start: each item's flavours in order.
   std::optional<std::vector<std::vector<std::pair<std::string, std::string>>>> pasteboard;
+  std::optional<CloudServiceDeclaration> cloudService;
 };
 
 // A desktop file's pasteboard item, written as it was read.
@@ -365,13 +368,30 @@ class Reader {
     return true;
   }
 
+  bool readCloudService(const json& j, Desktop& d) {
+    if (!object(j, "cloudService", {"host", "token", "reply"})) return false;
+    CloudServiceDeclaration service;
+    // Host and token are taken as written: a desktop may declare bad ones.
+    if (!j.contains("host") || !string(j["host"], "cloudService.host", service.host)) return false;
+    if (!j.contains("token") || !string(j["token"], "cloudService.token", service.token))
+      return false;
+    if (j.contains("reply")) {
+      if (!string(j["reply"], "cloudService.reply", service.reply)) return false;
+      if (std::find(kCloudServiceReplies.begin(), kCloudServiceReplies.end(), service.reply) ==
+          kCloudServiceReplies.end())
+        return fail("cloudService.reply", "unknown reply \"" + service.reply + "\"");
+    }
+    d.cloudService = service;
+    return true;
+  }
+
   bool read(const json& root, Desktop& d) {
     if (!object(root, "",
                 {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
                  "bundleShortVersion", "bundleVersion", "home", "settings", "recentApplications",
                  "hotKeys", "systemShortcuts", "keyboardLayout", "applicationsFolder", "speech",
                  "volume", "favorites", "volumes", "clock", "date", "calendarAccess", "calendars",
-                 "pasteboard", "recentDocuments"}))
+                 "pasteboard", "recentDocuments", "cloudService"}))
       return false;
     if (root.contains("favorites") && !readFavorites(root["favorites"], d)) return false;
     if (root.contains("volumes") && !readVolumes(root["volumes"], d)) return false;
@@ -449,6 +469,7 @@ class Reader {
       d.bundleVersion = text;
     }
     if (root.contains("home") && !readHome(root["home"], d)) return false;
+    if (root.contains("cloudService") && !readCloudService(root["cloudService"], d)) return false;
     if (root.contains("settings") && !readSettings(root["settings"], d)) return false;
     if (root.contains("hotKeys") && !readHotKeys(root["hotKeys"], d)) return false;
     if (root.contains("systemShortcuts") && !readSystemShortcuts(root["systemShortcuts"], d))
@@ -1408,6 +1429,9 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
       return applyError(source,
                         "cannot write the recent documents: " + written.error().description);
   }
+  if (d.cloudService)
+    if (auto declared = SimCloudService::shared().declare(*d.cloudService); !declared)
+      return applyError(source, "cannot declare the cloud service: " + declared.error().description);
   SimEventPipeline& input = SimEventPipeline::shared();
   input.setSymbolicHotKeys(d.systemShortcuts);
   for (auto& shortcut : d.systemShortcuts)
@@ -1435,6 +1459,7 @@ void resetDesktop() {
   SimVolumes::shared().reset();
   SimCalendar::shared().reset();
   setLocalTimeZone("UTC");
+  SimCloudService::shared().reset();
   UserNotificationCenter::defaultCenter().removeAllDeliveredNotifications();
   UserNotificationCenter::defaultCenter().setDelegate(nullptr);
 }

@@ -49,13 +49,15 @@ TEST_F(ChosenRowScriptTest, AChosenRowIsKeptByItsClassAcrossARestart) {
     return name && name->string() ? *name->string() : std::string();
   };
   EXPECT_EQ(className(1), "ApplicationWindowsProvider");
-  // The folder row this build cannot show is written back with its folder.
+  // The cloud folder row is kept by its class; its stored state names no
+  // folder it knows, so it has none.
   EXPECT_EQ(className(2), "DropboxContentsProvider");
   const auto* folderState =
       platform::find(*(*rows->array())[2].dictionary(), "TabRowProviderStateKey");
   ASSERT_TRUE(folderState && folderState->dictionary());
-  EXPECT_EQ(*platform::find(*folderState->dictionary(), "FolderPath"),
-            platform::PlistValue("~/Documents"));
+  const auto* folder = platform::find(*folderState->dictionary(), "FolderPathKey");
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(*folder, platform::PlistValue(""));
 
   auto second = play(
       "wait 2.5\n"
@@ -64,7 +66,7 @@ TEST_F(ChosenRowScriptTest, AChosenRowIsKeptByItsClassAcrossARestart) {
       "tap tab\n"
       "wait 0.5\n"
       "expect row 2 \"All Application Windows\"\n"
-      "expect row 3 \"Select Contents:\"\n"
+      "expect row 3 \"Dropbox Contents\"\n"
       "tap escape\n"
       "key up command\n");
   EXPECT_EQ(second.status, 0) << second.output;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -23,23 +24,42 @@ class SwitcherScriptTest : public QuorvantTest {
   }
 };
 
+struct ExampleRun {
+  const char* desktop;
+  const char* script;
+};
+
+class ExampleScriptTest : public SwitcherScriptTest,
+                          public testing::WithParamInterface<ExampleRun> {};
+
 // The examples are what a new user plays first: every one ends with every
-// expectation held.
-TEST_F(SwitcherScriptTest, EveryExampleScriptPlaysThrough) {
-  const struct {
-    const char* desktop;
-    const char* script;
-  } examples[] = {{"desktop.json", "demo.script"},      {"rows.json", "rows.script"},
-                  {"rows.json", "rowmanage.script"},    {"returning.json", "corner.script"},
-                  {"returning.json", "hotkeys.script"}, {"returning.json", "interaction.script"},
-                  {"rows.json", "custom.script"},       {"files.json", "files.script"},
-                  {"returning.json", "voice.script"},   {"folders.json", "folders.script"},
-                  {"providers.json", "providers.script"}};
-  for (const auto& e : examples) {
-    auto [status, output] = play(e.desktop, e.script, e.script);
-    EXPECT_EQ(status, 0) << e.script << ":\n" << output;
-  }
+// expectation held. One test each, so shards share them out.
+TEST_P(ExampleScriptTest, PlaysThrough) {
+  auto [status, output] = play(GetParam().desktop, GetParam().script, GetParam().script);
+  EXPECT_EQ(status, 0) << GetParam().script << ":\n" << output;
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ExampleScriptTest,
+    testing::Values(ExampleRun{"desktop.json", "demo.script"}, ExampleRun{"rows.json", "rows.script"},
+                    ExampleRun{"rows.json", "rowmanage.script"},
+                    ExampleRun{"returning.json", "corner.script"},
+                    ExampleRun{"returning.json", "hotkeys.script"},
+                    ExampleRun{"returning.json", "interaction.script"},
+                    ExampleRun{"rows.json", "custom.script"}, ExampleRun{"files.json", "files.script"},
+                    ExampleRun{"returning.json", "voice.script"},
+                    ExampleRun{"folders.json", "folders.script"},
+                    ExampleRun{"providers.json", "providers.script"},
+                    ExampleRun{"providers-tags.json", "providers-tags.script"},
+                    ExampleRun{"providers-cloud.json", "providers-cloud.script"},
+                    ExampleRun{"clipboard.json", "clipboard.script"},
+                    ExampleRun{"calendar.json", "calendar.script"}),
+    [](const testing::TestParamInfo<ExampleRun>& info) {
+      std::string name;
+      for (const char* c = info.param.script; *c && *c != '.'; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+      return name;
+    });
 
 // Command-Tab end to end: the running applications row, Tab, release, a quit
 // while shown, and other applications' windows.

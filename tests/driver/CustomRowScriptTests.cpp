@@ -24,8 +24,8 @@ class CustomRowScriptTest : public QuorvantTest {
 TEST_F(CustomRowScriptTest, AnEmptyCustomRowShowsItsMessage) {
   const std::string shown =
       "wait 7\nkey down command\ntap tab\nwait 0.5\n"
-      "expect row 3 \"Example Custom Items\"\n"
-      "expect row 3 message none\n"
+      "expect row 5 \"Example Custom Items\"\n"
+      "expect row 5 message none\n"
       "choose row 1 \"Custom Items\"\n"
       "wait 0.5\n"
       "expect row 1 \"Custom Items\"\n"

@@ -221,7 +221,7 @@ TEST_F(InputScriptTest, ClickOutsideTheRowsDismissesWithoutInvoking) {
               "key down command\n"
               "tap tab\n"
               "wait 0.5\n"
-              "click 300 500\n"
+              "click 100 500\n"
               "expect activation none\n"
               "expect action 1\n"
               "key up command\n"

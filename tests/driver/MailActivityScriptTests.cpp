@@ -30,13 +30,14 @@ const char* const kDesktop = R"({
   ] }
 })";
 
-// The panel's second row is the Documents folder; Notes.txt is its first item.
+// The panel's fourth row (after the recent applications and documents) is the
+// Documents folder; Notes.txt is its first item.
 const char* const kShare =
     "wait 2.5\n"
     "key down command\n"
     "tap tab\n"
     "wait 0.5\n"
-    "click row 2 item 1 right\n"
+    "click row 4 item 1 right\n"
     "choose menu \"Share via Email...\"\n"
     "key up command\n"
     "wait 0.5\n";  // the next line is line 9

@@ -33,9 +33,10 @@ TEST_F(RowTitleScriptTest, ChoosingNeedsTheShownPanelAndAnOfferedName) {
   EXPECT_EQ(missing.status, 1) << missing.output;
   EXPECT_NE(
       missing.output.find("error choose row: \"Nothing Here\" is not offered (offered: "
-                          "\"Active Applications\", \"Folder Contents\", \"Tagged Items\", "
-                          "\"Sidebar Items\", \"Clipboard History\", \"Application Windows\", "
-                          "\"Custom Items\")"),
+                          "\"Active Applications\", \"Recent Applications\", \"Recent "
+                          "Documents\", \"Recent Folders\", \"Dock Items\", \"Calendar Items\", "
+                          "\"Folder Contents\", \"Clipboard History\", \"Tagged Items\", "
+                          "\"Sidebar Items\", \"Application Windows\", \"Custom Items\")"),
       std::string::npos)
       << missing.output;
 

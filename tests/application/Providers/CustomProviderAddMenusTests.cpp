@@ -198,8 +198,9 @@ class AddMenusTest : public AppTest {
 };
 
 TEST_F(AddMenusTest, EntriesFollowTheRegisteredKindsWithPrefixAndTagOfTheirSource) {
-  const Titles today = {"File...", "Folder...", "Application...", "Saved Spotlight Search...",
-                        "-",       "Separator"};
+  const Titles today = {
+      "File...",   "Folder...", "Application...", "Saved Spotlight Search...", "-",
+      "Clipboard", "-",         "Separator"};
   const Titles clipboardOnly = {
       "File...",   "Folder...", "Application...", "Saved Spotlight Search...", "-",
       "Clipboard", "-",         "Separator"};

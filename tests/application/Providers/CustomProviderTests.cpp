@@ -196,13 +196,20 @@ TEST_F(CustomProviderTest, DropsAreTakenOnlyOfKindsWhoseClassesExist) {
       {kDragFlagSeparator, true},
       {kDragFlagCubbyhole, false},
       {0, false},
-      // No clipboard, web page or auto-type class in this build.
-      {kDragFlagText | kDragFlagImage | kDragFlagWebURL | kDragFlagAutoType, false},
+      // Named clipboards take texts, images, clips and other clipboards...
+      {kDragFlagText, true},
+      {kDragFlagImage, true},
+      {kDragFlagClip, true},
+      {kDragFlagClipboard, true},
+      // ...but there is no web page or auto-type class in this build.
+      {kDragFlagWebURL | kDragFlagAutoType, false},
       {kDragFlagCubbyhole | kDragFlagFileURL, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(provider->canReceiveDragOperation(drag, c.mask), c.taken) << c.mask;
-  EXPECT_EQ(CustomProvider::acceptedDragTypes(), kDragFlagFileURL | kDragFlagSeparator);
+  EXPECT_EQ(CustomProvider::acceptedDragTypes(),
+            kDragFlagFileURL | kDragFlagSeparator | kDragFlagText | kDragFlagImage | kDragFlagClip |
+                kDragFlagClipboard);
 
   // A dragged separator comes as a ready-made item; nothing usable adds nothing.
   auto separator = itemClassNamed("SeparatorItem")->initWithFrameSavedState(kFrame, {});
@@ -462,11 +469,11 @@ TEST_F(CustomRowAppTest, TheFirstStartEndsWithARowOfExampleItems) {
     names.push_back(item->name().value_or(""));
     classNames.push_back(item->classRecord().name);
   }
-  // No web page, pane, meta folder, screen shot or clipboard class here: one
-  // separator after the folders, none doubled.
-  EXPECT_EQ(names,
-            (Names{"Applications", "Documents", "Desktop", "Downloads", "Visual Separator"}));
-  EXPECT_EQ(classNames.back(), "SeparatorItem");
+  // No web page, pane, meta folder or screen shot class here: one separator
+  // after the folders, none doubled, then the example clipboard.
+  EXPECT_EQ(names, (Names{"Applications", "Documents", "Desktop", "Downloads", "Visual Separator",
+                          "Example Clipboard (Click to Copy)"}));
+  EXPECT_EQ(classNames.back(), "ClipboardItem");
   for (const auto& item : provider->customItems()) EXPECT_TRUE(item->removable());
 }
 

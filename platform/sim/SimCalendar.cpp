@@ -210,59 +210,59 @@ icalproperty* participant(icalproperty* property, const std::pair<std::string, s
   return property;
 }
 
-std::string addEventTo(icalcomponent* calendar, const SimCalendarEvent& spec) {
-  if (auto problem = checkCalendarEvent(spec); !problem.empty()) return problem;
-  const std::string zone = zoneFor(spec);
+std::string addEventTo(icalcomponent* calendar, const SimCalendarEvent& declared) {
+  if (auto problem = checkCalendarEvent(declared); !problem.empty()) return problem;
+  const std::string zone = zoneFor(declared);
   icalcomponent* event = icalcomponent_new_vevent();
   icalcomponent_add_property(event, icalproperty_new_uid(generateUUIDString().c_str()));
   icalproperty* stamp = icalproperty_new_dtstamp(icaltime_from_timet_with_zone(
       static_cast<time_t>(Date::now().secondsSince1970), 0, icaltimezone_get_utc_timezone()));
   icalcomponent_add_property(event, stamp);
-  icalcomponent_add_property(event, icalproperty_new_summary(spec.title.c_str()));
-  icaltimetype start = *wallTime(spec.start, spec.allDay);
-  icaltimetype end = spec.end.empty() ? start : *wallTime(spec.end, spec.allDay);
-  if (spec.allDay) icaltime_adjust(&end, 1, 0, 0, 0);
+  icalcomponent_add_property(event, icalproperty_new_summary(declared.title.c_str()));
+  icaltimetype start = *wallTime(declared.start, declared.allDay);
+  icaltimetype end = declared.end.empty() ? start : *wallTime(declared.end, declared.allDay);
+  if (declared.allDay) icaltime_adjust(&end, 1, 0, 0, 0);
   addTime(calendar, event, icalproperty_new(ICAL_DTSTART_PROPERTY), start, zone);
   addTime(calendar, event, icalproperty_new(ICAL_DTEND_PROPERTY), end, zone);
-  if (!spec.location.empty())
-    icalcomponent_add_property(event, icalproperty_new_location(spec.location.c_str()));
-  if (!spec.notes.empty())
-    icalcomponent_add_property(event, icalproperty_new_description(spec.notes.c_str()));
-  if (!spec.url.empty()) icalcomponent_add_property(event, icalproperty_new_url(spec.url.c_str()));
-  if (spec.organizer)
+  if (!declared.location.empty())
+    icalcomponent_add_property(event, icalproperty_new_location(declared.location.c_str()));
+  if (!declared.notes.empty())
+    icalcomponent_add_property(event, icalproperty_new_description(declared.notes.c_str()));
+  if (!declared.url.empty()) icalcomponent_add_property(event, icalproperty_new_url(declared.url.c_str()));
+  if (declared.organizer)
     icalcomponent_add_property(
-        event, participant(icalproperty_new_organizer(("mailto:" + spec.organizer->second).c_str()),
-                           *spec.organizer));
-  for (const auto& who : spec.attendees)
+        event, participant(icalproperty_new_organizer(("mailto:" + declared.organizer->second).c_str()),
+                           *declared.organizer));
+  for (const auto& who : declared.attendees)
     icalcomponent_add_property(
         event, participant(icalproperty_new_attendee(("mailto:" + who.second).c_str()), who));
-  if (!spec.status.empty()) {
-    const icalproperty_status status = strcasecmp(spec.status.c_str(), "cancelled") == 0
+  if (!declared.status.empty()) {
+    const icalproperty_status status = strcasecmp(declared.status.c_str(), "cancelled") == 0
                                            ? ICAL_STATUS_CANCELLED
-                                       : strcasecmp(spec.status.c_str(), "tentative") == 0
+                                       : strcasecmp(declared.status.c_str(), "tentative") == 0
                                            ? ICAL_STATUS_TENTATIVE
                                            : ICAL_STATUS_CONFIRMED;
     icalcomponent_add_property(event, icalproperty_new_status(status));
   }
-  if (!spec.rrule.empty())
+  if (!declared.rrule.empty())
     icalcomponent_add_property(
-        event, icalproperty_new_rrule(icalrecurrencetype_from_string(spec.rrule.c_str())));
-  for (const auto& exdate : spec.exdates)
-    addTime(calendar, event, icalproperty_new(ICAL_EXDATE_PROPERTY), *wallTime(exdate, spec.allDay),
+        event, icalproperty_new_rrule(icalrecurrencetype_from_string(declared.rrule.c_str())));
+  for (const auto& exdate : declared.exdates)
+    addTime(calendar, event, icalproperty_new(ICAL_EXDATE_PROPERTY), *wallTime(exdate, declared.allDay),
             zone);
   icalcomponent_add_component(calendar, event);
   return {};
 }
 
-icalcomponent* newCalendar(const SimCalendarSpec& spec) {
+icalcomponent* newCalendar(const SimCalendarDeclaration& declared) {
   icalcomponent* calendar = icalcomponent_new_vcalendar();
   icalcomponent_add_property(calendar, icalproperty_new_version("2.0"));
   icalcomponent_add_property(calendar, icalproperty_new_prodid("-//Quorvant//Simulated Desktop//EN"));
-  icalproperty* name = icalproperty_new_x(spec.title.c_str());
+  icalproperty* name = icalproperty_new_x(declared.title.c_str());
   icalproperty_set_x_name(name, "X-WR-CALNAME");
   icalcomponent_add_property(calendar, name);
-  if (!spec.color.empty()) {
-    icalproperty* color = icalproperty_new_x(spec.color.c_str());
+  if (!declared.color.empty()) {
+    icalproperty* color = icalproperty_new_x(declared.color.c_str());
     icalproperty_set_x_name(color, "X-APPLE-CALENDAR-COLOR");
     icalcomponent_add_property(calendar, color);
   }
@@ -312,9 +312,9 @@ std::string checkCalendarEvent(const SimCalendarEvent& event) {
   return {};
 }
 
-Result<void> writeCalendarFile(const std::string& path, const SimCalendarSpec& spec) {
-  ComponentPtr calendar(newCalendar(spec));
-  for (const auto& event : spec.events)
+Result<void> writeCalendarFile(const std::string& path, const SimCalendarDeclaration& declared) {
+  ComponentPtr calendar(newCalendar(declared));
+  for (const auto& event : declared.events)
     if (auto problem = addEventTo(calendar.get(), event); !problem.empty())
       return makeError("SimCalendar", 1, problem);
   return writeText(path, takeString(icalcomponent_as_ical_string_r(calendar.get())));
@@ -327,10 +327,10 @@ Result<void> addCalendarEvent(const std::string& calendarTitle, const SimCalenda
   if (!path) {
     auto file = childPath(calendarsDirectory(), calendarTitle + ".ics");
     if (!file) return file.error();
-    SimCalendarSpec spec;
-    spec.title = calendarTitle;
-    spec.events.push_back(event);
-    return writeCalendarFile(*file, spec);
+    SimCalendarDeclaration declared;
+    declared.title = calendarTitle;
+    declared.events.push_back(event);
+    return writeCalendarFile(*file, declared);
   }
   auto contents = readFileContents(*path, kMaximumCalendarFileSize);
   if (!contents) return contents.error();

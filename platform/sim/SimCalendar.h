@@ -61,7 +61,7 @@ struct SimCalendarEvent {
   std::string rrule;   // "FREQ=WEEKLY;COUNT=4"
   std::vector<std::string> exdates;  // as `start` is written
 };
-struct SimCalendarSpec {
+struct SimCalendarDeclaration {
   std::string title;
   std::string color;  // "#RRGGBB", may be empty
   std::vector<SimCalendarEvent> events;
@@ -69,7 +69,7 @@ struct SimCalendarSpec {
 // Checks an event's times and rule; empty when usable, else why not.
 std::string checkCalendarEvent(const SimCalendarEvent& event);
 // Writes a whole calendar file (refused when one is there).
-Result<void> writeCalendarFile(const std::string& path, const SimCalendarSpec& calendar);
+Result<void> writeCalendarFile(const std::string& path, const SimCalendarDeclaration& calendar);
 Result<void> addCalendarEvent(const std::string& calendarTitle, const SimCalendarEvent& event);
 // Removes every event of that title; false when there was none.
 Result<bool> removeCalendarEvents(const std::string& calendarTitle, const std::string& title);

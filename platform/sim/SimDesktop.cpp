@@ -235,7 +235,7 @@ struct Desktop {
   std::string timeZone = "UTC";
   std::optional<WallTime> clockStart;
   int calendarAccess = 3;
-  std::vector<SimCalendarSpec> calendars;
+  std::vector<SimCalendarDeclaration> calendars;
   // The general pasteboard at start: each item's flavours in order.
   std::optional<std::vector<std::vector<std::pair<std::string, std::string>>>> pasteboard;
   std::optional<CloudServiceDeclaration> cloudService;
@@ -1077,7 +1077,7 @@ class Reader {
       const std::string where = "calendars[" + std::to_string(i) + "]";
       const json& c = list[i];
       if (!object(c, where, {"title", "color", "events"})) return false;
-      SimCalendarSpec calendar;
+      SimCalendarDeclaration calendar;
       if (!c.contains("title")) return fail(where, "missing \"title\"");
       if (!string(c["title"], where + ".title", calendar.title)) return false;
       if (!childPath("/", calendar.title + ".ics") || calendar.title.empty())

@@ -98,10 +98,10 @@ class TabRowDragTest : public TabRowTest {
     TabRowTest::TearDown();
   }
   // A shown row of items taking the drags of `accepted` masks.
-  std::shared_ptr<TabRow> dragRow(std::vector<std::pair<std::string, std::int32_t>> specs) {
+  std::shared_ptr<TabRow> dragRow(std::vector<std::pair<std::string, std::int32_t>> entries) {
     auto provider = std::make_shared<RecordingProvider>();
     auto made = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
-    for (auto& [name, accepted] : specs) provider->addItem(DragTestItem::named(name, accepted));
+    for (auto& [name, accepted] : entries) provider->addItem(DragTestItem::named(name, accepted));
     made->setFrame(platform::Rect(0, 0, 600, 137), platform::Size{85, 85}, false);
     made->numberOfItems();
     made->hostViewWillBeDisplayed();

@@ -1,5 +1,7 @@
 #include "Quorvant/ObjectStore.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 
@@ -37,9 +39,25 @@ platform::Result<std::string> ObjectStore::savedDictionaryLegacyPathWithKey(
   return platform::expandTilde("~/Library/Preferences/com.velmora.quorvant." + key);
 }
 
+std::optional<ObjectStore::FileStamp> ObjectStore::stampOf(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::uint64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
+                       st.st_mtim.tv_nsec};
+}
+
+void ObjectStore::remember(const std::string& key, platform::PlistValue::Type kind,
+                           const std::string& path) {
+  if (auto stamp = stampOf(path)) verified_[{key, kind}] = *stamp;
+  else verified_.erase({key, kind});
+}
+
 bool ObjectStore::setAsideUnreadableEntry(const std::string& path, platform::PlistValue::Type kind,
                                           const std::string& key) {
-  if (verified_.count({key, kind})) return true;
+  auto known = verified_.find({key, kind});
+  if (known != verified_.end() && stampOf(path) == known->second) return true;
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return true;
   auto value = readEntry(path);
@@ -72,7 +90,7 @@ bool ObjectStore::save(const platform::PlistValue& value, const std::string& key
   verified_.erase({key, value.type() == platform::PlistValue::Type::Array
                             ? platform::PlistValue::Type::Dictionary
                             : platform::PlistValue::Type::Array});
-  verified_.insert({key, value.type()});
+  remember(key, value.type(), *path);
   return true;
 }
 
@@ -85,7 +103,7 @@ std::optional<platform::PlistArray> ObjectStore::loadArrayForKey(const std::stri
   if (!path) return std::nullopt;
   auto value = readEntry(*path);
   if (!value || !value->isArray()) return std::nullopt;
-  verified_.insert({key, platform::PlistValue::Type::Array});
+  remember(key, platform::PlistValue::Type::Array, *path);
   return std::move(*value->array());
 }
 
@@ -106,7 +124,7 @@ std::optional<platform::PlistDictionary> ObjectStore::loadDictionaryForKey(const
   if (!path) return std::nullopt;
   auto value = readEntry(*path);
   if (value && value->isDictionary()) {
-    verified_.insert({key, platform::PlistValue::Type::Dictionary});
+    remember(key, platform::PlistValue::Type::Dictionary, *path);
     return std::move(*value->dictionary());
   }
   auto legacy = savedDictionaryLegacyPathWithKey(key);

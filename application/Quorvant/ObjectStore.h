@@ -3,9 +3,11 @@
 // data folder, with dictionaries of older versions still read (and deleted)
 // from the preferences folder.
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <optional>
-#include <set>
 #include <string>
+#include <tuple>
 
 #include "platform/Error.h"
 #include "platform/PropertyList.h"
@@ -43,7 +45,16 @@ class ObjectStore {
 
   std::size_t maximumObjectSize_;
   std::string basePath_;  // worked out on first use
-  // Entries read back or written by this store as dictionaries or arrays:
-  // known good, so a save need not read them first.
-  std::set<std::pair<std::string, platform::PlistValue::Type>> verified_;
+  // Which file an entry was when this store last read or wrote it as a
+  // dictionary or an array: still that file, it is known good and a save need
+  // not read it first; replaced or changed since (by another program, a
+  // restored backup), it is read again.
+  struct FileStamp {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    bool operator==(const FileStamp&) const = default;
+  };
+  static std::optional<FileStamp> stampOf(const std::string& path);
+  void remember(const std::string& key, platform::PlistValue::Type kind, const std::string& path);
+  std::map<std::pair<std::string, platform::PlistValue::Type>, FileStamp> verified_;
 };

@@ -120,6 +120,15 @@ TEST_F(ObjectStoreTest, KeepsAnUnreadableEntryAsideBeforeTheNextSave) {
   ObjectStore later;
   ASSERT_TRUE(later.saveDictionary({}, "broken.clipboard"));
   EXPECT_TRUE(fs::exists(base + "/broken.clipboard.damaged-2"));
+  // An entry this store wrote, then replaced behind its back, is checked again.
+  {
+    std::ofstream out(base + "/broken.clipboard", std::ios::binary | std::ios::trunc);
+    out << "\n";
+  }
+  ASSERT_TRUE(later.saveDictionary({}, "broken.clipboard"));
+  std::ifstream kept(base + "/broken.clipboard.damaged-3", std::ios::binary);
+  std::string keptContents((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(keptContents, "\n");
 }
 
 TEST_F(ObjectStoreTest, EntriesAreTheOwnersAlone) {

@@ -204,10 +204,16 @@ void Driver::finishPendingWait() {
 void Driver::wait(double seconds) {
   auto& loop = platform::RunLoop::main();
   if (!options_.realtime) {
+    // A nested run that something due meanwhile starts (a paste's short
+    // wait, an alert) sees this wait as pending: the script goes on inside
+    // it only once the wait is over.
+    const double end = platform::clock().now() + seconds;
+    waitEnd_ = end;
     // Background work finishes before time moves, so a script always runs the same way.
     platform::waitUntilIdle();
     loop.advanceBy(seconds);
     platform::waitUntilIdle();
+    if (waitEnd_ == end) waitEnd_.reset();
     return;
   }
   loop.runUntil(platform::clock().now() + seconds, loop.currentMode());

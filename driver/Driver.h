@@ -72,9 +72,11 @@ class Driver {
   std::ostream& err_;
   const std::vector<ScriptCommand>* commands_ = nullptr;
   std::size_t next_ = 0;
-  // A `wait` begun inside one of the program's own timed waits (adding or
-  // deleting a row) that lasts past it: the clock time it ends. The program
-  // goes on at the end of its own wait; the script's wait is finished after.
+  // The clock time the script's `wait` in progress ends: one begun inside
+  // one of the program's own timed waits (adding or deleting a row) that
+  // lasts past it, or one whose passing time starts such a wait. The
+  // program goes on at the end of its own wait; the script's wait is
+  // finished after, and the script never goes on before it.
   std::optional<double> waitEnd_;
   void finishPendingWait();
   std::size_t errorMark_ = 0;

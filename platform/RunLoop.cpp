@@ -628,7 +628,8 @@ void RunLoop::advanceBy(double seconds) {
     if (next > until) break;
     manual->setNow(next);
   }
-  manual->setNow(until);
+  // A nested run started meanwhile may have moved time on past the end.
+  if (clock().now() < until) manual->setNow(until);
 }
 
 void RunLoop::discardAll() {

@@ -2,7 +2,9 @@
 // history, rebuilding a row of clips (icons cached), and a very large picture
 // captured in one poll tick and made into its icon.
 #include <benchmark/benchmark.h>
+#include <cairo.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -96,15 +98,26 @@ void BM_ClipRowRebuilds(benchmark::State& state) {
 BENCHMARK(BM_ClipRowRebuilds)->Unit(benchmark::kMillisecond);
 
 // About 50 MB of TIFF: an uncompressed 3600 x 3600 RGBA picture.
+// A photograph-like picture: noise the TIFF writer cannot compress, so the
+// pasteboard really carries about 50 MB.
 const std::string& largeTIFF() {
   static const std::string bytes = [] {
     auto image = platform::Image::make({3600, 3600});
-    image->draw([](platform::GraphicsContext& gc) {
-      gc.setColor(platform::Color{0.2, 0.4, 0.8, 1});
-      gc.fillRect({0, 0, 3600, 1800});
-      gc.setColor(platform::Color{0.9, 0.6, 0.1, 1});
-      gc.fillRect({0, 1800, 3600, 1800});
-    });
+    cairo_surface_t* surface = image->surface();
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    std::uint32_t state = 0x9E3779B9u;
+    for (int y = 0; y < 3600; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+      for (int x = 0; x < 3600; ++x) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        row[x] = 0xFF000000u | (state & 0x00FFFFFFu);  // opaque
+      }
+    }
+    cairo_surface_mark_dirty(surface);
     return *platform::tiffDataOfImage(*image);
   }();
   return bytes;

@@ -55,9 +55,13 @@ bool isValidUTF8(const PlistData& bytes) {
 }  // namespace
 
 bool PasteboardItem::setData(const PlistData& data, const std::string& type) {
+  return setData(PlistData(data), type);
+}
+
+bool PasteboardItem::setData(PlistData&& data, const std::string& type) {
   if (type.empty()) return false;
   if (!data_.count(type)) types_.push_back(type);
-  data_[type] = data;
+  data_[type] = std::make_shared<const PlistData>(std::move(data));
   return true;
 }
 
@@ -68,25 +72,25 @@ bool PasteboardItem::setString(const std::string& string, const std::string& typ
 bool PasteboardItem::setPropertyList(const PlistValue& propertyList, const std::string& type) {
   auto bytes = plistToBinary(propertyList);
   if (!bytes) return false;
-  return setData(*bytes, type);
+  return setData(std::move(*bytes), type);
 }
 
 std::optional<PlistData> PasteboardItem::dataForType(const std::string& type) const {
   auto it = data_.find(type);
   if (it == data_.end()) return std::nullopt;
-  return it->second;
+  return *it->second;
 }
 
 std::optional<std::string> PasteboardItem::stringForType(const std::string& type) const {
   auto it = data_.find(type);
-  if (it == data_.end() || !isValidUTF8(it->second)) return std::nullopt;
-  return std::string(it->second.begin(), it->second.end());
+  if (it == data_.end() || !isValidUTF8(*it->second)) return std::nullopt;
+  return std::string(it->second->begin(), it->second->end());
 }
 
 std::optional<PlistValue> PasteboardItem::propertyListForType(const std::string& type) const {
   auto it = data_.find(type);
   if (it == data_.end()) return std::nullopt;
-  auto parsed = plistFromBytes(it->second.data(), it->second.size());
+  auto parsed = plistFromBytes(it->second->data(), it->second->size());
   if (!parsed) return std::nullopt;
   return *parsed;
 }

@@ -53,6 +53,7 @@ class PasteboardItem {
  public:
   std::vector<std::string> types() const { return types_; }
   bool setData(const PlistData& data, const std::string& type);
+  bool setData(PlistData&& data, const std::string& type);
   bool setString(const std::string& string, const std::string& type);
   bool setPropertyList(const PlistValue& propertyList, const std::string& type);
   std::optional<PlistData> dataForType(const std::string& type) const;
@@ -65,7 +66,9 @@ class PasteboardItem {
 
  private:
   std::vector<std::string> types_;
-  std::map<std::string, PlistData> data_;
+  // Shared, never changed in place: copies of an item (a pasteboard read
+  // hands out several) do not copy a large payload.
+  std::map<std::string, std::shared_ptr<const PlistData>> data_;
 };
 
 // What a drag carries. The pasteboard-wide readers answer from the first item

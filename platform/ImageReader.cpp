@@ -40,10 +40,12 @@ const char* loaderName(ImageFormat format) {
 struct LoadState {
   std::optional<Size> fitting;
   bool refused = false;
+  Size natural;
 };
 
 void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
   auto* state = static_cast<LoadState*>(data);
+  state->natural = Size{static_cast<double>(width), static_cast<double>(height)};
   if (!imageSizeIsAllowed(width, height)) {
     // A zero size makes the decoders stop before they allocate.
     state->refused = true;
@@ -160,7 +162,8 @@ ImageFormat imageFormatOfData(std::string_view bytes) {
   return ImageFormat::Unknown;
 }
 
-std::shared_ptr<Image> readImageData(std::string_view bytes, std::optional<Size> fitting) {
+std::shared_ptr<Image> readImageData(std::string_view bytes, std::optional<Size> fitting,
+                                     Size* naturalSize) {
   const ImageFormat format = imageFormatOfData(bytes);
   const char* name = loaderName(format);
   if (!name || !headerIsSane(format, bytes)) return nullptr;
@@ -188,6 +191,7 @@ std::shared_ptr<Image> readImageData(std::string_view bytes, std::optional<Size>
     if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) image = imageOfPixbuf(pixbuf);
   }
   g_object_unref(loader);
+  if (image && naturalSize) *naturalSize = state.natural;
   return image;
 }
 

@@ -25,10 +25,12 @@ ImageFormat imageFormatOfData(std::string_view bytes);
 bool imageSizeIsAllowed(long long width, long long height);
 
 // None for a format outside the list, damaged data or an oversized image.
-// With `fitting`, formats that can decode smaller (JPEG) do so, no smaller
-// than fits the size; the answer keeps its decoded size.
+// With `fitting`, the answer is no smaller than fits the size (JPEG decodes
+// smaller, other formats are shrunk once decoded) and keeps that size;
+// `naturalSize` then tells the picture's own size.
 std::shared_ptr<Image> readImageData(std::string_view bytes,
-                                     std::optional<Size> fitting = std::nullopt);
+                                     std::optional<Size> fitting = std::nullopt,
+                                     Size* naturalSize = nullptr);
 std::shared_ptr<Image> readImageFile(const std::string& path,
                                      std::optional<Size> fitting = std::nullopt);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <optional>
 
 #include "platform/DistributedNotificationCenter.h"
@@ -124,16 +125,20 @@ class PinnedFile {
 };
 
 // One item from its record {types, data}: each listed type with data, once.
-PasteboardItem itemFromRecord(const PlistDictionary& record) {
+// The payloads are moved out of the record.
+PasteboardItem itemFromRecord(PlistDictionary& record) {
   PasteboardItem item;
-  const PlistValue* types = find(record, kTypesKey);
-  const PlistValue* data = find(record, kDataKey);
-  if (!types || !types->array() || !data || !data->dictionary()) return item;
-  for (const PlistValue& type : *types->array()) {
-    if (!type.string() || item.dataForType(*type.string())) continue;
-    const PlistValue* bytesForType = find(*data->dictionary(), *type.string());
-    if (!bytesForType || !bytesForType->data()) continue;
-    item.setData(*bytesForType->data(), *type.string());
+  auto types = record.find(kTypesKey);
+  auto data = record.find(kDataKey);
+  if (types == record.end() || !types->second.array() || data == record.end() ||
+      !data->second.dictionary())
+    return item;
+  PlistDictionary& payloads = *data->second.dictionary();
+  for (const PlistValue& type : *types->second.array()) {
+    if (!type.string() || item.availableTypeFromArray({*type.string()})) continue;
+    auto bytesForType = payloads.find(*type.string());
+    if (bytesForType == payloads.end() || !bytesForType->second.data()) continue;
+    item.setData(std::move(*bytesForType->second.data()), *type.string());
   }
   return item;
 }
@@ -187,25 +192,28 @@ Pasteboard::Contents Pasteboard::readFile(const std::string& path, Stamp* stamp)
   stamp->size = static_cast<std::uint64_t>(st.st_size);
   stamp->modifiedSeconds = st.st_mtim.tv_sec;
   stamp->modifiedNanoseconds = st.st_mtim.tv_nsec;
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  // Left unfilled until read: a large payload is not written twice.
+  const auto size = static_cast<std::size_t>(st.st_size);
+  std::unique_ptr<char[]> bytes(new char[size ? size : 1]);
   std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+  while (done < size) {
+    ssize_t n = read(fd, bytes.get() + done, size - done);
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
   close(fd);
-  if (done != bytes.size()) return contents;
+  if (done != size) return contents;
 
   // A damaged file reads as an empty pasteboard; what parts of it are sound
   // (the change count first) are kept.
-  auto parsed = plistFromBytes(bytes.data(), bytes.size());
+  auto parsed = plistFromBytes(bytes.get(), size);
+  bytes.reset();
   if (!parsed || !parsed->dictionary()) return contents;
-  const PlistDictionary& root = *parsed->dictionary();
+  PlistDictionary& root = *parsed->dictionary();
   if (const PlistValue* count = find(root, kChangeCountKey); count && count->integer())
     contents.changeCount = static_cast<long>(*count->integer());
-  if (const PlistValue* items = find(root, kItemsKey); items && items->array()) {
-    for (const PlistValue& entry : *items->array())
+  if (auto items = root.find(kItemsKey); items != root.end() && items->second.array()) {
+    for (PlistValue& entry : *items->second.array())
       if (entry.dictionary())
         if (auto item = itemFromRecord(*entry.dictionary()); !item.types().empty())
           contents.items.push_back(std::move(item));
@@ -217,9 +225,10 @@ Pasteboard::Contents Pasteboard::readFile(const std::string& path, Stamp* stamp)
   return contents;
 }
 
-Pasteboard::Contents Pasteboard::readLocked() {
+const Pasteboard::Contents& Pasteboard::readLocked() {
+  static const Contents kNone;
   auto path = filePath();
-  if (!path) return {};
+  if (!path) return kNone;
   struct stat st;
   if (cachedStamp_ && cachedStamp_->path == *path && lstat(path->c_str(), &st) == 0 &&
       cachedStamp_->device == st.st_dev && cachedStamp_->inode == st.st_ino &&
@@ -349,14 +358,14 @@ bool Pasteboard::setPropertyList(const PlistValue& propertyList, const std::stri
 
 std::vector<std::string> Pasteboard::types() {
   std::lock_guard lock(mutex_);
-  Contents contents = readLocked();
+  const Contents& contents = readLocked();
   if (contents.items.empty()) return {};
   return contents.items.front().types();
 }
 
 std::optional<PlistData> Pasteboard::dataForType(const std::string& type) {
   std::lock_guard lock(mutex_);
-  Contents contents = readLocked();
+  const Contents& contents = readLocked();
   if (contents.items.empty()) return std::nullopt;
   return contents.items.front().dataForType(type);
 }

@@ -75,7 +75,9 @@ class Pasteboard {
   };
   Result<std::string> filePath() const;
   // The current contents, from the cache while the file is unchanged.
-  Contents readLocked();
+  // The contents as the file holds them now, read again only when it
+  // changed; valid while mutex_ is held and until the next call.
+  const Contents& readLocked();
   Contents readFile(const std::string& path, Stamp* stamp);
   template <class Change>
   bool modify(Change change, const std::string& what);

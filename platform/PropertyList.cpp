@@ -586,30 +586,46 @@ Result<PlistPtr> toNode(const PlistValue& value, int depth) {
 
 }  // namespace
 
-Result<PlistValue> plistFromBytes(const void* bytes, std::size_t length) {
-  if (!bytes || length == 0) return corrupt("empty");
+namespace {
+// `text` ends in a NUL byte past `length` when `terminated`: libplist's XML
+// reader calls C string functions that may look past the end of an
+// unterminated buffer, so XML without one is copied first.
+Result<PlistValue> parsePlist(const char* text, std::size_t length, bool terminated) {
+  if (!text || length == 0) return corrupt("empty");
   if (length > std::numeric_limits<std::uint32_t>::max() - 1) return corrupt("too large");
-  // A NUL-terminated copy: libplist's XML reader calls C string functions
-  // that may look past the end of an unterminated buffer.
-  std::string copy(static_cast<const char*>(bytes), length);
-  const auto* u = reinterpret_cast<const std::uint8_t*>(copy.data());
-  bool binary = length >= 8 && std::memcmp(copy.data(), "bplist", 6) == 0;
+  const auto* u = reinterpret_cast<const std::uint8_t*>(text);
+  const bool binary = length >= 8 && std::memcmp(text, "bplist", 6) == 0;
+  std::string copy;
   if (binary) {
     if (!BinaryScan(u, length).check(kPlistMaxDepth)) return corrupt("invalid binary structure");
-  } else if (std::memchr(copy.data(), 0, length) != nullptr) {
+  } else if (std::memchr(text, 0, length) != nullptr) {
     // XML has no NUL character, and libplist's reader would trip on one.
     return corrupt("NUL byte in XML");
-  } else if (!xmlNestingWithin(copy.data(), length, kPlistMaxDepth + 2)) {
-    return corrupt("invalid XML structure");
+  } else {
+    if (!terminated) {
+      copy.assign(text, length);
+      text = copy.c_str();
+    }
+    if (!xmlNestingWithin(text, length, kPlistMaxDepth + 2)) return corrupt("invalid XML structure");
   }
   plist_t raw = nullptr;
   if (binary)
-    plist_from_bin(copy.data(), static_cast<std::uint32_t>(length), &raw);
+    plist_from_bin(text, static_cast<std::uint32_t>(length), &raw);
   else
-    plist_from_xml(copy.data(), static_cast<std::uint32_t>(length), &raw);
+    plist_from_xml(text, static_cast<std::uint32_t>(length), &raw);
   PlistPtr root(raw);
   if (!root) return corrupt(binary ? "unreadable binary data" : "unreadable XML");
   return fromNode(root.get(), 0);
+}
+}  // namespace
+
+Result<PlistValue> plistFromBytes(const void* bytes, std::size_t length) {
+  return parsePlist(static_cast<const char*>(bytes), length, false);
+}
+
+Result<PlistValue> plistFromBytes(std::string&& bytes) {
+  const std::string owned = std::move(bytes);
+  return parsePlist(owned.c_str(), owned.size(), true);
 }
 
 Result<PlistValue> readPlistFile(const std::string& path) {
@@ -661,9 +677,17 @@ Result<PlistData> plistToBinary(const PlistValue& value) {
 }
 
 Result<void> writePlistFile(const std::string& path, const PlistValue& value) {
-  auto xml = plistToXML(value);
-  if (!xml) return xml.error();
-  return writeFileAtomically(path, xml->data(), xml->size());
+  auto node = toNode(value, 0);
+  if (!node) return node.error();
+  char* xml = nullptr;
+  std::uint32_t length = 0;
+  plist_to_xml(node->get(), &xml, &length);
+  if (!xml) return invalid("libplist produced no XML");
+  node->reset();  // a large payload is not held twice while it is written
+  // Written straight from the library's buffer: no copy of a large file.
+  auto written = writeFileAtomically(path, xml, length);
+  plist_to_xml_free(xml);
+  return written;
 }
 
 }  // namespace platform

@@ -66,6 +66,7 @@ class PlistValue {
   const PlistUID* uid() const { return std::get_if<PlistUID>(&v_); }
   const PlistArray* array() const { return std::get_if<PlistArray>(&v_); }
   const PlistDictionary* dictionary() const { return std::get_if<PlistDictionary>(&v_); }
+  PlistData* data() { return std::get_if<PlistData>(&v_); }
   PlistArray* array() { return std::get_if<PlistArray>(&v_); }
   PlistDictionary* dictionary() { return std::get_if<PlistDictionary>(&v_); }
 
@@ -102,6 +103,8 @@ const PlistValue* find(const PlistDictionary& dict, const std::string& key);
 // beyond their size, are errors. Text that is not valid UTF-8 (or holds NUL)
 // reads with U+FFFD in its place, so whatever reads can be written again.
 Result<PlistValue> plistFromBytes(const void* bytes, std::size_t length);
+// The same from bytes the caller gives up: no copy of a large file is made.
+Result<PlistValue> plistFromBytes(std::string&& bytes);
 // Reads a property-list file of either form. Settings and state files are
 // small: a file above kMaximumSettingsFileSize fails with EFBIG, one that is
 // not a regular file with EINVAL (see readFileContents).

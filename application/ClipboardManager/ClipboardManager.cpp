@@ -172,14 +172,12 @@ void ClipboardManager::pollClipboard() {
   captureCurrentClipboardContents();
 }
 
-bool ClipboardManager::writeClipFile(const std::string& path, const PlistDictionary& state) {
-  auto xml = platform::plistToXML(platform::PlistValue(state));
-  if (!xml) return false;
+bool ClipboardManager::writeClipFile(const std::string& path, const platform::PlistValue& state) {
   // Made private before any byte is in it; the atomic write keeps the mode.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return false;
   ::close(fd);
-  if (!platform::writeFileAtomically(path, xml->data(), xml->size())) {
+  if (!platform::writePlistFile(path, state)) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
     return false;
@@ -227,11 +225,11 @@ void ClipboardManager::captureCurrentClipboardContents() {
     changeMask |= clipType;
     const std::string path = clipboardHistoryFolderPath_ + "/" + platform::generateUUIDString() +
                              "." + *extensionOfClipType(clipType);
-    const PlistDictionary state = cubby->state();
+    const platform::PlistValue state(cubby->state());
     // Only the clip written last is compared: A A gives one clip, A B A three.
     if (pathToLastCapturedClipboard_ && clipTypeOfLastCapturedClipboard_ == clipType) {
       if (auto last = createCubbyFromClipFileAtPath(*pathToLastCapturedClipboard_);
-          last && last->state() == state)
+          last && last->state() == *state.dictionary())
         continue;
     }
     if (!writeClipFile(path, state))
@@ -341,9 +339,9 @@ std::shared_ptr<Cubby> ClipboardManager::createCubbyFromClipFileAtPath(
   if (!isClipFilePath(path)) return nullptr;
   auto bytes = platform::readFileUpTo(path, kMaximumClipFileBytes);
   if (!bytes) return nullptr;
-  auto parsed = platform::plistFromBytes(bytes->data(), bytes->size());
+  auto parsed = platform::plistFromBytes(std::move(*bytes));
   if (!parsed || !parsed->dictionary() || parsed->dictionary()->empty()) return nullptr;
-  return Cubby::initWithSavedState(*parsed->dictionary());
+  return Cubby::initWithSavedState(std::move(*parsed->dictionary()));
 }
 
 std::shared_ptr<Image> ClipboardManager::iconImageForClipFileAtPath(const std::string& path) {

@@ -130,7 +130,7 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
     std::vector<std::pair<std::string, platform::PlistData>> marks;
   };
   std::vector<std::shared_ptr<ClipboardManagerClient>> liveClients();
-  bool writeClipFile(const std::string& path, const platform::PlistDictionary& state);
+  bool writeClipFile(const std::string& path, const platform::PlistValue& state);
   std::vector<std::string> clipFileNames() const;
 
   std::shared_ptr<Timer> clipboardPollTimer_;

@@ -82,12 +82,16 @@ std::shared_ptr<Cubby> Cubby::initWithType(std::optional<std::string> type,
 }
 
 std::shared_ptr<Cubby> Cubby::initWithSavedState(const PlistDictionary& state) {
+  return initWithSavedState(PlistDictionary(state));
+}
+
+std::shared_ptr<Cubby> Cubby::initWithSavedState(PlistDictionary&& state) {
   std::optional<std::string> type;
   std::optional<PlistData> data;
-  if (const PlistValue* value = platform::find(state, CubbyTypeKey); value && value->string())
-    type = *value->string();
-  if (const PlistValue* value = platform::find(state, CubbyDataKey); value && value->data())
-    data = *value->data();
+  if (auto value = state.find(CubbyTypeKey); value != state.end() && value->second.string())
+    type = *value->second.string();
+  if (auto value = state.find(CubbyDataKey); value != state.end() && value->second.data())
+    data = std::move(*value->second.data());
   return shared(std::move(type), std::move(data));
 }
 
@@ -207,11 +211,18 @@ std::shared_ptr<Image> Cubby::popUpViewImageWithMaximumSize(Size maximumSize,
       }
     }
   }
-  if (!image && isImage()) image = imageContents();
+  // A picture is decoded no larger than it is shown; its own size decides
+  // the shown one.
+  std::optional<Size> natural;
+  if (!image && isImage() && data_) {
+    Size own;
+    image = platform::readImageData(bytesOf(*data_), maximumSize, &own);
+    if (image) natural = own;
+  }
   if (!image) image = platform::Bundle::main().imageNamed(kUnknownClipboardItemImageName);
   if (!image) return nullptr;
   // Only ever shrunk: first to the width, then to the height.
-  Size size = image->size();
+  Size size = natural.value_or(image->size());
   if (size.width > maximumSize.width && size.width > 0) {
     const double factor = maximumSize.width / size.width;
     size = Size{maximumSize.width, size.height * factor};

@@ -45,6 +45,8 @@ class Cubby : public platform::PasteboardWriting, public std::enable_shared_from
   // The values under "Type" and "Data"; missing (or wrongly kinded) values
   // stay missing.
   static std::shared_ptr<Cubby> initWithSavedState(const platform::PlistDictionary& state);
+  // The same, taking the payload out of a state the caller gives up.
+  static std::shared_ptr<Cubby> initWithSavedState(platform::PlistDictionary&& state);
   // "public.png" of the image; none when it cannot be encoded.
   static std::shared_ptr<Cubby> initWithImage(const platform::Image& image);
   // "com.apple.flat-rtfd" of the whole text.

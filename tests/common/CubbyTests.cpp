@@ -220,6 +220,11 @@ TEST_F(CubbyTest, AnImagePreviewIsTheDecodedImageFitted) {
   auto tiff = Cubby::initWithType("public.tiff", tiffOf({300, 150}));
   auto fitted = tiff->popUpViewImageWithMaximumSize({112, 112}, 0, Color::white());
   EXPECT_EQ(fitted->size(), (Size{112, 56}));
+  // The shown size comes from the picture's own size, not from a decoded
+  // copy already rounded to whole pixels.
+  auto wide = Cubby::initWithType("public.tiff", tiffOf({300, 100}))
+                  ->popUpViewImageWithMaximumSize({112, 112}, 0, Color::white());
+  EXPECT_EQ(wide->size(), (Size{112, 100 * (112.0 / 300)}));
   auto small = tiff->popUpViewImageWithMaximumSize({1000, 1000}, 0, Color::white());
   EXPECT_EQ(small->size(), (Size{300, 150}));
   EXPECT_EQ(small->colorAt({10, 10}), (Color{0, 0, 1, 1}));

@@ -165,6 +165,14 @@ TEST_F(PropertyListTest, EveryKindRoundTripsThroughXMLAndBinary) {
   auto fromBinary = parse(*binary);
   ASSERT_TRUE(fromBinary) << fromBinary.error().description;
   EXPECT_EQ(*fromBinary, original);
+
+  // Bytes handed over whole read the same.
+  for (std::string given : {*xml, std::string(binary->begin(), binary->end())}) {
+    auto taken = plistFromBytes(std::move(given));
+    ASSERT_TRUE(taken) << taken.error().description;
+    EXPECT_EQ(*taken, original);
+  }
+  EXPECT_FALSE(plistFromBytes(std::string("<plist><array>")));
 }
 
 TEST_F(PropertyListTest, DatesKeepTheirEpochAndBinaryKeepsFractions) {

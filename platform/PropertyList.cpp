@@ -651,16 +651,28 @@ bool isMalformedFileError(const Error& error) {
          (error.code == kPlistReadCorruptError || error.code == kPlistWrongRootError);
 }
 
-Result<std::string> plistToXML(const PlistValue& value) {
+namespace {
+// The value as XML in libplist's own buffer, handed to `use` and freed after:
+// a large payload is not held twice meanwhile.
+template <class Use>
+auto withXML(const PlistValue& value, Use use) -> decltype(use(nullptr, 0u)) {
   auto node = toNode(value, 0);
   if (!node) return node.error();
   char* xml = nullptr;
   std::uint32_t length = 0;
   plist_to_xml(node->get(), &xml, &length);
   if (!xml) return invalid("libplist produced no XML");
-  std::string text(xml, length);
+  node->reset();
+  auto result = use(xml, length);
   plist_to_xml_free(xml);
-  return text;
+  return result;
+}
+}  // namespace
+
+Result<std::string> plistToXML(const PlistValue& value) {
+  return withXML(value, [](const char* xml, std::uint32_t length) -> Result<std::string> {
+    return std::string(xml, length);
+  });
 }
 
 Result<PlistData> plistToBinary(const PlistValue& value) {
@@ -677,17 +689,9 @@ Result<PlistData> plistToBinary(const PlistValue& value) {
 }
 
 Result<void> writePlistFile(const std::string& path, const PlistValue& value) {
-  auto node = toNode(value, 0);
-  if (!node) return node.error();
-  char* xml = nullptr;
-  std::uint32_t length = 0;
-  plist_to_xml(node->get(), &xml, &length);
-  if (!xml) return invalid("libplist produced no XML");
-  node->reset();  // a large payload is not held twice while it is written
-  // Written straight from the library's buffer: no copy of a large file.
-  auto written = writeFileAtomically(path, xml, length);
-  plist_to_xml_free(xml);
-  return written;
+  return withXML(value, [&](const char* xml, std::uint32_t length) {
+    return writeFileAtomically(path, xml, length);
+  });
 }
 
 }  // namespace platform

@@ -124,10 +124,7 @@ TEST_F(ClipRowActionsTest, ANewClipboardWithoutACustomRowGetsARowBelowTheClips) 
 
 TEST_F(ClipRowActionsTest, AddingToANewDocumentPastesHalfASecondLater) {
   auto& ws = platform::sim::SimWorkspace::shared();
-  platform::sim::InstalledApplication app;
-  app.bundleIdentifier = "com.apple.TextEdit";
-  app.name = "TextEdit";
-  ws.addInstalledApplication(app);
+  installApplication("com.apple.TextEdit", "TextEdit");
   ASSERT_TRUE(ws.launch("com.apple.TextEdit"));
   ws.setAccessibilityTrusted(true);
   makeClip("into a document");

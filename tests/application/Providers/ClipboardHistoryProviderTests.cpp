@@ -211,10 +211,7 @@ TEST_F(ClipboardHistoryTest, TheConfigureMenuInOrderWithHeadingsAndChecks) {
 
 TEST_F(ClipboardHistoryTest, TheExemptionEntryNamesTheFrontApplication) {
   auto& ws = platform::sim::SimWorkspace::shared();
-  platform::sim::InstalledApplication app;
-  app.bundleIdentifier = "com.apple.TextEdit";
-  app.name = "TextEdit";
-  ws.addInstalledApplication(app);
+  installApplication("com.apple.TextEdit", "TextEdit");
   ASSERT_TRUE(ws.launch("com.apple.TextEdit"));
   ASSERT_TRUE(ws.activate("com.apple.TextEdit"));
   settle();
@@ -360,10 +357,7 @@ TEST_F(ClipboardHistoryTest, AnImageClipPreviewsAndTravelsWithItsPayload) {
 
 TEST_F(ClipboardHistoryTest, PastingLeavesTheClipboardAndHistoryAsTheyWere) {
   auto& ws = platform::sim::SimWorkspace::shared();
-  platform::sim::InstalledApplication app;
-  app.bundleIdentifier = "com.apple.TextEdit";
-  app.name = "TextEdit";
-  ws.addInstalledApplication(app);
+  installApplication("com.apple.TextEdit", "TextEdit");
   ASSERT_TRUE(ws.launch("com.apple.TextEdit"));
   ASSERT_TRUE(ws.activate("com.apple.TextEdit"));
   ws.setAccessibilityTrusted(true);

@@ -12,9 +12,12 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Pasteboard.h"
+#include "platform/sim/SimBackend.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::temporaryHome();
+  // Writes are recorded as on the simulated desktop.
+  platform::sim::install();
   // Every malformed input is logged; only errors would be worth reading.
   platform::setStderrLogLevel(platform::LogLevel::Error);
   return 0;

@@ -233,6 +233,10 @@ platform::AttributedString CalendarEventItem::popUpTextForEvent(
   if (!event.notes.empty()) {
     std::string notes = replaceAll(event.notes, "\r\n\r\n\r\n", "\r\n\r\n");
     notes = replaceAll(notes, "\r\n\r\n\r\n", "\r\n\r\n");
+    // Calendar files keep line feeds alone (their escape has no carriage
+    // return): those runs fold the same way.
+    notes = replaceAll(notes, "\n\n\n", "\n\n");
+    notes = replaceAll(notes, "\n\n\n", "\n\n");
     add("\r\rNotes:\r\r ", label);
     add(notes, value);
   }

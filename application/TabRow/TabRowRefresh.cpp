@@ -100,7 +100,9 @@ void TabRow::reselect(std::int64_t index, std::optional<std::string> uniqueID,
     auto item = tabrow::registeredItemWithUniqueID(*uniqueID);
     if (item && std::find(items_.begin(), items_.end(), item) != items_.end()) found = item;
   }
-  if (!found && name) {
+  // An empty name names nothing: unnamed items (day headers) are found by
+  // their place, not taken for the last unnamed one.
+  if (!found && name && !name->empty()) {
     for (const auto& item : items_)
       if (item->name() == name) found = item;
   }

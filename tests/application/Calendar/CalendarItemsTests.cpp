@@ -271,6 +271,10 @@ TEST_F(CalendarItemsTest, ThePopUpListsTheDetailsInOrderAndFoldsBlankLines) {
             "Event: Review\rTime: 9:00 AM - 10:00 AM\rOrganizer: Boss\rLocation: Room 4\rStatus: "
             "Tentative\rURL: https://example.com/r\rCalendar: Work\r\rAttendees: \r   \u2022 Ann"
             "\r\rNotes:\r\r one\r\n\r\n\r\n\r\ntwo");
+  // Notes read from a calendar file break lines with line feeds alone.
+  e.notes = "one\n\n\n\n\n\n\ntwo";
+  const std::string fed = CalendarEventItem::popUpTextForEvent(e).string();
+  EXPECT_EQ(fed.substr(fed.find("Notes:")), "Notes:\r\r one\n\n\n\ntwo");
   e.status = 0;
   e.attendees.clear();
   e.notes.clear();

@@ -51,6 +51,17 @@ TEST_F(TabRowTest, ReselectionPrefersThisRowsItemByIdentifierThenNameThenIndex) 
   row->itemsHaveChangedWithMaintainSelection(true, false);
   advance(0.06);
   EXPECT_EQ(selectedName(), "x");
+
+  // Items without a name (a calendar's day headers) are found again by their
+  // place, not taken for the last unnamed one.
+  provider->names = {"", "", "c"};
+  row->itemsHaveChangedWithMaintainSelection(false, false);
+  advance(0.06);
+  row->setSelectedItem(item(0), kSelectionMethodNone);
+  row->itemsHaveChangedWithMaintainSelection(true, false);
+  advance(0.06);
+  ASSERT_TRUE(row->selectedItem());
+  EXPECT_EQ(row->selectedItem()->index(), 0);
 }
 
 // The host lays the shrunken rows out again with animation, which locks

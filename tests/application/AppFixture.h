@@ -5,6 +5,7 @@
 
 #include "AppDelegate/AppDelegate.h"
 #include "ControllerFixture.h"
+#include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Settings.h"
 #include "platform/Bundle.h"
@@ -32,6 +33,15 @@ class AppTest : public SimDesktopTest {
   void launch() {
     if (!freshInstall) markInstalledAndWelcomed();
     delegate = launchApplication();
+  }
+  // Launched and settled: the panel's host view with its rows made (null,
+  // with a failure recorded, when there is none).
+  std::shared_ptr<HostView> launchWithRows() {
+    launch();
+    advance(3);
+    auto view = delegate->hostView();
+    EXPECT_TRUE(view && !view->tabRows().empty());
+    return view && !view->tabRows().empty() ? view : nullptr;
   }
   // Launches are those of a returning user (the one-time start-up done, this
   // version welcomed), whose start-up shows no alert that waits for an

@@ -750,11 +750,8 @@ class RowMenuActionsTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    launch();
-    advance(3);
-    view = delegate->hostView();
+    view = launchWithRows();
     ASSERT_NE(view, nullptr);
-    ASSERT_FALSE(view->tabRows().empty());
     delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
     ASSERT_EQ(delegate->state(), 1);
     platform::sim::SimEvents::shared().clear();

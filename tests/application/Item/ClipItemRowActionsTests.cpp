@@ -29,11 +29,8 @@ class ClipRowActionsTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    launch();
-    advance(3);
-    view = delegate->hostView();
+    view = launchWithRows();
     ASSERT_NE(view, nullptr);
-    ASSERT_FALSE(view->tabRows().empty());
   }
   void TearDown() override {
     clip.reset();

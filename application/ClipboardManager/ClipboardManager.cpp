@@ -225,7 +225,8 @@ void ClipboardManager::captureCurrentClipboardContents() {
     changeMask |= clipType;
     const std::string path = clipboardHistoryFolderPath_ + "/" + platform::generateUUIDString() +
                              "." + *extensionOfClipType(clipType);
-    const platform::PlistValue state(cubby->state());
+    // The cubby has served: its payload moves into the state.
+    const platform::PlistValue state(cubby->takeState());
     // Only the clip written last is compared: A A gives one clip, A B A three.
     if (pathToLastCapturedClipboard_ && clipTypeOfLastCapturedClipboard_ == clipType) {
       if (auto last = createCubbyFromClipFileAtPath(*pathToLastCapturedClipboard_);

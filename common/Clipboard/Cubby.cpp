@@ -144,11 +144,17 @@ std::vector<std::string> Cubby::allTypes() {
 }
 
 PlistDictionary Cubby::state() const {
+  Cubby copy(type_, data_);
+  return copy.takeState();
+}
+
+PlistDictionary Cubby::takeState() {
   PlistDictionary state;
   if (!type_) return state;
   state[CubbyTypeKey] = PlistValue(*type_);
   if (!data_) return state;
-  state[CubbyDataKey] = PlistValue(*data_);
+  state[CubbyDataKey] = PlistValue(std::move(*data_));
+  data_.reset();
   return state;
 }
 

@@ -72,6 +72,8 @@ class Cubby : public platform::PasteboardWriting, public std::enable_shared_from
 
   // Type first; stops at the first missing value.
   platform::PlistDictionary state() const;
+  // The same with the payload moved into it: the cubby is left without data.
+  platform::PlistDictionary takeState();
 
   bool isText() const;
   bool isImage() const;

@@ -3,11 +3,9 @@
 #include <filesystem>
 
 #include "DecorationManager/DecorationManager.h"
-#include "Item/ButtonItem.h"
-#include "Item/FileSystemItem.h"
+#include "Item/Item.h"
 #include "Providers/DropBoxTabRowProviderInformation.h"
 #include "Quorvant/Quorvant.h"
-#include "TabRow/TabRow.h"
 #include "platform/Format.h"
 #include "platform/Pasteboard.h"
 
@@ -17,22 +15,6 @@ constexpr double kCreatingShareLinkNoticeDuration = 2.0;
 
 std::shared_ptr<DropboxManager> cloudManager() {
   return quorvant ? quorvant->dropboxManager() : nullptr;
-}
-
-std::string normalized(const std::string& path) {
-  std::string text = std::filesystem::path(path).lexically_normal().string();
-  while (text.size() > 1 && text.back() == '/') text.pop_back();
-  return text;
-}
-
-std::optional<std::string> fileSystemPathOf(const std::shared_ptr<Item>& item) {
-  if (!item || !item->representsFileSystemItem()) return std::nullopt;
-  auto file = std::dynamic_pointer_cast<FileSystemItem>(item);
-  return file ? file->path() : std::nullopt;
-}
-
-bool samePath(const std::optional<std::string>& a, const std::optional<std::string>& b) {
-  return a && b && normalized(*a) == normalized(*b);
 }
 
 }  // namespace
@@ -65,41 +47,18 @@ std::shared_ptr<TabRowProviderInformation> DropboxContentsProvider::information(
 }
 
 std::uint64_t DropboxContentsProvider::numberOfItems() const {
-  if (folderPath()) {
-    const auto count = FolderContentsProvider::numberOfItems();
-    if (auto row = tabRow()) row->hideInstructionalMessage();
-    return count;
-  }
-  if (auto row = tabRow())
-    row->showInstructionalMessage(
-        "Quorvant cannot locate your Dropbox folder.\rPress the + button at left to specify your "
-        "Dropbox folder.");
-  return 1;
+  return numberOfItemsOrAskForFolder(
+      "Quorvant cannot locate your Dropbox folder.\rPress the + button at left to specify your "
+      "Dropbox folder.");
 }
 
 void DropboxContentsProvider::createItemsWithSize(platform::Size size) {
-  const platform::Rect frame{0, 0, size.width, size.height};
-  std::weak_ptr<DropboxContentsProvider> weak =
-      std::static_pointer_cast<DropboxContentsProvider>(shared_from_this());
-  if (!folderPath()) {
-    auto button = AddButtonItem::itemWithFrame(
-        frame, std::string("Specify Dropbox Folder..."), std::weak_ptr<void>(weak),
-        [weak](const std::shared_ptr<platform::Button>& sender) {
-          if (auto provider = weak.lock()) provider->specifyDropboxFolderPressed(sender);
-        });
-    button->setArrangeable(false);
-    button->setRemovable(false);
-    button->setTrashable(false);
-    addItem(button);
-    return;
-  }
-  if (auto item = quorvant ? quorvant->createFileSystemItemWithFrame(frame, "Dropbox", *folderPath())
-                           : nullptr) {
-    item->setRemovable(false);
-    item->setTrashable(false);
-    addItem(item);
-  }
-  FolderContentsProvider::createItemsWithSize(size);
+  createItemsLedByFolder(
+      size, "Specify Dropbox Folder...",
+      [](FolderContentsProvider& provider) {
+        static_cast<DropboxContentsProvider&>(provider).specifyDropboxFolderPressed(nullptr);
+      },
+      "Dropbox");
 }
 
 void DropboxContentsProvider::specifyDropboxFolderPressed(const std::shared_ptr<void>&) {
@@ -108,16 +67,16 @@ void DropboxContentsProvider::specifyDropboxFolderPressed(const std::shared_ptr<
 
 void DropboxContentsProvider::removeItemConfigureEntries(const std::shared_ptr<Item>& item,
                                                          MenuItems& existingItems) {
-  if (samePath(fileSystemPathOf(item), folderPath())) removeShowContainedItemsEntry(existingItems);
+  if (isFolderItem(item)) removeShowContainedItemsEntry(existingItems);
 }
 
 MenuItems DropboxContentsProvider::menuItemsForItemConfigure(const std::shared_ptr<Item>& item,
                                                              const MenuItems& existingItems) {
   MenuItems entries = FolderContentsProvider::menuItemsForItemConfigure(item, existingItems);
-  const auto path = fileSystemPathOf(item);
+  const auto path = fileSystemPathOfItem(item);
   if (!path) return entries;
   auto manager = cloudManager();
-  if (manager && samePath(path, manager->dropboxFolderPath())) return entries;
+  if (manager && isSamePath(path, manager->dropboxFolderPath())) return entries;
   std::weak_ptr<DropboxContentsProvider> weak =
       std::static_pointer_cast<DropboxContentsProvider>(shared_from_this());
   auto share = platform::MenuItem::make(
@@ -137,7 +96,7 @@ void DropboxContentsProvider::createShareLinkSelected(
   quorvant->dismissQuorvant();
   const auto* held = std::any_cast<std::shared_ptr<Item>>(&sender->representedObject());
   const auto item = held ? *held : nullptr;
-  const auto path = fileSystemPathOf(item);
+  const auto path = fileSystemPathOfItem(item);
   if (!path) return;
   auto manager = cloudManager();
   if (!manager) return;
@@ -145,7 +104,7 @@ void DropboxContentsProvider::createShareLinkSelected(
   const std::string name = item->name().value_or("");
   // The row lists only the folder's top level: the last component is the
   // path within the folder.
-  const std::string relative = std::filesystem::path(normalized(*path)).filename().string();
+  const std::string relative = std::filesystem::path(normalizedPath(*path)).filename().string();
   manager->createShareLinkToFileInDropboxAtPath(
       relative, [name](const std::optional<std::string>& link,
                        const std::optional<platform::Error>& error) {

@@ -700,3 +700,67 @@ void registerFolderContentsProvider() {
                                [] { return FolderContentsProvider::make(); },
                                &FolderContentsProvider::information});
 }
+
+// ------------------------------------------------ a folder pointed out first
+
+std::uint64_t FolderContentsProvider::numberOfItemsOrAskForFolder(
+    const std::string& missingMessage) const {
+  if (folderPath()) {
+    const auto count = FolderContentsProvider::numberOfItems();
+    if (auto row = tabRow()) row->hideInstructionalMessage();
+    return count;
+  }
+  if (auto row = tabRow()) row->showInstructionalMessage(missingMessage);
+  return 1;
+}
+
+void FolderContentsProvider::createItemsLedByFolder(
+    platform::Size size, const std::string& buttonTitle,
+    std::function<void(FolderContentsProvider&)> pressed, const std::string& folderName,
+    const std::function<void(Item&)>& prepare) {
+  const platform::Rect frame{0, 0, size.width, size.height};
+  if (!folderPath()) {
+    std::weak_ptr<FolderContentsProvider> weak = self();
+    auto button = AddButtonItem::itemWithFrame(
+        frame, buttonTitle, std::weak_ptr<void>(weak),
+        [weak, pressed = std::move(pressed)](const std::shared_ptr<platform::Button>&) {
+          if (auto provider = weak.lock()) pressed(*provider);
+        });
+    button->setArrangeable(false);
+    button->setRemovable(false);
+    button->setTrashable(false);
+    addItem(button);
+    return;
+  }
+  if (auto item =
+          quorvant ? quorvant->createFileSystemItemWithFrame(frame, folderName, *folderPath())
+                   : nullptr) {
+    item->setRemovable(false);
+    item->setTrashable(false);
+    if (prepare) prepare(*item);
+    addItem(item);
+  }
+  FolderContentsProvider::createItemsWithSize(size);
+}
+
+bool FolderContentsProvider::isFolderItem(const std::shared_ptr<Item>& item) const {
+  return isSamePath(fileSystemPathOfItem(item), folderPath());
+}
+
+std::optional<std::string> FolderContentsProvider::fileSystemPathOfItem(
+    const std::shared_ptr<Item>& item) {
+  if (!item || !item->representsFileSystemItem()) return std::nullopt;
+  auto file = std::dynamic_pointer_cast<FileSystemItem>(item);
+  return file ? file->path() : std::nullopt;
+}
+
+std::string FolderContentsProvider::normalizedPath(const std::string& path) {
+  std::string text = std::filesystem::path(path).lexically_normal().string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return text;
+}
+
+bool FolderContentsProvider::isSamePath(const std::optional<std::string>& a,
+                                        const std::optional<std::string>& b) {
+  return a && b && normalizedPath(*a) == normalizedPath(*b);
+}

@@ -4,6 +4,7 @@
 // row offers the user's standard folders and a "Choose Folder..." button.
 // The folder is watched, so the row follows changes on disk.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,6 +113,24 @@ class FolderContentsProvider : public TabRowProvider,
   // Negative when a goes before b, positive after, 0 when their keys are
   // equal (the listing order then stays).
   int compare(const FileOrFolder& a, const FileOrFolder& b) const;
+
+  // --- rows whose folder the user points out first (a cloud folder, a
+  // capture folder)
+  // Without a folder: one item, the button, under `missingMessage`.
+  std::uint64_t numberOfItemsOrAskForFolder(const std::string& missingMessage) const;
+  // Without a folder, the button titled `buttonTitle` doing `pressed`; with
+  // one, the folder's own item (named `folderName`, kept in the row, handed
+  // to `prepare` first) before its contents.
+  void createItemsLedByFolder(platform::Size size, const std::string& buttonTitle,
+                              std::function<void(FolderContentsProvider&)> pressed,
+                              const std::string& folderName,
+                              const std::function<void(Item&)>& prepare = nullptr);
+  // The item stands for this row's folder itself.
+  bool isFolderItem(const std::shared_ptr<Item>& item) const;
+  static std::optional<std::string> fileSystemPathOfItem(const std::shared_ptr<Item>& item);
+  // Without "." or ".." steps or a trailing slash.
+  static std::string normalizedPath(const std::string& path);
+  static bool isSamePath(const std::optional<std::string>& a, const std::optional<std::string>& b);
 
   // --- standard folders
   std::vector<SystemFolder> getSystemFolders() const;

@@ -167,17 +167,23 @@ void ClipItem::copySelected(const std::shared_ptr<platform::MenuItem>&) {
   showNotice("Copied to System Clipboard", 0.66);
 }
 
-void ClipItem::pasteSelected(const std::shared_ptr<platform::MenuItem>&) {
-  // Held until the paste is done, whatever the row does meanwhile.
-  auto self = shared_from_this();
+std::shared_ptr<ClipboardManager> ClipItem::lendPayloadToClipboard() {
   if (quorvant) quorvant->dismissQuorvant();
   runMainLoopBriefly();
   auto cubby = cubbyOfContents();
   auto manager = clipboardManager();
-  if (!cubby || !manager) return;
+  if (!cubby || !manager) return nullptr;
   manager->saveClipboardContents();
   manager->suppressClipboardHistoryCapture();
   cubby->copyToClipboard();
+  return manager;
+}
+
+void ClipItem::pasteSelected(const std::shared_ptr<platform::MenuItem>&) {
+  // Held until the paste is done, whatever the row does meanwhile.
+  auto self = shared_from_this();
+  auto manager = lendPayloadToClipboard();
+  if (!manager) return;
   if (quorvant) quorvant->invokePasteCommand();
   // The user's clipboard comes back once the application has taken the paste.
   std::weak_ptr<ClipboardManager> weakManager = manager;
@@ -219,14 +225,8 @@ void ClipItem::documentSelected(const std::shared_ptr<platform::MenuItem>&) {
 
 void ClipItem::previewSelected(const std::shared_ptr<platform::MenuItem>&) {
   auto self = shared_from_this();
-  if (quorvant) quorvant->dismissQuorvant();
-  runMainLoopBriefly();
-  auto cubby = cubbyOfContents();
-  auto manager = clipboardManager();
-  if (!cubby || !manager) return;
-  manager->saveClipboardContents();
-  manager->suppressClipboardHistoryCapture();
-  cubby->copyToClipboard();
+  auto manager = lendPayloadToClipboard();
+  if (!manager) return;
   AppleScript script;
   for (const char* line :
        {"tell application \"Preview\"", "   activate", "end tell",

@@ -12,6 +12,7 @@
 
 #include "Item/Item.h"
 
+class ClipboardManager;
 class Cubby;
 
 inline const std::string ClipItemFilePathKey = "ClipItemFilePath";
@@ -64,6 +65,10 @@ class ClipItem : public Item {
   void removeSelected(const std::shared_ptr<platform::MenuItem>& sender);
 
  private:
+  // Sends the panel away and puts this clip alone on the clipboard, the
+  // user's own saved and capture held off: the manager, to give both back;
+  // null (nothing done) when the clip cannot be read.
+  std::shared_ptr<ClipboardManager> lendPayloadToClipboard();
   void initialize();
   std::int32_t clipType_ = 0;
   std::optional<std::string> clipFilePath_;

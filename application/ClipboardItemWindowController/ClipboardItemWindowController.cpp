@@ -13,22 +13,6 @@ constexpr double kWindowWidth = 420;
 constexpr double kWindowHeight = 200;
 }  // namespace
 
-// The dialog's content: it takes the keys no control takes (the name field
-// passes them on) and hands them to the controller.
-class ClipboardItemWindowController::ContentView : public platform::View {
- public:
-  ContentView(Rect frame, std::weak_ptr<ClipboardItemWindowController> controller)
-      : View(frame), controller_(std::move(controller)) {}
-  bool isFlipped() const override { return true; }
-  bool acceptsFirstResponder() const override { return true; }
-  void keyDown(const platform::Event& event) override {
-    if (auto controller = controller_.lock()) controller->keyDown(event);
-  }
-
- private:
-  std::weak_ptr<ClipboardItemWindowController> controller_;
-};
-
 std::shared_ptr<ClipboardItemWindowController>
 ClipboardItemWindowController::initWithClipboardItemConfiguration(
     const ClipboardItemConfiguration& configuration, Completion completion) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "ClipboardItemWindowController/ClipboardItemConfiguration.h"
+#include "Views/DialogContentView.h"
 #include "platform/Button.h"
 #include "platform/Event.h"
 #include "platform/Matrix.h"
@@ -59,7 +60,7 @@ class ClipboardItemWindowController
   }
 
  private:
-  class ContentView;
+  using ContentView = DialogContentView<ClipboardItemWindowController>;
   void loadWindow();
   void windowDidLoad();
 

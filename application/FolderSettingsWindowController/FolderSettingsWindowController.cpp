@@ -85,22 +85,6 @@ std::string folderName(const std::string& path, bool isTrash) {
 
 }  // namespace
 
-// The dialog's content: it takes the keys no control takes and hands them
-// to the controller.
-class FolderSettingsWindowController::ContentView : public platform::View {
- public:
-  ContentView(Rect frame, std::weak_ptr<FolderSettingsWindowController> controller)
-      : View(frame), controller_(std::move(controller)) {}
-  bool isFlipped() const override { return true; }
-  bool acceptsFirstResponder() const override { return true; }
-  void keyDown(const platform::Event& event) override {
-    if (auto controller = controller_.lock()) controller->keyDown(event);
-  }
-
- private:
-  std::weak_ptr<FolderSettingsWindowController> controller_;
-};
-
 std::shared_ptr<FolderSettingsWindowController>
 FolderSettingsWindowController::initWithFolderSettings(const FolderSettings& settings,
                                                        const std::string& forFolderAtPath,

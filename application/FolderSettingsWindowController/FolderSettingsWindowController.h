@@ -15,6 +15,7 @@
 #include <string>
 
 #include "FolderManager/FolderSettings.h"
+#include "Views/DialogContentView.h"
 #include "platform/Button.h"
 #include "platform/CheckBox.h"
 #include "platform/PopUpButton.h"
@@ -141,7 +142,7 @@ class FolderSettingsWindowController
   std::shared_ptr<platform::PushButton> cancelButton() const { return cancelButton_; }
 
  private:
-  class ContentView;
+  using ContentView = DialogContentView<FolderSettingsWindowController>;
   void loadWindow();
   void windowDidLoad();
   bool isYosemiteOrLater() const;

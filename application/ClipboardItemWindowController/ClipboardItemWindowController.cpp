@@ -104,17 +104,8 @@ void ClipboardItemWindowController::windowDidLoad() {
 }
 
 void ClipboardItemWindowController::runModal() {
-  // The panel sits at the interactive level for exactly the modal run.
-  struct Interaction {
-    Interaction() {
-      if (quorvant) quorvant->beginUserInteraction();
-    }
-    ~Interaction() {
-      if (quorvant) quorvant->endUserInteraction();
-    }
-  };
   auto self = shared_from_this();  // an action may drop the caller's last reference
-  Interaction interaction;
+  ScopedUserInteraction interaction;
   auto shown = window();
   shown->center();
   shown->makeKeyAndOrderFront();

@@ -284,17 +284,8 @@ std::shared_ptr<FolderManager> FolderSettingsWindowController::folderManager() c
 }
 
 void FolderSettingsWindowController::runModal() {
-  // The panel sits at the interactive level for exactly the modal run.
-  struct Interaction {
-    Interaction() {
-      if (quorvant) quorvant->beginUserInteraction();
-    }
-    ~Interaction() {
-      if (quorvant) quorvant->endUserInteraction();
-    }
-  };
   auto self = shared_from_this();  // an action may drop the caller's last reference
-  Interaction interaction;
+  ScopedUserInteraction interaction;
   window_->center();
   window_->makeKeyAndOrderFront();
   window_->makeFirstResponder(contentView_);

@@ -82,14 +82,9 @@ void SetHotKeyWindowController::windowDidLoad() {
 bool SetHotKeyWindowController::runModal() {
   // The package is off for exactly the modal run, and back on however it ends.
   struct Interaction {
-    Interaction() {
-      if (quorvant) quorvant->beginUserInteraction();
-      DisableKestruneHotKeys();
-    }
-    ~Interaction() {
-      EnableKestruneHotKeys();
-      if (quorvant) quorvant->endUserInteraction();
-    }
+    ScopedUserInteraction panel;
+    Interaction() { DisableKestruneHotKeys(); }
+    ~Interaction() { EnableKestruneHotKeys(); }
   };
   long code = kCancelCode;
   {

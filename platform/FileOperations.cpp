@@ -8,8 +8,12 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,12 +21,33 @@
 #include "platform/Clock.h"
 #include "platform/FileManager.h"
 #include "platform/UUID.h"
+#include "platform/testing/FileOperationsTesting.h"
 
 namespace fs = std::filesystem;
 
 namespace platform {
 
 namespace {
+
+std::atomic<bool> movesCrossFileSystems{false};
+
+std::mutex& copyObserverLock() {
+  static std::mutex lock;
+  return lock;
+}
+std::function<void(const std::string&)>& copyObserver() {
+  static std::function<void(const std::string&)> observer;
+  return observer;
+}
+
+void tellCopyObserver(const std::string& source) {
+  std::function<void(const std::string&)> observer;
+  {
+    std::lock_guard lock(copyObserverLock());
+    observer = copyObserver();
+  }
+  if (observer) observer(source);
+}
 
 std::error_code errnoCode(int error) {
   return std::error_code(error, std::generic_category());
@@ -143,9 +168,24 @@ std::error_code copyContents(int in, int out) {
   }
 }
 
+// One object a move copied, as it was when it was read: only that object,
+// unchanged, may go from the source afterwards.
+struct CopiedObject {
+  std::string path;
+  dev_t device = 0;
+  std::uint64_t inode = 0;
+  bool folder = false;
+  std::uint64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::uint32_t modifiedNanoseconds = 0;
+};
+
 class Copier {
  public:
   explicit Copier(bool forMove) : forMove_(forMove) {}
+
+  // What a move copied, each folder after its contents.
+  const std::vector<CopiedObject>& copied() const { return copied_; }
 
   // Copies `from` to `to`, which this call creates and must not exist.
   std::error_code copy(const std::string& from, const std::string& to, int depth) {
@@ -166,6 +206,11 @@ class Copier {
       ec = errnoCode(ENOTSUP);
     if (ec) return ec;
     if (!S_ISLNK(st.stx_mode)) keepCreationDate(from, to, st);
+    if (forMove_)
+      copied_.push_back({from, makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino,
+                         S_ISDIR(st.stx_mode), st.stx_size, st.stx_mtime.tv_sec,
+                         st.stx_mtime.tv_nsec});
+    tellCopyObserver(from);
     return {};
   }
 
@@ -275,7 +320,29 @@ class Copier {
 
   bool forMove_;
   std::vector<std::pair<dev_t, std::uint64_t>> ancestors_;
+  std::vector<CopiedObject> copied_;
 };
+
+// Removes from a moved source what the copy took, as it was then: a file
+// changed or replaced since, or one that arrived meanwhile, stays, and so
+// does the folder holding it.
+void removeCopied(const std::vector<CopiedObject>& copied) {
+  for (const auto& object : copied) {
+    struct statx st {};
+    if (::statx(AT_FDCWD, object.path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &st) != 0)
+      continue;
+    if (makedev(st.stx_dev_major, st.stx_dev_minor) != object.device || st.stx_ino != object.inode)
+      continue;
+    if (object.folder) {
+      if (S_ISDIR(st.stx_mode)) ::rmdir(object.path.c_str());  // not empty: it stays
+      continue;
+    }
+    if (st.stx_size != object.size || st.stx_mtime.tv_sec != object.modifiedSeconds ||
+        st.stx_mtime.tv_nsec != object.modifiedNanoseconds)
+      continue;
+    ::unlink(object.path.c_str());
+  }
+}
 
 bool isSameOrInside(const std::string& path, const std::string& folder) {
   std::error_code ec;
@@ -288,8 +355,10 @@ bool isSameOrInside(const std::string& path, const std::string& folder) {
 }
 
 // Copies `from` whole under a temporary name in the destination folder, then
-// renames it to `to` without replacing anything.
-std::error_code copyIntoPlace(const std::string& from, const std::string& to, bool forMove) {
+// renames it to `to` without replacing anything. A move's copy hands back
+// what it copied.
+std::error_code copyIntoPlace(const std::string& from, const std::string& to, bool forMove,
+                              std::vector<CopiedObject>* copied = nullptr) {
   struct stat st {};
   if (::lstat(from.c_str(), &st) != 0) return lastError();
   if (exists(to)) return errnoCode(EEXIST);
@@ -303,8 +372,12 @@ std::error_code copyIntoPlace(const std::string& from, const std::string& to, bo
   Copier copier(forMove);
   std::error_code ec = copier.copy(from, temporary, 0);
   if (!ec) ec = renameWithoutReplacing(temporary, to);
-  if (ec) removeMadeTree(temporary);
-  return ec;
+  if (ec) {
+    removeMadeTree(temporary);
+    return ec;
+  }
+  if (copied) *copied = copier.copied();
+  return {};
 }
 
 void stampAdded(const std::string& path, AddedDate added) {
@@ -319,12 +392,15 @@ std::error_code moveFileSystemObject(const fs::path& fromPath, const fs::path& t
   const std::string from = withoutTrailingSlashes(fromPath);
   const std::string to = withoutTrailingSlashes(toPath);
   if (from.empty() || to.empty()) return errnoCode(EINVAL);
-  std::error_code ec = renameWithoutReplacing(from, to);
+  std::error_code ec = movesCrossFileSystems.load() ? errnoCode(EXDEV)
+                                                     : renameWithoutReplacing(from, to);
   if (ec == std::errc::cross_device_link) {
-    ec = copyIntoPlace(from, to, true);
+    std::vector<CopiedObject> copied;
+    ec = copyIntoPlace(from, to, true, &copied);
     if (ec) return ec;
-    // The copy is whole and in place: the move is done once the original goes.
-    fs::remove_all(from, ec);
+    // Everything asked for is in place: the move is done, whatever of the
+    // source cannot go.
+    removeCopied(copied);
   }
   if (!ec) stampAdded(to, added);
   return ec;
@@ -338,6 +414,64 @@ std::error_code copyFileSystemObject(const fs::path& fromPath, const fs::path& t
   std::error_code ec = copyIntoPlace(from, to, false);
   if (!ec) stampAdded(to, added);
   return ec;
+}
+
+namespace {
+
+// The path with its folders resolved and the last component itself not
+// followed: the object a removal of the path takes.
+fs::path objectPath(const fs::path& path) {
+  const fs::path plain = fs::path(withoutTrailingSlashes(path)).lexically_normal();
+  std::error_code ec;
+  const fs::path folder = fs::weakly_canonical(fs::absolute(plain, ec).parent_path(), ec);
+  return ec ? plain : folder / plain.filename();
+}
+
+// What a path finally names, every link followed; none when it names
+// nothing (a dangling link, a loop).
+std::optional<fs::path> resolvedPath(const fs::path& path) {
+  std::error_code ec;
+  fs::path resolved = fs::canonical(path, ec);
+  if (ec) return std::nullopt;
+  return resolved;
+}
+
+bool isSameOrWithin(const fs::path& inner, const fs::path& folder) {
+  const fs::path relative = inner.lexically_relative(folder);
+  return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
+bool removalWouldTake(const fs::path& removed, const fs::path& kept) {
+  if (removed.empty() || kept.empty()) return false;
+  const fs::path taken = objectPath(removed);
+  // The kept object itself, however spelled.
+  if (isSameOrWithin(objectPath(kept), taken) ||
+      isSameOrWithin(fs::path(withoutTrailingSlashes(kept)).lexically_normal(),
+                     fs::path(withoutTrailingSlashes(removed)).lexically_normal()))
+    return true;
+  // What it resolves to, when that is there.
+  const auto keptTarget = resolvedPath(kept);
+  if (keptTarget && isSameOrWithin(*keptTarget, taken)) return true;
+  // The same file or folder by what both resolve to.
+  const auto removedTarget = resolvedPath(removed);
+  if (keptTarget && removedTarget && *keptTarget == *removedTarget) return true;
+  struct stat a {}, b{};
+  return ::stat(removed.c_str(), &a) == 0 && ::stat(kept.c_str(), &b) == 0 &&
+         a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// ---------------------------------------------------------------- test seam
+// Defined here, beside the state it reaches into; only tests include its header.
+
+void FileOperationsTesting::setMovesCrossFileSystems(bool on) {
+  movesCrossFileSystems.store(on);
+}
+
+void FileOperationsTesting::setCopyObserver(std::function<void(const std::string&)> observer) {
+  std::lock_guard lock(copyObserverLock());
+  copyObserver() = std::move(observer);
 }
 
 }  // namespace platform

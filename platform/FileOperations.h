@@ -19,8 +19,10 @@ enum class AddedDate { Stamp, Keep };
 // Moves a file, link or folder to `to`, which must not exist (EEXIST, the
 // source untouched). Across file systems the source is copied whole to a
 // temporary name in the destination folder (links as links, modes, dates and
-// user attributes kept), renamed into place and only then removed. A move
-// that cannot remove every part of the source fails before copying (EACCES).
+// user attributes kept) and renamed into place; then only what was copied is
+// removed from the source: what arrived or changed there since stays, and
+// the move still counts as done. A move that cannot remove every part of the
+// source fails before copying (EACCES).
 std::error_code moveFileSystemObject(const std::filesystem::path& from,
                                      const std::filesystem::path& to,
                                      AddedDate added = AddedDate::Stamp);
@@ -31,5 +33,11 @@ std::error_code moveFileSystemObject(const std::filesystem::path& from,
 std::error_code copyFileSystemObject(const std::filesystem::path& from,
                                      const std::filesystem::path& to,
                                      AddedDate added = AddedDate::Stamp);
+
+// Whether removing the object at `removed` (the object itself: a link there
+// is not followed) would take `kept` or what `kept` resolves to, or whether
+// the two are the same file or folder by what they resolve to. Whatever
+// replaces `removed` with `kept` asks first and leaves both alone when so.
+bool removalWouldTake(const std::filesystem::path& removed, const std::filesystem::path& kept);
 
 }  // namespace platform

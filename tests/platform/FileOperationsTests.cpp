@@ -18,6 +18,7 @@
 #include "platform/LaunchServices.h"
 #include "platform/Paths.h"
 #include "platform/Recycle.h"
+#include "platform/testing/FileOperationsTesting.h"
 #include "support/TestEnvironment.h"
 
 using namespace platform;
@@ -644,6 +645,97 @@ TEST_F(FileOperationsTest, AMoveAcrossFileSystemsCopiesThenRemovesAndKeepsAllOnF
   ASSERT_FALSE(moveFileSystemObject(other + "/link", home + "/link"));
   EXPECT_EQ(fs::read_symlink(home + "/link"), "/nowhere");
   EXPECT_FALSE(fs::is_symlink(other + "/link"));
+}
+
+// Moves take the copy path for as long as it lives, as between two volumes.
+struct CrossFileSystemMoves {
+  CrossFileSystemMoves() { FileOperationsTesting::setMovesCrossFileSystems(true); }
+  ~CrossFileSystemMoves() {
+    FileOperationsTesting::setMovesCrossFileSystems(false);
+    FileOperationsTesting::setCopyObserver(nullptr);
+  }
+};
+
+TEST_F(FileOperationsTest, AMoveByCopyRemovesOnlyWhatItCopiedAndWhatArrivedMeanwhileStays) {
+  CrossFileSystemMoves crossing;
+  makeFile("Docs/Folder/a.txt", "a");
+  makeFile("Docs/Folder/b.txt", "b");
+  makeFile("Docs/Folder/Sub/c.txt", "c");
+  setModification(home + "/Docs/Folder/a.txt", 1'000'000);
+  const std::string source = home + "/Docs/Folder";
+  int made = 0;
+  FileOperationsTesting::setCopyObserver([&](const std::string& copied) {
+    // Another program adds a file once the copy is under way, and changes a
+    // file the copy has already read.
+    if (made++ == 0) makeFile("Docs/Folder/late.txt", "late");
+    if (copied == source + "/a.txt") std::ofstream(copied, std::ios::app) << " and more";
+  });
+
+  ASSERT_FALSE(moveFileSystemObject(source, home + "/Moved")) << "everything asked for arrived";
+  EXPECT_EQ(readFile(home + "/Moved/a.txt"), "a");
+  EXPECT_EQ(readFile(home + "/Moved/b.txt"), "b");
+  EXPECT_EQ(readFile(home + "/Moved/Sub/c.txt"), "c");
+  EXPECT_FALSE(fs::exists(home + "/Moved/late.txt"));
+  // What was not carried stays where it was; what was carried is gone.
+  EXPECT_EQ(namesIn(source), (std::vector<std::string>{"a.txt", "late.txt"}));
+  EXPECT_EQ(readFile(source + "/late.txt"), "late");
+  EXPECT_EQ(readFile(source + "/a.txt"), "a and more");
+  EXPECT_FALSE(hasCopyLeftovers(home));
+
+  // Nothing arrives: the source goes whole, a lone link as a link.
+  makeFile("Docs/Other/x.txt", "x");
+  fs::create_symlink("x.txt", home + "/Docs/Other/link");
+  FileOperationsTesting::setCopyObserver(nullptr);
+  ASSERT_FALSE(moveFileSystemObject(home + "/Docs/Other", home + "/Moved/Other"));
+  EXPECT_FALSE(fs::exists(home + "/Docs/Other"));
+  EXPECT_EQ(fs::read_symlink(home + "/Moved/Other/link"), "x.txt");
+  fs::create_symlink(home + "/Moved/b.txt", home + "/Docs/to-b");
+  ASSERT_FALSE(moveFileSystemObject(home + "/Docs/to-b", home + "/to-b"));
+  EXPECT_EQ(fs::read_symlink(home + "/to-b"), home + "/Moved/b.txt");
+  EXPECT_EQ(readFile(home + "/Moved/b.txt"), "b");
+}
+
+TEST_F(FileOperationsTest, ARemovalThatWouldTakeWhatIsKeptOrWhatItResolvesToIsKnown) {
+  makeFile("Docs/Notes.txt", "notes");
+  makeFile("Docs/Projects/plan.txt", "plan");
+  makeFile("Src/Other.txt", "other");
+  fs::create_directories(home + "/Links");
+  const std::string links = home + "/Links";
+  fs::create_symlink("../Docs/Notes.txt", links + "/to-notes");
+  fs::create_directory_symlink("../Docs/Projects", links + "/to-projects");
+  fs::create_symlink("../Docs/Projects/plan.txt", links + "/into-projects");
+  fs::create_directory_symlink("../Docs", links + "/to-docs");
+  fs::create_symlink("../nowhere", links + "/dangling");
+  fs::create_symlink("loop-b", links + "/loop-a");
+  fs::create_symlink("loop-a", links + "/loop-b");
+  fs::create_symlink("../Src/Other.txt", home + "/Docs/to-other");
+  ASSERT_EQ(::link((home + "/Src/Other.txt").c_str(), (home + "/Docs/hard.txt").c_str()), 0);
+  struct Case {
+    std::string removed, kept;
+    bool takes;
+  };
+  const Case cases[] = {
+      {home + "/Docs/Notes.txt", home + "/Src/Other.txt", false},
+      {home + "/Docs/Notes.txt", home + "/Docs/Notes.txt", true},
+      {home + "/Docs/Projects", home + "/Docs/Projects/plan.txt", true},
+      {home + "/Docs/Notes.txt", links + "/to-notes", true},
+      {home + "/Docs/Projects", links + "/to-projects", true},
+      {home + "/Docs/Projects", links + "/into-projects", true},
+      {home + "/Docs/Notes.txt", links + "/to-docs/Notes.txt", true},
+      {home + "/Docs/Notes.txt", links + "/to-docs/", false},
+      {home + "/Docs", links + "/to-docs", true},
+      // Removing a link takes only the link; one to the kept object is the same by resolution.
+      {links + "/to-docs", home + "/Docs/Notes.txt", false},
+      {home + "/Docs/to-other", home + "/Src/Other.txt", true},
+      {home + "/Docs/hard.txt", home + "/Src/Other.txt", true},
+      {home + "/Docs/Notes.txt", links + "/dangling", false},
+      {links + "/dangling", links + "/dangling", true},
+      {home + "/Docs/Notes.txt", links + "/loop-a", false},
+      {links + "/loop-b", links + "/loop-a", false},
+      {links + "/loop-a", links + "/loop-a/", true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(removalWouldTake(c.removed, c.kept), c.takes) << c.removed << " / " << c.kept;
 }
 
 TEST_F(FileOperationsTest, NamesAreDataWhateverTheirBytes) {

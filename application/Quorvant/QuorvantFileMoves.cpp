@@ -21,6 +21,7 @@
 #include "platform/FileManager.h"
 #include "platform/FileOperations.h"
 #include "platform/Format.h"
+#include "platform/Paths.h"
 #include "platform/UUID.h"
 #include "platform/Workspace.h"
 
@@ -99,22 +100,19 @@ bool sameObject(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
-// The path with its folders resolved, the last component itself not followed.
-std::string resolvedFolderPath(const std::string& path) {
+// The Trash, or a folder in it: what is there was thrown away, and a move
+// there must never take the place of it.
+bool isInTrash(const std::string& folder) {
   std::error_code ec;
-  const fs::path p(path);
-  const fs::path folder = fs::weakly_canonical(p.parent_path(), ec);
-  return ec ? path : (folder / p.filename()).string();
-}
-
-// Whether `destination` is `source` or a folder holding it.
-bool isOrHolds(const std::string& destination, const std::string& source) {
-  if (sameObject(destination, source)) return true;
-  const std::string folder = resolvedFolderPath(destination);
-  const std::string inner = resolvedFolderPath(source);
-  return inner == folder ||
-         (inner.size() > folder.size() && inner.compare(0, folder.size(), folder) == 0 &&
-          (folder == "/" || inner[folder.size()] == '/'));
+  const fs::path plain = fs::path(folder).lexically_normal();
+  const fs::path resolved = fs::weakly_canonical(plain, ec);
+  for (const auto& spelling : {plain, ec ? plain : resolved})
+    for (const auto& component : spelling)
+      if (component == ".Trash") return true;
+  const fs::path trash = fs::weakly_canonical(platform::trashDirectory(), ec);
+  if (ec || resolved.empty()) return false;
+  const fs::path relative = resolved.lexically_relative(trash);
+  return !relative.empty() && *relative.begin() != "..";
 }
 
 enum class ConflictAnswer { KeepBoth, Stop, Replace, Failed };
@@ -159,9 +157,10 @@ bool carryOut(const QueuedFile& queued, std::int32_t operation,
   const std::string& destination = queued.file.destinationPath;
   std::string setAside;
   if (queued.replace && somethingExistsAt(destination)) {
-    // Deleting a folder that holds a file still to go would lose that file.
+    // Never what this file or one still to go is, holds or resolves to:
+    // replacing a file with a link to it would lose the file.
     for (std::size_t i = index; i < queue.size(); ++i)
-      if (isOrHolds(destination, queue[i].file.sourcePath)) return false;
+      if (platform::removalWouldTake(destination, queue[i].file.sourcePath)) return false;
     setAside =
         platform::format("%@/.quorvant-replaced-%@", fs::path(destination).parent_path().string(),
                          platform::generateUUIDString());
@@ -201,6 +200,8 @@ std::string noticeText(std::int32_t operation, long queued, long failures) {
 void Quorvant::operateOnItems(const std::vector<std::string>& paths, const std::string& toFolder,
                               std::int32_t operation) {
   const std::string folder = withoutTrailingSlashes(toFolder);
+  // Into the Trash a name taken gets the next free one, as trashing does.
+  const bool intoTrash = isInTrash(folder);
   std::vector<QueuedFile> queue;
   // Names in the folder that files of this operation are to take.
   std::set<std::string> claimed;
@@ -221,7 +222,12 @@ void Quorvant::operateOnItems(const std::vector<std::string>& paths, const std::
       file.destinationPath = platform::format(
           "%@/%@", folder, freeFileName(folder, file.name, pathExtension(source), claimed));
     };
-    if (claimed.count(component) != 0) {
+    if (intoTrash && (claimed.count(component) != 0 || somethingExistsAt(file.destinationPath))) {
+      const fs::path name(component);
+      file.destinationPath = platform::format(
+          "%@/%@", folder,
+          freeFileName(folder, name.stem().string(), name.extension().string(), claimed));
+    } else if (claimed.count(component) != 0) {
       // An earlier file of this operation takes the name: never ask to replace it.
       keepBoth();
     } else if (somethingExistsAt(file.destinationPath)) {

@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 
 #include "application/AppFixture.h"
 #include "platform/Application.h"
+#include "platform/Paths.h"
 #include "platform/sim/SimAlerts.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +58,29 @@ class FileMovesTest : public AppTest {
     platform::sim::SimInput::shared().queueAnswer(button);
   }
   static std::vector<std::string> alerts() { return SimEvents::shared().textsOfKind("alert"); }
+  // What a folder holds, sorted: "name: text" for a file, "name/ a b" for a
+  // folder with its names, "name -> target" for a link.
+  static std::vector<std::string> described(const std::string& path) {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::directory_iterator(path)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_symlink()) {
+        entries.push_back(name + " -> " + fs::read_symlink(entry.path()).string());
+      } else if (entry.is_directory()) {
+        std::vector<std::string> inner;
+        for (const auto& e : fs::directory_iterator(entry.path()))
+          inner.push_back(e.path().filename().string());
+        std::sort(inner.begin(), inner.end());
+        std::string text = name + "/";
+        for (const auto& n : inner) text += " " + n;
+        entries.push_back(text);
+      } else {
+        entries.push_back(name + ": " + read(entry.path().string()));
+      }
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }
 
   std::string folder;
 };
@@ -146,6 +171,153 @@ TEST_F(FileMovesTest, AConflictAsksThroughAScriptAndEachAnswerDoesItsPart) {
     EXPECT_EQ(SimEvents::shared().textsOfKind("notice"),
               c.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.notice});
   }
+}
+
+TEST_F(FileMovesTest, WhatTheSourceIsOrResolvesToIsNeverSetAsideAndLinksGoAsLinks) {
+  using Names = std::vector<std::string>;
+  struct Row {
+    std::string kind;
+    std::function<std::string()> setUp;  // the source; Target holds its namesake
+    Names before;                        // Target's contents, also after "Stop"
+    Names replaced;                      // after "Replace"
+    bool replaceFails;
+    Names keptBoth;  // after "Keep Both"
+    bool asked = true;
+  };
+  const std::string src = home + "/Source";
+  auto link = [](const std::string& target, const std::string& at) {
+    fs::create_directories(fs::path(at).parent_path());
+    fs::create_symlink(target, at);
+  };
+  const Row rows[] = {
+      {"file", [&] { write(folder + "/Notes.txt", "old"); return source("Notes.txt"); },
+       {"Notes.txt: old"}, {"Notes.txt: new"}, false, {"Notes 2.txt: new", "Notes.txt: old"}},
+      {"folder",
+       [&] {
+         write(folder + "/Projects/b.txt", "b");
+         write(src + "/Projects/a.txt", "a");
+         return src + "/Projects";
+       },
+       {"Projects/ b.txt"}, {"Projects/ a.txt"}, false, {"Projects 2/ a.txt", "Projects/ b.txt"}},
+      {"link to the file it would replace",
+       [&] {
+         write(folder + "/Notes.txt", "old");
+         link("../Target/Notes.txt", src + "/Notes.txt");
+         return src + "/Notes.txt";
+       },
+       {"Notes.txt: old"}, {"Notes.txt: old"}, true,
+       {"Notes 2.txt -> ../Target/Notes.txt", "Notes.txt: old"}},
+      {"link to the folder it would replace",
+       [&] {
+         write(folder + "/Projects/b.txt", "b");
+         link("../Target/Projects", src + "/Projects");
+         return src + "/Projects";
+       },
+       {"Projects/ b.txt"}, {"Projects/ b.txt"}, true,
+       {"Projects 2 -> ../Target/Projects", "Projects/ b.txt"}},
+      {"link into the folder it would replace",
+       [&] {
+         write(folder + "/Projects/b.txt", "b");
+         link("../Target/Projects/b.txt", src + "/Projects");
+         return src + "/Projects";
+       },
+       {"Projects/ b.txt"}, {"Projects/ b.txt"}, true,
+       {"Projects 2 -> ../Target/Projects/b.txt", "Projects/ b.txt"}},
+      {"link to the destination's parent",
+       [&] {
+         write(folder + "/Projects/b.txt", "b");
+         link("../Target", src + "/Projects");
+         return src + "/Projects";
+       },
+       {"Projects/ b.txt"}, {"Projects -> ../Target"}, false,
+       {"Projects 2 -> ../Target", "Projects/ b.txt"}},
+      {"a link to the source in its place",
+       [&] {
+         link("../Source/Notes.txt", folder + "/Notes.txt");
+         return source("Notes.txt");
+       },
+       {"Notes.txt -> ../Source/Notes.txt"}, {"Notes.txt -> ../Source/Notes.txt"}, true,
+       {"Notes 2.txt: new", "Notes.txt -> ../Source/Notes.txt"}},
+      {"dangling link",
+       [&] {
+         write(folder + "/Notes.txt", "old");
+         link("../nowhere", src + "/Notes.txt");
+         return src + "/Notes.txt";
+       },
+       {"Notes.txt: old"}, {"Notes.txt -> ../nowhere"}, false,
+       {"Notes 2.txt -> ../nowhere", "Notes.txt: old"}},
+      {"link loop",
+       [&] {
+         write(folder + "/Notes.txt", "old");
+         link("Notes.txt", src + "/Notes.txt");
+         return src + "/Notes.txt";
+       },
+       {"Notes.txt: old"}, {"Notes.txt -> Notes.txt"}, false,
+       {"Notes 2.txt -> Notes.txt", "Notes.txt: old"}},
+      {"the destination reached through a link to its folder",
+       [&] {
+         write(folder + "/Notes.txt", "old");
+         link("Target", home + "/Alias");
+         return home + "/Alias/Notes.txt";
+       },
+       {"Notes.txt: old"}, {"Notes.txt: old"}, false, {"Notes.txt: old"}, false},
+  };
+  for (const auto operation : {Quorvant::kFileOperationMove, Quorvant::kFileOperationCopy}) {
+    const bool move = operation == Quorvant::kFileOperationMove;
+    for (const auto& row : rows) {
+      for (const std::string button : {"Replace", "Keep Both", "Stop"}) {
+        SCOPED_TRACE(row.kind + ", " + button + (move ? ", move" : ", copy"));
+        for (const auto& place : {folder, src, home + "/Alias"}) fs::remove_all(place);
+        fs::create_directories(folder);
+        const std::string path = row.setUp();
+        ASSERT_EQ(described(folder), row.before);
+        SimEvents::shared().clear();
+        if (row.asked) answer(button);
+        quorvant->operateOnItems({path}, folder, operation);
+        advance(5);
+        EXPECT_EQ(alerts().size(), row.asked ? 1u : 0u);
+        const bool failed = row.asked && button == "Replace" && row.replaceFails;
+        const bool carried = row.asked && button != "Stop" && !failed;
+        EXPECT_EQ(described(folder), !row.asked            ? row.before
+                                     : button == "Replace"   ? row.replaced
+                                     : button == "Keep Both" ? row.keptBoth
+                                                             : row.before);
+        EXPECT_EQ(fs::exists(fs::symlink_status(path)), !move || !carried);
+        Names notice;
+        if (!row.asked) notice = {move ? "0 Files Moved" : "0 Files Copied"};
+        if (failed) notice = {move ? "Could not Move File" : "Could not Copy File"};
+        if (carried) notice = {move ? "File Moved" : "File Copied"};
+        EXPECT_EQ(SimEvents::shared().textsOfKind("notice"), notice);
+      }
+    }
+  }
+}
+
+TEST_F(FileMovesTest, IntoTheTrashANameTakenGetsTheNextFreeOneAndNothingThereIsReplaced) {
+  const std::string trash = platform::trashDirectory();
+  write(trash + "/report.txt", "thrown away");
+  write(trash + "/Old/notes.txt", "older");
+  const std::vector<std::string> paths{source("report.txt", "one"), home + "/Source/Old"};
+  write(home + "/Source/Old/notes.txt", "newer");
+  quorvant->moveItems(paths, trash);
+  advance(5);
+  EXPECT_TRUE(alerts().empty()) << "no question, no Replace";
+  EXPECT_EQ(read(trash + "/report.txt"), "thrown away");
+  EXPECT_EQ(read(trash + "/report 2.txt"), "one");
+  EXPECT_EQ(read(trash + "/Old/notes.txt"), "older");
+  EXPECT_EQ(read(trash + "/Old 2/notes.txt"), "newer");
+  EXPECT_EQ(SimEvents::shared().textsOfKind("notice"), std::vector<std::string>{"2 Files Moved"});
+
+  // A folder in the Trash too, and copies.
+  SimEvents::shared().clear();
+  const std::string again = source("notes.txt", "copied");
+  quorvant->copyItems({again, again}, trash + "/Old");
+  advance(5);
+  EXPECT_TRUE(alerts().empty());
+  EXPECT_EQ(read(trash + "/Old/notes.txt"), "older");
+  EXPECT_EQ(read(trash + "/Old/notes 2.txt"), "copied");
+  EXPECT_EQ(read(trash + "/Old/notes 3.txt"), "copied");
+  EXPECT_EQ(SimEvents::shared().textsOfKind("notice"), std::vector<std::string>{"2 Files Copied"});
 }
 
 TEST_F(FileMovesTest, StopAtTheSecondOfThreeMovesNothingAndShowsNoNotice) {

@@ -115,9 +115,11 @@ bool DropboxManager::moveFileToDropbox(const std::string& sourcePath, std::strin
             "Replace"))
       return false;
     // The existing item is only set aside: it goes once the move has
-    // succeeded and comes back when the move fails.
+    // succeeded and comes back when the move fails. It is never the source,
+    // what the source resolves to, or a folder holding either.
     aside = folder + "/.quorvant-replaced-" + platform::generateUUIDString();
-    if (platform::moveFileSystemObject(destination, *aside, platform::AddedDate::Keep)) {
+    if (platform::removalWouldTake(destination, source) ||
+        platform::moveFileSystemObject(destination, *aside, platform::AddedDate::Keep)) {
       quorvant->displayMessage(
           "The file could not be moved becuase the pre-existing item could not be removed.",
           kUnableToMoveTitle);

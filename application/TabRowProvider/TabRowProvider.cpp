@@ -152,9 +152,11 @@ bool TabRowProvider::moveItem(const std::shared_ptr<Item>& item,
                       "replace it with the item you are moving?",
         name);
     if (!quorvant || !quorvant->getConfirmationWithTitle(title, message, "Replace")) return false;
-    // The existing object is only set aside, so a failed move can restore it.
+    // The existing object is only set aside, so a failed move can restore it;
+    // never when it is what the source is, holds or resolves to.
     setAside = folder / (".quorvant-replaced-" + platform::generateUUIDString());
-    if (platform::moveFileSystemObject(destination, setAside, platform::AddedDate::Keep)) {
+    if (platform::removalWouldTake(destination, source) ||
+        platform::moveFileSystemObject(destination, setAside, platform::AddedDate::Keep)) {
       quorvant->displayMessage(
           "The item could not be moved becuase the pre-existing item could not be removed.",
           "Unable to Move");

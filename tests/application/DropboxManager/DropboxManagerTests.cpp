@@ -188,6 +188,38 @@ TEST_F(DropboxManagerTest, ReplacingSetsTheExistingItemAsideUntilTheMoveSucceede
   EXPECT_TRUE(hidden(cloud).empty());
 }
 
+TEST_F(DropboxManagerTest, WhatTheSourceResolvesToIsNeverSetAsideAndALinkMovesAsALink) {
+  makeFile("Dropbox/Notes.txt", "kept");
+  makeFile("Dropbox/Projects/plan.txt", "plan");
+  fs::create_directories(home + "/Links");
+  const std::string links = home + "/Links";
+  fs::create_symlink("../Dropbox/Notes.txt", links + "/Notes.txt");
+  fs::create_directory_symlink("../Dropbox/Projects", links + "/Projects");
+  fs::create_directories(links + "/Into");
+  fs::create_symlink("../../Dropbox/Projects/plan.txt", links + "/Into/Projects");
+  for (const std::string source : {links + "/Notes.txt", links + "/Projects", links + "/Into/Projects"}) {
+    SCOPED_TRACE(source);
+    shown.clear();
+    answerWith({"Replace", "OK"});
+    EXPECT_FALSE(manager->moveFileToDropbox(source));
+    EXPECT_EQ(shown.size(), 2u);
+    if (shown.size() == 2u)
+      EXPECT_EQ(shown[1], "Unable to Move: The file could not be moved becuase the pre-existing "
+                          "item could not be removed.");
+    EXPECT_TRUE(fs::is_symlink(source));
+  }
+  EXPECT_EQ(contents(cloud + "/Notes.txt"), "kept");
+  EXPECT_EQ(contents(cloud + "/Projects/plan.txt"), "plan");
+  EXPECT_FALSE(fs::is_symlink(cloud + "/Notes.txt"));
+  EXPECT_TRUE(hidden(cloud).empty());
+
+  // A link to the cloud folder itself goes in as a link; the folder stays.
+  fs::create_directory_symlink("../Dropbox", links + "/Shared");
+  EXPECT_TRUE(manager->moveFileToDropbox(links + "/Shared"));
+  EXPECT_EQ(fs::read_symlink(cloud + "/Shared"), "../Dropbox");
+  EXPECT_EQ(contents(cloud + "/Notes.txt"), "kept");
+}
+
 TEST_F(DropboxManagerTest, AnExistingItemThatCannotBeSetAsideStopsTheMove) {
   // A cloud folder so deep that the existing file's path fits but the name
   // it would be set aside under does not (permissions stop no one here).

@@ -107,3 +107,30 @@ TEST_F(MoveIntoFolderTest, AnExistingItemThatCannotBeSetAsideStopsTheMove) {
   EXPECT_TRUE(fs::exists(existing));
   EXPECT_TRUE(fs::exists(source));
 }
+
+TEST_F(MoveIntoFolderTest, ALinkToTheItemItWouldReplaceNeverRemovesIt) {
+  auto provider = std::make_shared<PlainProvider>();
+  const std::string target = home + "/Other";
+  const std::string existing = makeFile(target + "/report.txt", "kept");
+  makeFile(target + "/Projects/plan.txt", "plan");
+  fs::create_directories(home + "/Docs");
+  fs::create_symlink("../Other/report.txt", home + "/Docs/report.txt");
+  fs::create_directory_symlink("../Other/Projects", home + "/Docs/Projects");
+  for (const std::string name : {"report.txt", "Projects"}) {
+    SCOPED_TRACE(name);
+    shown.clear();
+    auto item = fileItem(home + "/Docs/" + name, name);
+    ASSERT_TRUE(item);
+    answerWith({"Replace", "OK"});
+    EXPECT_FALSE(provider->moveItem(item, target));
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].title, "Unable to Move");
+    EXPECT_TRUE(fs::is_symlink(home + "/Docs/" + name));
+  }
+  EXPECT_FALSE(fs::is_symlink(existing));
+  std::ifstream in(existing);
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "kept");
+  EXPECT_TRUE(fs::exists(target + "/Projects/plan.txt"));
+}

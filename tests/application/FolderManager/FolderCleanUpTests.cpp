@@ -353,6 +353,37 @@ TEST_F(FolderCleanUpTest, MovesTakeTheNextFreeNameAndNeverReplace) {
   EXPECT_FALSE(FolderManager::moveItemAtPath(taken + "/missing.txt", folder));
 }
 
+TEST_F(FolderCleanUpTest, LinksAreMovedAndDeletedAsLinksAndTheirTargetsStay) {
+  const std::string folder = makeFolder("Inbox");
+  makeFile("Docs/target.txt", "target");
+  makeFile("Docs/Folder/inner.txt", "inner");
+  const std::string trash = home + "/.Trash";
+  fs::create_directories(trash);
+  for (const std::string& place : {folder, trash}) {
+    fs::create_symlink(home + "/Docs/target.txt", place + "/to-file");
+    fs::create_directory_symlink(home + "/Docs/Folder", place + "/to-folder");
+    fs::create_symlink(home + "/nowhere", place + "/dangling");
+    fs::create_symlink("loop", place + "/loop");
+  }
+  scan(folder, *managing(60, 2, 0, true), true);
+  EXPECT_EQ(fs::read_symlink(saved("Inbox") + "/to-file"), home + "/Docs/target.txt");
+  EXPECT_EQ(fs::read_symlink(saved("Inbox") + "/to-folder"), home + "/Docs/Folder");
+  EXPECT_EQ(fs::read_symlink(saved("Inbox") + "/dangling"), home + "/nowhere");
+  EXPECT_EQ(fs::read_symlink(saved("Inbox") + "/loop"), "loop");
+  // Deleted for good in the Trash: the link goes, never what it leads to.
+  scan(trash, *managing(60, 2, 3, true), true);
+  for (const char* name : {"to-file", "to-folder", "dangling", "loop"}) {
+    EXPECT_FALSE(exists(folder + "/" + name)) << name;
+    EXPECT_FALSE(exists(trash + "/" + name)) << name;
+  }
+  std::ifstream target(home + "/Docs/target.txt"), inner(home + "/Docs/Folder/inner.txt");
+  std::string a, b;
+  target >> a;
+  inner >> b;
+  EXPECT_EQ(a, "target");
+  EXPECT_EQ(b, "inner");
+}
+
 // ---------------------------------------------------------------- moved lists and notices
 
 TEST_F(FolderCleanUpTest, MovedListsHoldTheSixNewestMovesThatStillExist) {

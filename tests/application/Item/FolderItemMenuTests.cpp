@@ -213,19 +213,26 @@ TEST_F(FolderItemMenuTest, MoreEntryRestAppendsTheRestAndWithoutContentsAllOfThe
   EXPECT_EQ(menu->itemAtIndex(before)->title(), "f01");
 }
 
-TEST_F(FolderItemMenuTest, MovedItemsRevealEntriesFollowWhatIsManaged) {
+TEST_F(FolderItemMenuTest, MovedItemsRevealEntriesFollowWhatIsManagedAndRevealItsDestination) {
+  const std::string folder = makeFolder("Managed");
+  // Where each destination is revealed: its folder opened, or the Trash by a script.
+  const std::string within = "open " + folder + "/Quorvant Saved Items";
+  const std::string onDesktop = "open " + home + "/Desktop/Quorvant Saved Items/Managed";
+  const std::string trash = "script";
   struct Case {
     bool files, folders;
     std::int32_t filesDestination, foldersDestination;
     std::vector<std::string> reveal;
+    std::vector<std::string> revealed;  // by each entry, in order
   } cases[] = {
-      {false, false, 0, 0, {"Show All Moved Items..."}},
-      {true, false, 0, 1, {"Show All Moved Files..."}},
-      {false, true, 0, 1, {"Show All Moved Folders..."}},
-      {true, true, 1, 1, {"Show All Moved Items..."}},
-      {true, true, 0, 1, {"Show All Moved Files...", "Show All Moved Folders..."}},
+      {false, false, 0, 2, {"Show All Moved Items..."}, {within}},
+      {true, false, 0, 2, {"Show All Moved Files..."}, {within}},
+      {false, true, 0, 2, {"Show All Moved Folders..."}, {onDesktop}},
+      {false, true, 2, 1, {"Show All Moved Folders..."}, {trash}},
+      {true, true, 2, 2, {"Show All Moved Items..."}, {onDesktop}},
+      {true, true, 0, 2, {"Show All Moved Files...", "Show All Moved Folders..."}, {within, onDesktop}},
+      {true, true, 1, 0, {"Show All Moved Files...", "Show All Moved Folders..."}, {trash, within}},
   };
-  const std::string folder = makeFolder("Managed");
   auto item = folderItem(folder);
   storeMoved(*item, {makeFile("Elsewhere/a"), makeFile("Elsewhere/b")});
   for (const auto& c : cases) {
@@ -237,13 +244,20 @@ TEST_F(FolderItemMenuTest, MovedItemsRevealEntriesFollowWhatIsManaged) {
     record->setManageFoldersDestination(c.foldersDestination);
     manager()->setSettings(record, *item);
     const auto entries = item->configureMenuItems();
-    std::vector<std::string> reveal;
+    std::vector<std::string> reveal, revealed;
     for (const auto& entry : entries)
       if (entry->title().rfind("Show All Moved", 0) == 0) {
         reveal.push_back(entry->title());
         EXPECT_TRUE(entry->image());
+        platform::sim::SimEvents::shared().clear();
+        entry->action()(entry);
+        for (const auto& event : platform::sim::SimEvents::shared().all()) {
+          if (event.kind == "open") revealed.push_back("open " + event.text);
+          if (event.kind == "script") revealed.push_back("script");
+        }
       }
     EXPECT_EQ(reveal, c.reveal);
+    EXPECT_EQ(revealed, c.revealed) << c.files << c.folders;
     auto moved = section(entries, "Moved Items");
     moved.resize(2);
     EXPECT_EQ(moved, (std::vector<std::string>{"a", "b"}));

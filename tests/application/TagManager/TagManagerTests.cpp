@@ -200,6 +200,19 @@ TEST_F(TagManagerTest, BeforeMavericksLabelsOnlyAndNamedTagsAreLeftAlone) {
   EXPECT_FALSE(fs::exists(tagFile()));
 }
 
+TEST_F(TagManagerTest, AddingATagAppendsItAlsoWhenTheFileAlreadyCarriesIt) {
+  const std::string path = tagged("a.txt", {"Red"});
+  EXPECT_TRUE(TagManager::addTag("Keep", path));
+  EXPECT_TRUE(TagManager::addTag("Keep", path));
+  EXPECT_EQ(platform::fileTagNames(path), (Names{"Red", "Keep", "Keep"}));
+  // A file without tags starts a list; a path with nothing there gets none.
+  const std::string plain = makeFile("b.txt");
+  EXPECT_TRUE(TagManager::addTag(QuorvantInternalKeepTag, plain));
+  EXPECT_EQ(platform::fileTagNames(plain), Names{QuorvantInternalKeepTag});
+  EXPECT_FALSE(TagManager::addTag("Keep", home + "/missing.txt"));
+  EXPECT_FALSE(fs::exists(home + "/missing.txt"));
+}
+
 TEST_F(TagManagerTest, TagStatesRoundTripAndMissingKeysReadAsZero) {
   Tag tag(kTagTypeFinderLabel, 6, "Red", platform::Color{1, 0, 0, 1});
   auto copy = Tag::initWithState(tag.state());

@@ -490,6 +490,39 @@ TEST_F(CalendarEditTest, WhatCannotBeFoundOrToldApartIsLeftAlone) {
   EXPECT_EQ(readText(path), kHandWritten);
 }
 
+TEST_F(CalendarEditTest, EventsWithoutUIDAreNotTiedTogether) {
+  // An override without UID overrides nothing: both show, and removing it
+  // leaves the series alone.
+  const std::string text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nSUMMARY:Walk\r\n"
+      "DTSTART:20260302T070000Z\r\nRRULE:FREQ=DAILY;COUNT=3\r\nEND:VEVENT\r\n"
+      "BEGIN:VEVENT\r\nSUMMARY:Swim\r\nRECURRENCE-ID:20260303T070000Z\r\n"
+      "DTSTART:20260303T080000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  write(text);
+  EXPECT_EQ(titlesOn(3, 3), (std::vector<std::string>{"Walk", "Swim"}));
+  CalendarFolder files(folder);
+  ASSERT_TRUE(files.removeEvent(*find("Swim", 3, 3), kEventSpanThisEvent));
+  EXPECT_EQ(readText(path),
+            edited(text, {{"BEGIN:VEVENT\r\nSUMMARY:Swim\r\nRECURRENCE-ID:20260303T070000Z"
+                           "\r\nDTSTART:20260303T080000Z\r\nEND:VEVENT\r\n",
+                           ""}}));
+}
+
+TEST_F(CalendarEditTest, TextLibicalReadsOtherwiseIsNotEdited) {
+  // libical takes "VEVENTS" for an event; the text has one event fewer, so
+  // no place in the file can be trusted.
+  const std::string text =
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENTS\r\nUID:odd\r\nSUMMARY:Odd\r\n"
+      "DTSTART:20260312T100000Z\r\nEND:VEVENTS\r\nBEGIN:VEVENT\r\nUID:b\r\nSUMMARY:Real\r\n"
+      "DTSTART:20260313T100000Z\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  write(text);
+  auto real = find("Real", 3, 13);
+  ASSERT_TRUE(real);
+  CalendarFolder files(folder);
+  EXPECT_FALSE(files.removeEvent(*real, kEventSpanThisEvent));
+  EXPECT_EQ(readText(path), text);
+}
+
 TEST_F(CalendarEditTest, AFileKeepsItsModeAndTheNewLineItsNeighboursBreak) {
   // LF around the insertion gives an LF line; a long zone name is folded.
   const std::string zone = "America/Argentina/ComodRivadavia";

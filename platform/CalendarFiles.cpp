@@ -732,17 +732,16 @@ std::string ruleUntil(const std::string& value, const std::string& until) {
     std::size_t stop = value.find(';', pos);
     if (stop == std::string::npos) stop = value.size();
     std::string part = value.substr(pos, stop - pos);
+    pos = stop + 1;
     const std::string name = upper(part.substr(0, part.find('=')));
     if (name == "COUNT" || name == "UNTIL") {
-      if (placed) part.clear();
-      else part = "UNTIL=" + until;
+      if (placed) continue;
+      part = "UNTIL=" + until;
       placed = true;
     }
-    if (!part.empty() || (name != "COUNT" && name != "UNTIL")) {
-      if (!out.empty()) out += ';';
-      out += part;
-    }
-    pos = stop + 1;
+    if (part.empty()) continue;
+    if (!out.empty()) out += ';';
+    out += part;
   }
   if (!placed) out += (out.empty() ? "" : ";") + ("UNTIL=" + until);
   return out;

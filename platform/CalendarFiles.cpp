@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -199,14 +200,6 @@ std::vector<icalcomponent*> eventsIn(icalcomponent* root) {
   return out;
 }
 
-std::string serialize(icalcomponent* root) {
-  if (icalcomponent_isa(root) != ICAL_XROOT_COMPONENT)
-    return takeString(icalcomponent_as_ical_string_r(root));
-  std::string out;
-  for (icalcomponent* cal : calendarsIn(root)) out += takeString(icalcomponent_as_ical_string_r(cal));
-  return out;
-}
-
 }  // namespace
 
 // ---- one event as read
@@ -230,6 +223,7 @@ struct ParsedEvent {
   int status = 0;
   std::optional<Seconds> recurrenceId;
   std::set<Seconds> overridden;  // a series: where its overrides were
+  int index = -1;                // among the file's events
 
   bool repeats() const { return !rules.empty() || !rdates.empty(); }
 
@@ -324,6 +318,9 @@ CalendarEvent makeEvent(const ParsedEvent& e, const ParsedEvent* series, const C
   out.start = Date{static_cast<double>(start)};
   out.end = Date{static_cast<double>(end)};
   out.occurrenceDate = Date{static_cast<double>(occurrence)};
+  out.componentStart = Date{static_cast<double>(e.start)};
+  if (e.recurrenceId) out.recurrenceId = Date{static_cast<double>(*e.recurrenceId)};
+  out.componentIndex = e.index;
   out.allDay = e.allDay;
   out.recurring = recurring;
   out.organizer = e.organizer || !series ? e.organizer : series->organizer;
@@ -428,16 +425,23 @@ std::shared_ptr<const CalendarFile> CalendarFile::parse(const std::string& text,
   if (color) file->info_.color = *color;
 
   auto parsed = std::make_unique<Parsed>();
+  int index = 0;
   for (icalcomponent* c : eventsIn(root.get())) {
     auto event = readEvent(c);
-    if (!event) continue;  // no usable DTSTART
+    if (!event) {
+      ++index;
+      continue;  // no usable DTSTART
+    }
+    event->index = index++;
     if (event->recurrenceId)
       parsed->overrides.push_back(std::move(*event));
     else
       parsed->series.push_back(std::move(*event));
   }
+  // Events without UID stand alone: nothing ties an override to a series.
   for (std::size_t i = 0; i < parsed->series.size(); ++i)
-    if (parsed->series[i].repeats()) parsed->repeatingByUid.emplace(parsed->series[i].uid, i);
+    if (parsed->series[i].repeats() && !parsed->series[i].uid.empty())
+      parsed->repeatingByUid.emplace(parsed->series[i].uid, i);
   for (const ParsedEvent& o : parsed->overrides)
     if (auto it = parsed->repeatingByUid.find(o.uid); it != parsed->repeatingByUid.end())
       parsed->series[it->second].overridden.insert(*o.recurrenceId);
@@ -490,120 +494,505 @@ void sortEvents(std::vector<CalendarEvent>& events) {
   });
 }
 
-// ---- removal
+// ---- removal: the file's own text is edited, every other byte kept
+
+namespace {
+
+// One content line as the file holds it: its bytes (folded continuation
+// lines and line breaks included) and its content unfolded.
+struct ContentLine {
+  std::size_t begin = 0, end = 0;
+  std::string content;
+  std::string firstBreak, lastBreak;
+};
+
+// Lines end at CRLF, LF or a lone CR, as libical reads them.
+std::vector<ContentLine> contentLines(const std::string& text) {
+  std::vector<ContentLine> lines;
+  const std::size_t mark = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t stop = text.find_first_of("\r\n", pos);
+    if (stop == std::string::npos) stop = text.size();
+    std::size_t next = stop;
+    if (stop < text.size())
+      next = text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n' ? stop + 2
+                                                                                     : stop + 1;
+    const std::string lineBreak = text.substr(stop, next - stop);
+    if (!lines.empty() && (text[pos] == ' ' || text[pos] == '\t')) {
+      ContentLine& line = lines.back();
+      line.content.append(text, pos + 1, stop - pos - 1);
+      line.end = next;
+      line.lastBreak = lineBreak;
+    } else {
+      ContentLine line;
+      line.begin = pos;
+      line.end = next;
+      const std::size_t from = pos == 0 ? std::min(mark, stop) : pos;
+      line.content = text.substr(from, stop - from);
+      line.firstBreak = line.lastBreak = lineBreak;
+      lines.push_back(std::move(line));
+    }
+    pos = next;
+  }
+  return lines;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+struct PropertyText {
+  std::string name;  // upper case
+  std::string head;  // name and parameters as written
+  std::vector<std::pair<std::string, std::string>> parameters;  // upper-case name, value as written
+  std::string value;
+
+  const std::string* parameter(const char* wanted) const {
+    for (const auto& [name, value] : parameters)
+      if (name == wanted) return &value;
+    return nullptr;
+  }
+};
+
+std::optional<PropertyText> propertyText(const std::string& content) {
+  PropertyText p;
+  std::size_t i = content.find_first_of(";:");
+  if (i == std::string::npos) return std::nullopt;
+  p.name = upper(content.substr(0, i));
+  while (content[i] == ';') {
+    const std::size_t nameStart = ++i;
+    while (i < content.size() && content[i] != '=' && content[i] != ';' && content[i] != ':') ++i;
+    if (i == content.size()) return std::nullopt;
+    std::string name = upper(content.substr(nameStart, i - nameStart));
+    std::size_t valueStart = i;
+    if (content[i] == '=') {
+      valueStart = ++i;
+      bool quoted = false;
+      while (i < content.size() && (quoted || (content[i] != ';' && content[i] != ':'))) {
+        if (content[i] == '"') quoted = !quoted;
+        ++i;
+      }
+      if (i == content.size()) return std::nullopt;
+    }
+    p.parameters.emplace_back(std::move(name), content.substr(valueStart, i - valueStart));
+  }
+  p.head = content.substr(0, i);
+  p.value = content.substr(i + 1);
+  return p;
+}
+
+// A VEVENT of a top-level VCALENDAR, as the text holds it.
+struct EventText {
+  std::size_t begin = 0, end = 0;
+  // Where a new property goes: before its first nested component, else
+  // before its END line.
+  std::size_t propertiesEnd = 0;
+  std::vector<std::size_t> properties;  // its own content lines
+};
+
+// END closes whatever is open, as libical's parser does.
+std::vector<EventText> eventTexts(const std::vector<ContentLine>& lines) {
+  struct Open {
+    std::string kind;
+    long event = -1;
+    bool nested = false;
+  };
+  std::vector<Open> open;
+  std::vector<EventText> events;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    auto property = propertyText(lines[i].content);
+    if (property && property->name == "BEGIN") {
+      std::string kind = upper(property->value);
+      while (!kind.empty() && (kind.back() == ' ' || kind.back() == '\t')) kind.pop_back();
+      if (!property->parameters.empty()) kind.clear();
+      if (!open.empty() && open.back().event >= 0 && !open.back().nested) {
+        events[static_cast<std::size_t>(open.back().event)].propertiesEnd = lines[i].begin;
+        open.back().nested = true;
+      }
+      Open component{kind};
+      if (kind == "VEVENT" && open.size() == 1 && open[0].kind == "VCALENDAR") {
+        component.event = static_cast<long>(events.size());
+        events.emplace_back().begin = lines[i].begin;
+      }
+      open.push_back(std::move(component));
+    } else if (property && property->name == "END") {
+      if (open.empty()) continue;
+      const Open closed = open.back();
+      open.pop_back();
+      if (closed.event < 0) continue;
+      EventText& e = events[static_cast<std::size_t>(closed.event)];
+      e.end = lines[i].end;
+      if (!closed.nested) e.propertiesEnd = lines[i].begin;
+    } else if (!open.empty() && open.back().event >= 0) {
+      events[static_cast<std::size_t>(open.back().event)].properties.push_back(i);
+    }
+  }
+  // Never closed: not a component libical keeps.
+  std::erase_if(events, [](const EventText& e) { return e.end == 0; });
+  return events;
+}
+
+// Whether the text's events are the ones libical read, one for one: only
+// then may a place among the parsed events name a piece of the text.
+bool textMatches(const std::vector<icalcomponent*>& parsed, const std::string& source,
+                 const std::vector<EventText>& texts) {
+  if (parsed.size() != texts.size()) return false;
+  for (std::size_t i = 0; i < parsed.size(); ++i) {
+    const std::string piece = source.substr(texts[i].begin, texts[i].end - texts[i].begin);
+    ComponentPtr alone(icalparser_parse_string(piece.c_str()));
+    if (!alone || icalcomponent_isa(alone.get()) != ICAL_VEVENT_COMPONENT) return false;
+    if (takeString(icalcomponent_as_ical_string_r(alone.get())) !=
+        takeString(icalcomponent_as_ical_string_r(parsed[i])))
+      return false;
+  }
+  return true;
+}
+
+// Content lines longer than 75 octets are folded, never inside a character.
+std::string foldedLine(const std::string& content, const std::string& lineBreak,
+                       const std::string& last) {
+  std::string out;
+  std::size_t pos = 0, limit = 75;
+  while (content.size() - pos > limit) {
+    std::size_t cut = pos + limit;
+    while (cut > pos + 1 && (static_cast<unsigned char>(content[cut]) & 0xC0) == 0x80) --cut;
+    out.append(content, pos, cut - pos);
+    out += lineBreak;
+    out += ' ';
+    pos = cut;
+    limit = 74;
+  }
+  out.append(content, pos);
+  out += last;
+  return out;
+}
+
+std::string basicDate(const icaltimetype& t) {
+  char s[16];
+  std::snprintf(s, sizeof s, "%04d%02d%02d", t.year, t.month, t.day);
+  return s;
+}
+
+std::string basicDateTime(const icaltimetype& t) {
+  char s[32];
+  std::snprintf(s, sizeof s, "%04d%02d%02dT%02d%02d%02d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second);
+  return s;
+}
+
+bool excludedAt(const ParsedEvent& e, Seconds s) {
+  if (e.exdates.count(s)) return true;
+  if (e.exdateDays.empty()) return false;
+  const icaltimetype t = timeLike(s, e.dtstart);
+  return e.exdateDays.count(dayKey(t.year, t.month, t.day)) > 0;
+}
+
+// Looked for in the day around it: a walk that stops right at the
+// occurrence may miss it (the end of the walk is a UTC moment, compared
+// with the rule's zoned times).
+bool inSeries(const ParsedEvent& e, Seconds s) {
+  return !excludedAt(e, s) && seriesStarts(e, s - 86400, s + 86400).count(s) > 0;
+}
+
+// The EXDATE of one occurrence, written as the series' DTSTART is: a date,
+// a time in the zone it names (its TZID as written), UTC or floating.
+std::string exclusionLine(const PropertyText* dtstart, const ParsedEvent& series, Seconds s) {
+  const icaltimetype t = timeLike(s, series.dtstart);
+  if (series.allDay) return "EXDATE;VALUE=DATE:" + basicDate(t);
+  if (const std::string* tzid = dtstart ? dtstart->parameter("TZID") : nullptr)
+    return "EXDATE;TZID=" + *tzid + ":" + basicDateTime(t);
+  if (series.dtstart.zone == icaltimezone_get_utc_timezone()) return "EXDATE:" + basicDateTime(t) + "Z";
+  return "EXDATE:" + basicDateTime(t);
+}
+
+// The last moment a series ending before the occurrence keeps: UTC unless
+// the series is of dates or floating times.
+std::string untilBefore(const ParsedEvent& series, Seconds s) {
+  if (series.dtstart.is_date) {
+    const LocalTime l = localTime(Date{static_cast<double>(s)});
+    return basicDate(timeLike(localSeconds(l.year, l.month, l.day - 1), series.dtstart));
+  }
+  if (series.dtstart.zone)
+    return basicDateTime(icaltime_from_timet_with_zone(static_cast<time_t>(s - 1), 0,
+                                                       icaltimezone_get_utc_timezone())) +
+           "Z";
+  return basicDateTime(timeLike(s - 1, series.dtstart));
+}
+
+// The rule's value with its COUNT or UNTIL replaced by that UNTIL, its other
+// parts as written.
+std::string ruleUntil(const std::string& value, const std::string& until) {
+  std::string out;
+  bool placed = false;
+  std::size_t pos = 0;
+  while (pos <= value.size()) {
+    std::size_t stop = value.find(';', pos);
+    if (stop == std::string::npos) stop = value.size();
+    std::string part = value.substr(pos, stop - pos);
+    pos = stop + 1;
+    const std::string name = upper(part.substr(0, part.find('=')));
+    if (name == "COUNT" || name == "UNTIL") {
+      if (placed) continue;
+      part = "UNTIL=" + until;
+      placed = true;
+    }
+    if (part.empty()) continue;
+    if (!out.empty()) out += ';';
+    out += part;
+  }
+  if (!placed) out += (out.empty() ? "" : ";") + ("UNTIL=" + until);
+  return out;
+}
+
+// Whether a rule of the series yields a start at or after `s`; none when
+// that cannot be told within the bounds a query keeps to.
+std::optional<bool> ruleReaches(const ParsedEvent& series, const icalrecurrencetype& rule,
+                                Seconds s) {
+  if (rule.freq == ICAL_NO_RECURRENCE) return false;
+  if (rule.count <= 0) {
+    if (!sane(rule.until)) return true;
+    std::optional<Seconds> until =
+        rule.until.is_date
+            ? std::optional<Seconds>(
+                  localSeconds(rule.until.year, rule.until.month, rule.until.day + 1) - 1)
+            : instantOf(rule.until);
+    return !until || *until >= s;
+  }
+  // A counted rule is walked from its start up to the occurrence.
+  if ((s - series.start) / secondsPerStep(rule) > kMaximumRuleWalk) return std::nullopt;
+  icalrecurrencetype walked = rule;
+  if (series.dtstart.is_date || !series.dtstart.zone)
+    walked.until = timeLike(s, series.dtstart);
+  else
+    walked.until = icaltime_from_timet_with_zone(static_cast<time_t>(s), 0,
+                                                 icaltimezone_get_utc_timezone());
+  icalrecur_iterator* it = icalrecur_iterator_new(walked, series.dtstart);
+  if (!it) return std::nullopt;
+  std::optional<bool> reaches;
+  int yielded = 0;
+  for (int step = 0; step < kMaximumRuleSteps; ++step) {
+    icaltimetype t = icalrecur_iterator_next(it);
+    // Stopped short of its count at the occurrence: the rest lie beyond.
+    if (icaltime_is_null_time(t)) {
+      reaches = yielded < rule.count;
+      break;
+    }
+    t.zone = series.dtstart.zone;
+    auto at = instantOf(t);
+    if (!at) break;
+    if (*at >= s) {
+      reaches = true;
+      break;
+    }
+    if (++yielded >= rule.count) {
+      reaches = false;
+      break;
+    }
+  }
+  icalrecur_iterator_free(it);
+  return reaches;
+}
+
+// The moment of one value of an RDATE line, read as libical reads the line.
+std::optional<Seconds> recurrenceDate(const PropertyText& line, const std::string& value,
+                                      icalcomponent* component) {
+  const std::string one = line.head + ":" + value;
+  icalproperty* p = icalproperty_new_from_string(one.c_str());
+  if (!p) return std::nullopt;
+  const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+  const icaltimetype t = !icaltime_is_null_time(rdate.time) ? timeOf(p, component)
+                                                             : rdate.period.start;
+  icalproperty_free(p);
+  return instantOf(t);
+}
+
+struct Edit {
+  std::size_t begin, end;
+  std::string text;
+};
+
+std::string applyEdits(const std::string& source, std::vector<Edit> edits) {
+  std::stable_sort(edits.begin(), edits.end(),
+                   [](const Edit& a, const Edit& b) { return a.begin < b.begin; });
+  std::string out;
+  std::size_t pos = 0;
+  for (const Edit& e : edits) {
+    out.append(source, pos, e.begin - pos);
+    out += e.text;
+    pos = e.end;
+  }
+  out.append(source, pos, std::string::npos);
+  return out;
+}
+
+// The break that ends the line before `at` (CRLF when there is none).
+std::string breakBefore(const std::string& source, std::size_t at) {
+  if (at >= 2 && source.compare(at - 2, 2, "\r\n") == 0) return "\r\n";
+  if (at >= 1 && (source[at - 1] == '\n' || source[at - 1] == '\r'))
+    return std::string(1, source[at - 1]);
+  return "\r\n";
+}
+
+Seconds secondsOf(Date d) { return static_cast<Seconds>(std::llround(d.secondsSince1970)); }
+
+}  // namespace
 
 std::optional<std::string> removeEventFromCalendarText(const std::string& source,
-                                                       const std::string& uid,
-                                                       Date occurrenceDate, int span) {
+                                                       const CalendarEvent& event, int span) {
+  if (span != kEventSpanThisEvent && span != kEventSpanFutureEvents) return std::nullopt;
   setUpLibical();
   ComponentPtr root(icalparser_parse_string(source.c_str()));
   if (calendarsIn(root.get()).empty()) return std::nullopt;
-  const Seconds occurrence = static_cast<Seconds>(std::llround(occurrenceDate.secondsSince1970));
-  icalcomponent* master = nullptr;
-  std::vector<icalcomponent*> overrides;
-  for (icalcomponent* c : eventsIn(root.get())) {
-    if (text(icalcomponent_get_uid(c)) != uid) continue;
-    if (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY))
-      overrides.push_back(c);
-    else if (!master)
-      master = c;
+  const std::vector<icalcomponent*> components = eventsIn(root.get());
+  const std::vector<ContentLine> lines = contentLines(source);
+  const std::vector<EventText> texts = eventTexts(lines);
+  if (!textMatches(components, source, texts)) return std::nullopt;
+  std::vector<std::optional<ParsedEvent>> events;
+  for (icalcomponent* c : components) events.push_back(readEvent(c));
+
+  // The component the occurrence came from: by UID, RECURRENCE-ID and
+  // DTSTART, and where those agree by its place in the file.
+  std::vector<std::size_t> candidates;
+  for (std::size_t i = 0; i < events.size(); ++i) {
+    const auto& e = events[i];
+    if (!e || e->uid != event.uid) continue;
+    if (e->recurrenceId.has_value() != event.recurrenceId.has_value()) continue;
+    if (e->recurrenceId && *e->recurrenceId != secondsOf(*event.recurrenceId)) continue;
+    if (event.componentStart && e->start != secondsOf(*event.componentStart)) continue;
+    candidates.push_back(i);
   }
-  auto removeComponent = [](icalcomponent* c) {
-    icalcomponent* parent = icalcomponent_get_parent(c);
-    icalcomponent_remove_component(parent, c);
-    icalcomponent_free(c);
+  std::size_t chosen = 0;
+  if (candidates.size() == 1) {
+    chosen = candidates[0];
+  } else if (event.componentIndex >= 0 &&
+             std::count(candidates.begin(), candidates.end(),
+                        static_cast<std::size_t>(event.componentIndex))) {
+    chosen = static_cast<std::size_t>(event.componentIndex);
+  } else {
+    return std::nullopt;
+  }
+  const ParsedEvent& target = *events[chosen];
+
+  // The series and its overrides as reading ties them: by a UID, to the
+  // first repeating event of it.
+  auto seriesOf = [&](const std::string& uid) -> std::optional<std::size_t> {
+    if (uid.empty()) return std::nullopt;
+    for (std::size_t i = 0; i < events.size(); ++i)
+      if (events[i] && !events[i]->recurrenceId && events[i]->repeats() && events[i]->uid == uid)
+        return i;
+    return std::nullopt;
   };
-  auto recurrenceOf = [](icalcomponent* c) {
-    return instantOf(timeOf(icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY), c));
-  };
-  // Overrides at the occurrence (span 0) or from it on (span 1).
-  auto removeOverrides = [&](bool later) {
-    bool any = false;
-    for (icalcomponent* o : overrides) {
-      auto at = recurrenceOf(o);
-      if (at && (*at == occurrence || (later && *at > occurrence))) {
-        removeComponent(o);
-        any = true;
+  std::set<std::size_t> cut;
+  std::vector<Edit> edits;
+  std::optional<std::size_t> excludedIn;
+  Seconds occurrence = target.recurrenceId ? *target.recurrenceId : secondsOf(event.occurrenceDate);
+
+  if (!target.recurrenceId && !target.repeats()) {
+    if (occurrence != target.start) return std::nullopt;
+    cut.insert(chosen);
+  } else {
+    const std::optional<std::size_t> master =
+        target.recurrenceId ? seriesOf(target.uid) : std::optional<std::size_t>(chosen);
+    if (!target.recurrenceId && !inSeries(target, occurrence)) return std::nullopt;
+    std::vector<std::size_t> overrides;
+    if (!target.uid.empty() && (!master || seriesOf(target.uid) == master))
+      for (std::size_t i = 0; i < events.size(); ++i)
+        if (events[i] && events[i]->recurrenceId && events[i]->uid == target.uid)
+          overrides.push_back(i);
+    if (target.recurrenceId && overrides.empty()) overrides.push_back(chosen);
+    auto cutOverrides = [&](bool later) {
+      for (std::size_t i : overrides) {
+        const Seconds at = *events[i]->recurrenceId;
+        if (at == occurrence || (later && at > occurrence)) cut.insert(i);
       }
-    }
-    return any;
-  };
-  auto removeAll = [&] {
-    if (master) removeComponent(master);
-    for (icalcomponent* o : overrides) removeComponent(o);
-  };
+    };
 
-  if (!master) {
-    // Only single occurrences were sent (an invitation to one of them).
-    if (!removeOverrides(span == kEventSpanFutureEvents)) return std::nullopt;
-    return serialize(root.get());
-  }
-  auto parsedMaster = readEvent(master);
-  if (!parsedMaster || !parsedMaster->repeats()) {
-    removeAll();
-    return serialize(root.get());
-  }
-  const ParsedEvent& series = *parsedMaster;
-  const icaltimetype& dtstart = series.dtstart;
-  // A value written as DTSTART is, with its zone named.
-  auto addZone = [&](icalproperty* p) {
-    if (dtstart.zone && dtstart.zone != icaltimezone_get_utc_timezone() && !dtstart.is_date)
-      if (const char* tzid = icaltimezone_get_tzid(const_cast<icaltimezone*>(dtstart.zone)))
-        icalproperty_add_parameter(p, icalparameter_new_tzid(tzid));
-  };
-  auto written = [&](Seconds s) {
-    icaltimetype t = timeLike(s, dtstart);
-    if (dtstart.zone != icaltimezone_get_utc_timezone()) t.zone = nullptr;
-    return t;
-  };
-
-  if (span == kEventSpanFutureEvents) {
-    if (occurrence <= series.start) {
-      removeAll();
-      return serialize(root.get());
-    }
-    // The series ends just before the occurrence: UNTIL is UTC unless the
-    // series is of dates or floating times.
-    icaltimetype until;
-    if (dtstart.is_date) {
-      const LocalTime l = localTime(Date{static_cast<double>(occurrence)});
-      until = timeLike(localSeconds(l.year, l.month, l.day - 1), dtstart);
-    } else if (dtstart.zone) {
-      until = icaltime_from_timet_with_zone(static_cast<time_t>(occurrence - 1), 0,
-                                            icaltimezone_get_utc_timezone());
+    if (span == kEventSpanThisEvent) {
+      cutOverrides(false);
+      if (target.recurrenceId) cut.insert(chosen);
+      if (master && inSeries(*events[*master], occurrence)) {
+        const ParsedEvent& series = *events[*master];
+        const EventText& text = texts[*master];
+        const PropertyText* dtstart = nullptr;
+        std::optional<PropertyText> start;
+        for (std::size_t l : text.properties)
+          if (auto p = propertyText(lines[l].content); p && p->name == "DTSTART") {
+            start = std::move(p);
+            dtstart = &*start;
+            break;
+          }
+        const std::string lineBreak = breakBefore(source, text.propertiesEnd);
+        edits.push_back({text.propertiesEnd, text.propertiesEnd,
+                         foldedLine(exclusionLine(dtstart, series, occurrence), lineBreak,
+                                    lineBreak)});
+        excludedIn = *master;
+      }
+    } else if (master && occurrence <= events[*master]->start) {
+      cut.insert(*master);
+      cut.insert(overrides.begin(), overrides.end());
+    } else if (master) {
+      const ParsedEvent& series = *events[*master];
+      const std::string until = untilBefore(series, occurrence);
+      for (std::size_t l : texts[*master].properties) {
+        auto p = propertyText(lines[l].content);
+        if (!p) continue;
+        std::optional<std::string> rewritten;
+        if (p->name == "RRULE") {
+          const icalrecurrencetype rule = icalrecurrencetype_from_string(p->value.c_str());
+          auto reaches = ruleReaches(series, rule, occurrence);
+          if (!reaches) return std::nullopt;
+          if (*reaches) rewritten = p->head + ":" + ruleUntil(p->value, until);
+        } else if (p->name == "RDATE") {
+          std::string kept;
+          bool dropped = false;
+          std::size_t pos = 0;
+          while (pos <= p->value.size()) {
+            std::size_t stop = p->value.find(',', pos);
+            if (stop == std::string::npos) stop = p->value.size();
+            const std::string one = p->value.substr(pos, stop - pos);
+            auto at = recurrenceDate(*p, one, components[*master]);
+            if (at && *at >= occurrence) {
+              dropped = true;
+            } else {
+              if (!kept.empty()) kept += ',';
+              kept += one;
+            }
+            pos = stop + 1;
+          }
+          if (dropped) rewritten = kept.empty() ? std::string() : p->head + ":" + kept;
+        }
+        if (!rewritten) continue;
+        edits.push_back({lines[l].begin, lines[l].end,
+                         rewritten->empty()
+                             ? std::string()
+                             : foldedLine(*rewritten,
+                                          lines[l].firstBreak.empty() ? "\r\n" : lines[l].firstBreak,
+                                          lines[l].lastBreak)});
+      }
+      cutOverrides(true);
     } else {
-      until = timeLike(occurrence - 1, dtstart);
+      cutOverrides(true);
     }
-    for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY); p;
-         p = icalcomponent_get_next_property(master, ICAL_RRULE_PROPERTY)) {
-      icalrecurrencetype rule = icalproperty_get_rrule(p);
-      rule.count = 0;
-      rule.until = until;
-      icalproperty_set_rrule(p, rule);
-    }
-    std::vector<icalproperty*> laterDates;
-    for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY); p;
-         p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
-      icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
-      icaltimetype t = !icaltime_is_null_time(rdate.time) ? timeOf(p, master) : rdate.period.start;
-      auto at = instantOf(t);
-      if (at && *at >= occurrence) laterDates.push_back(p);
-    }
-    for (icalproperty* p : laterDates) {
-      icalcomponent_remove_property(master, p);
-      icalproperty_free(p);
-    }
-    removeOverrides(true);
-    return serialize(root.get());
   }
 
-  // Span 0: the occurrence is excluded and its override goes.
-  if (series.exdates.count(occurrence)) return std::nullopt;
-  icalproperty* exdate = icalproperty_new_exdate(written(occurrence));
-  addZone(exdate);
-  icalcomponent_add_property(master, exdate);
-  removeOverrides(false);
-  return serialize(root.get());
+  for (std::size_t i : cut) edits.push_back({texts[i].begin, texts[i].end, std::string()});
+  std::string result = applyEdits(source, std::move(edits));
+  if (excludedIn) {
+    // The EXDATE must read back as this occurrence (a wall time in a
+    // daylight-saving overlap may not).
+    ComponentPtr again(icalparser_parse_string(result.c_str()));
+    const std::vector<icalcomponent*> now = eventsIn(again.get());
+    std::size_t place = *excludedIn;
+    for (std::size_t i : cut)
+      if (i < *excludedIn) --place;
+    std::optional<ParsedEvent> series =
+        place < now.size() ? readEvent(now[place]) : std::optional<ParsedEvent>();
+    if (!series || !excludedAt(*series, occurrence)) return std::nullopt;
+  }
+  return result;
 }
 
 // ---- the folder
@@ -698,7 +1087,7 @@ bool CalendarFolder::removeEvent(const CalendarEvent& event, int span) {
   if (!path) return false;
   auto contents = readFileContents(*path, kMaximumCalendarFileSize);
   if (!contents) return false;
-  auto changed = removeEventFromCalendarText(*contents, event.uid, event.occurrenceDate, span);
+  auto changed = removeEventFromCalendarText(*contents, event, span);
   if (!changed) return false;
   if (!writeFileAtomically(*path, changed->data(), changed->size())) return false;
   refresh();

@@ -47,10 +47,12 @@ class CalendarFile {
 void sortEvents(std::vector<CalendarEvent>& events);
 
 // The text with the event's occurrence (span 0) or the occurrence and its
-// later ones (span 1) removed; none when the text holds no such event.
+// later ones (span 1) removed: an EXDATE added to its series, the series'
+// rules ended before it, or the lines of its component cut; every other
+// byte as it was. None when the text holds no such occurrence or the
+// component it came from cannot be told apart from another.
 std::optional<std::string> removeEventFromCalendarText(const std::string& text,
-                                                       const std::string& uid,
-                                                       Date occurrenceDate, int span);
+                                                       const CalendarEvent& event, int span);
 
 class CalendarFolder {
  public:

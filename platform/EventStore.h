@@ -40,6 +40,12 @@ struct CalendarEvent {
   // The start the occurrence has in its series (differs from `start` when an
   // override moved it); what removal names the occurrence by.
   Date occurrenceDate;
+  // The component of its file the occurrence came from, which a removal
+  // edits: its DTSTART, its RECURRENCE-ID when it stands for one occurrence
+  // of a series, and its place among the file's events (-1: not known).
+  std::optional<Date> componentStart;
+  std::optional<Date> recurrenceId;
+  int componentIndex = -1;
   bool allDay = false;
   bool recurring = false;
   // STATUS: 0 none, 1 confirmed, 2 tentative, 3 cancelled.

@@ -370,23 +370,31 @@ TEST(EventRemovalText, AllDayAndFloatingSeriesEndInTheirOwnKindOfTime) {
   const std::string days = calendarText(
       "BEGIN:VEVENT\r\nUID:d\r\nSUMMARY:Bins\r\nDTSTART;VALUE=DATE:20260105\r\n"
       "RRULE:FREQ=WEEKLY;COUNT=10\r\nEND:VEVENT\r\n");
-  auto cut = removeEventFromCalendarText(days, "d", dateFromLocalTime(2026, 1, 19),
+  auto occurrence = [](const char* uid, Date at) {
+    CalendarEvent e;
+    e.uid = uid;
+    e.occurrenceDate = at;
+    return e;
+  };
+  auto cut = removeEventFromCalendarText(days, occurrence("d", dateFromLocalTime(2026, 1, 19)),
                                          kEventSpanFutureEvents);
   ASSERT_TRUE(cut);
   EXPECT_NE(cut->find("RRULE:FREQ=WEEKLY;UNTIL=20260118\r\n"), std::string::npos) << *cut;
-  auto excluded = removeEventFromCalendarText(days, "d", dateFromLocalTime(2026, 1, 12),
-                                              kEventSpanThisEvent);
+  auto excluded = removeEventFromCalendarText(
+      days, occurrence("d", dateFromLocalTime(2026, 1, 12)), kEventSpanThisEvent);
   ASSERT_TRUE(excluded);
   EXPECT_NE(excluded->find("EXDATE;VALUE=DATE:20260112"), std::string::npos) << *excluded;
   const std::string floating = calendarText(
       "BEGIN:VEVENT\r\nUID:f\r\nSUMMARY:Walk\r\nDTSTART:20260105T070000\r\n"
       "RRULE:FREQ=DAILY\r\nEND:VEVENT\r\n");
-  auto ended = removeEventFromCalendarText(floating, "f", dateFromLocalTime(2026, 1, 7, 7),
-                                           kEventSpanFutureEvents);
+  auto ended = removeEventFromCalendarText(
+      floating, occurrence("f", dateFromLocalTime(2026, 1, 7, 7)), kEventSpanFutureEvents);
   ASSERT_TRUE(ended);
   EXPECT_NE(ended->find("UNTIL=20260107T065959\r\n"), std::string::npos) << *ended;
-  EXPECT_FALSE(removeEventFromCalendarText(floating, "nobody", Date{}, kEventSpanThisEvent));
-  EXPECT_FALSE(removeEventFromCalendarText("not a calendar", "f", Date{}, kEventSpanThisEvent));
+  EXPECT_FALSE(
+      removeEventFromCalendarText(floating, occurrence("nobody", Date{}), kEventSpanThisEvent));
+  EXPECT_FALSE(removeEventFromCalendarText("not a calendar", occurrence("f", Date{}),
+                                           kEventSpanThisEvent));
   environment.tearDown();
 }
 

@@ -359,6 +359,34 @@ TEST_F(CalendarRowTest, DeletingAsksByTheEventsShapeAndReportsAFailure) {
   EXPECT_EQ(alerts[0].message, "Unable to remove this event from its Calendar");
 }
 
+TEST_F(CalendarRowTest, DeletingAnEventWithoutUIDTakesThatOneOnly) {
+  startClock("Europe/Berlin", "2026-01-10T18:00:00");
+  writeCalendar("Work", {"SUMMARY:Board meeting\r\nDTSTART:20260112T090000\r\n"
+                         "DTEND:20260112T100000\r\n",
+                         "SUMMARY:Pizza night\r\nDTSTART:20260112T190000\r\n"
+                         "DTEND:20260112T220000\r\n"});
+  show();
+  auto titles = [&] {
+    Names out;
+    for (const auto& item : row->items())
+      if (auto c = std::dynamic_pointer_cast<CalendarEventItem>(item))
+        out.push_back(c->calendarEventItem().title);
+    return out;
+  };
+  ASSERT_EQ(titles(), (Names{"Board meeting", "Pizza night"}));
+  auto& input = platform::sim::SimInput::shared();
+  input.postKey(platform::kVK_Option, true);
+  std::shared_ptr<CalendarEventItem> pizza;
+  for (const auto& item : row->items())
+    if (auto c = std::dynamic_pointer_cast<CalendarEventItem>(item);
+        c && c->calendarEventItem().title == "Pizza night")
+      pizza = c;
+  EXPECT_TRUE(provider->removeItemFromTabRow(pizza, true));
+  input.postKey(platform::kVK_Option, false);
+  refreshed();
+  EXPECT_EQ(titles(), Names{"Board meeting"});
+}
+
 TEST_F(CalendarRowTest, ASeriesAlwaysOffersThisOrFutureEvents) {
   startClock("UTC", "2026-01-10T08:00:00");
   writeCalendar("Work", {event("s", "Daily", "20260110T090000", "20260110T100000",

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -121,6 +122,26 @@ bool writeAll(int fd, const std::uint8_t* bytes, std::size_t length, int& err) {
 }
 
 }  // namespace
+
+std::optional<std::string> abandonedTemporaryTarget(const std::string& folder,
+                                                    const std::string& name) {
+  constexpr time_t kStaleSeconds = 60;
+  // ".NAME.tmp-PID-COUNT-RANDOM"
+  const auto marker = name.rfind(".tmp-");
+  if (name.size() < 2 || name[0] != '.' || marker == std::string::npos || marker < 2) return {};
+  if (!isTemporarySuffix(name.c_str() + marker + 5)) return {};
+  const std::string target = name.substr(1, marker - 1);
+  const long pid = std::strtol(name.c_str() + marker + 5, nullptr, 10);
+  struct stat st {};
+  if (::lstat((folder + "/" + name).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  const bool old = st.st_mtim.tv_sec <= now.tv_sec - kStaleSeconds;
+  const bool writerGone = pid != static_cast<long>(::getpid()) &&
+                          (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH));
+  if (!old && !writerGone) return {};
+  return target;
+}
 
 std::string homeDirectory() {
   std::string home = envValue("HOME");

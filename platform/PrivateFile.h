@@ -2,6 +2,7 @@
 // Files that hold the user's private data (clipboard contents): readable and
 // writable by the owner alone from the moment they exist.
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "platform/Error.h"
@@ -13,5 +14,12 @@ namespace platform {
 // mode of the file it replaces.
 Result<void> writePrivateFileAtomically(const std::string& path, const void* bytes,
                                         std::size_t length);
+
+// When `name` in `folder` is the temporary file of an atomic write whose
+// writer is gone (another process that no longer runs, or a minute old), the
+// name of the file it was meant to become; none for anything else (links,
+// folders, a live writer's file, names that only look alike).
+std::optional<std::string> abandonedTemporaryTarget(const std::string& folder,
+                                                    const std::string& name);
 
 }  // namespace platform

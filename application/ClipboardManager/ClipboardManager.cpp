@@ -10,6 +10,8 @@
 
 #include "ImageManager/ImageManager.h"
 #include "common/Timer.h"
+#include "maker-common/Threads.h"
+#include "platform/PrivateFile.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/GraphicsContext.h"
@@ -50,43 +52,58 @@ std::string extensionOf(const std::string& name) {
   return name.substr(dot + 1);
 }
 
-bool isMarkType(const std::string& type) {
-  return type == platform::kPasteboardTypeConcealed || type == platform::kPasteboardTypeTransient;
-}
-
 bool carriesMark(const platform::PasteboardItem& item) {
   for (const auto& type : item.types())
-    if (isMarkType(type)) return true;
+    if (type == platform::kPasteboardTypeConcealed || type == platform::kPasteboardTypeTransient)
+      return true;
   return false;
 }
 
-// A saved item written back: the payload's flavour and the marks it bore.
-class MarkedWriter : public platform::PasteboardWriting {
- public:
-  MarkedWriter(std::shared_ptr<Cubby> cubby,
-               std::vector<std::pair<std::string, platform::PlistData>> marks)
-      : cubby_(std::move(cubby)), marks_(std::move(marks)) {}
-  std::vector<std::string> writableTypesForPasteboard() const override {
-    auto types = cubby_->writableTypesForPasteboard();
-    for (const auto& mark : marks_) types.push_back(mark.first);
-    return types;
-  }
-  std::optional<platform::PlistValue> pasteboardPropertyListForType(
-      const std::string& type) const override {
-    for (const auto& mark : marks_)
-      if (mark.first == type) return platform::PlistValue(mark.second);
-    return cubby_->pasteboardPropertyListForType(type);
-  }
+bool hasClipExtension(const std::string& name) {
+  const std::string extension = extensionOf(name);
+  return extension == TextClipExtension || extension == ImageClipExtension ||
+         extension == UnknownClipExtension;
+}
 
- private:
-  std::shared_ptr<Cubby> cubby_;
-  std::vector<std::pair<std::string, platform::PlistData>> marks_;
-};
+// Only a regular file directly in the folder with a clip extension.
+bool isClipFileIn(const std::string& folder, const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos || path.substr(0, slash) != folder) return false;
+  const std::string name = path.substr(slash + 1);
+  if (name.empty() || name == "." || name == ".." || !hasClipExtension(name)) return false;
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The saved state a clip file holds; none for anything that is not a whole,
+// non-empty dictionary. Touches nothing but the file: safe off the main thread.
+std::optional<platform::PlistDictionary> readClipFile(const std::string& folder,
+                                                      const std::string& path) {
+  if (!isClipFileIn(folder, path)) return std::nullopt;
+  auto bytes = platform::readFileUpTo(path, kMaximumClipFileBytes);
+  if (!bytes) return std::nullopt;
+  auto parsed = platform::plistFromBytes(std::move(*bytes));
+  if (!parsed || !parsed->dictionary() || parsed->dictionary()->empty()) return std::nullopt;
+  return std::move(*parsed->dictionary());
+}
 
 }  // namespace
 
 std::shared_ptr<ClipboardManager> ClipboardManager::clipboardManager() {
-  return std::make_shared<ClipboardManager>();
+  auto manager = std::make_shared<ClipboardManager>();
+  manager->tidyClipboardHistoryFolder();
+  // The rows register their needs once the panel state is read: the first
+  // cull waits for them.
+  std::weak_ptr<ClipboardManager> weak = manager;
+  executeBlockOnMainThread(
+      [weak] {
+        if (auto self = weak.lock()) {
+          self->maintainMaximumHistoryCountPerClipType();
+          self->cullClipboardHistory();
+        }
+      },
+      kStartUpCullDelay);
+  return manager;
 }
 
 ClipboardManager::ClipboardManager() {
@@ -103,7 +120,63 @@ ClipboardManager::ClipboardManager() {
   if (lstat(clipboardHistoryFolderPath_.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
       (st.st_mode & 0777) != 0700)
     (void)chmod(clipboardHistoryFolderPath_.c_str(), 0700);
-  cullClipboardHistory();
+}
+
+void ClipboardManager::tidyClipboardHistoryFolder() {
+  // What a killed write or an older version left: empty clips and the
+  // temporaries of clip writes that will never be renamed. Anything else in
+  // the folder is not ours and stays.
+  std::vector<std::string> toCheck;
+  for (const auto& name : clipFileNames()) {
+    const std::string path = clipboardHistoryFolderPath_ + "/" + name;
+    if (auto target = platform::abandonedTemporaryTarget(clipboardHistoryFolderPath_, name)) {
+      if (hasClipExtension(*target)) {
+        platform::systemLog(platform::LogLevel::Notice,
+                            "Clipboard history: removed the unfinished clip " + name);
+        (void)::unlink(path.c_str());
+      }
+      continue;
+    }
+    if (!isClipFilePath(path)) continue;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && st.st_size == 0) {
+      platform::systemLog(platform::LogLevel::Notice,
+                          "Clipboard history: removed the empty clip " + name);
+      (void)::unlink(path.c_str());
+    } else {
+      toCheck.push_back(path);
+    }
+  }
+  if (toCheck.empty()) return;
+  // Reading every clip can take a while: done aside, the few that do not
+  // read go once the answer is back.
+  std::weak_ptr<ClipboardManager> weak = weak_from_this();
+  const std::string folder = clipboardHistoryFolderPath_;
+  executeBlockInBackground([weak, folder, toCheck] {
+    std::vector<std::string> unreadable;
+    for (const auto& path : toCheck)
+      if (isClipFileIn(folder, path) && !readClipFile(folder, path)) unreadable.push_back(path);
+    if (unreadable.empty()) return;
+    executeBlockOnMainThread(
+        [weak, unreadable] {
+          if (auto self = weak.lock()) self->removeUnreadableClipFiles(unreadable);
+        },
+        0);
+  });
+}
+
+void ClipboardManager::removeUnreadableClipFiles(const std::vector<std::string>& paths) {
+  std::int32_t types = 0;
+  for (const auto& path : paths) {
+    // Still unreadable now: a file of that name is never written twice.
+    if (!isClipFilePath(path) || readClipFile(clipboardHistoryFolderPath_, path)) continue;
+    platform::systemLog(platform::LogLevel::Notice,
+                        "Clipboard history: removed the unreadable clip " + path);
+    removeClipFileAtPathFromDisk(path);
+    types |= clipTypeFromFilePath(path);
+  }
+  if (types == 0) return;
+  for (const auto& client : liveClients()) client->clipboardHistoryChangedWithTypeRemoved(types);
 }
 
 ClipboardManager::~ClipboardManager() {
@@ -173,15 +246,11 @@ void ClipboardManager::pollClipboard() {
 }
 
 bool ClipboardManager::writeClipFile(const std::string& path, const platform::PlistValue& state) {
-  // Made private before any byte is in it; the atomic write keeps the mode.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return false;
-  ::close(fd);
-  if (!platform::writePlistFile(path, state)) {
-    std::error_code ec;
-    std::filesystem::remove(path, ec);
-    return false;
-  }
+  auto xml = platform::plistToXML(state);
+  if (!xml) return false;
+  // Private from its first byte, and whole or not there at all: a write cut
+  // short leaves only a temporary, which the next start removes.
+  if (!platform::writePrivateFileAtomically(path, xml->data(), xml->size())) return false;
   platform::Date stamp = platform::Date::now();
   if (stamp.secondsSince1970 <= lastClipStamp_.secondsSince1970)
     stamp.secondsSince1970 = lastClipStamp_.secondsSince1970 + 1e-6;
@@ -322,27 +391,14 @@ std::int32_t ClipboardManager::clipTypeFromFilePath(const std::string& path) {
 }
 
 bool ClipboardManager::isClipFilePath(const std::string& path) const {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos || path.substr(0, slash) != clipboardHistoryFolderPath_)
-    return false;
-  const std::string name = path.substr(slash + 1);
-  if (name.empty() || name == "." || name == "..") return false;
-  const std::string extension = extensionOf(name);
-  if (extension != TextClipExtension && extension != ImageClipExtension &&
-      extension != UnknownClipExtension)
-    return false;
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return isClipFileIn(clipboardHistoryFolderPath_, path);
 }
 
 std::shared_ptr<Cubby> ClipboardManager::createCubbyFromClipFileAtPath(
     const std::string& path) const {
-  if (!isClipFilePath(path)) return nullptr;
-  auto bytes = platform::readFileUpTo(path, kMaximumClipFileBytes);
-  if (!bytes) return nullptr;
-  auto parsed = platform::plistFromBytes(std::move(*bytes));
-  if (!parsed || !parsed->dictionary() || parsed->dictionary()->empty()) return nullptr;
-  return Cubby::initWithSavedState(std::move(*parsed->dictionary()));
+  auto state = readClipFile(clipboardHistoryFolderPath_, path);
+  if (!state) return nullptr;
+  return Cubby::initWithSavedState(std::move(*state));
 }
 
 std::shared_ptr<Image> ClipboardManager::iconImageForClipFileAtPath(const std::string& path) {
@@ -439,32 +495,22 @@ std::vector<std::shared_ptr<Cubby>> ClipboardManager::createCubbiesFromClipboard
 }
 
 void ClipboardManager::saveClipboardContents() {
-  savedClipboardContents_.clear();
-  for (const auto& item : clipboard_->pasteboardItems()) {
-    auto cubby = Cubby::cubbyWithPasteboardItem(*item);
-    if (!cubby) continue;
-    SavedItem saved{std::move(cubby), {}};
-    // A password stays marked as one when it comes back.
-    for (const auto& type : item->types())
-      if (isMarkType(type)) saved.marks.emplace_back(type, item->dataForType(type).value_or(
-                                                               platform::PlistData{}));
-    savedClipboardContents_.push_back(std::move(saved));
-  }
+  // While an earlier paste has yet to restore, the clipboard holds its
+  // payload, not the user's: the first saved copy stays.
+  if (outstandingRestores_++ > 0) return;
+  // A password stays marked as one when it comes back (the payload keeps
+  // its marks).
+  savedClipboardContents_ = createCubbiesFromClipboard();
 }
 
 void ClipboardManager::restoreClipboardContents() {
-  clipboard_->clearContents();
-  for (const auto& saved : savedClipboardContents_) {
-    if (saved.marks.empty())
-      saved.cubby->addToPasteboard(*clipboard_);
-    else
-      clipboard_->writeObjects({std::make_shared<MarkedWriter>(saved.cubby, saved.marks)});
+  // Only the last of overlapping pastes puts the user's clipboard back.
+  if (outstandingRestores_ > 1) {
+    --outstandingRestores_;
+    return;
   }
+  outstandingRestores_ = 0;
+  clipboard_->clearContents();
+  for (const auto& cubby : savedClipboardContents_) cubby->addToPasteboard(*clipboard_);
   synchronizeWithClipboard();
-}
-
-std::vector<std::shared_ptr<Cubby>> ClipboardManager::savedClipboardContents() const {
-  std::vector<std::shared_ptr<Cubby>> cubbies;
-  for (const auto& saved : savedClipboardContents_) cubbies.push_back(saved.cubby);
-  return cubbies;
 }

@@ -34,6 +34,8 @@ inline const std::string ImageClipExtension = "imageclip";
 inline const std::string UnknownClipExtension = "unknownclip";
 
 inline constexpr double kClipboardPollInterval = 1.0;
+// After start, the history is culled once the rows have registered.
+inline constexpr double kStartUpCullDelay = 1.0;
 inline constexpr std::size_t kMaximumMetaDataCacheCount = 100;
 inline constexpr std::int64_t kMinimumHistoryCountPerClipType = 30;
 // Larger payloads are not kept: a clip must read back whole.
@@ -55,8 +57,9 @@ class ClipboardManagerClient {
 
 class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
  public:
-  // Makes the folder and culls it; the poll starts with the first capture
-  // mode or client.
+  // Makes the folder and clears it of empty, unreadable and unfinished
+  // clips; culls it a moment later, when the rows have said what they need.
+  // The poll starts with the first capture mode or client.
   static std::shared_ptr<ClipboardManager> clipboardManager();
   ClipboardManager();
   ~ClipboardManager();
@@ -115,27 +118,30 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
   // --- the user's clipboard
   // One payload per item with a text or image flavour, in order.
   std::vector<std::shared_ptr<Cubby>> createCubbiesFromClipboard() const;
+  // Saves and restores pair up: while pastes overlap, the first save holds
+  // and only the last restore puts it back.
   void saveClipboardContents();
   void restoreClipboardContents();
-  std::vector<std::shared_ptr<Cubby>> savedClipboardContents() const;
+  const std::vector<std::shared_ptr<Cubby>>& savedClipboardContents() const {
+    return savedClipboardContents_;
+  }
   std::shared_ptr<platform::Pasteboard> clipboard() const { return clipboard_; }
   void setClipboard(std::shared_ptr<platform::Pasteboard> clipboard) {
     clipboard_ = std::move(clipboard);
   }
 
  private:
-  // A saved item: its payload and the concealed or transient marks it bore.
-  struct SavedItem {
-    std::shared_ptr<Cubby> cubby;
-    std::vector<std::pair<std::string, platform::PlistData>> marks;
-  };
   std::vector<std::shared_ptr<ClipboardManagerClient>> liveClients();
+  void tidyClipboardHistoryFolder();
+  void removeUnreadableClipFiles(const std::vector<std::string>& paths);
   bool writeClipFile(const std::string& path, const platform::PlistValue& state);
   std::vector<std::string> clipFileNames() const;
 
   std::shared_ptr<Timer> clipboardPollTimer_;
   std::vector<std::weak_ptr<ClipboardManagerClient>> clients_;
-  std::vector<SavedItem> savedClipboardContents_;
+  std::vector<std::shared_ptr<Cubby>> savedClipboardContents_;
+  // Saves not yet matched by a restore.
+  int outstandingRestores_ = 0;
   std::map<std::string, std::shared_ptr<platform::Image>> metaDataCache_;
   std::string clipboardHistoryFolderPath_;
   std::optional<std::string> pathToLastCapturedClipboard_;

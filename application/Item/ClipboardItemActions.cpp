@@ -144,6 +144,8 @@ void ClipboardItem::addContentsToSystemClipboard() {
   loadContents();
   const Contents list = *contents_;
   for (const auto& cubby : list) addCubbyToClipboard(cubby);
+  // What this program writes is not a copy of the user's for the history.
+  if (auto manager = clipboardManager()) manager->synchronizeWithClipboard();
   releaseContents();
 }
 
@@ -160,7 +162,12 @@ void ClipboardItem::paste() {
   auto keep = self();
   if (quorvant) quorvant->dismissQuorvant();
   auto manager = clipboardManager();
-  if (manager) manager->saveClipboardContents();
+  // The history looks away until the user's clipboard is back: the poll
+  // fires during the waits and would take each payload for a new copy.
+  if (manager) {
+    manager->saveClipboardContents();
+    manager->suppressClipboardHistoryCapture();
+  }
   loadContents();
   const Contents list = *contents_;
   for (const auto& cubby : list) {
@@ -171,7 +178,10 @@ void ClipboardItem::paste() {
     loop.runUntil(platform::clock().now() + kPasteInterval, loop.currentMode());
   }
   releaseContents();
-  if (manager) manager->restoreClipboardContents();
+  if (manager) {
+    manager->restoreClipboardContents();
+    manager->permitClipboardHistoryCapture();
+  }
 }
 
 bool ClipboardItem::performPasteboardCopy() {

@@ -138,6 +138,7 @@ void ClipboardHistoryProvider::restoreState(const platform::PlistDictionary& sta
   // Values of the wrong kind read as missing.
   clipboardTypes_ = static_cast<std::int32_t>(integerForKey(state, kClipboardTypesKey));
   maximumNumberOfItems_ = integerForKey(state, kMaximumItemsKey);
+  if (auto manager = registeredWith_.lock()) manager->maintainMaximumHistoryCountPerClipType();
   defaultClipAction_ = static_cast<std::int32_t>(integerForKey(state, kDefaultClipActionKey));
   exemptApplications_.clear();
   if (const auto* value = platform::find(state, kClipboardHistoryExemptApplicationsKey); value && value->array())
@@ -160,7 +161,8 @@ platform::PlistDictionary ClipboardHistoryProvider::state() const {
 // ------------------------------------------------------------- the client
 
 std::int64_t ClipboardHistoryProvider::theoreticalMaximumItemsNeededInClipboardHistory() {
-  return maximumItemChoices().back();
+  // A row stored with more than the menu offers shows that many.
+  return std::max(maximumItemChoices().back(), maximumNumberOfItems_);
 }
 
 bool ClipboardHistoryProvider::clipboardCubbyShouldBeRecordedInClipboardHistory(
@@ -305,6 +307,7 @@ void ClipboardHistoryProvider::numberOfClippingsSelected(
     const std::shared_ptr<platform::MenuItem>& sender) {
   if (!sender) return;
   maximumNumberOfItems_ = sender->tag();
+  if (auto manager = registeredWith_.lock()) manager->maintainMaximumHistoryCountPerClipType();
   updateItems();
   if (quorvant) quorvant->saveState();
 }

@@ -92,7 +92,14 @@ std::shared_ptr<Cubby> Cubby::initWithSavedState(PlistDictionary&& state) {
     type = *value->second.string();
   if (auto value = state.find(CubbyDataKey); value != state.end() && value->second.data())
     data = std::move(*value->second.data());
-  return shared(std::move(type), std::move(data));
+  auto cubby = shared(std::move(type), std::move(data));
+  auto flag = [&state](const std::string& key) {
+    auto value = state.find(key);
+    return value != state.end() && value->second.boolean() && *value->second.boolean();
+  };
+  cubby->concealed_ = flag(CubbyConcealedKey);
+  cubby->transient_ = flag(CubbyTransientKey);
+  return cubby;
 }
 
 std::shared_ptr<Cubby> Cubby::initWithImage(const Image& image) {
@@ -109,7 +116,14 @@ std::shared_ptr<Cubby> Cubby::initWithText(const AttributedString& text) {
 std::shared_ptr<Cubby> Cubby::cubbyWithPasteboardItem(const platform::PasteboardItem& item,
                                                       const std::vector<std::string>& withTypes) {
   for (const auto& type : withTypes)
-    if (auto data = item.dataForType(type)) return shared(type, std::move(*data));
+    if (auto data = item.dataForType(type)) {
+      auto cubby = shared(type, std::move(*data));
+      for (const auto& held : item.types()) {
+        if (held == platform::kPasteboardTypeConcealed) cubby->concealed_ = true;
+        if (held == platform::kPasteboardTypeTransient) cubby->transient_ = true;
+      }
+      return cubby;
+    }
   return nullptr;
 }
 
@@ -145,6 +159,8 @@ std::vector<std::string> Cubby::allTypes() {
 
 PlistDictionary Cubby::state() const {
   Cubby copy(type_, data_);
+  copy.concealed_ = concealed_;
+  copy.transient_ = transient_;
   return copy.takeState();
 }
 
@@ -152,6 +168,8 @@ PlistDictionary Cubby::takeState() {
   PlistDictionary state;
   if (!type_) return state;
   state[CubbyTypeKey] = PlistValue(*type_);
+  if (concealed_) state[CubbyConcealedKey] = PlistValue(true);
+  if (transient_) state[CubbyTransientKey] = PlistValue(true);
   if (!data_) return state;
   state[CubbyDataKey] = PlistValue(std::move(*data_));
   data_.reset();
@@ -245,7 +263,11 @@ std::shared_ptr<Image> Cubby::popUpViewImageWithMaximumSize(Size maximumSize,
 
 bool Cubby::addToPasteboard(platform::Pasteboard& pasteboard) {
   std::shared_ptr<Cubby> self = weak_from_this().lock();
-  if (!self) self = shared(type_, data_);
+  if (!self) {
+    self = shared(type_, data_);
+    self->concealed_ = concealed_;
+    self->transient_ = transient_;
+  }
   return pasteboard.writeObjects({self});
 }
 
@@ -263,10 +285,16 @@ bool Cubby::copyToClipboard() {
 
 std::vector<std::string> Cubby::writableTypesForPasteboard() const {
   if (!type_) return {};
-  return {*type_};
+  std::vector<std::string> types{*type_};
+  if (concealed_) types.push_back(platform::kPasteboardTypeConcealed);
+  if (transient_) types.push_back(platform::kPasteboardTypeTransient);
+  return types;
 }
 
-std::optional<PlistValue> Cubby::pasteboardPropertyListForType(const std::string&) const {
+std::optional<PlistValue> Cubby::pasteboardPropertyListForType(const std::string& type) const {
+  if ((concealed_ && type == platform::kPasteboardTypeConcealed) ||
+      (transient_ && type == platform::kPasteboardTypeTransient))
+    return PlistValue(PlistData{});
   if (!data_) return std::nullopt;
   return PlistValue(*data_);
 }

@@ -3,7 +3,10 @@
 // its bytes exactly as the pasteboard gave them. Taking a payload from a
 // pasteboard item keeps only the most preferred flavour the item offers.
 // Its saved state {"Type", "Data"} is the one stored form everywhere: a clip
-// file holds one, a named clipboard a list of them. Main thread only.
+// file holds one, a named clipboard a list of them. A payload taken from an
+// item marked as a secret or as passing content keeps the mark (stored as a
+// flag that older states lack) and puts it back wherever it is written.
+// Main thread only.
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -23,6 +26,9 @@ class Pasteboard;
 
 inline const std::string CubbyTypeKey = "Type";
 inline const std::string CubbyDataKey = "Data";
+// Present (YES) only on a payload that bore the mark.
+inline const std::string CubbyConcealedKey = "Concealed";
+inline const std::string CubbyTransientKey = "Transient";
 
 inline const std::string kCubbyTypeFlatRTFD = "com.apple.flat-rtfd";
 inline const std::string kCubbyTypeRTF = "public.rtf";
@@ -69,8 +75,13 @@ class Cubby : public platform::PasteboardWriting, public std::enable_shared_from
   void setType(std::optional<std::string> type) { type_ = std::move(type); }
   const std::optional<platform::PlistData>& data() const { return data_; }
   void setData(std::optional<platform::PlistData> data) { data_ = std::move(data); }
+  // The concealed (a password) and transient marks of the item it came from.
+  bool isConcealed() const { return concealed_; }
+  void setConcealed(bool concealed) { concealed_ = concealed; }
+  bool isTransient() const { return transient_; }
+  void setTransient(bool transient) { transient_ = transient; }
 
-  // Type first; stops at the first missing value.
+  // Type first; stops at the first missing value; the marks after, when set.
   platform::PlistDictionary state() const;
   // The same with the payload moved into it: the cubby is left without data.
   platform::PlistDictionary takeState();
@@ -101,7 +112,8 @@ class Cubby : public platform::PasteboardWriting, public std::enable_shared_from
   bool addToClipboard();
   bool copyToClipboard();
 
-  // PasteboardWriting: the one type, and the bytes whatever type is asked.
+  // PasteboardWriting: the one type and the marks; the bytes whatever other
+  // type is asked, empty data for a mark.
   std::vector<std::string> writableTypesForPasteboard() const override;
   std::optional<platform::PlistValue> pasteboardPropertyListForType(
       const std::string& type) const override;
@@ -115,6 +127,8 @@ class Cubby : public platform::PasteboardWriting, public std::enable_shared_from
  private:
   std::optional<std::string> type_;
   std::optional<platform::PlistData> data_;
+  bool concealed_ = false;
+  bool transient_ = false;
 };
 
 // Text of other programs' plain-text flavours: UTF-8 (none when invalid),

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "common/Clipboard/Cubby.h"
@@ -112,6 +113,52 @@ TEST_F(CubbyTest, TheSavedStateStopsAtTheFirstMissingValueAndReadsBack) {
   EXPECT_FALSE(odd->textContentsWithMaximumLength(10));
   EXPECT_TRUE(odd->writableTypesForPasteboard().empty());
   EXPECT_TRUE(odd->popUpViewImageWithMaximumSize({64, 64}, 10, Color::white()));
+}
+
+TEST_F(CubbyTest, ThePasswordAndTransientMarksTravelWithThePayload) {
+  const struct {
+    const char* what;
+    std::vector<std::string> marks;
+    bool concealed, transient;
+  } cases[] = {
+      {"unmarked", {}, false, false},
+      {"password", {kPasteboardTypeConcealed}, true, false},
+      {"passing", {kPasteboardTypeTransient}, false, true},
+      {"both", {kPasteboardTypeTransient, kPasteboardTypeConcealed}, true, true},
+  };
+  auto board = Pasteboard::general();
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::string, PlistData>> flavours{{"public.utf8-plain-text", bytes("pw")}};
+    for (const auto& mark : c.marks) flavours.emplace_back(mark, bytes("x"));
+    auto cubby = Cubby::cubbyWithPasteboardItem(itemWith(flavours));
+    ASSERT_TRUE(cubby) << c.what;
+    EXPECT_EQ(cubby->isConcealed(), c.concealed) << c.what;
+    EXPECT_EQ(cubby->isTransient(), c.transient) << c.what;
+    // Stored as flags only when set, and read back.
+    const PlistDictionary state = cubby->state();
+    EXPECT_EQ(state.count("Concealed"), c.concealed ? 1u : 0u) << c.what;
+    EXPECT_EQ(state.count("Transient"), c.transient ? 1u : 0u) << c.what;
+    auto back = Cubby::initWithSavedState(state);
+    EXPECT_EQ(back->isConcealed(), c.concealed) << c.what;
+    EXPECT_EQ(back->isTransient(), c.transient) << c.what;
+    EXPECT_EQ(back->state(), state) << c.what;
+    // Written, the item bears the marks again.
+    ASSERT_TRUE(back->copyToPasteboard(*board)) << c.what;
+    auto items = board->pasteboardItems();
+    ASSERT_EQ(items.size(), 1u);
+    const auto types = items[0]->types();
+    EXPECT_EQ(std::count(types.begin(), types.end(), kPasteboardTypeConcealed), c.concealed ? 1 : 0)
+        << c.what;
+    EXPECT_EQ(std::count(types.begin(), types.end(), kPasteboardTypeTransient), c.transient ? 1 : 0)
+        << c.what;
+    EXPECT_EQ(items[0]->stringForType("public.utf8-plain-text"), "pw") << c.what;
+  }
+  // A state written before the marks were kept, or a flag of the wrong kind.
+  auto older = Cubby::initWithSavedState({{"Type", PlistValue("public.utf8-plain-text")},
+                                          {"Data", PlistValue(bytes("t"))},
+                                          {"Concealed", PlistValue("yes")}});
+  EXPECT_FALSE(older->isConcealed());
+  EXPECT_EQ(older->writableTypesForPasteboard(), std::vector<std::string>{"public.utf8-plain-text"});
 }
 
 TEST_F(CubbyTest, CopyLeavesThePayloadAloneAndAddKeepsWhatWasThere) {

@@ -1,5 +1,6 @@
 // The clipboard history: what a copy becomes, when the poll looks, culls,
 // listing, removal, icons, and the user's clipboard saved and restored.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "application/Item/ItemFixture.h"
 #include "common/Timer.h"
 #include "platform/Bundle.h"
+#include "platform/Dispatch.h"
 #include "platform/FileManager.h"
 #include "platform/FlatRtfd.h"
 #include "platform/GraphicsContext.h"
@@ -475,6 +477,141 @@ TEST_F(ClipboardManagerTest, TheUsersClipboardComesBackAsItWasWithItsMarks) {
   EXPECT_EQ(board->pasteboardItems().size(), 2u);
   manager->pollClipboard();
   EXPECT_TRUE(clips().empty());
+}
+
+}  // namespace
+
+namespace {
+
+class ClipboardStartTest : public ClipboardManagerTest {
+ protected:
+  void SetUp() override {
+    ClipboardManagerTest::SetUp();
+    advance(kStartUpCullDelay);  // the controller's own start is behind us
+  }
+  std::string put(const std::string& name, const std::string& contents) {
+    const std::string path = folder + "/" + name;
+    std::ofstream(path, std::ios::binary) << contents;
+    return path;
+  }
+  static void makeOld(const std::string& path) {
+    const timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& entry : fs::directory_iterator(folder))
+      out.push_back(entry.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST_F(ClipboardStartTest, EmptyUnreadableAndUnfinishedClipsGoAndNothingElse) {
+  const std::string good = seed("G.textclip", "kept", 10);
+  std::string whole;
+  {
+    std::ifstream in(good, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  // A clip save killed half way, as older versions could leave one.
+  put("T.imageclip", whole.substr(0, whole.size() / 2));
+  put("E.textclip", "");
+  put("X.unknownclip", "not a property list");
+  const std::string mine = std::to_string(::getpid());
+  // Temporaries of clip writes: a dead writer's, an old one, a live one.
+  put(".A.textclip.tmp-99999999-1-0123abcd", whole);
+  const std::string old = put(".B.imageclip.tmp-" + mine + "-7-0123abcd", whole);
+  makeOld(old);
+  put(".C.textclip.tmp-" + mine + "-8-0123abcd", whole);
+  // Not ours: other names, a temporary of another file, links and folders.
+  put("notes.txt", "");
+  put(".notes.txt.tmp-99999999-1-0123abcd", "");
+  put(".D.textclip.tmp-x", "");
+  ASSERT_EQ(::symlink("/nonexistent", (folder + "/L.textclip").c_str()), 0);
+  fs::create_directory(folder + "/F.imageclip");
+
+  auto client = std::make_shared<RecordingClient>();
+  auto fresh = ClipboardManager::clipboardManager();
+  fresh->addClient(client);
+  // The empty clip and the abandoned temporaries go at once...
+  EXPECT_FALSE(fs::exists(folder + "/E.textclip"));
+  EXPECT_TRUE(fs::exists(folder + "/T.imageclip"));
+  // ... those that do not read once they have been read aside.
+  platform::waitUntilIdle();
+  EXPECT_EQ(names(), (std::vector<std::string>{".C.textclip.tmp-" + mine + "-8-0123abcd",
+                                               ".D.textclip.tmp-x",
+                                               ".notes.txt.tmp-99999999-1-0123abcd",
+                                               "F.imageclip", "G.textclip", "L.textclip",
+                                               "notes.txt"}));
+  EXPECT_EQ(client->removed, std::vector<std::int32_t>{kClipTypeImage | kClipTypeUnknown});
+  ASSERT_TRUE(fresh->createCubbyFromClipFileAtPath(good));
+  fresh->removeClient(client);
+}
+
+TEST_F(ClipboardStartTest, ClipsAreWrittenWholeWithNothingLeftBeside) {
+  manager->setHistoryCaptureMode(1);
+  copyText("first");
+  manager->pollClipboard();
+  copy({{{"public.png", bytes("p")}}});
+  manager->pollClipboard();
+  const auto files = names();
+  ASSERT_EQ(files.size(), 2u);
+  for (const auto& name : files) {
+    EXPECT_NE(name.front(), '.') << name;
+    EXPECT_TRUE(manager->createCubbyFromClipFileAtPath(folder + "/" + name)) << name;
+  }
+}
+
+TEST_F(ClipboardStartTest, TheFirstCullWaitsForTheRowsAndKeepsWhatTheNeediestWants) {
+  const struct {
+    const char* what;
+    std::int64_t need;  // 0: no client
+    std::size_t kept;
+  } cases[] = {
+      {"a row that shows a thousand", 1000, 60},
+      {"a row of the largest menu choice", 50, 50},
+      {"no row", 0, 30},
+  };
+  for (const auto& c : cases) {
+    for (int i = 1; i <= 60; ++i) seed("T" + std::to_string(100 + i) + ".textclip", "t", 1000 + i);
+    for (int i = 1; i <= 31; ++i) seed("I" + std::to_string(100 + i) + ".imageclip", "i", 1000 + i);
+    auto fresh = ClipboardManager::clipboardManager();
+    // The panel's rows are made a moment after start.
+    advance(0.01);
+    auto client = std::make_shared<RecordingClient>();
+    client->need = c.need;
+    if (c.need) fresh->addClient(client);
+    EXPECT_EQ(clips(kClipTypeText).size(), 60u) << c.what << ": not before the rows are made";
+    advance(kStartUpCullDelay);
+    EXPECT_EQ(clips(kClipTypeText).size(), c.kept) << c.what;
+    EXPECT_EQ(clips(kClipTypeImage).size(), c.kept < 31 ? c.kept : 31u) << c.what;
+    // The oldest went first.
+    EXPECT_EQ(fs::exists(folder + "/T101.textclip"), c.kept == 60) << c.what;
+    EXPECT_TRUE(fs::exists(folder + "/T160.textclip")) << c.what;
+    if (c.need) fresh->removeClient(client);
+  }
+  EXPECT_DOUBLE_EQ(kStartUpCullDelay, 1.0);
+}
+
+TEST_F(ClipboardStartTest, OverlappingPastesRestoreTheFirstSavedClipboardOnceAfterTheLast) {
+  auto board = platform::Pasteboard::general();
+  copyText("the user's");
+  manager->saveClipboardContents();
+  copyText("first paste");
+  manager->saveClipboardContents();  // before the first paste's restore
+  copyText("second paste");
+  manager->restoreClipboardContents();
+  EXPECT_EQ(board->stringForType("public.utf8-plain-text"), "second paste")
+      << "the second paste is still going on";
+  manager->restoreClipboardContents();
+  EXPECT_EQ(board->stringForType("public.utf8-plain-text"), "the user's");
+  // Over: the next paste saves anew.
+  copyText("copied later");
+  manager->saveClipboardContents();
+  copyText("third paste");
+  manager->restoreClipboardContents();
+  EXPECT_EQ(board->stringForType("public.utf8-plain-text"), "copied later");
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "../AppFixture.h"
+#include "ClipboardManager/ClipboardManager.h"
 #include "Item/ClipboardItem.h"
+#include "Quorvant/Quorvant.h"
 #include "common/Clipboard/Cubby.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
@@ -275,6 +278,106 @@ TEST_F(ClipboardItemActionsTest, SaveToDesktopWritesRichTextAsRTFAndPlainTextAsT
   plain->saveToDesktopSelected();
   EXPECT_EQ(read(desktopDirectory() + "/Text Clipping.txt"), "just words");
   EXPECT_FALSE(plain->contents().has_value());
+}
+
+// The history's clips as their texts, newest first.
+std::vector<std::string> historyTexts() {
+  auto manager = quorvant->clipboardManager();
+  std::vector<std::string> texts;
+  for (const auto& path : manager->pathsToClipFilesOfTypes(kClipTypeAll, 1000))
+    if (auto cubby = manager->createCubbyFromClipFileAtPath(path); cubby && cubby->data())
+      texts.emplace_back(cubby->data()->begin(), cubby->data()->end());
+  return texts;
+}
+
+TEST_F(ClipboardItemActionsTest, NothingItWritesIsRecordedAndTheHistoryListensAgainAfter) {
+  const struct {
+    const char* what;
+    int action;
+    std::function<void(ClipboardItem&)> run;
+  } cases[] = {
+      {"click to copy", 0, [](ClipboardItem& item) { item.invoke(); }},
+      {"click to paste", 1, [](ClipboardItem& item) { item.invoke(); }},
+      {"the copy key", 1, [](ClipboardItem& item) { item.performPasteboardCopy(); }},
+      {"the cut key", 0, [](ClipboardItem& item) { item.performPasteboardCut(); }},
+      {"clear", 0, [](ClipboardItem& item) { item.clearSelected(); }},
+      {"add to the clipboard", 0, [](ClipboardItem& item) { item.addContentsToSystemClipboard(); }},
+      {"a new document", 0, [](ClipboardItem& item) { item.documentSelected(); }},
+  };
+  auto manager = quorvant->clipboardManager();
+  ASSERT_TRUE(manager->clipboardPollTimer()) << "the history is recording";
+  sim::SimInput::shared().queueAnswer("OK");  // the one-time warning of the first copy
+  int serial = 0;
+  for (const auto& c : cases) {
+    const std::string tag = std::to_string(++serial);
+    copyTexts({"the user's " + tag});
+    advance(1.0);
+    auto item = holding({"held a" + tag, "held b" + tag}, c.action);
+    c.run(*item);
+    advance(3);
+    EXPECT_EQ(manager->clipboardHistorySuppressionIsInEffect(), 0) << c.what;
+    for (const auto& text : historyTexts())
+      EXPECT_EQ(text.rfind("held", 0), std::string::npos) << c.what << ": " << text;
+    // Another program's copy is taken at the next tick.
+    copyTexts({"copied after " + tag});
+    advance(1.0);
+    const auto texts = historyTexts();
+    ASSERT_FALSE(texts.empty()) << c.what;
+    EXPECT_EQ(texts.front(), "copied after " + tag) << c.what;
+  }
+}
+
+TEST_F(ClipboardItemActionsTest, APasswordItTookStaysMarkedAndNeverReachesTheHistory) {
+  auto password = textCubby("hunter2");
+  password->setConcealed(true);
+  Pasteboard::general()->clearContents();
+  Pasteboard::general()->writeObjects({password});
+  advance(1.0);
+  auto item = holding({}, 1);
+  item->invoke();  // empty: it takes the clipboard
+  ASSERT_EQ(item->contentCount(), 1u);
+  // Stored with the mark.
+  auto stored = quorvant->loadDictionaryForKey(item->dictionaryKey());
+  ASSERT_TRUE(stored);
+  const auto* array = platform::find(*stored, kClipboardItemContentArrayKey);
+  ASSERT_TRUE(array && array->array() && array->array()->size() == 1u);
+  const auto* flag = platform::find(*(*array->array())[0].dictionary(), CubbyConcealedKey);
+  ASSERT_TRUE(flag && flag->boolean());
+  EXPECT_TRUE(*flag->boolean());
+
+  copyTexts({"mine"});
+  advance(1.0);
+  // Restarted from its saved state, it pastes the password marked as one.
+  auto again = ClipboardItem::itemWithFrame(Rect(0, 0, 32, 32), item->state());
+  std::vector<std::string> typesWhilePasting;
+  RunLoop::main().enqueue(
+      [&] { typesWhilePasting = Pasteboard::general()->pasteboardItems().at(0)->types(); }, 0.2);
+  again->invoke();
+  EXPECT_EQ(pastes().size(), 1u);
+  EXPECT_EQ(typesWhilePasting,
+            (std::vector<std::string>{"public.utf8-plain-text", kPasteboardTypeConcealed}));
+  EXPECT_EQ(pasteboardTexts(), std::vector<std::string>{"mine"});
+  // Copied, it is marked too.
+  again->copyContentsSelected();
+  EXPECT_EQ(Pasteboard::general()->pasteboardItems().at(0)->types(),
+            (std::vector<std::string>{"public.utf8-plain-text", kPasteboardTypeConcealed}));
+  advance(3);
+  for (const auto& text : historyTexts()) EXPECT_NE(text, "hunter2");
+  EXPECT_EQ(historyTexts().front(), "mine");
+}
+
+TEST_F(ClipboardItemActionsTest, PastesCloseTogetherGiveBackTheUsersClipboard) {
+  copyTexts({"the user's"});
+  advance(1.0);
+  auto first = holding({"a1", "a2"}, 1);
+  auto second = holding({"b1"}, 1);
+  // The second click comes while the first is still pasting.
+  RunLoop::main().enqueue([&] { second->invoke(); }, 0.2);
+  first->invoke();
+  advance(1);
+  EXPECT_EQ(pastes().size(), 3u);
+  EXPECT_EQ(pasteboardTexts(), std::vector<std::string>{"the user's"});
+  EXPECT_EQ(quorvant->clipboardManager()->clipboardHistorySuppressionIsInEffect(), 0);
 }
 
 }  // namespace

@@ -423,6 +423,47 @@ TEST_F(ClipboardItemTest, AFailedSaveIsReportedAndOversizedPayloadsAreNotKept) {
   EXPECT_TRUE(item->contents()->empty());
 }
 
+TEST_F(ClipboardItemTest, AStoreCutShortReadsAsEmptyAndIsKeptAsideBeforeTheNextSave) {
+  auto item = ClipboardItem::itemWithFrame(kFrame);
+  item->addCubbyToContents(textCubby("first"), true);
+  item->addCubbyToContents(textCubby("second"), true);
+  auto other = ClipboardItem::itemWithFrame(kFrame);
+  other->addCubbyToContents(textCubby("elsewhere"), true);
+  // The save killed half way.
+  const std::string path = dataFolder() + "/" + item->dictionaryKey();
+  std::string whole;
+  {
+    std::ifstream in(path, std::ios::binary);
+    whole.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const std::string half = whole.substr(0, whole.size() / 2);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << half;
+
+  // After a restart: the count from the panel state, no payload, no fault.
+  auto restarted = ClipboardItem::itemWithFrame(kFrame, item->state());
+  item.reset();
+  EXPECT_EQ(restarted->contentCount(), 2u);
+  restarted->loadContents();
+  EXPECT_TRUE(restarted->contents()->empty());
+  EXPECT_TRUE(restarted->generateIconImage());
+  EXPECT_TRUE(alerts().empty());
+  // The next change keeps the damaged file before writing its own.
+  restarted->addCubbyToContents(textCubby("new"), true);
+  EXPECT_EQ(restarted->contentCount(), 1u);
+  std::string aside;
+  {
+    std::ifstream in(path + ".damaged", std::ios::binary);
+    aside.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  EXPECT_EQ(aside, half);
+  ASSERT_TRUE(storedArray(*restarted));
+  EXPECT_EQ(storedArray(*restarted)->size(), 1u);
+  // The other named clipboard lost nothing.
+  other->releaseContents();
+  other->loadContents();
+  EXPECT_EQ(texts(*other->contents()), std::vector<std::string>{"elsewhere"});
+}
+
 TEST_F(ClipboardItemTest, DraggedItWritesItsStateAndItsNewestPayload) {
   auto item = ClipboardItem::itemWithFrame(kFrame);
   EXPECT_EQ(item->writableTypesForPasteboard(), std::vector<std::string>{DragTypeClipboardItem});

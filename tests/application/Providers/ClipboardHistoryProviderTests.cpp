@@ -288,6 +288,16 @@ TEST_F(ClipboardHistoryTest, BulkRemovalAsksFirst) {
   EXPECT_EQ(provider->pathsToClipFiles().size(), 1u);
 }
 
+TEST_F(ClipboardHistoryTest, ARowStoredWithMoreThanTheMenuOffersKeepsThatMany) {
+  PlistDictionary state{{"ClipboardTypes", PlistValue(3)}, {"MaximumItems", PlistValue(1000)}};
+  show(&state);
+  EXPECT_EQ(provider->theoreticalMaximumItemsNeededInClipboardHistory(), 1000);
+  EXPECT_EQ(manager->maximumHistoryCountPerClipType(), 1000);
+  perform(entry(provider->menuItemsForConfigure(), "10"));
+  EXPECT_EQ(provider->theoreticalMaximumItemsNeededInClipboardHistory(), 50);
+  EXPECT_EQ(manager->maximumHistoryCountPerClipType(), 50);
+}
+
 TEST_F(ClipboardHistoryTest, AGoneRowNoLongerRaisesTheLimit) {
   show();
   EXPECT_EQ(manager->maximumHistoryCountPerClipType(), 50);
@@ -383,6 +393,45 @@ TEST_F(ClipboardHistoryTest, PastingLeavesTheClipboardAndHistoryAsTheyWere) {
   EXPECT_EQ(manager->clipboardHistorySuppressionIsInEffect(), 0);
   advance(3);
   EXPECT_EQ(manager->pathsToClipFilesOfTypes(kClipTypeAll, 100), before);
+}
+
+TEST_F(ClipboardHistoryTest, ShowingInPreviewAndQuickPastesLeaveTheHistoryListening) {
+  auto& ws = platform::sim::SimWorkspace::shared();
+  installApplication("com.apple.TextEdit", "TextEdit");
+  ASSERT_TRUE(ws.launch("com.apple.TextEdit"));
+  ASSERT_TRUE(ws.activate("com.apple.TextEdit"));
+  const std::string image =
+      seed("i.imageclip", "public.png", bytes(*platform::Image::make({8, 8})->pngData()), 1);
+  const std::string text = seedText("p.textclip", "pasted text", 2);
+  manager->setHistoryCaptureMode(1);
+  auto board = platform::Pasteboard::general();
+  board->clearContents();
+  board->setString("the user's own", "public.utf8-plain-text");
+  advance(1.0);
+  const auto before = manager->pathsToClipFilesOfTypes(kClipTypeAll, 100);
+
+  auto picture = ClipItem::itemWithFrame(kFrame);
+  picture->setClipFilePath(image);
+  picture->previewSelected(nullptr);
+  auto clip = ClipItem::itemWithFrame(kFrame);
+  clip->setClipFilePath(text);
+  // Two pastes within half a second of each other.
+  clip->pasteSelected(nullptr);
+  advance(0.2);
+  clip->pasteSelected(nullptr);
+  advance(0.25);
+  EXPECT_EQ(board->stringForType("public.utf8-plain-text"), "pasted text");
+  advance(1);
+  EXPECT_EQ(board->stringForType("public.utf8-plain-text"), "the user's own");
+  EXPECT_EQ(manager->clipboardHistorySuppressionIsInEffect(), 0);
+  EXPECT_EQ(manager->pathsToClipFilesOfTypes(kClipTypeAll, 100), before);
+  // Another program's copy is recorded at the next tick.
+  board->clearContents();
+  board->setString("copied after", "public.utf8-plain-text");
+  advance(1.0);
+  const auto after = manager->pathsToClipFilesOfTypes(kClipTypeAll, 1);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_EQ(manager->createCubbyFromClipFileAtPath(after.front())->data(), bytes("copied after"));
 }
 
 TEST_F(ClipboardHistoryTest, SavingToTheDesktopWritesRichTextAsRTFAndPlainTextAsText) {

@@ -114,6 +114,22 @@ std::optional<std::string> attributeOf(const std::string& tag, const std::string
   return std::nullopt;
 }
 
+// The '>' that ends the tag starting at `at`; one inside a quoted value does not.
+std::size_t tagEnd(const std::string& text, std::size_t at) {
+  char quote = 0;
+  for (std::size_t i = at; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '"' || c == '\'') {
+      quote = c;
+    } else if (c == '>') {
+      return i;
+    }
+  }
+  return std::string::npos;
+}
+
 bool isNameEnd(char c) {
   return c == '>' || c == '/' || std::isspace(static_cast<unsigned char>(c));
 }
@@ -140,7 +156,7 @@ std::optional<Layout> layoutOf(const std::string& text, const std::string& uri) 
     } else if (text.compare(i, 2, "<?") == 0 || text.compare(i, 2, "<!") == 0) {
       skipTo(">");
     } else {
-      const std::size_t close = text.find('>', i);
+      const std::size_t close = tagEnd(text, i);
       if (close == std::string::npos) return std::nullopt;
       const std::string tag = text.substr(i, close + 1 - i);
       const bool selfClosing = tag.size() >= 2 && tag[tag.size() - 2] == '/';

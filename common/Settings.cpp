@@ -1,17 +1,17 @@
 #include "common/Settings.h"
 
-#include <cerrno>
 #include <cmath>
-#include <filesystem>
 
 #include "common/DictionaryAdditions.h"
 #include "platform/Dispatch.h"
 #include "platform/Log.h"
 #include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
+#include "platform/StoredFile.h"
 
 namespace {
 
+const std::string kSettingsStoreName = "settings";
 constexpr double kLowestTabRowColorAlpha = 0.25;
 constexpr std::int64_t kLowestHaloHeight = 30;
 constexpr std::int64_t kHighestHaloHeight = 200;
@@ -59,21 +59,8 @@ std::string Settings::pathToSettingsFile() const {
 
 void Settings::load() {
   const std::string path = pathToSettingsFile();
-  auto read = platform::readPlistDictionaryFile(path);
-  fileWritable_ = true;
-  keepFileAside_ = false;
-  if (!read.ok()) {
-    if (platform::isMalformedFileError(read.error())) {
-      keepFileAside_ = true;
-      platform::systemLog(platform::LogLevel::Notice,
-                          "Ignoring malformed settings file: " + read.error().description);
-    } else if (read.error().code != ENOENT) {
-      fileWritable_ = false;
-      platform::systemLog(platform::LogLevel::Error,
-                          "Cannot read settings, changes will not be saved: " +
-                              read.error().description);
-    }
-  }
+  // A file that cannot be used is kept aside by the first save after this.
+  auto read = platform::readStoredDictionary(path, kSettingsStoreName);
   if (read.ok()) {
     const platform::PlistDictionary& d = read.value();
 
@@ -257,26 +244,7 @@ void Settings::save() {
   setBool(d, overlayDisplayConfigurationNames_, kOverlayDisplayConfigurationNames);
 
   const std::string path = pathToSettingsFile();
-  if (!fileWritable_) {
-    platform::systemLog(platform::LogLevel::Error, "Not saving settings over the unreadable " + path);
-    return;
-  }
-  if (keepFileAside_) {
-    auto aside = platform::keepFileAside(path);
-    if (!aside && aside.error().code != ENOENT) {
-      platform::systemLog(platform::LogLevel::Error,
-                          "Cannot save settings: " + aside.error().description);
-      return;
-    }
-    if (aside) platform::systemLog(platform::LogLevel::Notice, "Malformed settings kept as " + *aside);
-    keepFileAside_ = false;
-  }
-  // A fresh home has no Preferences folder yet; the write would fail without it.
-  auto saved = platform::ensureDirectory(std::filesystem::path(path).parent_path().string());
-  if (saved) saved = platform::writePlistFile(path, platform::PlistValue(std::move(d)));
-  if (!saved)
-    platform::systemLog(platform::LogLevel::Error,
-                        platform::format("Cannot save settings: %@", saved.error().description));
+  (void)platform::writeStoredPlist(path, kSettingsStoreName, platform::PlistValue(std::move(d)));
 }
 
 // ----------------------------------------------------------------- setters

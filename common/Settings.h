@@ -316,11 +316,6 @@ class Settings {
   void makeTabRowColor();
   void makeBackdropColor();
 
-  // Set by the last load: a file that exists but could not be read is never
-  // written over; a malformed one is renamed aside before a save replaces it.
-  bool fileWritable_ = true;
-  bool keepFileAside_ = false;
-
   bool applicationActivatesOnCommandKeyDoubleTap_ = false;
   bool applicationActivatesOnCommandTab_ = true;
   bool applicationActivatesOnOptionTab_ = true;

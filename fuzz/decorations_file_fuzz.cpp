@@ -21,7 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   platform::RunLoop::main().advanceBy(0.2);
   fuzzing::check(platform::ensureDirectory(platform::preferencesDirectory()).ok());
   const std::string path = DecorationManager::decorationsFilePath();
-  std::filesystem::remove(path + ".unreadable");
+  // What the last input left aside.
+  std::error_code ec;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(platform::preferencesDirectory(), ec))
+    if (entry.path().string().rfind(path + ".damaged", 0) == 0)
+      std::filesystem::remove_all(entry.path(), ec);
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(data),
                                               static_cast<std::streamsize>(size));
   DecorationManager manager;

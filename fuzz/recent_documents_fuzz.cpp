@@ -1,12 +1,14 @@
 // The recent documents list (~/.local/share/recently-used.xbel), written by
 // any desktop program. What must hold: reading never fails hard; every entry
 // read is an absolute local path with a name of valid UTF-8; a file opened
-// afterwards is in the list the simulated desktop writes, and a list it
-// cannot read is left byte for byte.
+// afterwards is in the list the simulated desktop writes, every other entry
+// stays, and a list it cannot read is left byte for byte.
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <set>
+#include <string>
 
 #include "FuzzHome.h"
 #include "platform/Paths.h"
@@ -43,10 +45,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (platform::sim::noteRecentDocumentOpened(opened, "Fuzz").ok()) {
     auto after = platform::recentDocumentsSnapshot();
     fuzzing::check(after.has_value());
+    std::multiset<std::string> others;
     bool found = false;
-    for (const auto& item : *after) found = found || item.path == opened;
-    // Entries dated in the future may keep it out of the ten kept.
-    fuzzing::check(found || after->size() >= platform::sim::kSimRecentDocumentsKept);
+    for (const auto& item : *after) {
+      if (item.path == opened) found = true;
+      else others.insert(item.path);
+    }
+    fuzzing::check(found);
+    // Another program's entries are all still there.
+    std::multiset<std::string> before;
+    if (auto items = platform::recentDocumentsFromData(bytes))
+      for (const auto& item : *items)
+        if (item.path != opened) before.insert(item.path);
+    fuzzing::check(before == others);
   } else {
     fuzzing::check(contentsOf(file) == bytes);
   }

@@ -8,12 +8,14 @@
 #include "platform/Log.h"
 #include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
+#include "platform/StoredFile.h"
 
 namespace platform {
 
 namespace {
 
 const std::string kDefaultStandardDomain = "com.velmora.quorvant";
+const std::string kDefaultsStoreName = "defaults";
 
 // Text values as the defaults tool leaves them ("defaults write d k YES").
 std::optional<double> numberFromText(const std::string& s) {
@@ -63,16 +65,12 @@ void UserDefaults::loadIfNeeded() {
   keepAside_ = false;
   std::string file = path();
   if (file.empty()) return;
-  auto contents = readPlistDictionaryFile(file);
+  auto contents = readStoredDictionary(file, kDefaultsStoreName);
   if (contents) {
     values_ = std::move(*contents);
-  } else if (isMalformedFileError(contents.error())) {
-    systemLog(LogLevel::Notice,
-              "Ignoring malformed defaults file: " + contents.error().description);
+  } else if (isStoredFileMarkedDamaged(file)) {
     keepAside_ = true;
   } else if (contents.error().code != ENOENT) {
-    systemLog(LogLevel::Error,
-              "Cannot read defaults, changes will not be saved: " + contents.error().description);
     writable_ = false;
   }
 }
@@ -83,27 +81,9 @@ bool UserDefaults::save() {
     systemLog(LogLevel::Error, "Cannot save defaults: invalid domain name \"" + domain_ + "\"");
     return false;
   }
-  if (!writable_) {
-    systemLog(LogLevel::Error, "Not saving defaults over the unreadable " + file);
-    return false;
-  }
-  if (keepAside_) {
-    auto aside = keepFileAside(file);
-    if (!aside && aside.error().code != ENOENT) {
-      systemLog(LogLevel::Error, "Cannot save defaults: " + aside.error().description);
-      return false;
-    }
-    if (aside) systemLog(LogLevel::Notice, "Malformed defaults file kept as " + *aside);
-    keepAside_ = false;
-  }
-  if (auto made = ensureDirectory(preferencesDirectory()); !made) {
-    systemLog(LogLevel::Error, "Cannot save defaults: " + made.error().description);
-    return false;
-  }
-  if (auto written = writePlistFile(file, PlistValue(values_)); !written) {
-    systemLog(LogLevel::Error, "Cannot save defaults: " + written.error().description);
-    return false;
-  }
+  // A damaged file is kept aside first; an unreadable one is not written over.
+  if (!writeStoredPlist(file, kDefaultsStoreName, PlistValue(values_))) return false;
+  keepAside_ = false;
   return true;
 }
 

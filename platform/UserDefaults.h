@@ -57,8 +57,9 @@ class UserDefaults {
   bool save();
   std::string domain_;
   bool loaded_ = false;
-  // A file that exists but could not be read is never written over; a
-  // malformed one is renamed aside before the first write replaces it.
+  // A file that exists but could not be read is never written over; one of
+  // no use (malformed, no regular file, too large) is kept aside before the
+  // first write replaces it, and never replaced whole by setPersistentDomain.
   bool writable_ = true;
   bool keepAside_ = false;
   PlistDictionary values_;

@@ -1,7 +1,6 @@
 #include "ApplicationManager/ApplicationManager.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "platform/Bundle.h"
 #include "platform/Image.h"
@@ -9,6 +8,7 @@
 #include "platform/ProcessManager.h"
 #include "platform/PropertyList.h"
 #include "platform/RecentApplications.h"
+#include "platform/StoredFile.h"
 #include "platform/ThreadCheck.h"
 
 namespace {
@@ -327,33 +327,45 @@ void ApplicationManager::updateRecentApplications() {
 
 // ---------------------------------------------------------------- settings
 
+namespace {
+const std::string kApplicationsStoreName = "applications";
+}  // namespace
+
 std::string ApplicationManager::savedStatePath() {
   return platform::expandTilde("~/Library/Preferences/com.velmora.quorvant.applications");
 }
 
 void ApplicationManager::loadApplications() {
-  auto root = platform::readPlistDictionaryFile(savedStatePath());
+  const std::string path = savedStatePath();
+  auto root = platform::readStoredDictionary(path, kApplicationsStoreName);
   if (!root) return;
   const platform::PlistValue* states = platform::find(*root, kApplicationStatesArrayKey);
-  if (!states || !states->isArray()) return;
-  for (const auto& state : *states->array()) {
-    if (!state.isDictionary()) continue;
-    // A record is found by its identifier: one without is of no use.
-    const platform::PlistValue* identifier =
-        platform::find(*state.dictionary(), kBundleIdentifierKey);
-    if (!identifier || !identifier->string()) continue;
-    applications_.push_back(Application::initWithState(*state.dictionary()));
+  // A file without the list, or with records that cannot be used, goes aside
+  // before the next save writes what was read.
+  bool leftOut = !states || !states->isArray();
+  if (!leftOut) {
+    for (const auto& state : *states->array()) {
+      // A record is found by its identifier: one without is of no use.
+      const platform::PlistValue* identifier =
+          state.isDictionary() ? platform::find(*state.dictionary(), kBundleIdentifierKey) : nullptr;
+      if (!identifier || !identifier->string()) {
+        leftOut = true;
+        continue;
+      }
+      applications_.push_back(Application::initWithState(*state.dictionary()));
+    }
   }
+  if (leftOut)
+    platform::markStoredFileDamaged(path, kApplicationsStoreName,
+                                    "application records were left out");
 }
 
 void ApplicationManager::saveApplications() {
   platform::PlistArray states;
   for (const auto& application : applications_) states.emplace_back(application->state());
   platform::PlistDictionary root{{kApplicationStatesArrayKey, platform::PlistValue(states)}};
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(savedStatePath()).parent_path(),
-                                      ignored);
-  (void)platform::writePlistFile(savedStatePath(), platform::PlistValue(root));
+  (void)platform::writeStoredPlist(savedStatePath(), kApplicationsStoreName,
+                                   platform::PlistValue(root));
 }
 
 void ApplicationManager::setEnsureRunningSetting(int setting, const std::string& bundleIdentifier) {

@@ -1,17 +1,17 @@
 #include "DecorationManager/DecorationManager.h"
 
-#include <filesystem>
-#include <system_error>
 
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/StoredFile.h"
 
 namespace {
 
 const std::string kDecorationsFileName = "com.velmora.quorvant.decorations";
+const std::string kDecorationsStoreName = "decorations";
 
 // A badge is one of our own images: a plain name beginning "Badge".
 bool isBadgeName(const std::string& name) {
@@ -40,51 +40,37 @@ void DecorationManager::loadDecorations() {
   decorations_ = {{TintNamesKey, platform::PlistDictionary{}},
                   {BadgeNamesKey, platform::PlistDictionary{}},
                   {LabelsKey, platform::PlistDictionary{}}};
-  moveAsideBeforeSave_ = false;
   const std::string path = decorationsFilePath();
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return;
-  auto file = platform::readPlistDictionaryFile(path);
-  if (!file) {
-    // Keep the user's file for inspection rather than overwrite it.
-    platform::logFormat("Decorations file %@ is unreadable: %@", path, file.error().description);
-    moveAsideBeforeSave_ = true;
-    return;
-  }
+  auto file = platform::readStoredDictionary(path, kDecorationsStoreName);
+  if (!file) return;
+  // What the tables hold that cannot be used is left out; the file then goes
+  // aside before a save writes the rest.
+  bool leftOut = false;
   for (const std::string& table : {TintNamesKey, BadgeNamesKey, LabelsKey}) {
     const platform::PlistValue* value = platform::find(*file, table);
-    if (!value || !value->dictionary()) continue;
+    if (!value) continue;
+    if (!value->dictionary()) {
+      leftOut = true;
+      continue;
+    }
     auto& target = *decorations_[table].dictionary();
     for (const auto& [key, entry] : *value->dictionary()) {
       const std::string* text = entry.string();
-      if (!text || text->empty()) continue;
-      if (table == BadgeNamesKey && !isBadgeName(*text)) continue;
+      if (!text || text->empty() || (table == BadgeNamesKey && !isBadgeName(*text))) {
+        leftOut = true;
+        continue;
+      }
       target[key] = *text;
     }
   }
+  if (leftOut)
+    platform::markStoredFileDamaged(path, kDecorationsStoreName, "decorations were left out");
 }
 
 bool DecorationManager::saveDecorations() {
-  const std::string path = decorationsFilePath();
-  if (moveAsideBeforeSave_) {
-    std::error_code ec;
-    std::filesystem::rename(path, path + ".unreadable", ec);
-    if (ec && std::filesystem::exists(path)) {
-      platform::logFormat("Could not move the unreadable decorations file aside: %@", ec.message());
-      return false;
-    }
-    moveAsideBeforeSave_ = false;
-  }
-  if (auto made = platform::ensureDirectory(platform::preferencesDirectory()); !made) {
-    platform::logFormat("Could not save decorations: %@", made.error().description);
-    return false;
-  }
-  auto written = platform::writePlistFile(path, platform::PlistValue(decorations_));
-  if (!written) {
-    platform::logFormat("Could not save decorations: %@", written.error().description);
-    return false;
-  }
-  return true;
+  // A damaged file is kept aside first; an unreadable one is not written over.
+  return static_cast<bool>(platform::writeStoredPlist(decorationsFilePath(), kDecorationsStoreName,
+                                                      platform::PlistValue(decorations_)));
 }
 
 void DecorationManager::set(const std::string& table, const std::optional<std::string>& key,

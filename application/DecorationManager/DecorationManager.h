@@ -52,5 +52,4 @@ class DecorationManager {
 
   Tints tints_;
   platform::PlistDictionary decorations_;
-  bool moveAsideBeforeSave_ = false;  // the file on disk could not be read
 };

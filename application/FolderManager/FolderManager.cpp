@@ -17,6 +17,7 @@
 #include "platform/LaunchServices.h"
 #include "platform/Paths.h"
 #include "platform/Recycle.h"
+#include "platform/StoredFile.h"
 #include "platform/ThreadCheck.h"
 #include "platform/Workspace.h"
 
@@ -295,6 +296,10 @@ std::vector<std::string> FolderManager::recentlyMovedItemsOfFolderItem(
 
 // ---------------------------------------------------------------- the archive
 
+namespace {
+const std::string kFolderSettingsStoreName = "folder settings";
+}  // namespace
+
 std::string FolderManager::folderSettingsPath() {
   return platform::expandTilde("~/Library/Preferences/com.velmora.quorvant.folders");
 }
@@ -317,7 +322,7 @@ std::optional<std::vector<std::uint8_t>> FolderManager::archivedFolderSettings(
 }
 
 std::optional<std::map<std::string, std::shared_ptr<FolderSettings>>>
-FolderManager::unarchivedFolderSettings(const void* bytes, std::size_t length) {
+FolderManager::unarchivedFolderSettings(const void* bytes, std::size_t length, bool* leftOut) {
   auto root = platform::unarchiveObjectWithData(bytes, length, {FolderSettings::kClassName});
   if (!root) return std::nullopt;
   const platform::PlistDictionary* dictionary = root->dictionary();
@@ -329,10 +334,12 @@ FolderManager::unarchivedFolderSettings(const void* bytes, std::size_t length) {
   std::map<std::string, std::shared_ptr<FolderSettings>> table;
   for (const auto& [path, value] : *dictionary) {
     const platform::PlistDictionary* object = value.dictionary();
-    if (!object) continue;
-    const auto* className = platform::find(*object, platform::kKeyedArchiveClassKey);
-    if (!className || !className->string() || *className->string() != FolderSettings::kClassName)
+    const auto* className =
+        object ? platform::find(*object, platform::kKeyedArchiveClassKey) : nullptr;
+    if (!className || !className->string() || *className->string() != FolderSettings::kClassName) {
+      if (leftOut) *leftOut = true;
       continue;
+    }
     table[path] = FolderSettings::initWithCoder(*object);
   }
   return table;
@@ -340,18 +347,24 @@ FolderManager::unarchivedFolderSettings(const void* bytes, std::size_t length) {
 
 void FolderManager::loadFolderSettings() {
   folderSettings_.clear();
-  auto contents = platform::readFileContents(folderSettingsPath());
+  const std::string path = folderSettingsPath();
+  auto contents = platform::readStoredFile(path, kFolderSettingsStoreName, platform::kMaximumReadFileSize);
   if (!contents) return;
-  if (auto table = unarchivedFolderSettings(contents->data(), contents->size()))
-    folderSettings_ = std::move(*table);
+  // Every folder's record shares the file: one the reader cannot use, or a
+  // file it cannot read at all, goes aside before a save writes the others.
+  bool leftOut = false;
+  auto table = unarchivedFolderSettings(contents->data(), contents->size(), &leftOut);
+  if (!table || leftOut)
+    platform::markStoredFileDamaged(path, kFolderSettingsStoreName,
+                                    table ? "records were left out" : "it is no archive of records");
+  if (table) folderSettings_ = std::move(*table);
 }
 
 bool FolderManager::saveFolderSettings() const {
   auto bytes = archivedFolderSettings(folderSettings_);
   if (!bytes) return false;
-  const std::string path = folderSettingsPath();
-  (void)platform::ensureDirectory(fs::path(path).parent_path().string());
-  return static_cast<bool>(platform::writeFileAtomically(path, bytes->data(), bytes->size()));
+  return static_cast<bool>(platform::writeStoredFile(folderSettingsPath(), kFolderSettingsStoreName,
+                                                     bytes->data(), bytes->size()));
 }
 
 // ---------------------------------------------------------------- runs

@@ -80,16 +80,19 @@ class FolderManager : public std::enable_shared_from_this<FolderManager> {
   // "~/Library/Preferences/com.velmora.quorvant.folders", tilde expanded.
   static std::string folderSettingsPath();
   // Replaces the table with the archive's records; anything that does not
-  // read as an archive of a dictionary leaves it empty.
+  // read as an archive of a dictionary leaves it empty. A file not used whole
+  // is kept aside before the next save.
   void loadFolderSettings();
-  // Writes the whole table atomically; false when that failed.
+  // Writes the whole table atomically; false when that failed (nothing is
+  // written over a file that could not be kept aside or read).
   bool saveFolderSettings() const;
   // The archive's bytes for a table, and a table from them (none when they do
-  // not decode to a dictionary of records).
+  // not decode to a dictionary of records; `leftOut` learns whether entries
+  // that are no records were passed over).
   static std::optional<std::vector<std::uint8_t>> archivedFolderSettings(
       const std::map<std::string, std::shared_ptr<FolderSettings>>& table);
   static std::optional<std::map<std::string, std::shared_ptr<FolderSettings>>>
-  unarchivedFolderSettings(const void* bytes, std::size_t length);
+  unarchivedFolderSettings(const void* bytes, std::size_t length, bool* leftOut = nullptr);
 
   // --- runs
   // Starts the repeating timer; each tick is a run that waits while the

@@ -1,12 +1,6 @@
 // The catalogue, the rows and the panel state file.
 #include "HostView/HostView.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProvider.h"
@@ -15,9 +9,11 @@
 #include "maker-common/Threads.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/StoredFile.h"
 
 namespace {
 
+const std::string kPanelStateStoreName = "panel state";
 constexpr double kCreateInitialTabRowsDelay = 0.001;
 constexpr double kCoalescedSaveDelay = 1.0;
 // More rows than any screen holds; the rest of a longer list is left out.
@@ -37,54 +33,6 @@ bool isCatalogueClassName(const std::string& name) {
   for (const auto& entry : providerCatalogue())
     if (name == entry.className) return true;
   return false;
-}
-
-// Puts `path` aside under NAME.damaged, NAME.damaged.1, ...: renamed, or
-// written anew from `bytes` when `copy`, never over an existing file.
-std::optional<std::string> putAside(const std::string& path, bool copy, const std::string& bytes) {
-  for (int n = 0; n <= 1000; ++n) {
-    std::string aside = path + ".damaged" + (n == 0 ? std::string() : "." + std::to_string(n));
-    if (copy) {
-      int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-      if (fd < 0) {
-        if (errno == EEXIST) continue;
-        return std::nullopt;
-      }
-      std::size_t done = 0;
-      bool ok = true;
-      while (done < bytes.size()) {
-        ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-          ok = false;
-          break;
-        }
-        done += static_cast<std::size_t>(w);
-      }
-      ok = (::fsync(fd) == 0) && ok;
-      ::close(fd);
-      if (!ok) {
-        ::unlink(aside.c_str());
-        return std::nullopt;
-      }
-      return aside;
-    }
-    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
-      return aside;
-    if (errno == EEXIST) continue;
-    if (errno != EINVAL && errno != ENOSYS) return std::nullopt;
-    // No no-replace renames here: a hard link is just as exclusive.
-    if (::link(path.c_str(), aside.c_str()) != 0) {
-      if (errno == EEXIST) continue;
-      return std::nullopt;
-    }
-    if (::unlink(path.c_str()) != 0) {
-      ::unlink(aside.c_str());
-      return std::nullopt;
-    }
-    return aside;
-  }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -221,24 +169,22 @@ platform::PlistDictionary HostView::stateDictionary() const {
 void HostView::saveState() {
   // Before the rows exist, or halfway through restoring them, a write would
   // replace the user's rows with none or a part of them.
-  if (!initialTabRowsExist_ || restoring_ || writesDisabled_) return;
-  if (copyAsideBeforeWrite_) {
-    if (!setStateFileAside(true)) return;
-    copyAsideBeforeWrite_ = false;
-    stateFileBytes_.clear();
-  }
+  if (!initialTabRowsExist_ || restoring_) return;
   const std::string path = savedStatePath();
   auto xml = platform::plistToXML(platform::PlistValue(stateDictionary()));
   if (xml && *xml == writtenStateBytes_ && writtenStateVersion_ &&
       platform::fileVersionOf(path) == writtenStateVersion_)
     return;
-  platform::Result<void> result =
-      xml ? platform::writeFileAtomically(path, xml->data(), xml->size())
-          : platform::Result<void>(xml.error());
-  if (!result) {
+  if (!xml) {
     writtenStateVersion_.reset();
     platform::systemLog(platform::LogLevel::Error,
-                        "cannot write the panel state file: " + result.error().description);
+                        "cannot write the panel state file: " + xml.error().description);
+    return;
+  }
+  // A file that could not be used whole is kept aside first; one that could
+  // not be kept aside is not written over.
+  if (!platform::writeStoredFile(path, kPanelStateStoreName, xml->data(), xml->size())) {
+    writtenStateVersion_.reset();
     return;
   }
   writtenStateBytes_ = std::move(*xml);
@@ -266,48 +212,20 @@ void HostView::writePendingState() {
   saveState();
 }
 
-bool HostView::setStateFileAside(bool copy) {
-  auto aside = putAside(savedStatePath(), copy, stateFileBytes_);
-  if (!aside) {
-    writesDisabled_ = true;
-    platform::systemLog(platform::LogLevel::Error,
-                        "the panel state file could not be kept aside; it will not be written "
-                        "during this run");
-    return false;
-  }
-  platform::systemLog(platform::LogLevel::Notice,
-                      "the panel state file could not be used whole; kept as " + *aside);
-  return true;
-}
-
 void HostView::loadStateFile() {
   const std::string path = savedStatePath();
   std::optional<platform::PlistDictionary> state;
-  bool damaged = false;
-  auto bytes = platform::readFileContents(path, platform::kMaximumSettingsFileSize);
-  if (!bytes) {
-    damaged = bytes.error().code != ENOENT;
-  } else {
-    auto value = platform::plistFromBytes(bytes->data(), bytes->size());
-    const platform::PlistValue* rows = nullptr;
-    if (!value || !value->isDictionary()) {
-      damaged = true;
-    } else if ((rows = platform::find(*value->dictionary(), kTabRowProviderStatesKey)) &&
-               !rows->isArray()) {
-      damaged = true;
-    } else {
-      state = std::move(*value->dictionary());
-      stateFileBytes_ = std::move(*bytes);
-    }
-  }
-  if (damaged) setStateFileAside(false);
+  if (auto read = platform::readStoredDictionary(path, kPanelStateStoreName)) state = std::move(*read);
   restoring_ = true;
-  const bool built = createTabRowsFromState(state);
+  bool leftOut = false;
+  const bool built = createTabRowsFromState(state, &leftOut);
   restoring_ = false;
-  // A list none of whose entries could be used still goes aside before the
-  // default rows are written over it.
+  // Rows left out, or none to show (no row list, a wrong kind, nothing
+  // usable in it): the file goes aside before the default rows replace it.
+  if (state && (leftOut || !built))
+    platform::markStoredFileDamaged(path, kPanelStateStoreName,
+                                    built ? "rows were left out" : "it holds no usable rows");
   if (!built) createDefaultTabRows();
-  if (!copyAsideBeforeWrite_) stateFileBytes_.clear();
 }
 
 void HostView::createInitialTabRows() {
@@ -321,7 +239,8 @@ void HostView::createInitialTabRows() {
   arrangeTabRowsWithAnimate(false);
 }
 
-bool HostView::createTabRowsFromState(const std::optional<platform::PlistDictionary>& state) {
+bool HostView::createTabRowsFromState(const std::optional<platform::PlistDictionary>& state,
+                                      bool* leftOut) {
   if (!state) return false;
   const auto* rows = platform::find(*state, kTabRowProviderStatesKey);
   if (!rows || !rows->array()) return false;
@@ -332,11 +251,11 @@ bool HostView::createTabRowsFromState(const std::optional<platform::PlistDiction
   for (const auto& value : *rows->array()) {
     const auto* entry = value.dictionary();
     if (!entry) {
-      copyAsideBeforeWrite_ = true;
+      if (leftOut) *leftOut = true;
       continue;
     }
     if (index >= kMaximumRestoredTabRows) {
-      copyAsideBeforeWrite_ = true;
+      if (leftOut) *leftOut = true;
       break;
     }
     std::shared_ptr<TabRowProvider> provider;

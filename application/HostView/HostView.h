@@ -94,7 +94,10 @@ class HostView : public platform::View, public TabRowHost, public platform::Menu
   void saveState();
   void saveStateCoallesced();
   void createInitialTabRows();
-  bool createTabRowsFromState(const std::optional<platform::PlistDictionary>& state);
+  // False when no row could be made; `leftOut` learns whether entries of
+  // the list were passed over.
+  bool createTabRowsFromState(const std::optional<platform::PlistDictionary>& state,
+                              bool* leftOut = nullptr);
   void createDefaultTabRows();
   // The rows as the state file stores them.
   platform::PlistDictionary stateDictionary() const;
@@ -206,7 +209,6 @@ class HostView : public platform::View, public TabRowHost, public platform::Menu
   void setDefaultTabRow(const std::shared_ptr<TabRow>& row, bool commandTab);
   void restoreDefaultTabRow(bool commandTab);
   void loadStateFile();
-  bool setStateFileAside(bool copy);
 
   std::int16_t numberOfTabRows_ = 0;
   std::int64_t largestNumberOfTabRowItems_ = 0;
@@ -231,14 +233,9 @@ class HostView : public platform::View, public TabRowHost, public platform::Menu
   std::shared_ptr<platform::Window> fitNotice_;
   platform::PerformToken performToken_;
 
-  // The state file: whether the initial rows exist, whether a restore runs,
-  // whether the file read must be copied aside before the first write, and
-  // whether writing is off for this run (a damaged file could not be kept).
+  // The state file: whether the initial rows exist and whether a restore runs.
   bool initialTabRowsExist_ = false;
   bool restoring_ = false;
-  bool copyAsideBeforeWrite_ = false;
-  bool writesDisabled_ = false;
-  std::string stateFileBytes_;
   // What this run last wrote and the file it made: a save that would write
   // the same bytes over an untouched file is skipped (rows rebuild often).
   std::string writtenStateBytes_;

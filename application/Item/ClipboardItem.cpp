@@ -19,6 +19,7 @@
 #include "platform/ImageView.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
+#include "platform/StoredFile.h"
 
 namespace {
 
@@ -202,16 +203,30 @@ void ClipboardItem::loadContents() {
   if (contents_) return;
   contents_.emplace();
   if (quorvant)
-    if (auto stored = quorvant->loadDictionaryForKey(dictionaryKey()))
-      if (const auto* array = platform::find(*stored, kClipboardItemContentArrayKey);
-          array && array->array())
-        for (const auto& element : *array->array())
-          if (const auto* saved = element.dictionary())
-            if (auto cubby = Cubby::initWithSavedState(*saved)) {
-              // What was stored stays, whatever its size.
-              contents_->insert(contents_->begin(), cubby);
-              contentCount_ = contents_->size();
-            }
+    if (auto stored = quorvant->loadDictionaryForKey(dictionaryKey())) {
+      bool leftOut = false;
+      const auto* array = platform::find(*stored, kClipboardItemContentArrayKey);
+      if (array && array->array()) {
+        for (const auto& element : *array->array()) {
+          const auto* saved = element.dictionary();
+          auto cubby = saved ? Cubby::initWithSavedState(*saved) : nullptr;
+          if (!cubby) {
+            leftOut = true;
+            continue;
+          }
+          // What was stored stays, whatever its size.
+          contents_->insert(contents_->begin(), cubby);
+          contentCount_ = contents_->size();
+        }
+      } else {
+        leftOut = true;
+      }
+      // Payloads it could not read are kept aside before a save drops them.
+      if (leftOut)
+        if (auto path = quorvant->savedObjectPathWithKey(dictionaryKey()))
+          platform::markStoredFileDamaged(*path, "named clipboard",
+                                          "payloads were left out");
+    }
   std::weak_ptr<ClipboardItem> weak = weakSelf();
   platform::RunLoop::main().enqueue(
       [weak] {

@@ -27,6 +27,7 @@
 #include "platform/OpenPanel.h"
 #include "platform/Paths.h"
 #include "platform/RtfReader.h"
+#include "platform/StoredFile.h"
 #include "platform/TextView.h"
 #include "platform/Workspace.h"
 
@@ -40,6 +41,7 @@ const std::string kDownloadEntryProgressTotalToLoad = "DownloadEntryProgressTota
 constexpr std::size_t kMaximumBundlePlistBytes = 1u << 20;
 // So many names fill no menu; a longer downloads list is not ours.
 constexpr std::size_t kMaximumDownloadsListBytes = 8u << 20;
+const std::string kDownloadsListStoreName = "downloads list";
 
 // The last component, trailing "/" ignored.
 std::string lastPathComponent(const std::string& path) {
@@ -560,20 +562,24 @@ void FolderItem::saveDownloadedFileNames() {
     // A name the list cannot hold would keep the whole list from being written.
     if (platform::isValidUTF8(name)) names.emplace_back(std::move(name));
   }
-  (void)platform::ensureDirectory(platform::preferencesDirectory());
-  (void)platform::writePlistFile(savedDownloadedFileNamesPath(), platform::PlistValue(names));
+  (void)platform::writeStoredPlist(savedDownloadedFileNamesPath(), kDownloadsListStoreName,
+                                   platform::PlistValue(names));
 }
 
 void FolderItem::addNewlyDownloadedItemsToRecentlyAccessedItems() {
   if (!isDownloadsFolder_) return;
   const auto visible = visibleContents();
   std::unordered_set<std::string> saved;
-  if (auto bytes =
-          platform::readFileContents(savedDownloadedFileNamesPath(), kMaximumDownloadsListBytes))
-    if (auto value = platform::plistFromBytes(bytes->data(), bytes->size()))
-      if (const auto* names = value->array())
-        for (const auto& name : *names)
-          if (const auto* text = name.string()) saved.insert(*text);
+  const std::string listPath = savedDownloadedFileNamesPath();
+  if (auto value =
+          platform::readStoredPlist(listPath, kDownloadsListStoreName, kMaximumDownloadsListBytes)) {
+    if (const auto* names = value->array()) {
+      for (const auto& name : *names)
+        if (const auto* text = name.string()) saved.insert(*text);
+    } else {
+      platform::markStoredFileDamaged(listPath, kDownloadsListStoreName, "its root is not a list");
+    }
+  }
   // Added in memory and stored once: the same list as one save per addition.
   bool added = false;
   for (const auto& entry : visible) {

@@ -8,10 +8,13 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
+#include "platform/StoredFile.h"
 
 namespace {
 // Keys come from item identifiers, which outside data can carry: a key is one
 // file name inside the folder, never a path.
+const std::string kObjectStoreName = "object store entry";
+
 platform::Result<std::string> storePath(const std::string& folder, const std::string& key) {
   return platform::childPath(folder, key);
 }
@@ -56,21 +59,16 @@ void ObjectStore::remember(const std::string& key, platform::PlistValue::Type ki
 
 bool ObjectStore::setAsideUnreadableEntry(const std::string& path, platform::PlistValue::Type kind,
                                           const std::string& key) {
+  // Its reader could not use all it held (a named clipboard's payloads).
+  if (platform::isStoredFileMarkedDamaged(path))
+    return platform::keepStoredFileAside(path, kObjectStoreName).ok();
   auto known = verified_.find({key, kind});
   if (known != verified_.end() && stampOf(path) == known->second) return true;
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return true;
   auto value = readEntry(path);
   if (value && value->type() == kind) return true;
-  auto aside = platform::keepFileAside(path);
-  if (!aside) {
-    platform::systemLog(platform::LogLevel::Error, "Object store: cannot keep aside " + path +
-                                                       ": " + aside.error().description);
-    return false;
-  }
-  platform::systemLog(platform::LogLevel::Error,
-                      "Object store: kept unreadable " + path + " as " + *aside);
-  return true;
+  return platform::keepStoredFileAside(path, kObjectStoreName).ok();
 }
 
 bool ObjectStore::save(const platform::PlistValue& value, const std::string& key) {

@@ -1,12 +1,12 @@
 #include "WindowManager/WindowManager.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "ApplicationManager/ApplicationManager.h"
 #include "platform/Dispatch.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/StoredFile.h"
 #include "platform/Window.h"
 
 std::shared_ptr<WindowManager> WindowManager::windowManagerWithQuorvantWindow(
@@ -337,12 +337,16 @@ void WindowManager::setWindowsSortType(int sortType) {
   updateWindows();
 }
 
+namespace {
+const std::string kWindowsStoreName = "window sort";
+}  // namespace
+
 std::string WindowManager::savedStatePath() {
   return platform::expandTilde("~/Library/Preferences/com.velmora.quorvant.windows");
 }
 
 void WindowManager::loadState() {
-  auto root = platform::readPlistDictionaryFile(savedStatePath());
+  auto root = platform::readStoredDictionary(savedStatePath(), kWindowsStoreName);
   if (!root) return;
   const platform::PlistValue* value = platform::find(*root, kWindowsSortTypeKey);
   // Read by type: anything but an integer is 0. An unknown mode is kept and
@@ -355,8 +359,5 @@ void WindowManager::saveState() {
   platform::PlistDictionary root{
       {kWindowsSortTypeKey,
        platform::PlistValue(static_cast<long long>(static_cast<std::uint32_t>(windowsSortType_)))}};
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(savedStatePath()).parent_path(),
-                                      ignored);
-  (void)platform::writePlistFile(savedStatePath(), platform::PlistValue(root));
+  (void)platform::writeStoredPlist(savedStatePath(), kWindowsStoreName, platform::PlistValue(root));
 }

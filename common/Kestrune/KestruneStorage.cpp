@@ -1,14 +1,16 @@
 #include "common/Kestrune/KestruneStorage.h"
 
 #include <cerrno>
-#include <filesystem>
 #include <functional>
 
 #include "platform/Log.h"
 #include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
+#include "platform/StoredFile.h"
 
 namespace {
+
+const std::string kHotKeysStoreName = "hot keys";
 
 enum class FileState { Read, Missing, Malformed, Unreadable };
 
@@ -41,13 +43,13 @@ ReadResult readFile(const std::string& path) {
     result.dictionary = cached.dictionary;
     return result;
   }
-  auto read = platform::readPlistDictionaryFile(path);
+  auto read = platform::readStoredDictionary(path, kHotKeysStoreName);
   if (read) {
     result.dictionary = std::move(*read);
     // Kept only when nobody wrote while it was read.
     if (const auto after = platform::fileVersionOf(path); before && after && *before == *after)
       cached = Parsed{path, *after, result.dictionary};
-  } else if (platform::isMalformedFileError(read.error())) {
+  } else if (platform::isStoredFileMarkedDamaged(path)) {
     result.state = FileState::Malformed;
     result.problem = read.error().description;
   } else if (read.error().code == ENOENT) {
@@ -63,29 +65,12 @@ ReadResult readFile(const std::string& path) {
 void change(const std::string& path,
             const std::function<void(platform::PlistDictionary&)>& changeEntry) {
   ReadResult read = readFile(path);
-  if (read.state == FileState::Unreadable) {
-    // Its hot keys may still be there: never written over.
-    platform::systemLog(platform::LogLevel::Error,
-                        "Not saving hot keys over the unreadable file: " + read.problem);
-    return;
-  }
-  if (read.state == FileState::Malformed) {
-    auto aside = platform::keepFileAside(path);
-    if (!aside && aside.error().code != ENOENT) {
-      platform::systemLog(platform::LogLevel::Error,
-                          "Cannot save hot keys: " + aside.error().description);
-      return;
-    }
-    if (aside)
-      platform::systemLog(platform::LogLevel::Notice, "Malformed hot keys kept as " + *aside);
-  }
+  // A damaged file is kept aside before the write; an unreadable one, whose
+  // hot keys may still be there, is never written over.
+  if (read.state == FileState::Unreadable) return;
   changeEntry(read.dictionary);
-  auto saved = platform::ensureDirectory(std::filesystem::path(path).parent_path().string());
-  if (saved)
-    saved = platform::writePlistFile(path, platform::PlistValue(std::move(read.dictionary)));
-  if (!saved)
-    platform::systemLog(platform::LogLevel::Error,
-                        "Cannot save hot keys: " + saved.error().description);
+  (void)platform::writeStoredPlist(path, kHotKeysStoreName,
+                                   platform::PlistValue(std::move(read.dictionary)));
 }
 
 }  // namespace
@@ -100,9 +85,8 @@ std::string KestruneStorage::storageFilePath() const {
 }
 
 platform::PlistDictionary KestruneStorage::storage() const {
+  // A file that cannot be used reads as empty; the read logged it.
   ReadResult read = readFile(storageFilePath());
-  if (read.state == FileState::Malformed || read.state == FileState::Unreadable)
-    platform::systemLog(platform::LogLevel::Notice, "Ignoring the hot keys file: " + read.problem);
   return std::move(read.dictionary);
 }
 

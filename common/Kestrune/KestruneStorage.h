@@ -4,10 +4,10 @@
 // every access (nothing is cached, so any writer's change is seen at once)
 // and written whole, atomically, as XML after every change.
 //
-// A file that holds no usable property list reads as empty and is kept
-// aside (NAME.damaged, NAME.damaged-2, ...) before the first write, so the
-// hot keys it may still hold are not lost; one that cannot be read at all is
-// never written over.
+// A file that holds no usable property list (or is no regular file, or too
+// large) reads as empty and is kept aside (NAME.damaged, NAME.damaged-2, ...)
+// before the first write, so the hot keys it may still hold are not lost;
+// one that cannot be read at all (no permission) is never written over.
 #include <optional>
 #include <string>
 #include <vector>

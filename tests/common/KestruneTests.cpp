@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -515,14 +516,27 @@ TEST_F(KestruneTest, AFileThatDoesNotParseIsKeptAsideBeforeTheFirstWrite) {
   EXPECT_TRUE(std::filesystem::exists(storagePath() + ".damaged-3"));
 }
 
-TEST_F(KestruneTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+TEST_F(KestruneTest, SomethingThatIsNoRegularFileIsKeptAsideNotReadOrWrittenThrough) {
   ASSERT_TRUE(ensureDirectory(homeDirectory() + "/Library/Preferences"));
-  // Not a regular file: it cannot be read, and may hold the user's hot keys.
+  // Not a regular file: reading it would block, and it is no place for a write.
   ASSERT_EQ(mkfifo(storagePath().c_str(), 0600), 0);
   EXPECT_TRUE(KestruneStorage::sharedStorage().allKeys().empty());
   Kestrune::setGlobalShortcut(Kestrune(kVK_F3, 0), "item");
   KestruneStorage::sharedStorage().removeObjectForKey("item");
-  EXPECT_TRUE(std::filesystem::is_fifo(storagePath()));
+  EXPECT_TRUE(std::filesystem::is_fifo(storagePath() + ".damaged"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(storagePath()));
+}
+
+TEST_F(KestruneTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+  // Permissions do not stop root.
+  if (geteuid() == 0) GTEST_SKIP();
+  ASSERT_TRUE(ensureDirectory(homeDirectory() + "/Library/Preferences"));
+  ASSERT_TRUE(writePlistFile(storagePath(), PlistValue(PlistDictionary{})));
+  std::filesystem::permissions(storagePath(), std::filesystem::perms::none);
+  EXPECT_TRUE(KestruneStorage::sharedStorage().allKeys().empty());
+  Kestrune::setGlobalShortcut(Kestrune(kVK_F3, 0), "item");
+  std::filesystem::permissions(storagePath(), std::filesystem::perms::owner_all);
+  EXPECT_EQ(fileContents()->size(), 0u);
   EXPECT_FALSE(std::filesystem::exists(storagePath() + ".damaged"));
 }
 

@@ -355,7 +355,7 @@ TEST_F(SettingsTest, NonFiniteRealsReadAsMissing) {
 
 // A file that is there but cannot be read holds the user's values: it is
 // never replaced by ours, and keeps its mode.
-TEST_F(SettingsTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+TEST_F(SettingsTest, WhatIsNoUsableFileIsKeptAsideAndOneWithoutPermissionNeverWrittenOver) {
   std::filesystem::create_directories(home + "/Library/Preferences");
   const std::string path = settingsPath();
   std::vector<std::pair<std::string, std::function<void()>>> cases{
@@ -364,12 +364,6 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsNeverWrittenOver) {
       {"device", [&] { std::filesystem::create_symlink("/dev/zero", path); }},
       {"too large", [&] { writeRaw(std::string(platform::kMaximumSettingsFileSize + 1, ' ')); }},
   };
-  // Permissions do not stop root.
-  if (geteuid() != 0)
-    cases.emplace_back("no permission", [&] {
-      writeFile({{kActivatesOnCommandTab, false}});
-      std::filesystem::permissions(path, std::filesystem::perms::none);
-    });
   for (const auto& [name, make] : cases) {
     SCOPED_TRACE(name);
     make();
@@ -379,9 +373,27 @@ TEST_F(SettingsTest, AFileThatCannotBeReadIsNeverWrittenOver) {
     expectDefaults(settings);
     settings.setApplicationActivatesOnOptionTab(false);
     settings.save();
+    // Moved aside as it was, never followed or emptied; our file in its place.
+    auto aside = std::filesystem::symlink_status(path + ".damaged");
+    EXPECT_EQ(aside.type(), before.type());
+    EXPECT_EQ(readFile().size(), kAllKeys.size());
+    std::filesystem::remove(path + ".damaged");
+    std::filesystem::remove(path);
+  }
+  // Permissions do not stop root.
+  if (geteuid() != 0) {
+    writeFile({{kActivatesOnCommandTab, false}});
+    std::filesystem::permissions(path, std::filesystem::perms::none);
+    auto before = std::filesystem::symlink_status(path);
+    Settings settings;
+    settings.load();
+    expectDefaults(settings);
+    settings.setApplicationActivatesOnOptionTab(false);
+    settings.save();
     auto after = std::filesystem::symlink_status(path);
     EXPECT_EQ(after.type(), before.type());
     EXPECT_EQ(after.permissions(), before.permissions());
+    EXPECT_FALSE(std::filesystem::exists(path + ".damaged"));
     std::filesystem::remove(path);
   }
   // Once the file reads again, saving goes on.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/FolderMonitor.h"
+#include "platform/Paths.h"
 #include "platform/RecentDocuments.h"
 #include "platform/RtfReader.h"
 #include "platform/sim/SimRecentDocuments.h"
@@ -106,7 +107,7 @@ TEST_F(RecentDocumentsTest, TheFileIsReadOnlyWhenSmallEnough) {
   EXPECT_FALSE(platform::recentDocumentsSnapshot());
 }
 
-TEST_F(RecentDocumentsTest, AnOpenedFileGoesFirstAndTenAreKept) {
+TEST_F(RecentDocumentsTest, AnOpenedFileGoesFirstAndNoneIsDropped) {
   std::vector<std::string> opened;
   for (int i = 0; i < 12; ++i) {
     opened.push_back(file("Documents/file " + std::to_string(i) + ".txt"));
@@ -115,15 +116,71 @@ TEST_F(RecentDocumentsTest, AnOpenedFileGoesFirstAndTenAreKept) {
   }
   auto items = platform::recentDocumentsSnapshot();
   ASSERT_TRUE(items);
-  std::vector<std::string> expected(opened.rbegin(), opened.rbegin() + 10);
-  EXPECT_EQ(pathsOf(*items), expected);
+  EXPECT_EQ(pathsOf(*items), std::vector<std::string>(opened.rbegin(), opened.rend()));
   EXPECT_EQ(items->front().displayName, "file 11.txt");
   // Opened again, an older one comes back to the front without a second entry.
   ASSERT_TRUE(platform::sim::noteRecentDocumentOpened(opened[5], "TextEdit").ok());
   items = platform::recentDocumentsSnapshot();
   ASSERT_TRUE(items);
-  EXPECT_EQ(items->size(), 10u);
+  EXPECT_EQ(items->size(), 12u);
   EXPECT_EQ(items->front().path, opened[5]);
+}
+
+TEST_F(RecentDocumentsTest, AnotherProgramsEntriesStayByteForByte) {
+  // Fifty entries another program wrote, one of them for a file opened
+  // later, with a title and that program's own record.
+  std::vector<std::string> foreign;
+  std::string entries = "<!-- written by another program -->\n";
+  for (int i = 0; i < 50; ++i) {
+    const std::string href = "file://" + home + "/Other/doc%20" + std::to_string(i) + ".txt";
+    std::string element = bookmark(href, "2026-01-01T00:00:" + std::string(i < 10 ? "0" : "") +
+                                             std::to_string(i) + "Z");
+    if (i == 7)
+      element = "<bookmark href=\"" + href +
+                "\" added=\"2026-01-01T00:00:00Z\" modified=\"2026-01-01T00:00:07Z\" "
+                "visited=\"2026-01-01T00:00:07Z\">\n    <title>Kept &amp; Titled</title>\n"
+                "    <info>\n      <metadata owner=\"http://freedesktop.org\">\n"
+                "        <mime:mime-type type=\"text/plain\"/>\n"
+                "        <bookmark:applications>\n"
+                "          <bookmark:application name=\"Writer\" exec=\"writer %u\" "
+                "modified=\"2026-01-01T00:00:07Z\" count=\"3\"/>\n"
+                "        </bookmark:applications>\n      </metadata>\n    </info>\n"
+                "  </bookmark>\n";
+    foreign.push_back(element);
+    entries += "  " + element;
+  }
+  const std::string original = xbel(entries);
+  writeList(original);
+
+  const std::string added = file("new.txt");
+  ASSERT_TRUE(platform::sim::noteRecentDocumentOpened(added, "TextEdit").ok());
+  auto text = platform::readFileContents(listFile());
+  ASSERT_TRUE(text);
+  const std::string end = "</xbel>\n";
+  ASSERT_EQ(text->substr(text->size() - end.size()), end);
+  EXPECT_EQ(text->substr(0, original.size() - end.size()), original.substr(0, original.size() - end.size()))
+      << "the new entry is added before the end; every earlier byte stays";
+  auto items = platform::recentDocumentsSnapshot();
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), 51u);
+  EXPECT_EQ(items->front().path, added);
+
+  // An entry opened again moves, keeping its title and the other program's record.
+  advance(1);
+  const std::string again = file("Other/doc 7.txt");
+  ASSERT_TRUE(platform::sim::noteRecentDocumentOpened(again, "TextEdit").ok());
+  text = platform::readFileContents(listFile());
+  ASSERT_TRUE(text);
+  for (std::size_t i = 0; i < foreign.size(); ++i)
+    EXPECT_EQ(text->find(foreign[i]) != std::string::npos, i != 7) << i;
+  EXPECT_NE(text->find("<!-- written by another program -->"), std::string::npos);
+  EXPECT_NE(text->find("name=\"Writer\""), std::string::npos);
+  items = platform::recentDocumentsSnapshot();
+  ASSERT_TRUE(items);
+  ASSERT_EQ(items->size(), 51u);
+  EXPECT_EQ(items->front().path, again);
+  EXPECT_EQ(items->front().displayName, "Kept & Titled");
+  EXPECT_EQ((*items)[1].path, added);
 }
 
 TEST_F(RecentDocumentsTest, AListThatCannotBeReadIsNotReplaced) {

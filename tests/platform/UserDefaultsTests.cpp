@@ -112,7 +112,7 @@ TEST_F(UserDefaultsTest, ForeignFileReadsEmptyAndIsKeptUntilSomethingIsSet) {
 }
 
 // Values the user has but we could not read are never replaced by ours.
-TEST_F(UserDefaultsTest, FileThatCannotBeReadIsNeverWrittenOver) {
+TEST_F(UserDefaultsTest, NoUsableFileIsKeptAsideAndOneWithoutPermissionNeverWrittenOver) {
   ASSERT_TRUE(ensureDirectory(preferencesDirectory()));
   const std::string path = preferencesDirectory() + "/com.example.locked.plist";
   const std::string theirs = *plistToXML(PlistDictionary{{"Theirs", 1}});
@@ -120,18 +120,12 @@ TEST_F(UserDefaultsTest, FileThatCannotBeReadIsNeverWrittenOver) {
     std::string big = theirs + std::string(kMaximumSettingsFileSize, ' ');
     ASSERT_TRUE(writeFileAtomically(path, big.data(), big.size()));
   };
-  auto noPermission = [&] {
-    ASSERT_TRUE(writeFileAtomically(path, theirs.data(), theirs.size()));
-    fs::permissions(path, fs::perms::none);
-  };
   std::vector<std::pair<std::string, std::function<void()>>> cases{
       {"folder", [&] { fs::create_directory(path); }},
       {"fifo", [&] { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }},
       {"device", [&] { fs::create_symlink("/dev/zero", path); }},
       {"too large", tooLarge},
   };
-  // Permissions do not stop root.
-  if (geteuid() != 0) cases.emplace_back("no permission", noPermission);
   for (const auto& [name, make] : cases) {
     SCOPED_TRACE(name);
     make();
@@ -141,14 +135,31 @@ TEST_F(UserDefaultsTest, FileThatCannotBeReadIsNeverWrittenOver) {
       UserDefaults d("com.example.locked");
       EXPECT_FALSE(d.objectForKey("Theirs"));
       d.setInteger(1, "Mine");
+      EXPECT_EQ(d.integerForKey("Mine"), 1);
+    }
+    // Moved aside as it was; ours in its place.
+    auto aside = fs::symlink_status(path + ".damaged");
+    EXPECT_EQ(aside.type(), before.type());
+    if (fs::is_regular_file(aside)) {
+      EXPECT_EQ(fs::file_size(path + ".damaged"), sizeBefore);
+    }
+    EXPECT_EQ(UserDefaults("com.example.locked").integerForKey("Mine"), 1);
+    fs::remove(path + ".damaged");
+    fs::remove(path);
+  }
+  // Permissions do not stop root.
+  if (geteuid() != 0) {
+    ASSERT_TRUE(writeFileAtomically(path, theirs.data(), theirs.size()));
+    fs::permissions(path, fs::perms::none);
+    {
+      UserDefaults d("com.example.locked");
+      d.setInteger(1, "Mine");
       EXPECT_EQ(d.integerForKey("Mine"), 1);  // this run still sees it
     }
-    auto after = fs::symlink_status(path);
-    EXPECT_EQ(after.type(), before.type());
-    EXPECT_EQ(after.permissions(), before.permissions());
-    if (fs::is_regular_file(after)) {
-      EXPECT_EQ(fs::file_size(path), sizeBefore);
-    }
+    EXPECT_EQ(fs::symlink_status(path).permissions(), fs::perms::none);
+    fs::permissions(path, fs::perms::owner_all);
+    EXPECT_EQ(fs::file_size(path), theirs.size());
+    EXPECT_FALSE(fs::exists(path + ".damaged"));
     fs::remove(path);
   }
   // Once it reads, writes go on as before.

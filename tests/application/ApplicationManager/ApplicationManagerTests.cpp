@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "ApplicationManager/ApplicationManager.h"
 #include "platform/KeyCodes.h"
+#include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEvents.h"
@@ -257,6 +261,31 @@ TEST_F(ApplicationManagerTest, SettingsFileListsEveryRecordAndDefaultsWithoutARe
   EXPECT_TRUE(manager->getBringWindowsForwardTogetherForApplicationWithBundleIdentifier("x.new"));
   EXPECT_EQ(manager->getAutoHideDurationForApplicationWithBundleIdentifier("x.odd"), 0);
   EXPECT_EQ(manager->getAutoQuitDurationForApplicationWithBundleIdentifier("x.odd"), 0);
+}
+
+TEST_F(ApplicationManagerTest, AFileNotReadWholeIsKeptAsideBeforeTheNextChoiceIsSaved) {
+  const std::string path = ApplicationManager::savedStatePath();
+  ASSERT_TRUE(platform::ensureDirectory(std::filesystem::path(path).parent_path().string()));
+  const PlistDictionary kept{{"BundleIdentifierKey", PlistValue("x.kept")},
+                             {"EnsureRunningSettingKey", PlistValue(2)}};
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"garbage", "<plist><dict><key>ApplicationStatesArrayKey</key><array><dict>"},
+      {"no list", *plistToXML(PlistValue(PlistDictionary{{"States", PlistArray{kept}}}))},
+      {"a record without identifier",
+       *plistToXML(PlistValue(PlistDictionary{
+           {"ApplicationStatesArrayKey",
+            PlistArray{kept, PlistDictionary{{"AutoHideDurationKey", PlistValue(5)}}}}}))},
+  };
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    manager.reset();
+    make();
+    manager->setAutoHideDuration(5, "x.new");
+    EXPECT_EQ(platform::readFileContents(path + ".damaged").valueOr(""), bytes);
+    EXPECT_TRUE(readPlistDictionaryFile(path)) << "the choice is saved";
+    std::filesystem::remove(path + ".damaged");
+  }
 }
 
 TEST_F(ApplicationManagerTest, RecentApplicationsDropAppAndStartWithAKnownFinder) {

@@ -76,6 +76,11 @@ TEST_F(DecorationManagerTest, HostileFilesReadAsEmptyOrFiltered) {
   EXPECT_EQ(*platform::find(d, BadgeNamesKey),
             PlistValue(PlistDictionary{{"/b", PlistValue("BadgeRed.png")}}));
   EXPECT_EQ(*platform::find(d, LabelsKey), PlistValue(PlistDictionary{}));
+  // What was left out is kept aside before the first save writes the rest.
+  const std::string path = DecorationManager::decorationsFilePath();
+  const std::string before = *platform::readFileContents(path);
+  manager.setTintName("Red", *FileItem::itemWithFrame(kFrame, "a", makeFile("a")));
+  EXPECT_EQ(platform::readFileContents(path + ".damaged").valueOr(""), before);
 }
 
 TEST_F(DecorationManagerTest, AnUnparsableFileIsMovedAsideBeforeTheFirstSave) {
@@ -86,7 +91,7 @@ TEST_F(DecorationManagerTest, AnUnparsableFileIsMovedAsideBeforeTheFirstSave) {
   EXPECT_TRUE(std::filesystem::exists(path));
   auto item = FileItem::itemWithFrame(kFrame, "a", makeFile("a"));
   manager.setTintName("Red", *item);
-  std::ifstream aside(path + ".unreadable");
+  std::ifstream aside(path + ".damaged");
   std::string text((std::istreambuf_iterator<char>(aside)), {});
   EXPECT_EQ(text, "<plist><dict><key>broken");
   EXPECT_EQ(fileContents().size(), 3u);

@@ -182,6 +182,34 @@ TEST_F(FolderCleanUpTest, ArchivedRecordsReadMissingAndMistypedValuesAsNothing) 
   EXPECT_TRUE(manager()->folderSettings().empty());
 }
 
+TEST_F(FolderCleanUpTest, AnArchiveNotReadWholeIsKeptAsideBeforeAnotherFoldersRecordIsSaved) {
+  const std::string path = FolderManager::folderSettingsPath();
+  auto record = managing(90, 1, 3, true);
+  auto archive = platform::archiveRootObject(platform::PlistDictionary{
+      {"/tmp/kept", record->encodeWithCoder()}, {"/tmp/odd", platform::PlistValue("text")}});
+  ASSERT_TRUE(archive);
+  auto withOdd = platform::plistToBinary(*archive);
+  ASSERT_TRUE(withOdd);
+  const std::vector<std::pair<std::string, std::string>> cases{
+      {"garbage", "bplist00 not really"},
+      {"truncated", std::string(withOdd->begin(), withOdd->begin() + withOdd->size() / 2)},
+      {"an entry that is no record", std::string(withOdd->begin(), withOdd->end())},
+  };
+  auto item = FolderItem::itemWithFrame(kFrame, "Inbox", makeFolder("Inbox"));
+  for (const auto& [what, bytes] : cases) {
+    SCOPED_TRACE(what);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+    FolderManager restarted(true);
+    restarted.loadFolderSettings();
+    // OK in the "Manage Contents..." dialog of another folder.
+    restarted.setSettings(managing(5), *item);
+    EXPECT_EQ(platform::readFileContents(path + ".damaged").valueOr(""), bytes);
+    restarted.loadFolderSettings();
+    EXPECT_EQ(restarted.folderSettings().count(*item->path()), 1u);
+    std::filesystem::remove(path + ".damaged");
+  }
+}
+
 // ---------------------------------------------------------------- scans
 
 TEST_F(FolderCleanUpTest, AnEntryIsDueAtWholeMinutesOfItsCriterionsDateFromTheThreshold) {

@@ -3,6 +3,7 @@
 // scroll wheel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "HostView/HostView.h"
 #include "QuorvantAction/QuorvantAction.h"
 #include "common/Settings.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Window.h"
 
@@ -339,23 +341,45 @@ TEST_F(HostViewTest, InsertionAtTheTopRenumbersAndAnIndexPastTheEndAppends) {
 
 // ---------------------------------------------------------------- bad files
 
-TEST_F(HostViewTest, AnUnusableFileIsSetAsideBeforeTheDefaultRows) {
+TEST_F(HostViewTest, AnUnusableFileIsKeptAsideBeforeTheDefaultRowsAreWritten) {
+  const std::string rowsKey = "<key>" + kTabRowProviderStatesKey + "</key>";
+  const std::string good =
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + rowsKey +
+      "<array><dict><key>" + kTabRowProviderClassNameKey +
+      "</key><string>CustomProvider</string></dict></array></dict></plist>";
+  std::string badByte = good;
+  badByte[good.find(rowsKey) + 6] ^= 0x80;  // one byte of the key's name
+  std::string renamed = good;
+  renamed.replace(good.find(rowsKey), rowsKey.size(), "<key>Rows</key>");
   const std::string cases[] = {
       "not a property list at all",
       "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>",
-      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>kTabRowProviderStatesKey</key>"
-      "<string>rows</string></dict></plist>",
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + rowsKey +
+          "<string>rows</string></dict></plist>",
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict>" + rowsKey +
+          "<array/></dict></plist>",
+      badByte,
+      renamed,
       std::string((8u << 20) + 1, ' '),
   };
-  int n = 0;
+  int n = 1;
   for (const auto& bytes : cases) {
     writeBytes(bytes);
+    std::vector<std::string> logged;
+    const int token = platform::addLogObserver(
+        [&](platform::LogLevel, const std::string& line) { logged.push_back(line); });
     start();
-    EXPECT_EQ(view->tabRows().size(), 6u);
-    const std::string aside =
-        path() + ".damaged" + (n == 0 ? std::string() : "." + std::to_string(n));
+    EXPECT_EQ(view->tabRows().size(), 6u) << n;
+    view->saveState();
+    platform::removeLogObserver(token);
+    const std::string aside = path() + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
     EXPECT_EQ(readBytes(aside), bytes) << n;
-    EXPECT_FALSE(fs::exists(path()));
+    EXPECT_EQ(savedRows().size(), 6u) << n;
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
+                            [&](const std::string& line) {
+                              return line.find("kept as " + aside) != std::string::npos;
+                            }))
+        << n;
     view.reset();
     ++n;
   }
@@ -372,8 +396,8 @@ TEST_F(HostViewTest, AFileUsedInPartIsCopiedAsideBeforeTheFirstWrite) {
   view->saveState();
   EXPECT_EQ(readBytes(path() + ".damaged"), before);
   EXPECT_EQ(savedRows().size(), 50u);
-  view->saveState();  // copied once only
-  EXPECT_FALSE(fs::exists(path() + ".damaged.1"));
+  view->saveState();  // kept aside once only
+  EXPECT_FALSE(fs::exists(path() + ".damaged-2"));
 }
 
 TEST_F(HostViewTest, AListWithNoUsableRowIsCopiedAsideBeforeTheDefaultRowsAreWritten) {
@@ -390,7 +414,7 @@ TEST_F(HostViewTest, AFileThatCannotBeSetAsideIsNeverWritten) {
   writeBytes("garbage");
   // A folder in the way of every name the file could be kept under.
   fs::create_directory(path() + ".damaged");
-  for (int i = 1; i <= 1000; ++i) fs::create_directory(path() + ".damaged." + std::to_string(i));
+  for (int i = 2; i <= 1000; ++i) fs::create_directory(path() + ".damaged-" + std::to_string(i));
   start();
   view->saveState();
   EXPECT_EQ(readBytes(path()), "garbage");

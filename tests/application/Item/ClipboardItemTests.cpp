@@ -135,6 +135,30 @@ TEST_F(ClipboardItemTest, AdditionsGoFirstAndAreStoredOldestFirstForTheOwnerOnly
   }
 }
 
+TEST_F(ClipboardItemTest, AnEntryWithPayloadsItCannotReadIsKeptAsideBeforeASave) {
+  auto item = ClipboardItem::itemWithFrame(kFrame);
+  item->addCubbyToContents(textCubby("kept"), true);
+  auto stored = storedArray(*item);
+  ASSERT_TRUE(stored);
+  const std::string path = dataFolder() + "/" + item->dictionaryKey();
+  const std::string cases[] = {"payload of another kind", "no payload list"};
+  for (const std::string& what : cases) {
+    SCOPED_TRACE(what);
+    PlistArray payloads = *stored;
+    payloads.push_back(PlistValue("not a payload"));
+    const PlistDictionary entry =
+        what == cases[0] ? PlistDictionary{{kClipboardItemContentArrayKey, payloads}}
+                         : PlistDictionary{{"Payloads", payloads}};
+    ASSERT_TRUE(writePlistFile(path, PlistValue(entry)));
+    const std::string before = *readFileContents(path);
+    item->releaseContents();
+    item->loadContents();
+    item->addCubbyToContents(textCubby("new"), true);
+    EXPECT_EQ(readFileContents(path + ".damaged").valueOr(""), before);
+    fs::remove(path + ".damaged");
+  }
+}
+
 TEST_F(ClipboardItemTest, ARestartNamesTheItemFromItsCountsAndReadsPayloadsOnlyForTheIcon) {
   auto first = filled(3);
   first->configuration()->setName("Colours");

@@ -1,0 +1,56 @@
+#pragma once
+// The files this program keeps its own data in (settings, state, lists) are
+// read and written through these, so that one that cannot be used whole is
+// never written over. Its reader marks it damaged; the next write to that
+// path first keeps it aside (keepFileAside: "NAME.damaged", "NAME.damaged-2",
+// ...) with a log line naming where it went, then writes. A file that cannot
+// be read at all (no permission, an I/O error) is not written over while it
+// stays so. Marks are kept per path for the whole process, so every reader
+// and writer of one file sees them, whichever object read it.
+//
+// `what` names the store in log lines ("settings", "panel state").
+#include <cstddef>
+#include <string>
+
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+
+namespace platform {
+
+// Reads the file whole. Missing: ENOENT, and any mark is cleared. Something
+// that is not a regular file (a folder, a FIFO) or is larger than
+// `maximumSize`: an error, and the path is marked damaged. Any other failure
+// marks it unreadable. A successful read clears the mark: the reader marks it
+// again if the bytes are of no use.
+Result<std::string> readStoredFile(const std::string& path, const std::string& what,
+                                   std::size_t maximumSize = kMaximumSettingsFileSize);
+
+// The same, parsed as a property list: bytes that are not one mark the file
+// damaged. The dictionary form also marks a file whose root is not a
+// dictionary. Errors are readPlistFile's.
+Result<PlistValue> readStoredPlist(const std::string& path, const std::string& what,
+                                   std::size_t maximumSize = kMaximumSettingsFileSize);
+Result<PlistDictionary> readStoredDictionary(const std::string& path, const std::string& what,
+                                             std::size_t maximumSize = kMaximumSettingsFileSize);
+
+// The reader could not use what it read whole: a wrong kind under a key, a
+// record it had to leave out. Logged once per mark.
+void markStoredFileDamaged(const std::string& path, const std::string& what,
+                           const std::string& reason);
+bool isStoredFileMarkedDamaged(const std::string& path);
+
+// Keeps whatever lies at `path` aside now and logs where it went; clears the
+// mark. Succeeds when nothing is there.
+Result<void> keepStoredFileAside(const std::string& path, const std::string& what);
+
+// Makes the file's folder and writes the bytes atomically (0600 when
+// `privateFile`), first keeping a file marked damaged aside. Fails, writing
+// nothing, over a file marked unreadable or one that could not be kept
+// aside. Failures are logged.
+Result<void> writeStoredFile(const std::string& path, const std::string& what, const void* bytes,
+                             std::size_t length, bool privateFile = false);
+Result<void> writeStoredPlist(const std::string& path, const std::string& what,
+                              const PlistValue& value);
+
+}  // namespace platform

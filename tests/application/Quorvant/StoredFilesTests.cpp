@@ -1,0 +1,204 @@
+// Every file the program keeps its own data in, found damaged: after a load
+// and the next save, what was there is kept aside (NAME.damaged) with a log
+// line naming it, and the save writes a usable file in its place.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ApplicationManager/ApplicationManager.h"
+#include "DecorationManager/DecorationManager.h"
+#include "FolderManager/FolderManager.h"
+#include "HostView/HostView.h"
+#include "Item/ClipboardItem.h"
+#include "Item/FileItem.h"
+#include "Item/FolderItem.h"
+#include "Quorvant/ObjectStore.h"
+#include "WindowManager/WindowManager.h"
+#include "application/Item/ItemFixture.h"
+#include "common/Kestrune/KestruneStorage.h"
+#include "common/Settings.h"
+#include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/UserDefaults.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDictionaryRootedArray =
+    "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>";
+const std::string kArrayRootedDictionary =
+    "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>x</key><string>y</string></dict>"
+    "</plist>";
+
+struct Kind {
+  const char* name;
+  std::function<std::string()> path;
+  // Reads the file as the program does at start, then changes and saves.
+  std::function<void()> loadAndSave;
+  std::string wrongType = kDictionaryRootedArray;
+  std::size_t maximumSize = platform::kMaximumSettingsFileSize;
+};
+
+std::string readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class StoredFilesTest : public ItemTest {
+ protected:
+  std::vector<Kind> kinds() {
+    return {
+        {"settings", [] { return Settings().pathToSettingsFile(); },
+         [] {
+           Settings settings;
+           settings.load();
+           settings.save();
+         }},
+        {"panel state", [] { return HostView::savedStatePath(); },
+         [] {
+           auto view = std::make_shared<HostView>(platform::Rect(0, 0, 1400, 860));
+           view->createInitialTabRows();
+           view->saveState();
+         }},
+        {"hot keys", [] { return KestruneStorage::sharedStorage().storageFilePath(); },
+         [] {
+           (void)KestruneStorage::sharedStorage().storage();
+           KestruneStorage::sharedStorage().setObject(platform::PlistValue(platform::PlistData{1}),
+                                                      "/Applications/Alpha.app");
+         }},
+        {"window sort", [] { return WindowManager::savedStatePath(); },
+         [] {
+           auto manager = WindowManager::windowManagerWithQuorvantWindow(nullptr);
+           manager->loadState();
+           manager->setWindowsSortType(manager->windowsSortType() == 2 ? 1 : 2);
+         }},
+        {"applications", [] { return ApplicationManager::savedStatePath(); },
+         [] {
+           auto manager = ApplicationManager::applicationManager();
+           manager->setAutoHideDuration(5, "com.example.alpha");
+         }},
+        {"folder settings", [] { return FolderManager::folderSettingsPath(); },
+         [] {
+           FolderManager manager(true);
+           manager.loadFolderSettings();
+           (void)manager.saveFolderSettings();
+         },
+         kDictionaryRootedArray, platform::kMaximumReadFileSize},
+        {"decorations", [] { return DecorationManager::decorationsFilePath(); },
+         [this] {
+           DecorationManager manager;
+           manager.setTintName("Red", *FileItem::itemWithFrame(kFrame, "a", makeFile("a")));
+         }},
+        {"downloads list", [] { return FolderItem::savedDownloadedFileNamesPath(); },
+         [this] {
+           makeFile("Downloads/new.zip");
+           FolderItem::itemWithFrame(kFrame, "Downloads", home + "/Downloads")
+               ->addNewlyDownloadedItemsToRecentlyAccessedItems();
+         },
+         kArrayRootedDictionary},
+        {"object store entry", [] { return *quorvant->savedObjectPathWithKey("stored"); },
+         [] {
+           (void)quorvant->loadDictionaryForKey("stored");
+           ASSERT_TRUE(quorvant->saveDictionary({{"a", platform::PlistValue(1)}}, "stored"));
+         },
+         kDictionaryRootedArray, kMaximumStoredObjectSize},
+        {"named clipboard", [] { return *quorvant->savedObjectPathWithKey("named.clipboard"); },
+         [this] {
+           auto item = ClipboardItem::itemWithFrame(
+               kFrame, {{ItemUniqueIDKey, platform::PlistValue("named")},
+                        {kClipboardItemNameKey, platform::PlistValue("N")}});
+           item->loadContents();
+           ASSERT_TRUE(item->saveContents());
+         },
+         kDictionaryRootedArray, kMaximumStoredObjectSize},
+        {"defaults", [] { return platform::UserDefaults("com.velmora.quorvant").path(); },
+         [] {
+           platform::UserDefaults defaults("com.velmora.quorvant");
+           (void)defaults.boolForKey("Seen");
+           defaults.setBool(true, "Seen");
+         }},
+    };
+  }
+};
+
+TEST_F(StoredFilesTest, EveryDamagedStoreIsKeptAsideAndLoggedBeforeItIsWrittenOver) {
+  enum Damage { Garbage, Truncated, WrongType, Folder, Fifo, TooLarge };
+  const char* damageNames[] = {"garbage", "truncated", "wrong type", "a folder", "a FIFO",
+                               "too large"};
+  for (const Kind& kind : kinds()) {
+    const std::string path = kind.path();
+    ASSERT_TRUE(platform::ensureDirectory(fs::path(path).parent_path().string()));
+    // A sound file of this kind, cut in half, is the truncated case.
+    kind.loadAndSave();
+    const std::string sound = readBytes(path);
+    ASSERT_GT(sound.size(), 2u) << kind.name;
+    for (Damage damage : {Garbage, Truncated, WrongType, Folder, Fifo, TooLarge}) {
+      SCOPED_TRACE(std::string(kind.name) + ", " + damageNames[damage]);
+      std::error_code ec;
+      fs::remove_all(path, ec);
+      std::string bytes;
+      switch (damage) {
+        case Garbage:
+          bytes = "not a file of this program\n\x01\xff";
+          break;
+        case Truncated:
+          bytes = sound.substr(0, sound.size() / 2);
+          break;
+        case WrongType:
+          bytes = kind.wrongType;
+          break;
+        case Folder:
+          ASSERT_TRUE(fs::create_directory(path));
+          std::ofstream(path + "/inside") << "kept";
+          break;
+        case Fifo:
+          ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+          break;
+        case TooLarge:
+          // Sparse: no disk is used and nothing of it is read.
+          std::ofstream(path) << "x";
+          fs::resize_file(path, kind.maximumSize + 1);
+          break;
+      }
+      if (damage <= WrongType) std::ofstream(path, std::ios::binary) << bytes;
+
+      std::vector<std::string> logged;
+      const int token = platform::addLogObserver(
+          [&](platform::LogLevel, const std::string& line) { logged.push_back(line); });
+      kind.loadAndSave();
+      platform::removeLogObserver(token);
+
+      const std::string aside = path + ".damaged";
+      EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
+                              [&](const std::string& line) {
+                                return line.find("kept as " + aside) != std::string::npos;
+                              }));
+      switch (damage) {
+        case Folder:
+          EXPECT_EQ(readBytes(aside + "/inside"), "kept");
+          break;
+        case Fifo:
+          EXPECT_TRUE(fs::is_fifo(aside));
+          break;
+        case TooLarge:
+          EXPECT_EQ(fs::file_size(aside, ec), kind.maximumSize + 1);
+          break;
+        default:
+          EXPECT_EQ(readBytes(aside), bytes);
+      }
+      // The save went ahead: a file of the program's own in its place.
+      EXPECT_TRUE(fs::is_regular_file(path));
+      EXPECT_FALSE(fs::exists(path + ".damaged-2"));
+      fs::remove_all(aside, ec);
+    }
+  }
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // Another program's drag pasteboard: the input is split into pasteboard items
 // of types and data, then classified and decoded as a drop would be. The mask
-// has only known bits, every URL decoded is an absolute URL, and every item
-// made from a saved state has an identifier that can key files.
+// has only known bits, every URL decoded is an absolute URL, every payload
+// is an image or a text as its key says with the bytes of its flavour, and
+// every item made from a saved state has an identifier that can key files.
 #include <any>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/DragAndDrop.h"
+#include "common/Clipboard/Cubby.h"
 #include "platform/Dragging.h"
 #include "platform/FileURL.h"
 #include "platform/RunLoop.h"
@@ -68,6 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (key == DragContentsFileURLKey || key == DragContentsWebURLKey) {
         const auto* url = std::any_cast<std::string>(&value);
         if (!url || !platform::isAbsoluteURLString(*url)) std::abort();
+      } else if (key == DragContentsImageCubbyKey || key == DragContentsTextCubbyKey) {
+        // Payloads keep a flavour's bytes as they came, of the kind the key names.
+        const auto* cubby = std::any_cast<std::shared_ptr<Cubby>>(&value);
+        if (!cubby || !*cubby || !(*cubby)->type()) std::abort();
+        if ((key == DragContentsImageCubbyKey ? !(*cubby)->isImage() : !(*cubby)->isText()))
+          std::abort();
+        if (item->dataForType(*(*cubby)->type()) != (*cubby)->data()) std::abort();
       } else {
         const auto* made = std::any_cast<std::shared_ptr<Item>>(&value);
         if (!made || !*made || !isUsableUniqueID((*made)->uniqueID())) std::abort();

@@ -12,6 +12,7 @@
 #include "common/Kestrune/KestruneStorage.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/sim/SimBackend.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ void exercise(const Kestrune& shortcut) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::temporaryHome();
   platform::setStderrLogLevel(platform::LogLevel::Error);
+  // Registering a shortcut asks the desktop's input service.
+  platform::sim::install();
   return 0;
 }
 

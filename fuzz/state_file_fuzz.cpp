@@ -1,7 +1,8 @@
 // The panel state file is written by the application and anyone with a text
 // editor. Whatever bytes it holds, restoring gives at least one row and never
 // crashes; a file that was not used whole is kept aside before anything is
-// written over it; and what a save writes restores to the same rows.
+// written over it; what a save writes restores to the same rows; and from
+// then on, what one start writes the next writes unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -12,6 +13,8 @@
 
 #include "FuzzApplication.h"
 #include "HostView/HostView.h"
+#include "Item/Item.h"
+#include "Providers/CustomProvider.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProvider.h"
@@ -77,6 +80,27 @@ bool usableWhole(const std::uint8_t* data, std::size_t size) {
   return true;
 }
 
+// Separators take a new identifier whenever they are restored; every other
+// value is compared as it is.
+void forgetSeparatorIdentifiers(platform::PlistValue& value) {
+  if (auto* dictionary = value.dictionary()) {
+    const auto* className = platform::find(*dictionary, kItemClassNameKey);
+    const auto state = dictionary->find(kItemStateKey);
+    if (className && className->string() && *className->string() == "SeparatorItem" &&
+        state != dictionary->end() && state->second.dictionary())
+      state->second.dictionary()->erase(ItemUniqueIDKey);
+    for (auto& [key, entry] : *dictionary) forgetSeparatorIdentifiers(entry);
+  } else if (auto* array = value.array()) {
+    for (auto& entry : *array) forgetSeparatorIdentifiers(entry);
+  }
+}
+
+platform::PlistValue comparable(const platform::PlistDictionary& state) {
+  platform::PlistValue value(state);
+  forgetSeparatorIdentifiers(value);
+  return value;
+}
+
 std::shared_ptr<HostView> restoredView() {
   auto view = std::make_shared<HostView>(platform::Rect(0, 0, 1400, 860));
   view->createInitialTabRows();
@@ -115,7 +139,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto saved = readBytes(path);
   fuzzing::check(usableWhole(reinterpret_cast<const std::uint8_t*>(saved.data()), saved.size()));
   auto again = restoredView();
-  fuzzing::check(again->stateDictionary() == view->stateDictionary());
   const auto rows = view->tabRows();
   const auto rowsAgain = again->tabRows();
   fuzzing::check(rowsAgain.size() == rows.size());
@@ -126,5 +149,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::check(a->isDefaultOptionTabRow() == b->isDefaultOptionTabRow());
     fuzzing::check(static_cast<bool>(a->provider()) == static_cast<bool>(b->provider()));
   }
+
+  // The first restore may settle what rows made afresh derive from their own
+  // records (a named clipboard's title); after that, what one start writes
+  // the next restores and writes unchanged.
+  again->saveState();
+  auto third = restoredView();
+  fuzzing::check(comparable(third->stateDictionary()) == comparable(again->stateDictionary()));
   return 0;
 }

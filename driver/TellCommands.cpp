@@ -1,11 +1,15 @@
 #include "driver/TellCommands.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <iostream>
 #include <optional>
 #include <string>
 
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
+#include "driver/RunHome.h"
 #include "platform/RunLoop.h"
 #include "platform/ScriptCommands.h"
 #include "platform/UserActivity.h"
@@ -120,12 +124,31 @@ ExpectOutcome expectUserActivity(Driver& driver, const ScriptCommand&) {
 }  // namespace
 
 int tellMain(int argc, char** argv) {
+  std::optional<std::string> home;
+  if (argc >= 1 && std::string(argv[0]) == "--home") {
+    if (argc < 2) {
+      std::cerr << "usage: quorvant --tell [--home DIR] VERB [TEXT]\n";
+      return 2;
+    }
+    home = argv[1];
+    argc -= 2;
+    argv += 2;
+  }
   if (argc < 1 || argc > 2) {
-    std::cerr << "usage: quorvant --tell VERB [TEXT]\n";
+    std::cerr << "usage: quorvant --tell [--home DIR] VERB [TEXT]\n";
     return 2;
   }
   std::optional<std::string> parameter;
   if (argc == 2) parameter = argv[1];
+  // The runtime folder the run on that home uses; QUORVANT_RUNTIME_DIR
+  // names it outright when no home is given.
+  const std::string folder = runtimeFolderFor(home.value_or(std::string()));
+  if (::access(folder.c_str(), F_OK) != 0) {
+    std::cerr << "quorvant: nothing runs on " << describeHome(home.value_or(std::string()))
+              << " (no folder " << folder << ")\n";
+    return 2;
+  }
+  setenv("QUORVANT_RUNTIME_DIR", folder.c_str(), 1);
   auto path = platform::scriptingSocketPath();
   if (!path) {
     std::cerr << "quorvant: " << path.error().description << "\n";

@@ -18,6 +18,7 @@
 #include "driver/DefaultDesktop.h"
 #include "driver/DesktopScript.h"
 #include "driver/Driver.h"
+#include "driver/RunHome.h"
 #include "driver/RunSettings.h"
 #include "driver/TellCommands.h"
 #include "platform/Clock.h"
@@ -38,7 +39,8 @@ namespace fs = std::filesystem;
 const char* const kUsage =
     "usage: quorvant [--desktop FILE.json] [--script FILE] [--home DIR] [--keep-home] "
     "[--out DIR] [--realtime]\n"
-    "       quorvant --tell VERB [TEXT]   send a running quorvant a script command\n";
+    "       quorvant --tell [--home DIR] VERB [TEXT]   send the quorvant running on that home\n"
+    "                                                  (or the default one) a script command\n";
 
 int usage(const std::string& message) {
   std::cerr << "quorvant: " << message << "\n" << kUsage;
@@ -108,6 +110,12 @@ platform::Result<std::string> readScript(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc >= 2 && std::string(argv[1]) == "--tell") return driver::tellMain(argc - 2, argv + 2);
+  // `--home DIR --tell VERB` reads as `--tell --home DIR VERB`.
+  if (argc >= 4 && std::string(argv[1]) == "--home" && std::string(argv[3]) == "--tell") {
+    std::vector<char*> words{argv[1], argv[2]};
+    words.insert(words.end(), argv + 4, argv + argc);
+    return driver::tellMain(static_cast<int>(words.size()), words.data());
+  }
   platform::sim::install();
   std::string desktopFile, scriptFile, home, out = "out";
   bool realtime = false, keepHome = false;
@@ -159,6 +167,19 @@ int main(int argc, char** argv) {
     commands = std::move(*parsed);
   }
 
+  // One program per home: the lock in the home's runtime folder is held
+  // until the process ends, however it ends.
+  setenv("QUORVANT_RUNTIME_DIR", driver::runtimeFolderFor(home).c_str(), 1);
+  auto homeLock = driver::lockRuntimeFolder();
+  if (!homeLock) {
+    std::cerr << "quorvant: cannot make sure that no other quorvant runs on "
+              << driver::describeHome(home) << ": " << homeLock.error().description << "\n";
+  } else if (!*homeLock) {
+    std::cerr << "quorvant: another quorvant runs already on " << driver::describeHome(home)
+              << "\n";
+    return 1;
+  }
+
   if (home.empty()) {
     std::string tmpl = (fs::temp_directory_path() / "quorvant-home-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) {
@@ -175,7 +196,6 @@ int main(int argc, char** argv) {
   std::error_code ec;
   fs::create_directories(home, ec);
   setenv("HOME", fs::absolute(home).c_str(), 1);
-  setenv("QUORVANT_RUNTIME_DIR", (fs::absolute(home) / ".quorvant-runtime").c_str(), 1);
   fs::create_directories(out, ec);
   if (ec) {
     std::cerr << "quorvant: cannot make the output folder " << out << "\n";

@@ -87,10 +87,42 @@ bool waitUntilClockTime(double deadline, const std::function<bool()>& ready) {
   }
 }
 
+namespace {
+struct ClockMoveObservers {
+  std::mutex mutex;
+  int nextToken = 1;
+  std::vector<std::pair<int, std::function<void()>>> observers;
+};
+
+ClockMoveObservers& clockMoveObservers() {
+  static NeverDestroyed<ClockMoveObservers> observers;
+  return observers.get();
+}
+}  // namespace
+
 void notifyClockWaiters() {
-  // Taking the lock orders the notice after a waiter's look at `ready`.
-  std::lock_guard lock(waitMutex());
-  waitCondition().notify_all();
+  {
+    // Taking the lock orders the notice after a waiter's look at `ready`.
+    std::lock_guard lock(waitMutex());
+    waitCondition().notify_all();
+  }
+  auto& moves = clockMoveObservers();
+  std::lock_guard lock(moves.mutex);
+  for (const auto& [token, observer] : moves.observers) observer();
+}
+
+int addClockMoveObserver(std::function<void()> observer) {
+  auto& moves = clockMoveObservers();
+  std::lock_guard lock(moves.mutex);
+  const int token = moves.nextToken++;
+  moves.observers.emplace_back(token, std::move(observer));
+  return token;
+}
+
+void removeClockMoveObserver(int token) {
+  auto& moves = clockMoveObservers();
+  std::lock_guard lock(moves.mutex);
+  std::erase_if(moves.observers, [token](const auto& entry) { return entry.first == token; });
 }
 
 Date Date::now() { return Date{clock().secondsSince1970()}; }

@@ -9,15 +9,21 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 
+#include "platform/Clock.h"
+#include "platform/ClockWait.h"
 #include "platform/Dispatch.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"
 #include "platform/NeverDestroyed.h"
 #include "platform/ThreadCheck.h"
+#include "platform/testing/ScriptServerTesting.h"
 
 namespace platform {
 
@@ -223,6 +229,108 @@ bool scriptPeerIsAllowed(std::optional<uid_t> peerUID, uid_t ownUID) {
   return peerUID && *peerUID == ownUID;
 }
 
+// What the serving thread shares with the answers it hands the main thread:
+// how many are still to be answered and the descriptor that wakes the
+// thread (closed when the last of them has gone).
+struct ScriptServerSession {
+  int wake = -1;
+  std::atomic<bool> stopping{false};
+  std::atomic<std::size_t> answering{0};
+
+  ~ScriptServerSession() {
+    if (wake >= 0) close(wake);
+  }
+  void wakeUp() const {
+    std::uint64_t one = 1;
+    ssize_t written = write(wake, &one, sizeof one);
+    (void)written;  // a full counter wakes the thread just as well
+  }
+};
+
+namespace {
+
+// A connection whose request is being read.
+struct Connection {
+  int fd = -1;
+  double deadline = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+// A connection handed to the main thread for its answer; closing it, run or
+// not, makes room for another.
+class AnsweringConnection {
+ public:
+  AnsweringConnection(int fd, std::shared_ptr<ScriptServerSession> session)
+      : fd_(fd), session_(std::move(session)) {
+    session_->answering.fetch_add(1);
+  }
+  ~AnsweringConnection() {
+    close(fd_);
+    session_->answering.fetch_sub(1);
+    session_->wakeUp();
+  }
+  AnsweringConnection(const AnsweringConnection&) = delete;
+  AnsweringConnection& operator=(const AnsweringConnection&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  std::shared_ptr<ScriptServerSession> session_;
+};
+
+std::atomic<int> gForcedAcceptFailure{0};
+
+int acceptConnection(int fd) {
+  if (int error = gForcedAcceptFailure.load()) {
+    errno = error;
+    return -1;
+  }
+  return accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+}
+
+enum class ReadState { Open, Whole, TooLarge, Failed };
+
+// Takes what has arrived without waiting.
+ReadState readAvailable(Connection& connection) {
+  std::uint8_t buffer[4096];
+  for (;;) {
+    ssize_t got = recv(connection.fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    if (got > 0) {
+      connection.bytes.insert(connection.bytes.end(), buffer, buffer + got);
+      if (connection.bytes.size() > kMaximumScriptRequestSize) return ReadState::TooLarge;
+      continue;
+    }
+    if (got == 0) return ReadState::Whole;
+    if (errno == EINTR) continue;
+    return errno == EAGAIN || errno == EWOULDBLOCK ? ReadState::Open : ReadState::Failed;
+  }
+}
+
+std::optional<uid_t> peerUID(int client) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+      size == sizeof credentials)
+    return credentials.uid;
+  return std::nullopt;
+}
+
+// How long poll may sleep before `until` (clock time); the manual clock's
+// moves wake the loop instead, so it sleeps until something happens.
+int pollTimeout(double until, double now) {
+  if (until == std::numeric_limits<double>::infinity() || clock().isManual()) return -1;
+  const double milliseconds = std::ceil((until - now) * 1000.0);
+  return static_cast<int>(std::clamp(milliseconds, 0.0, 24.0 * 3600 * 1000));
+}
+
+std::string seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+}  // namespace
+
 ScriptServer& ScriptServer::shared() {
   static NeverDestroyed<ScriptServer> server;
   return server.get();
@@ -239,7 +347,7 @@ Result<void> ScriptServer::start() {
   sockaddr_un address;
   if (!socketAddress(*path, address))
     return makeError(kDomain, ENAMETOOLONG, "socket path too long: " + *path);
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return systemError("cannot make a socket");
   // A socket left by an ended process: nobody answers on it.
   struct stat st;
@@ -254,78 +362,150 @@ Result<void> ScriptServer::start() {
     }
     unlink(path->c_str());
   }
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(fd, 8) != 0) {
+  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(fd, SOMAXCONN) != 0) {
     auto error = systemError("cannot listen on " + *path);
     close(fd);
     return error;
   }
-  int wake = eventfd(0, EFD_CLOEXEC);
-  if (wake < 0) {
+  auto session = std::make_shared<ScriptServerSession>();
+  session->wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (session->wake < 0) {
     auto error = systemError("cannot make an event descriptor");
     close(fd);
     unlink(path->c_str());
     return error;
   }
   fd_ = fd;
-  wake_ = wake;
   path_ = *path;
-  thread_ = std::thread([this, fd, wake] { acceptLoop(fd, wake); });
+  session_ = session;
+  // Deadlines on the manual clock pass when it moves, not while poll sleeps.
+  clockObserver_ = addClockMoveObserver([session] { session->wakeUp(); });
+  thread_ = std::thread([this, fd, session] { serveLoop(fd, session); });
   return {};
 }
 
 void ScriptServer::stop() {
   if (fd_ < 0) return;
-  std::uint64_t one = 1;
-  ssize_t written = write(wake_, &one, sizeof one);
-  (void)written;
+  session_->stopping = true;
+  session_->wakeUp();
   if (thread_.joinable()) thread_.join();
+  removeClockMoveObserver(clockObserver_);
+  clockObserver_ = 0;
   close(fd_);
-  close(wake_);
   unlink(path_.c_str());
-  fd_ = wake_ = -1;
+  fd_ = -1;
   path_.clear();
+  session_.reset();
 }
 
-void ScriptServer::acceptLoop(int fd, int wake) {
+void ScriptServer::serveLoop(int fd, const std::shared_ptr<ScriptServerSession>& session) {
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  std::vector<Connection> reading;
+  double acceptPausedUntil = -kNever;
+  double nextAcceptPause = kFirstAcceptPause;
+  std::vector<pollfd> polled;
+
+  auto drop = [&](std::size_t index, const std::string& why) {
+    if (!why.empty()) systemLog(LogLevel::Notice, "script request dropped: " + why);
+    close(reading[index].fd);
+    reading.erase(reading.begin() + static_cast<std::ptrdiff_t>(index));
+  };
+  auto hasRoom = [&] {
+    return reading.size() + session->answering.load() < kMaximumConnections;
+  };
+
   for (;;) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      return;
+    const double now = clock().now();
+    for (std::size_t i = reading.size(); i-- > 0;)
+      if (reading[i].deadline <= now)
+        drop(i, "no whole request within " + seconds(kRequestTimeout) + " s");
+
+    const bool accepting = hasRoom() && now >= acceptPausedUntil;
+    double until = kNever;
+    for (const auto& connection : reading) until = std::min(until, connection.deadline);
+    if (hasRoom() && !accepting) until = std::min(until, acceptPausedUntil);
+
+    polled.assign({{session->wake, POLLIN, 0}});
+    if (accepting) polled.push_back({fd, POLLIN, 0});
+    const std::size_t first = polled.size();
+    for (const auto& connection : reading) polled.push_back({connection.fd, POLLIN, 0});
+    if (poll(polled.data(), polled.size(), pollTimeout(until, now)) < 0) {
+      if (errno == EINTR || errno == EAGAIN || errno == ENOMEM) continue;
+      systemLog(LogLevel::Error,
+                std::string("script entrance stopped: ") + std::strerror(errno));
+      break;
     }
-    if (fds[1].revents) return;
-    if (!(fds[0].revents & POLLIN)) continue;
-    int client = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (client < 0) continue;
-    serve(client);
+    if (polled[0].revents) {
+      std::uint64_t count;
+      while (read(session->wake, &count, sizeof count) > 0) {
+      }
+      if (session->stopping) break;
+    }
+
+    // Back to front, so that dropping one keeps the others' places.
+    for (std::size_t i = reading.size(); i-- > 0;) {
+      if (!polled[first + i].revents) continue;
+      switch (readAvailable(reading[i])) {
+        case ReadState::Open:
+          break;
+        case ReadState::TooLarge:
+          drop(i, "larger than " + std::to_string(kMaximumScriptRequestSize) + " bytes");
+          break;
+        case ReadState::Failed:
+          drop(i, std::string());
+          break;
+        case ReadState::Whole: {
+          const auto& bytes = reading[i].bytes;
+          auto request = parseScriptRequest(bytes.data(), bytes.size());
+          if (!request) {
+            drop(i, "not a script request");
+            break;
+          }
+          auto client = std::make_shared<AnsweringConnection>(reading[i].fd, session);
+          reading.erase(reading.begin() + static_cast<std::ptrdiff_t>(i));
+          // Run where the application lives; the answer goes out from there.
+          dispatchMainAsync([client, request = std::move(*request)] {
+            const PlistValue* parameter =
+                request.directParameter ? &*request.directParameter : nullptr;
+            ScriptReply reply = ScriptCommandRegistry::shared().execute(request.verb, parameter);
+            // The socket does not block: a peer that reads nothing cannot
+            // hold the main thread.
+            sendAll(client->fd(), encodeScriptReply(reply));
+          });
+          break;
+        }
+      }
+    }
+
+    if (!accepting || !polled[1].revents) continue;
+    while (hasRoom()) {
+      int client = acceptConnection(fd);
+      if (client < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
+        // Out of descriptors or memory: the peer waits in the backlog while
+        // the entrance pauses, instead of failing again at once.
+        systemLog(LogLevel::Error, std::string("script entrance cannot accept a connection (") +
+                                       std::strerror(errno) + "); trying again in " +
+                                       seconds(nextAcceptPause) + " s");
+        acceptPausedUntil = clock().now() + nextAcceptPause;
+        nextAcceptPause = std::min(nextAcceptPause * 2, kLongestAcceptPause);
+        break;
+      }
+      nextAcceptPause = kFirstAcceptPause;
+      if (!scriptPeerIsAllowed(peerUID(client), geteuid())) {
+        close(client);
+        continue;
+      }
+      reading.push_back(Connection{client, clock().now() + kRequestTimeout, {}});
+    }
   }
+  for (const auto& connection : reading) close(connection.fd);
 }
 
-void ScriptServer::serve(int client) {
-  ucred credentials{};
-  socklen_t size = sizeof credentials;
-  std::optional<uid_t> peer;
-  if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
-      size == sizeof credentials)
-    peer = credentials.uid;
-  if (!scriptPeerIsAllowed(peer, geteuid())) {
-    close(client);
-    return;
-  }
-  auto bytes =
-      readAll(client, kMaximumScriptRequestSize, static_cast<int>(kRequestTimeout * 1000), nullptr);
-  auto request = bytes ? parseScriptRequest(bytes->data(), bytes->size()) : std::nullopt;
-  if (!request) {
-    close(client);
-    return;
-  }
-  // Run where the application lives; the answer goes out from there.
-  dispatchMainAsync([client, request = std::move(*request)] {
-    const PlistValue* parameter = request.directParameter ? &*request.directParameter : nullptr;
-    ScriptReply reply = ScriptCommandRegistry::shared().execute(request.verb, parameter);
-    sendAll(client, encodeScriptReply(reply));
-    close(client);
-  });
+void ScriptServerTesting::setAcceptFailure(int error) {
+  gForcedAcceptFailure = error;
 }
 
 // ---------------------------------------------------------------- client

@@ -6,8 +6,10 @@
 //
 // The entrance is a Unix stream socket "scripting.sock" in the private
 // runtime folder, for peers of this user only: one request per connection, a
-// property list {"Command", "DirectParameter"} of at most 64 KiB, answered
-// {"ErrorNumber", "ErrorString"} on an error and {} otherwise.
+// property list {"Command", "DirectParameter"} of at most 64 KiB, sent whole
+// (the peer ends its side) within a second of connecting, answered
+// {"ErrorNumber", "ErrorString"} on an error and {} otherwise. Peers are
+// served side by side, so a slow or silent one holds up no other.
 #include <sys/types.h>
 
 #include <atomic>
@@ -94,8 +96,11 @@ std::vector<std::uint8_t> encodeScriptReply(const ScriptReply& reply);
 // when the peer's credentials could not be read.
 bool scriptPeerIsAllowed(std::optional<uid_t> peerUID, uid_t ownUID);
 
-// The socket entrance. Connections are taken on a thread of their own; each
-// request is run on the main thread and answered from there.
+struct ScriptServerSession;
+
+// The socket entrance. Connections are taken and read on a thread of their
+// own, several at once; each whole request is run on the main thread and
+// answered from there. Deadlines and pauses are kept on the platform clock.
 class ScriptServer {
  public:
   static ScriptServer& shared();
@@ -107,16 +112,24 @@ class ScriptServer {
   bool isRunning() const { return fd_ >= 0; }
   std::string socketPath() const { return path_; }
 
-  // A peer gets this long to send its whole request.
+  // A peer gets this long from its connection to send its whole request.
   static constexpr double kRequestTimeout = 1.0;
+  // Connections open at once, being read or waiting for their answer;
+  // further peers wait to be accepted until one of them ends.
+  static constexpr std::size_t kMaximumConnections = 16;
+  // After a failing accept (out of descriptors, say) the entrance pauses
+  // this long before it tries again, twice as long after each further
+  // failure, up to the longest pause.
+  static constexpr double kFirstAcceptPause = 0.1;
+  static constexpr double kLongestAcceptPause = 1.0;
 
  private:
-  void acceptLoop(int fd, int wake);
-  void serve(int client);
+  void serveLoop(int fd, const std::shared_ptr<ScriptServerSession>& session);
 
   int fd_ = -1;
-  int wake_ = -1;
   std::string path_;
+  std::shared_ptr<ScriptServerSession> session_;
+  int clockObserver_ = 0;
   std::thread thread_;
 };
 

@@ -1,13 +1,17 @@
 // Another program's script commands through the socket: the replies a
-// script sees, and `quorvant --tell`'s exit code when nothing listens.
+// script sees, `quorvant --tell`'s exit codes, finding the program that runs
+// on a home from another shell, and one program per home.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -133,6 +137,145 @@ TEST_F(TellScriptTest, TellExitsWithTwoWhenNothingListens) {
   auto run = runCommandLine("QUORVANT_RUNTIME_DIR=" + runtime + " " +
                             std::string(QUORVANT_EXECUTABLE) + " --tell activate 2>&1");
   EXPECT_EQ(run.status, 2) << run.output;
+}
+
+// A `quorvant --realtime` left running in the background, with the
+// environment given (everything else as this process has it). Killed, not
+// ended, when it goes: what a crash leaves behind must not block a new start.
+class RunningQuorvant {
+ public:
+  RunningQuorvant(const std::vector<std::string>& arguments,
+                  const std::map<std::string, std::string>& environment) {
+    std::vector<std::string> args{QUORVANT_EXECUTABLE, "--realtime", "--desktop",
+                                  std::string(QUORVANT_SOURCE_DIR) + "/examples/returning.json"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      if (!environment.count(entry.substr(0, entry.find('=')))) variables.push_back(entry);
+    }
+    for (const auto& [name, value] : environment)
+      if (!value.empty()) variables.push_back(name + "=" + value);
+    std::vector<char*> envp;
+    for (auto& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    output_ = out[0];
+  }
+  ~RunningQuorvant() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (output_ >= 0) close(output_);
+  }
+  // Reads its output until the running notice: start-up is over and the
+  // socket listens. False when it ended first.
+  bool waitUntilRunning() {
+    while (output_ >= 0 && pid_ > 0) {
+      char buffer[512];
+      const ssize_t n = read(output_, buffer, sizeof buffer);
+      if (n <= 0) return false;
+      text_.append(buffer, static_cast<std::size_t>(n));
+      if (text_.find("is Running\"") != std::string::npos) return true;
+    }
+    return false;
+  }
+  const std::string& output() const { return text_; }
+
+ private:
+  pid_t pid_ = 0;
+  int output_ = -1;
+  std::string text_;
+};
+
+class OneProgramPerHomeTest : public TellScriptTest {
+ protected:
+  // A command line run from a shell of its own: without this test's
+  // QUORVANT_RUNTIME_DIR unless `environment` names it.
+  RunOutcome shell(const std::string& arguments, const std::string& environment = "") {
+    return runCommandLine("env -u QUORVANT_RUNTIME_DIR " + environment + " " +
+                          QUORVANT_EXECUTABLE + " " + arguments + " 2>&1");
+  }
+  std::string returning() const {
+    return std::string(" --desktop ") + QUORVANT_SOURCE_DIR + "/examples/returning.json";
+  }
+};
+
+TEST_F(OneProgramPerHomeTest, ASecondStartOnAHomeIsRefusedAndTellFindsTheFirstFromAnyShell) {
+  const std::string runHome = home + "/run-home";
+  std::filesystem::create_directories(runHome);
+  std::filesystem::create_symlink(runHome, home + "/same-home");
+  const std::string script = home + "/short.script";
+  std::ofstream(script) << "wait 0.5\n";
+  {
+    RunningQuorvant first({"--home", runHome}, {{"QUORVANT_RUNTIME_DIR", ""}});
+    ASSERT_TRUE(first.waitUntilRunning()) << first.output();
+
+    for (const std::string& spelling : {runHome, home + "/same-home", runHome + "/../run-home/"}) {
+      SCOPED_TRACE(spelling);
+      auto second = shell("--home " + spelling + returning() + " --script " + script);
+      EXPECT_EQ(second.status, 1) << second.output;
+      EXPECT_NE(second.output.find("quorvant: another quorvant runs already on the home folder " +
+                                   spelling),
+                std::string::npos)
+          << second.output;
+    }
+    // Its reply, not a missing listener: the request reached the program.
+    auto told = shell("--tell --home " + home + "/same-home invokeItemsNamed");
+    EXPECT_EQ(told.status, 1) << told.output;
+    EXPECT_NE(told.output.find("error -50"), std::string::npos) << told.output;
+    EXPECT_EQ(shell("--home " + runHome + " --tell deactivate").status, 0);
+    // The variable that names the runtime folder still leads there.
+    EXPECT_EQ(shell("--tell deactivate", "QUORVANT_RUNTIME_DIR=" + runHome + "/.quorvant-runtime")
+                  .status,
+              0);
+    // Another home is another program's.
+    EXPECT_EQ(shell("--tell --home " + home + " deactivate").status, 2);
+  }
+  // The first was killed: its lock and its socket do not hold up a new start.
+  auto after = shell("--home " + runHome + returning() + " --script " + script);
+  EXPECT_EQ(after.status, 0) << after.output;
+  auto nobody = shell("--tell --home " + runHome + " deactivate");
+  EXPECT_EQ(nobody.status, 2) << nobody.output;
+}
+
+TEST_F(OneProgramPerHomeTest, TheDefaultHomeIsFoundWithoutAHomeAndRunsOnce) {
+  // The default home's runs share this user's runtime folder.
+  const std::string xdg = home + "/xdg";
+  std::filesystem::create_directories(xdg);
+  std::filesystem::create_directories(home + "/tmp");
+  const std::string environment = "XDG_RUNTIME_DIR=" + xdg + " TMPDIR=" + home + "/tmp";
+  RunningQuorvant first({}, {{"QUORVANT_RUNTIME_DIR", ""},
+                             {"XDG_RUNTIME_DIR", xdg},
+                             {"TMPDIR", home + "/tmp"}});
+  ASSERT_TRUE(first.waitUntilRunning()) << first.output();
+  EXPECT_TRUE(std::filesystem::exists(xdg + "/quorvant/scripting.sock"));
+  auto told = shell("--tell deactivate", environment);
+  EXPECT_EQ(told.status, 0) << told.output;
+  std::ofstream(home + "/none.script") << "wait 0.1\n";
+  auto second = shell("--script " + home + "/none.script", environment);
+  EXPECT_EQ(second.status, 1) << second.output;
+  EXPECT_NE(second.output.find("another quorvant runs already on the default home"),
+            std::string::npos)
+      << second.output;
+  // A named home is not the default one.
+  auto named = shell("--home " + home + "/named" + returning() + " --script " + home +
+                         "/none.script",
+                     environment);
+  EXPECT_EQ(named.status, 0) << named.output;
 }
 
 }  // namespace

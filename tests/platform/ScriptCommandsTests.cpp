@@ -1,14 +1,21 @@
-// The script command registry and its socket: replies, parameter checks and
-// requests that are closed unanswered.
+// The script command registry and its socket: replies, parameter checks,
+// requests that are closed unanswered, peers served side by side with their
+// own deadlines on the test clock, and pauses after failing accepts.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 
+#include "platform/Log.h"
 #include "platform/RunLoop.h"
 #include "platform/ScriptCommands.h"
+#include "platform/testing/ScriptServerTesting.h"
 #include "support/TestEnvironment.h"
 
 using namespace platform;
@@ -184,6 +191,173 @@ TEST_F(ScriptCommandsTest, NothingListeningIsAnError) {
   const std::string path = ScriptServer::shared().socketPath();
   ScriptServer::shared().stop();
   EXPECT_FALSE(sendScriptRequest(path, "echo", std::nullopt));
+}
+
+// A peer that connects and says nothing.
+int connectIdlePeer() {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = ScriptServer::shared().socketPath();
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+// Whether the server has closed the peer's connection: waits (in real time,
+// as a bound only) for the end of the stream.
+bool closedByServer(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 10000) != 1) return false;
+  char byte;
+  return recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+bool stillOpen(int fd) {
+  char byte;
+  return recv(fd, &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+}
+
+TEST_F(ScriptCommandsTest, IdlePeersHoldUpNoRequestAndEachEndsAtItsOwnDeadline) {
+  std::vector<int> idle;
+  for (int i = 0; i < 10; ++i) idle.push_back(connectIdlePeer());
+  // Answered while the test clock stands still: no idle peer's second is
+  // waited out first. Peers are accepted in order, so the ten are in too.
+  const double before = now();
+  auto answer = tell("echo", std::string("through"));
+  ASSERT_TRUE(answer) << answer.error().description;
+  EXPECT_TRUE(answer->ok());
+  EXPECT_EQ(now(), before);
+
+  advance(0.5);
+  const int later = connectIdlePeer();
+  ASSERT_TRUE(tell("echo", std::nullopt));
+  advance(0.49);
+  for (int fd : idle) EXPECT_TRUE(stillOpen(fd));
+  advance(0.01);
+  for (int fd : idle) EXPECT_TRUE(closedByServer(fd));
+  EXPECT_TRUE(stillOpen(later)) << "its second began half a second later";
+  advance(0.5);
+  EXPECT_TRUE(closedByServer(later));
+  for (int fd : idle) close(fd);
+  close(later);
+  EXPECT_EQ(ran(), (std::vector<std::string>{"through", "(none)"}));
+}
+
+// Sends a whole request on a connection of its own and leaves it open for
+// the answer.
+int sendRequest(const std::string& verb, const std::string& text) {
+  const int fd = connectIdlePeer();
+  auto bytes = *plistToBinary(PlistValue(
+      PlistDictionary{{"Command", PlistValue(verb)}, {"DirectParameter", PlistValue(text)}}));
+  EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(bytes.size()));
+  shutdown(fd, SHUT_WR);
+  return fd;
+}
+
+// Whether an answer arrives within `milliseconds` of real time, the main
+// queue turning meanwhile.
+bool answeredWithin(int fd, int milliseconds) {
+  for (int waited = 0; waited < milliseconds; waited += 5) {
+    RunLoop::main().runDueItems();
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 5) != 1) continue;
+    std::uint8_t buffer[256];
+    return recv(fd, buffer, sizeof buffer, MSG_DONTWAIT) > 0;
+  }
+  return false;
+}
+
+TEST_F(ScriptCommandsTest, APeerBeyondTheBoundWaitsUntilAnIdleOneEnds) {
+  std::vector<int> idle;
+  for (std::size_t i = 0; i < ScriptServer::kMaximumConnections; ++i)
+    idle.push_back(connectIdlePeer());
+  const int waiting = sendRequest("echo", "late");
+  EXPECT_FALSE(answeredWithin(waiting, 300)) << "served beyond the bound";
+  advance(ScriptServer::kRequestTimeout);
+  EXPECT_TRUE(answeredWithin(waiting, 10000));
+  for (int fd : idle) {
+    EXPECT_TRUE(closedByServer(fd));
+    close(fd);
+  }
+  close(waiting);
+  EXPECT_EQ(ran(), std::vector<std::string>{"late"});
+}
+
+// Lines logged about failing accepts, as they arrive from the server's thread.
+class AcceptFailureLines {
+ public:
+  AcceptFailureLines()
+      : token_(addLogObserver([this](LogLevel, const std::string& text) {
+          if (text.find("cannot accept") == std::string::npos) return;
+          std::lock_guard lock(mutex_);
+          lines_.push_back(text);
+          arrived_.notify_all();
+        })) {}
+  ~AcceptFailureLines() { removeLogObserver(token_); }
+  // Once `count` have arrived (or a long while has passed in real time).
+  std::vector<std::string> after(std::size_t count) {
+    std::unique_lock lock(mutex_);
+    arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return lines_.size() >= count; });
+    return lines_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<std::string> lines_;
+  int token_;
+};
+
+// Every accept fails while it lives, as when the process is out of
+// descriptors.
+class AcceptsFail {
+ public:
+  AcceptsFail() { ScriptServerTesting::setAcceptFailure(EMFILE); }
+  ~AcceptsFail() { ScriptServerTesting::setAcceptFailure(0); }
+};
+
+TEST_F(ScriptCommandsTest, AFailingAcceptPausesLongerEachTimeInsteadOfTryingAtOnce) {
+  AcceptFailureLines lines;
+  int peer = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string path = ScriptServer::shared().socketPath();
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  {
+    AcceptsFail exhausted;
+    ASSERT_EQ(connect(peer, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    auto seen = lines.after(1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_NE(seen[0].find("Too many open files"), std::string::npos) << seen[0];
+    EXPECT_NE(seen[0].find("trying again in 0.1 s"), std::string::npos) << seen[0];
+    // One try per pause: a server that tried again at once would have
+    // logged many more while the clock stood still.
+    const char* const pauses[] = {"0.2", "0.4", "0.8", "1", "1"};
+    double pause = 0.1;
+    for (std::size_t i = 0; i < std::size(pauses); ++i) {
+      SCOPED_TRACE(pauses[i]);
+      advance(pause);
+      seen = lines.after(i + 2);
+      ASSERT_EQ(seen.size(), i + 2);
+      EXPECT_NE(seen.back().find(std::string("trying again in ") + pauses[i] + " s"),
+                std::string::npos)
+          << seen.back();
+      pause = std::stod(pauses[i]);
+    }
+  }
+  advance(1.0);
+  // The peer waited in the backlog and is served now.
+  auto bytes = *plistToBinary(PlistValue(
+      PlistDictionary{{"Command", PlistValue("echo")}, {"DirectParameter", PlistValue("x")}}));
+  ASSERT_EQ(send(peer, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(bytes.size()));
+  shutdown(peer, SHUT_WR);
+  EXPECT_TRUE(answeredWithin(peer, 10000));
+  close(peer);
+  EXPECT_EQ(ran(), std::vector<std::string>{"x"});
+  EXPECT_EQ(lines.after(0).size(), 6u);
 }
 
 }  // namespace

@@ -190,7 +190,7 @@ class HostView : public platform::View, public TabRowHost, public platform::Menu
   const std::vector<std::shared_ptr<QuorvantAction>>& handledActions() const {
     return handledActions_;
   }
-  bool isDisplayed() const { return displayed_; }
+  bool isDisplayed() const override { return displayed_; }
   const std::vector<int>& receivedKeyCodes() const { return receivedKeyCodes_; }
   int scrollWheelEventCount() const { return scrollWheelEventCount_; }
   int mouseUpEventCount() const { return mouseUpEventCount_; }

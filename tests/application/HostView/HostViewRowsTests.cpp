@@ -12,6 +12,7 @@
 #include "platform/Animation.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
+#include "platform/Screen.h"
 #include "platform/Window.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimInput.h"
@@ -868,3 +869,31 @@ TEST_F(RowMenuActionsTest, RestartEndsTheApplicationThroughTheRelauncher) {
 }
 
 }  // namespace
+
+// Ten rows made on a large display, the same home then used on the 1440 x 900
+// screen: Command-Tab opens with the running applications row on the screen.
+TEST_F(AppTest, CommandTabOnMoreRowsThanTheScreenHoldsOpensOnTheDefaultRowOnScreen) {
+  PlistArray entries;
+  for (int i = 0; i < 10; ++i)
+    entries.emplace_back(PlistDictionary{
+        {kTabRowProviderClassNameKey,
+         i == 0 ? std::string("ActiveApplicationsProvider") : kUnspecifiedProviderClassName},
+        {kTabRowProviderIsCommandTabDefaultKey, i == 0},
+        {kTabRowProviderIsOptionTabDefaultKey, i == 0}});
+  ASSERT_TRUE(platform::ensureDirectory(platform::preferencesDirectory()));
+  ASSERT_TRUE(platform::writePlistFile(HostView::savedStatePath(),
+                                       PlistDictionary{{kTabRowProviderStatesKey, entries}}));
+  auto view = launchWithRows();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->tabRows().size(), 10u);
+  delegate->activateApplicationWithActivationMethod(kActivationMethodCommandTab);
+  auto active = view->activeTabRow();
+  ASSERT_EQ(active, view->tabRows().front());
+  auto window = view->window();
+  ASSERT_TRUE(window);
+  const Rect inWindow = active->convertRectToWindow(active->bounds());
+  const Rect onScreen = window->convertRectToScreen(inWindow);
+  const Rect visible = platform::Screen::mainScreen()->visibleFrame();
+  EXPECT_GE(onScreen.minY(), visible.minY());
+  EXPECT_LE(onScreen.maxY(), visible.maxY()) << "the top of the row shows below the menu bar";
+}

@@ -316,6 +316,31 @@ TEST_F(HostViewRowsTest, DeletionsThatOverlapRemoveEachRowOnceAndKeepOneRow) {
   EXPECT_EQ(savedOrder(), "A");
 }
 
+TEST_F(HostViewRowsTest, TheRowKeptAfterTwoQuickDeletionsHasWorkingButtonsAgain) {
+  make(2);
+  auto first = rowAt(0), second = rowAt(1);
+  // The user deletes the other row too while the first one still fades.
+  platform::RunLoop::main().enqueue([&] { second->deleteTabButtonPressed(); }, 0.1);
+  first->deleteTabButtonPressed();
+  ASSERT_EQ(order(), "A");
+  EXPECT_FALSE(first->isBeingDeleted());
+  // Its add button works again: a new row below it.
+  first->addButtonPressed();
+  EXPECT_EQ(order(), "A-");
+  // And so does its move handle.
+  first->mouseDownInButton(platform::Event{});
+  EXPECT_EQ(view->tabRowBeingMoved(), first);
+  first->mouseUpForButton(platform::Event{});
+  EXPECT_EQ(view->tabRowBeingMoved(), nullptr);
+
+  // The only row's delete button pressed anyway: the row stays and works.
+  view->deleteTabRow(rowAt(1));
+  ASSERT_EQ(order(), "A");
+  first->deleteTabButtonPressed();
+  EXPECT_EQ(order(), "A");
+  EXPECT_FALSE(first->isBeingDeleted());
+}
+
 TEST_F(HostViewRowsTest, DeletingTheRowUnderThePointerOrTheMovingRowForgetsIt) {
   make(3);
   view->windowWillBeDisplayed(window, {}, 3);

@@ -1,8 +1,12 @@
 // A folder item's configure menu built for a large Downloads folder with
 // every section shown: downloads in progress, recent and moved items and the
 // contents. Must stay under 60 ms.
+// Resting on "...More..." of an open configure menu of a folder of 10,000
+// entries: the rest of the folder appended to the menu on screen and the
+// More entry taken away. Must stay under 100 ms.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,7 +14,9 @@
 #include "ControllerBench.h"
 #include "FolderManager/FolderManager.h"
 #include "Item/FolderItem.h"
+#include "platform/Menu.h"
 #include "platform/Paths.h"
+#include "platform/RunLoop.h"
 
 namespace fs = std::filesystem;
 
@@ -54,5 +60,55 @@ void BM_FolderItemMenuOfTenThousandEntries(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FolderItemMenuOfTenThousandEntries)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_FolderMoreEntryOfTenThousandEntriesInAnOpenMenu(benchmark::State& state) {
+  static ControllerEnvironment environment("quorvant-folder-more-bench");
+  const std::string folder = (environment.home / "Big").string();
+  const int count = static_cast<int>(state.range(0));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  for (int i = 0; i < count; ++i)
+    std::ofstream(folder + "/file " + std::to_string(i) + ".txt") << i;
+  auto item = FolderItem::itemWithFrame(platform::Rect(0, 0, 64, 64), "Big", folder);
+  auto record = FolderManager::makeDefaultSettings(true);
+  record->setIncludeRecentContentsInConfigurationMenu(false);
+  record->setIncludeRecentlyMovedContentsInConfigurationMenu(false);
+  record->setIncludeAllContentsInConfigurationMenu(true);
+  quorvant->manager<FolderManager>()->setSettings(record, *item);
+  auto& loop = platform::RunLoop::main();
+  for (auto _ : state) {
+    auto menu = platform::Menu::make("QuorvantConfigurator");
+    menu->setAutoenablesItems(false);
+    for (const auto& entry : item->configureMenuItems()) menu->addItem(entry);
+    auto more = item->moreMenuItem();
+    if (!more) {
+      state.SkipWithError("no More entry");
+      break;
+    }
+    double seconds = 0;
+    bool rested = false;
+    // Once the menu shows: the rest of the folder comes in, as the pop-up
+    // service does it, and the menu closes.
+    loop.setIdleHandler([&](double) {
+      if (rested) return false;
+      rested = true;
+      const auto start = std::chrono::steady_clock::now();
+      item->moreMenuItemInvoked(more);
+      menu->removeItem(more);
+      seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      menu->cancelTracking();
+      return true;
+    });
+    (void)menu->popUpMenuPositioningItem(nullptr, platform::Point{100, 100}, nullptr);
+    loop.setIdleHandler(nullptr);
+    item->menuTrackingDidFinish(menu);
+    if (menu->numberOfItems() < count) state.SkipWithError("the rest was not appended");
+    state.SetIterationTime(seconds);
+  }
+}
+BENCHMARK(BM_FolderMoreEntryOfTenThousandEntriesInAnOpenMenu)
+    ->Arg(10000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

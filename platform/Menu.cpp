@@ -148,8 +148,23 @@ void Menu::addItem(const std::shared_ptr<MenuItem>& item) {
   insertItem(item, numberOfItems());
 }
 
+void Menu::addItems(const std::vector<std::shared_ptr<MenuItem>>& items) {
+  std::size_t added = 0;
+  items_.reserve(items_.size() + items.size());
+  for (const auto& item : items) {
+    // As in insertItem; an entry twice in the batch is added once.
+    if (!item || item->menu_.lock().get() == this) continue;
+    adopt(item);
+    items_.push_back(item);
+    ++added;
+  }
+  if (added > 0) changed();
+}
+
 void Menu::insertItem(const std::shared_ptr<MenuItem>& item, long atIndex) {
-  if (!item || indexOfItem(item) >= 0) return;
+  // An entry of this menu already stays where it is (its menu says so
+  // without a search, which would make filling a large menu quadratic).
+  if (!item || item->menu_.lock().get() == this) return;
   adopt(item);
   atIndex = std::clamp(atIndex, 0L, numberOfItems());
   items_.insert(items_.begin() + atIndex, item);

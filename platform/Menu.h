@@ -172,6 +172,9 @@ class Menu : public std::enable_shared_from_this<Menu> {
   long numberOfItems() const { return static_cast<long>(items_.size()); }
   // An entry belongs to one menu: adding it here takes it from its old one.
   void addItem(const std::shared_ptr<MenuItem>& item);
+  // Appends the entries in order as addItem would, but a menu on screen lays
+  // itself out once for the whole batch instead of once per entry.
+  void addItems(const std::vector<std::shared_ptr<MenuItem>>& items);
   void insertItem(const std::shared_ptr<MenuItem>& item, long atIndex);
   void removeItem(const std::shared_ptr<MenuItem>& item);
   void removeItemAtIndex(long index);

@@ -118,6 +118,11 @@ class HostView : public platform::View, public TabRowHost, public platform::Menu
   std::int64_t tabRowHeight() const { return tabRowHeight_; }
   std::int64_t largestNumberOfTabRowItems() const { return largestNumberOfTabRowItems_; }
   bool tabRowFitNoticeIsShown() const { return static_cast<bool>(fitNotice_); }
+  // Rows that overflow the view are shifted together, so the active row is
+  // whole on screen; 0 while they fit. Positive moves the rows down.
+  double tabRowScrollOffset() const { return tabRowScrollOffset_; }
+  // Shifts the rows (when they overflow) until `row` lies wholly in the view.
+  void scrollTabRowIntoView(const std::shared_ptr<TabRow>& row, bool animate);
 
   // --- showing, dismissing and input
   void windowWillBeDisplayed(const std::shared_ptr<platform::Window>& window,
@@ -193,7 +198,7 @@ class HostView : public platform::View, public TabRowHost, public platform::Menu
   const std::vector<std::shared_ptr<QuorvantAction>>& handledActions() const {
     return handledActions_;
   }
-  bool isDisplayed() const { return displayed_; }
+  bool isDisplayed() const override { return displayed_; }
   const std::vector<int>& receivedKeyCodes() const { return receivedKeyCodes_; }
   int scrollWheelEventCount() const { return scrollWheelEventCount_; }
   int mouseUpEventCount() const { return mouseUpEventCount_; }
@@ -204,6 +209,12 @@ class HostView : public platform::View, public TabRowHost, public platform::Menu
   }
   std::weak_ptr<HostView> weakSelf() { return self(); }
   void selectTabRowInDirection(int step);
+  // The shift that keeps the offset within the rows' overflow and, given a
+  // row index, shows that row whole.
+  double clampedTabRowScrollOffset(double offset, std::optional<std::size_t> shownIndex) const;
+  void placeTabRowsWithAnimate(bool animate);
+  // Where the row at `index` starts when the block of rows is centred.
+  double unshiftedTabRowTop(std::uint64_t index) const;
   // Clears every field that names the row, without a message to it.
   void forgetTabRow(const std::shared_ptr<TabRow>& row);
   void setDefaultTabRow(const std::shared_ptr<TabRow>& row, bool commandTab);
@@ -221,6 +232,7 @@ class HostView : public platform::View, public TabRowHost, public platform::Menu
   std::shared_ptr<TabRow> activeTabRow_;
   std::shared_ptr<TabRow> lastActiveTabRow_;
   std::shared_ptr<TabRow> tabRowBeingMoved_;
+  double tabRowScrollOffset_ = 0;
   double verticalSpacingBetweenTabRows_ = 0;
   double verticalLowerLimit_ = 0;
   double verticalUpperLimit_ = 0;

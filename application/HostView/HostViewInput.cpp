@@ -118,7 +118,10 @@ void HostView::setActiveTabRow(const std::shared_ptr<TabRow>& row, bool asDefaul
     lastActiveTabRow_ = previous;
   }
   activeTabRow_ = row;
-  if (row) row->gainActiveStatusAsDefault(asDefault);
+  if (!row) return;
+  // Rows that overflow the screen shift so the row the user is in shows whole.
+  scrollTabRowIntoView(row, displayed_);
+  row->gainActiveStatusAsDefault(asDefault);
 }
 
 void HostView::monitorMouse() {

@@ -75,8 +75,51 @@ void HostView::arrangeTabRowsWithAnimate(bool animate) {
   }
   haloSize_ = platform::Size{static_cast<double>(halo), static_cast<double>(halo)};
   tabRowHeight_ = halo + static_cast<std::int64_t>(kRowExtraHeight);
+  // A new size or count may have moved the active row off the view.
+  std::optional<std::size_t> active;
+  if (auto at = std::find(tabRows_.begin(), tabRows_.end(), activeTabRow_); at != tabRows_.end())
+    active = static_cast<std::size_t>(at - tabRows_.begin());
+  tabRowScrollOffset_ = clampedTabRowScrollOffset(tabRowScrollOffset_, active);
+  placeTabRowsWithAnimate(animate);
+}
+
+void HostView::placeTabRowsWithAnimate(bool animate) {
   for (std::size_t k = 0; k < tabRows_.size(); ++k)
     tabRows_[k]->setFrame(frameForTabRowAtIndex(k, haloSize_), haloSize_, animate);
+}
+
+double HostView::unshiftedTabRowTop(std::uint64_t index) const {
+  const double rowHeight = static_cast<double>(tabRowHeight_);
+  return bounds().height() / 2 - heightOfAllTabRowsWithTabRowHeight(rowHeight) / 2 +
+         static_cast<double>(
+             static_cast<float>((rowHeight + kRowSpacing) * static_cast<double>(index)));
+}
+
+double HostView::clampedTabRowScrollOffset(double offset,
+                                           std::optional<std::size_t> shownIndex) const {
+  const double height = bounds().height();
+  const double rowHeight = static_cast<double>(tabRowHeight_);
+  // The block of rows is centred: it overflows the same amount at each end.
+  const double overflow = (heightOfAllTabRowsWithTabRowHeight(rowHeight) - height) / 2;
+  if (overflow <= 0) return 0;
+  if (shownIndex) {
+    const double top = unshiftedTabRowTop(*shownIndex) + offset;
+    if (top < 0)
+      offset -= top;
+    else if (top + rowHeight > height)
+      offset -= top + rowHeight - height;
+  }
+  return std::clamp(offset, -overflow, overflow);
+}
+
+void HostView::scrollTabRowIntoView(const std::shared_ptr<TabRow>& row, bool animate) {
+  auto at = std::find(tabRows_.begin(), tabRows_.end(), row);
+  if (!row || at == tabRows_.end()) return;
+  const double offset = clampedTabRowScrollOffset(tabRowScrollOffset_,
+                                                  static_cast<std::size_t>(at - tabRows_.begin()));
+  if (offset == tabRowScrollOffset_) return;
+  tabRowScrollOffset_ = offset;
+  placeTabRowsWithAnimate(animate);
 }
 
 platform::Rect HostView::frameForTabRowAtIndex(std::uint64_t index, platform::Size haloSize) const {
@@ -96,11 +139,8 @@ platform::Rect HostView::frameForTabRowAtIndex(std::uint64_t index, platform::Si
   }
   if (width < minimumWidth) width = minimumWidth;
   const double x = bounds().width() / 2 - static_cast<double>(static_cast<std::int64_t>(width) / 2);
-  const double rowHeight = static_cast<double>(tabRowHeight_);
-  const double y = bounds().height() / 2 - heightOfAllTabRowsWithTabRowHeight(rowHeight) / 2 +
-                   static_cast<double>(static_cast<float>((rowHeight + kRowSpacing) *
-                                                          static_cast<double>(index)));
-  return integral(platform::Rect(x, y, width, rowHeight));
+  const double y = unshiftedTabRowTop(index) + tabRowScrollOffset_;
+  return integral(platform::Rect(x, y, width, static_cast<double>(tabRowHeight_)));
 }
 
 void HostView::arrangeTabRowsAccordingToLargestNumberOfTabRowItemsWithAnimate(bool animate) {

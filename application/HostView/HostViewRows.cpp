@@ -109,12 +109,15 @@ void HostView::forgetTabRow(const std::shared_ptr<TabRow>& row) {
 
 void HostView::deleteTabRow(const std::shared_ptr<TabRow>& row) {
   auto keep = self();
-  auto isDeletable = [this, &row] {
-    return row && tabRows_.size() > 1 &&
-           std::find(tabRows_.begin(), tabRows_.end(), row) != tabRows_.end();
+  auto isShown = [this, &row] {
+    return std::find(tabRows_.begin(), tabRows_.end(), row) != tabRows_.end();
   };
+  auto isDeletable = [this, &row, &isShown] { return row && tabRows_.size() > 1 && isShown(); };
   // A row already gone, or the panel's only row, stays as it is.
-  if (!isDeletable()) return;
+  if (!isDeletable()) {
+    if (row && isShown()) row->deletionWasAbandoned();
+    return;
+  }
   forgetTabRow(row);
   platform::AnimationContext::runAnimationGroup([&row](platform::AnimationContext& context) {
     context.setDuration(kRowChangeDuration);
@@ -124,7 +127,10 @@ void HostView::deleteTabRow(const std::shared_ptr<TabRow>& row) {
   // Other changes ran during the wait: the row may have gone, or be the
   // only one left; the pointer may have reached it again.
   if (!isDeletable()) {
-    if (std::find(tabRows_.begin(), tabRows_.end(), row) != tabRows_.end()) row->setAlphaValue(1);
+    if (isShown()) {
+      row->setAlphaValue(1);
+      row->deletionWasAbandoned();
+    }
     return;
   }
   forgetTabRow(row);

@@ -466,6 +466,10 @@ void FolderItem::moreMenuItemInvoked(const std::shared_ptr<platform::MenuItem>& 
   const auto contents = accessibleContents();
   // Without any contents shown, the rest is all of it.
   const std::size_t first = contentItemsAdded_ > 0 ? indexOfLastContentItemAdded_ + 1 : 0;
+  std::vector<std::shared_ptr<platform::MenuItem>> rest;
+  if (first < contents.size()) rest.reserve(contents.size() - first);
   for (std::size_t i = first; i < contents.size(); ++i)
-    menu->addItem(createMenuItemForContentItemAtPath(contents[i], false));
+    rest.push_back(createMenuItemForContentItemAtPath(contents[i], false));
+  // One layout for the lot: an open menu measures all its entries each time it changes.
+  menu->addItems(rest);
 }

@@ -79,10 +79,11 @@ std::optional<std::string> SystemServices::filePathForSystemFolderWithID(unsigne
   const std::string home = platform::homeDirectory();
   const std::string library = platform::libraryDirectory();
   switch (kind) {
-    // Every application folder kind resolves to the main Applications folder.
+    // Every application folder kind resolves to the main Applications folder,
+    // which the desktop names.
     case kApplicationDirectory:
     case kAllApplicationsDirectory:
-      return std::string("/Applications");
+      return platform::Workspace::shared().applicationsFolderPath();
     case kDemoApplicationDirectory:
       return home + "/Applications/Demos";
     case kDeveloperApplicationDirectory:

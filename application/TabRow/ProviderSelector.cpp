@@ -100,9 +100,10 @@ void ProviderSelector::scheduleThrobbing() {
   platform::RunLoop::main().performAfterDelay(
       performToken_, kBeginThrobbing,
       [weak] {
-        // A provider chosen in the meantime keeps the title still.
+        // A provider chosen in the meantime keeps the title still; a hidden
+        // panel starts the throb when it shows.
         auto self = weak.lock();
-        if (self && !self->provider()) self->beginThrobbing();
+        if (self && !self->provider() && self->owningTabRowIsDisplayed()) self->beginThrobbing();
       },
       0);
 }
@@ -195,10 +196,20 @@ void ProviderSelector::owningTabRowWillBeDisplayed() {
 void ProviderSelector::owningTabRowWasDisplayed() {
   arrowView_->setHidden(false);
   hiliteView_->setHidden(false);
+  if (!provider()) beginThrobbing();
 }
 
 void ProviderSelector::owningTabRowWillBeDismissed() {
+  // Nobody sees the throb while the panel is hidden.
+  platform::RunLoop::main().cancelPerformRequests(performToken_, kBeginThrobbing);
+  endThrobbing();
   owningTabRowWillBeDisplayed();
+}
+
+bool ProviderSelector::owningTabRowIsDisplayed() const {
+  auto row = tabRow_.lock();
+  auto host = row ? row->hostView() : nullptr;
+  return !host || host->isDisplayed();
 }
 
 // ------------------------------------------------------------ hilite

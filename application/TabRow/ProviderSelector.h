@@ -49,6 +49,8 @@ class ProviderSelector : public platform::View {
   void owningTabRowWillBeDisplayed();
   void owningTabRowWasDisplayed();
   void owningTabRowWillBeDismissed();
+  // The panel holding the row shows (a selector without row or host counts as shown).
+  bool owningTabRowIsDisplayed() const;
 
   void setHilited(bool hilited);
   bool hilited() const { return hilited_; }

@@ -194,6 +194,8 @@ class TabRow : public RoundedRectangleView,
   // Once its deletion was confirmed the row's own buttons do nothing: the
   // host keeps it on screen a moment longer.
   bool isBeingDeleted() const { return beingDeleted_; }
+  // The host kept the row after all (it became the last one): its buttons work again.
+  void deletionWasAbandoned() { beingDeleted_ = false; }
   void mouseEntered(const platform::Event& event) override;
   void mouseExited(const platform::Event& event) override;
   void mouseMovedWithinViewFromLocation(platform::Point from, platform::Point to);

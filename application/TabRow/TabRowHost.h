@@ -20,6 +20,8 @@ class TabRowHost {
   virtual ~TabRowHost() = default;
   // Re-reads every row's count, arranges the rows and saves the panel state.
   virtual void tabRowItemsHaveChanged(const std::shared_ptr<TabRow>&) {}
+  // The panel is on screen (between its display and its dismissal).
+  virtual bool isDisplayed() const { return true; }
   // The panel window, ordered out when an invoke dismisses the panel.
   virtual std::shared_ptr<platform::Window> hostWindow() const { return nullptr; }
   // Exclusively: every other row loses its hilite first; a null row with

@@ -68,17 +68,20 @@ void TabRow::configureSelectedItemWithMethod(int method) {
   menu->setAutoenablesItems(false);
   for (const auto& entry : entries) menu->addItem(entry);
 
-  if (keyWatchTimer_) keyWatchTimer_->invalidate();
+  // A watch still running belongs to this row's menu that is open now: the
+  // desktop refuses this one, and that menu keeps its watch.
+  auto openMenuWatch = keyWatchTimer_ && keyWatchTimer_->isValid() ? keyWatchTimer_ : nullptr;
   std::weak_ptr<platform::Menu> weakMenu = menu;
-  keyWatchTimer_ = platform::RunLoopTimer::make(kKeyWatchInterval, true,
-                                                [weak, weakMenu](platform::RunLoopTimer&) {
-                                                  auto row = weak.lock();
-                                                  auto menu = weakMenu.lock();
-                                                  if (row && menu) row->trackMenu(menu);
-                                                });
+  auto watch = platform::RunLoopTimer::make(kKeyWatchInterval, true,
+                                            [weak, weakMenu](platform::RunLoopTimer&) {
+                                              auto row = weak.lock();
+                                              auto menu = weakMenu.lock();
+                                              if (row && menu) row->trackMenu(menu);
+                                            });
+  keyWatchTimer_ = watch;
   auto& loop = platform::RunLoop::main();
-  loop.addTimer(keyWatchTimer_, platform::kRunLoopCommonModes);
-  loop.addTimer(keyWatchTimer_, platform::kEventTrackingRunLoopMode);
+  loop.addTimer(watch, platform::kRunLoopCommonModes);
+  loop.addTimer(watch, platform::kEventTrackingRunLoopMode);
   // The pop-up goes before the item hears of the menu.
   selection->dismissPopUpView();
   selection->menuTrackingWillBegin(menu);
@@ -96,6 +99,10 @@ void TabRow::configureSelectedItemWithMethod(int method) {
     location = {width / 2 - menuSize.width / 2, -10};
   }
   tabrow::popUpMenu(menu, nullptr, location, inView, self());
+  // The menu has closed, or was never shown (the delegate shows one pop-up
+  // menu at a time) and so never tells of its close: its watch ends here.
+  watch->invalidate();
+  if (keyWatchTimer_ == watch) keyWatchTimer_ = openMenuWatch;
   selection->menuTrackingDidFinish(menu);
 }
 

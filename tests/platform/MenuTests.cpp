@@ -183,6 +183,29 @@ TEST_F(MenuTest, EntriesChangedWhileOpenAreLaidOutAgain) {
   EXPECT_EQ(delegate->log.back(), "action Five");
 }
 
+TEST_F(MenuTest, ABatchOfEntriesJoinsAnOpenMenuInOrderAsSingleAdditionsWould) {
+  auto other = Menu::make("Other");
+  auto moved = entry("Six");
+  other->addItem(moved);
+  auto four = entry("Four");
+  double heightBefore = 0, heightAfter = 0;
+  play({[&] {
+          heightBefore = sim::SimMenus::shared().windowOfMenu(*menu)->frame().height();
+          // Three is this menu's already and Four comes twice: each stays once.
+          menu->addItems({four, entry("Five"), menu->itemAtIndex(2), four, nullptr, moved});
+          heightAfter = sim::SimMenus::shared().windowOfMenu(*menu)->frame().height();
+        },
+        [&] { sim::SimInput::shared().postClick(centerOf(menu->itemWithTitle("Six")), false); }});
+  EXPECT_TRUE(popUp());
+  std::vector<std::string> titles;
+  for (const auto& item : menu->items()) titles.push_back(item->title());
+  EXPECT_EQ(titles, (std::vector<std::string>{"One", "Two", "Three", "Four", "Five", "Six"}));
+  EXPECT_DOUBLE_EQ(heightAfter - heightBefore, 60);
+  EXPECT_EQ(other->numberOfItems(), 0) << "an entry belongs to one menu";
+  EXPECT_EQ(moved->menu(), menu);
+  EXPECT_EQ(delegate->log.back(), "action Six");
+}
+
 TEST_F(MenuTest, TheMenuIsDrawnInTheScreenPicture) {
   std::shared_ptr<Image> picture;
   Point inPicture;

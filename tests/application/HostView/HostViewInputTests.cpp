@@ -179,4 +179,69 @@ TEST_F(HostViewInputTest, AMouseDownCountsOnARowButNotOnTheBarePanelOrOutside) {
   EXPECT_FALSE(at(Point{5, 5}));
 }
 
+// Ten rows made on a large display, the same home shown on a 1440 x 900
+// screen: at the smallest cells (102-point rows, 20 apart) they need 1200
+// points of the view's 860, so the centred block starts 170 points above it.
+TEST_F(HostViewInputTest, RowsThatOverflowTheViewShiftSoTheActiveRowShowsWhole) {
+  make(std::vector<int>(10, 3), {0});
+  view->tabRows()[9]->setIsDefaultOptionTabRow(true);
+  const double height = view->bounds().height();
+  auto frameOf = [&](std::size_t i) { return view->tabRows()[i]->frame(); };
+  auto wholeInView = [&](std::size_t i) {
+    return frameOf(i).minY() >= 0 && frameOf(i).maxY() <= height;
+  };
+  auto spacedEvenly = [&] {
+    for (std::size_t i = 1; i < 10; ++i)
+      if (frameOf(i).minY() - frameOf(i - 1).minY() != 122) return false;
+    return true;
+  };
+  ASSERT_EQ(frameOf(0).height(), 102);
+  EXPECT_EQ(frameOf(0).minY(), -170);
+
+  show(1);
+  EXPECT_EQ(activeIndex(), 0u);
+  EXPECT_EQ(frameOf(0).minY(), 0) << "the row that opens active is on screen";
+  EXPECT_TRUE(spacedEvenly());
+  // Down through every row and round to the top again.
+  for (int step = 1; step <= 10; ++step) {
+    view->handleAction(QuorvantAction::actionWithCode(kActionSelectNextTabRow));
+    EXPECT_EQ(activeIndex(), static_cast<std::size_t>(step % 10));
+    EXPECT_TRUE(wholeInView(activeIndex()))
+        << "row " << activeIndex() << " at " << frameOf(activeIndex()).minY();
+  }
+  EXPECT_EQ(frameOf(0).minY(), 0);
+  // Up from the top goes round to the bottom row, which ends at the view's edge.
+  view->selectPreviousTabRow();
+  EXPECT_EQ(activeIndex(), 9u);
+  EXPECT_EQ(frameOf(9).maxY(), height);
+  EXPECT_TRUE(spacedEvenly());
+  // Laying the rows out again keeps the active row where it is.
+  view->arrangeTabRowsWithAnimate(false);
+  EXPECT_EQ(frameOf(9).maxY(), height);
+  view->windowWillBeDismissed(window);
+  view->windowWasDismissed(window);
+
+  show(2);
+  EXPECT_EQ(activeIndex(), 9u);
+  EXPECT_TRUE(wholeInView(9));
+  view->windowWillBeDismissed(window);
+  view->windowWasDismissed(window);
+
+  // The pointer on the strip of a row that shows only in part: that row
+  // becomes active, comes whole into view and stays under the pointer.
+  show(6);
+  ASSERT_EQ(frameOf(0).minY(), 0);
+  ASSERT_LT(frameOf(7).minY(), height);
+  ASSERT_GT(frameOf(7).maxY(), height);
+  auto seventh = view->tabRows()[7];
+  const Point strip = window->convertPointToScreen(
+      seventh->convertPointToWindow(Point{seventh->bounds().width() / 2, 3}));
+  movePointer(Point{strip.x + 30, strip.y});
+  EXPECT_EQ(activeIndex(), 7u);
+  EXPECT_TRUE(wholeInView(7));
+  movePointer(Point{strip.x + 31, strip.y});
+  EXPECT_EQ(activeIndex(), 7u);
+  EXPECT_EQ(view->tabRowUnderMouse(), seventh);
+}
+
 }  // namespace

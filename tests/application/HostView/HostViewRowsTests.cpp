@@ -12,6 +12,7 @@
 #include "platform/Animation.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
+#include "platform/Screen.h"
 #include "platform/Window.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimInput.h"
@@ -313,6 +314,31 @@ TEST_F(HostViewRowsTest, DeletionsThatOverlapRemoveEachRowOnceAndKeepOneRow) {
   EXPECT_EQ(order(), "A");
   EXPECT_EQ(rowAt(0)->alphaValue(), 1.0) << "the row that stays is shown again";
   EXPECT_EQ(savedOrder(), "A");
+}
+
+TEST_F(HostViewRowsTest, TheRowKeptAfterTwoQuickDeletionsHasWorkingButtonsAgain) {
+  make(2);
+  auto first = rowAt(0), second = rowAt(1);
+  // The user deletes the other row too while the first one still fades.
+  platform::RunLoop::main().enqueue([&] { second->deleteTabButtonPressed(); }, 0.1);
+  first->deleteTabButtonPressed();
+  ASSERT_EQ(order(), "A");
+  EXPECT_FALSE(first->isBeingDeleted());
+  // Its add button works again: a new row below it.
+  first->addButtonPressed();
+  EXPECT_EQ(order(), "A-");
+  // And so does its move handle.
+  first->mouseDownInButton(platform::Event{});
+  EXPECT_EQ(view->tabRowBeingMoved(), first);
+  first->mouseUpForButton(platform::Event{});
+  EXPECT_EQ(view->tabRowBeingMoved(), nullptr);
+
+  // The only row's delete button pressed anyway: the row stays and works.
+  view->deleteTabRow(rowAt(1));
+  ASSERT_EQ(order(), "A");
+  first->deleteTabButtonPressed();
+  EXPECT_EQ(order(), "A");
+  EXPECT_FALSE(first->isBeingDeleted());
 }
 
 TEST_F(HostViewRowsTest, DeletingTheRowUnderThePointerOrTheMovingRowForgetsIt) {
@@ -868,3 +894,31 @@ TEST_F(RowMenuActionsTest, RestartEndsTheApplicationThroughTheRelauncher) {
 }
 
 }  // namespace
+
+// Ten rows made on a large display, the same home then used on the 1440 x 900
+// screen: Command-Tab opens with the running applications row on the screen.
+TEST_F(AppTest, CommandTabOnMoreRowsThanTheScreenHoldsOpensOnTheDefaultRowOnScreen) {
+  PlistArray entries;
+  for (int i = 0; i < 10; ++i)
+    entries.emplace_back(PlistDictionary{
+        {kTabRowProviderClassNameKey,
+         i == 0 ? std::string("ActiveApplicationsProvider") : kUnspecifiedProviderClassName},
+        {kTabRowProviderIsCommandTabDefaultKey, i == 0},
+        {kTabRowProviderIsOptionTabDefaultKey, i == 0}});
+  ASSERT_TRUE(platform::ensureDirectory(platform::preferencesDirectory()));
+  ASSERT_TRUE(platform::writePlistFile(HostView::savedStatePath(),
+                                       PlistDictionary{{kTabRowProviderStatesKey, entries}}));
+  auto view = launchWithRows();
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->tabRows().size(), 10u);
+  delegate->activateApplicationWithActivationMethod(kActivationMethodCommandTab);
+  auto active = view->activeTabRow();
+  ASSERT_EQ(active, view->tabRows().front());
+  auto window = view->window();
+  ASSERT_TRUE(window);
+  const Rect inWindow = active->convertRectToWindow(active->bounds());
+  const Rect onScreen = window->convertRectToScreen(inWindow);
+  const Rect visible = platform::Screen::mainScreen()->visibleFrame();
+  EXPECT_GE(onScreen.minY(), visible.minY());
+  EXPECT_LE(onScreen.maxY(), visible.maxY()) << "the top of the row shows below the menu bar";
+}

@@ -9,6 +9,7 @@
 #include "../TabRow/TabRowFixture.h"
 #include "HostView/HostView.h"
 #include "QuorvantAction/QuorvantAction.h"
+#include "TabRow/ProviderSelector.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
@@ -181,6 +182,24 @@ TEST_F(HostViewShowingTest, AKeyAfterThePointerLeftTheRowsGoesToTheRowActiveLast
   EXPECT_EQ(activeIndex(), 1u);
   EXPECT_EQ(providers[1]->keys, std::vector<std::string>{"q"});
   EXPECT_TRUE(providers[0]->keys.empty());
+}
+
+TEST_F(HostViewShowingTest, ARowStillToBeChosenPulsesOnlyWhileThePanelShows) {
+  make({3});
+  auto unchosen = view->createTabRowAtIndex(1, nullptr, true);
+  advance(0.1);
+  EXPECT_FALSE(unchosen->providerSelector()->isThrobbing()) << "made behind the hidden panel";
+  show(6);
+  EXPECT_TRUE(unchosen->providerSelector()->isThrobbing());
+  view->windowWillBeDismissed(window);
+  view->windowWasDismissed(window);
+  advance(0.1);
+  EXPECT_FALSE(unchosen->providerSelector()->isThrobbing());
+  // A row added while the panel shows pulses at once.
+  show(6);
+  auto added = view->createTabRowAtIndex(2, nullptr, true);
+  advance(0);
+  EXPECT_TRUE(added->providerSelector()->isThrobbing());
 }
 
 TEST_F(HostViewShowingTest, TheRunningApplicationsRowIsTheFirstThatSaysSo) {

@@ -7,6 +7,7 @@
 
 #include "HostView/HostView.h"
 #include "Item/ButtonItem.h"
+#include "Item/FileSystemItem.h"
 #include "Providers/CustomProvider.h"
 #include "TabRow/DragAndDrop.h"
 #include "TabRow/DragItem.h"
@@ -21,6 +22,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Paths.h"
 #include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimWorkspace.h"
 #include "support/FakeDrag.h"
 
 using platform::PlistArray;
@@ -475,6 +477,23 @@ TEST_F(CustomRowAppTest, TheFirstStartEndsWithARowOfExampleItems) {
                           "Example Clipboard (Click to Copy)"}));
   EXPECT_EQ(classNames.back(), "ClipboardItem");
   for (const auto& item : provider->customItems()) EXPECT_TRUE(item->removable());
+}
+
+TEST_F(CustomRowAppTest, TheExampleApplicationsItemIsTheFolderTheDesktopNames) {
+  const std::string applications = platform::homeDirectory() + "/Programs";
+  std::filesystem::create_directories(applications);
+  platform::sim::SimWorkspace::shared().setApplicationsFolderPath(applications);
+  launch();
+  advance(1);
+  auto row = customRow();
+  ASSERT_TRUE(row);
+  auto items = std::static_pointer_cast<CustomProvider>(row->provider())->customItems();
+  ASSERT_FALSE(items.empty());
+  auto folder = std::dynamic_pointer_cast<FileSystemItem>(items.front());
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->path(), applications);
+  EXPECT_EQ(folder->classRecord().name, "FolderItem") << "a folder, not a missing document";
+  EXPECT_EQ(folder->name(), "Programs");
 }
 
 TEST_F(CustomRowAppTest, ANewTitleIsStoredByTheCoalescedSave) {

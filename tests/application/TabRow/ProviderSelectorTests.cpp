@@ -60,6 +60,47 @@ TEST_F(ProviderSelectorTest, AThrobDueAfterContentsWereChosenDoesNotStart) {
   EXPECT_FALSE(selector()->isThrobbing());
 }
 
+TEST_F(ProviderSelectorTest, TheThrobRunsOnlyWhileThePanelShows) {
+  // Made while the panel is hidden (rows read at start): no throb yet.
+  host->displayed = false;
+  row = TabRow::initWithHostView(host, Rect(0, 0, 600, 137), nullptr);
+  RunLoop::main().advanceBy(0.1);
+  EXPECT_FALSE(selector()->isThrobbing());
+
+  row->hostViewWillBeDisplayed();
+  host->displayed = true;
+  row->hostViewWasDisplayed();
+  ASSERT_TRUE(selector()->isThrobbing());
+  RunLoop::main().advanceBy(0.26);
+  EXPECT_NEAR(selector()->hiliteView()->alphaValue(), 0.25, 1e-9);
+
+  row->hostViewWillBeDismissed();
+  EXPECT_FALSE(selector()->isThrobbing());
+  const double rested = selector()->hiliteView()->alphaValue();
+  row->hostViewWasDismissed();
+  host->displayed = false;
+  RunLoop::main().advanceBy(1);
+  EXPECT_FALSE(selector()->isThrobbing());
+  EXPECT_EQ(selector()->hiliteView()->alphaValue(), rested);
+
+  // Shown again, it starts over from clear.
+  row->hostViewWillBeDisplayed();
+  host->displayed = true;
+  row->hostViewWasDisplayed();
+  EXPECT_TRUE(selector()->isThrobbing());
+  EXPECT_EQ(selector()->hiliteView()->alphaValue(), 0);
+
+  // Contents taken away just before the dismissal: the throb it asked for
+  // does not start behind the hidden panel.
+  row->setProvider(provider);
+  row->setProvider(nullptr);
+  row->hostViewWillBeDismissed();
+  row->hostViewWasDismissed();
+  host->displayed = false;
+  RunLoop::main().advanceBy(0.1);
+  EXPECT_FALSE(selector()->isThrobbing());
+}
+
 TEST_F(ProviderSelectorTest, OnlyOneThrobRuns) {
   makeRow({"a"});
   selector()->beginThrobbing();

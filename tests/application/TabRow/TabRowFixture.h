@@ -118,7 +118,9 @@ class RecordingHost : public TabRowHost {
     if (onChange) onChange(row);
   }
   std::shared_ptr<platform::Window> hostWindow() const override { return window; }
+  bool isDisplayed() const override { return displayed; }
   int changes = 0;
+  bool displayed = true;
   std::shared_ptr<platform::Window> window;
   // What the host does after re-reading the count (a host view lays rows out again).
   std::function<void(const std::shared_ptr<TabRow>&)> onChange;

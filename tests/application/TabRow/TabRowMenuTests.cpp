@@ -123,6 +123,27 @@ TEST_F(TabRowMenuTest, ConfigureButtonShowsItemThenProviderEntriesAndWatchesKeys
             (std::vector<std::string>{"begin", "continue", "own chosen", "finish"}));
 }
 
+TEST_F(TabRowMenuTest, AConfigureMenuThatIsNotShownLeavesNoKeyWatchBehind) {
+  selectConfigurable();
+  // Another menu is open: the desktop shows one pop-up menu at a time.
+  auto other = Menu::make("Other");
+  other->addItem(MenuItem::make("Entry", [](const std::shared_ptr<MenuItem>&) {}));
+  bool watchAfterRefusal = true;
+  std::size_t ticksAfterRefusal = 0;
+  play({[&] {
+          row->configureSelectedItemWithMethod(1);
+          watchAfterRefusal = row->keyWatchTimer() != nullptr;
+          const auto before = recording().size();
+          RunLoop::main().advanceBy(0.5);
+          ticksAfterRefusal = recording().size() - before;
+        },
+        press(kVK_Escape)});
+  other->popUpMenuPositioningItem(nullptr, Point{300, 300}, nullptr);
+  EXPECT_FALSE(watchAfterRefusal);
+  EXPECT_EQ(ticksAfterRefusal, 0u) << "no menuTrackingIsContinuing once the call returned";
+  EXPECT_EQ(recording(), (std::vector<std::string>{"begin", "finish"}));
+}
+
 TEST_F(TabRowMenuTest, MissingFileOffersIdentifyAndRemovalOnlyWhenRemovable) {
   auto item = selectConfigurable();
   item->isFile = true;

@@ -392,8 +392,8 @@ std::error_code moveFileSystemObject(const fs::path& fromPath, const fs::path& t
   const std::string from = withoutTrailingSlashes(fromPath);
   const std::string to = withoutTrailingSlashes(toPath);
   if (from.empty() || to.empty()) return errnoCode(EINVAL);
-  std::error_code ec = movesCrossFileSystems.load() ? errnoCode(EXDEV)
-                                                     : renameWithoutReplacing(from, to);
+  std::error_code ec =
+      movesCrossFileSystems.load() ? errnoCode(EXDEV) : renameWithoutReplacing(from, to);
   if (ec == std::errc::cross_device_link) {
     std::vector<CopiedObject> copied;
     ec = copyIntoPlace(from, to, true, &copied);
@@ -457,7 +457,8 @@ bool removalWouldTake(const fs::path& removed, const fs::path& kept) {
   // The same file or folder by what both resolve to.
   const auto removedTarget = resolvedPath(removed);
   if (keptTarget && removedTarget && *keptTarget == *removedTarget) return true;
-  struct stat a {}, b{};
+  struct stat a {
+  }, b{};
   return ::stat(removed.c_str(), &a) == 0 && ::stat(kept.c_str(), &b) == 0 &&
          a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }

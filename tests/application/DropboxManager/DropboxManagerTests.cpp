@@ -197,15 +197,17 @@ TEST_F(DropboxManagerTest, WhatTheSourceResolvesToIsNeverSetAsideAndALinkMovesAs
   fs::create_directory_symlink("../Dropbox/Projects", links + "/Projects");
   fs::create_directories(links + "/Into");
   fs::create_symlink("../../Dropbox/Projects/plan.txt", links + "/Into/Projects");
-  for (const std::string source : {links + "/Notes.txt", links + "/Projects", links + "/Into/Projects"}) {
+  for (const std::string source :
+       {links + "/Notes.txt", links + "/Projects", links + "/Into/Projects"}) {
     SCOPED_TRACE(source);
     shown.clear();
     answerWith({"Replace", "OK"});
     EXPECT_FALSE(manager->moveFileToDropbox(source));
     EXPECT_EQ(shown.size(), 2u);
     if (shown.size() == 2u)
-      EXPECT_EQ(shown[1], "Unable to Move: The file could not be moved becuase the pre-existing "
-                          "item could not be removed.");
+      EXPECT_EQ(shown[1],
+                "Unable to Move: The file could not be moved becuase the pre-existing "
+                "item could not be removed.");
     EXPECT_TRUE(fs::is_symlink(source));
   }
   EXPECT_EQ(contents(cloud + "/Notes.txt"), "kept");

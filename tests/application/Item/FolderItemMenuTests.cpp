@@ -230,7 +230,12 @@ TEST_F(FolderItemMenuTest, MovedItemsRevealEntriesFollowWhatIsManagedAndRevealIt
       {false, true, 0, 2, {"Show All Moved Folders..."}, {onDesktop}},
       {false, true, 2, 1, {"Show All Moved Folders..."}, {trash}},
       {true, true, 2, 2, {"Show All Moved Items..."}, {onDesktop}},
-      {true, true, 0, 2, {"Show All Moved Files...", "Show All Moved Folders..."}, {within, onDesktop}},
+      {true,
+       true,
+       0,
+       2,
+       {"Show All Moved Files...", "Show All Moved Folders..."},
+       {within, onDesktop}},
       {true, true, 1, 0, {"Show All Moved Files...", "Show All Moved Folders..."}, {trash, within}},
   };
   auto item = folderItem(folder);

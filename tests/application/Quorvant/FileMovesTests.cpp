@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "application/AppFixture.h"
@@ -190,22 +190,34 @@ TEST_F(FileMovesTest, WhatTheSourceIsOrResolvesToIsNeverSetAsideAndLinksGoAsLink
     fs::create_symlink(target, at);
   };
   const Row rows[] = {
-      {"file", [&] { write(folder + "/Notes.txt", "old"); return source("Notes.txt"); },
-       {"Notes.txt: old"}, {"Notes.txt: new"}, false, {"Notes 2.txt: new", "Notes.txt: old"}},
+      {"file",
+       [&] {
+         write(folder + "/Notes.txt", "old");
+         return source("Notes.txt");
+       },
+       {"Notes.txt: old"},
+       {"Notes.txt: new"},
+       false,
+       {"Notes 2.txt: new", "Notes.txt: old"}},
       {"folder",
        [&] {
          write(folder + "/Projects/b.txt", "b");
          write(src + "/Projects/a.txt", "a");
          return src + "/Projects";
        },
-       {"Projects/ b.txt"}, {"Projects/ a.txt"}, false, {"Projects 2/ a.txt", "Projects/ b.txt"}},
+       {"Projects/ b.txt"},
+       {"Projects/ a.txt"},
+       false,
+       {"Projects 2/ a.txt", "Projects/ b.txt"}},
       {"link to the file it would replace",
        [&] {
          write(folder + "/Notes.txt", "old");
          link("../Target/Notes.txt", src + "/Notes.txt");
          return src + "/Notes.txt";
        },
-       {"Notes.txt: old"}, {"Notes.txt: old"}, true,
+       {"Notes.txt: old"},
+       {"Notes.txt: old"},
+       true,
        {"Notes 2.txt -> ../Target/Notes.txt", "Notes.txt: old"}},
       {"link to the folder it would replace",
        [&] {
@@ -213,7 +225,9 @@ TEST_F(FileMovesTest, WhatTheSourceIsOrResolvesToIsNeverSetAsideAndLinksGoAsLink
          link("../Target/Projects", src + "/Projects");
          return src + "/Projects";
        },
-       {"Projects/ b.txt"}, {"Projects/ b.txt"}, true,
+       {"Projects/ b.txt"},
+       {"Projects/ b.txt"},
+       true,
        {"Projects 2 -> ../Target/Projects", "Projects/ b.txt"}},
       {"link into the folder it would replace",
        [&] {
@@ -221,7 +235,9 @@ TEST_F(FileMovesTest, WhatTheSourceIsOrResolvesToIsNeverSetAsideAndLinksGoAsLink
          link("../Target/Projects/b.txt", src + "/Projects");
          return src + "/Projects";
        },
-       {"Projects/ b.txt"}, {"Projects/ b.txt"}, true,
+       {"Projects/ b.txt"},
+       {"Projects/ b.txt"},
+       true,
        {"Projects 2 -> ../Target/Projects/b.txt", "Projects/ b.txt"}},
       {"link to the destination's parent",
        [&] {
@@ -229,14 +245,18 @@ TEST_F(FileMovesTest, WhatTheSourceIsOrResolvesToIsNeverSetAsideAndLinksGoAsLink
          link("../Target", src + "/Projects");
          return src + "/Projects";
        },
-       {"Projects/ b.txt"}, {"Projects -> ../Target"}, false,
+       {"Projects/ b.txt"},
+       {"Projects -> ../Target"},
+       false,
        {"Projects 2 -> ../Target", "Projects/ b.txt"}},
       {"a link to the source in its place",
        [&] {
          link("../Source/Notes.txt", folder + "/Notes.txt");
          return source("Notes.txt");
        },
-       {"Notes.txt -> ../Source/Notes.txt"}, {"Notes.txt -> ../Source/Notes.txt"}, true,
+       {"Notes.txt -> ../Source/Notes.txt"},
+       {"Notes.txt -> ../Source/Notes.txt"},
+       true,
        {"Notes 2.txt: new", "Notes.txt -> ../Source/Notes.txt"}},
       {"dangling link",
        [&] {
@@ -244,7 +264,9 @@ TEST_F(FileMovesTest, WhatTheSourceIsOrResolvesToIsNeverSetAsideAndLinksGoAsLink
          link("../nowhere", src + "/Notes.txt");
          return src + "/Notes.txt";
        },
-       {"Notes.txt: old"}, {"Notes.txt -> ../nowhere"}, false,
+       {"Notes.txt: old"},
+       {"Notes.txt -> ../nowhere"},
+       false,
        {"Notes 2.txt -> ../nowhere", "Notes.txt: old"}},
       {"link loop",
        [&] {
@@ -252,7 +274,9 @@ TEST_F(FileMovesTest, WhatTheSourceIsOrResolvesToIsNeverSetAsideAndLinksGoAsLink
          link("Notes.txt", src + "/Notes.txt");
          return src + "/Notes.txt";
        },
-       {"Notes.txt: old"}, {"Notes.txt -> Notes.txt"}, false,
+       {"Notes.txt: old"},
+       {"Notes.txt -> Notes.txt"},
+       false,
        {"Notes 2.txt -> Notes.txt", "Notes.txt: old"}},
       {"the destination reached through a link to its folder",
        [&] {
@@ -260,7 +284,11 @@ TEST_F(FileMovesTest, WhatTheSourceIsOrResolvesToIsNeverSetAsideAndLinksGoAsLink
          link("Target", home + "/Alias");
          return home + "/Alias/Notes.txt";
        },
-       {"Notes.txt: old"}, {"Notes.txt: old"}, false, {"Notes.txt: old"}, false},
+       {"Notes.txt: old"},
+       {"Notes.txt: old"},
+       false,
+       {"Notes.txt: old"},
+       false},
   };
   for (const auto operation : {Quorvant::kFileOperationMove, Quorvant::kFileOperationCopy}) {
     const bool move = operation == Quorvant::kFileOperationMove;
@@ -278,7 +306,7 @@ TEST_F(FileMovesTest, WhatTheSourceIsOrResolvesToIsNeverSetAsideAndLinksGoAsLink
         EXPECT_EQ(alerts().size(), row.asked ? 1u : 0u);
         const bool failed = row.asked && button == "Replace" && row.replaceFails;
         const bool carried = row.asked && button != "Stop" && !failed;
-        EXPECT_EQ(described(folder), !row.asked            ? row.before
+        EXPECT_EQ(described(folder), !row.asked              ? row.before
                                      : button == "Replace"   ? row.replaced
                                      : button == "Keep Both" ? row.keptBoth
                                                              : row.before);

@@ -370,7 +370,10 @@ std::set<Seconds> seriesStarts(const ParsedEvent& e, Seconds windowStart, Second
     icalrecur_iterator* it = icalrecur_iterator_new(walked, e.dtstart);
     if (!it) continue;
     if (jumps) {
+      // As a wall time of the series' zone: given a zoned time, libical
+      // may start a week late.
       icaltimetype jump = timeLike(from, e.dtstart);
+      jump.zone = nullptr;
       if (!icalrecur_iterator_set_start(it, jump)) {
         icalrecur_iterator_free(it);
         continue;
@@ -690,11 +693,8 @@ bool excludedAt(const ParsedEvent& e, Seconds s) {
   return e.exdateDays.count(dayKey(t.year, t.month, t.day)) > 0;
 }
 
-// Looked for in the day around it: a walk that stops right at the
-// occurrence may miss it (the end of the walk is a UTC moment, compared
-// with the rule's zoned times).
 bool inSeries(const ParsedEvent& e, Seconds s) {
-  return !excludedAt(e, s) && seriesStarts(e, s - 86400, s + 86400).count(s) > 0;
+  return !excludedAt(e, s) && seriesStarts(e, s, s + 1).count(s) > 0;
 }
 
 // The EXDATE of one occurrence, written as the series' DTSTART is: a date,

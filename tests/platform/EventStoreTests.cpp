@@ -203,6 +203,24 @@ TEST_F(EventStoreTest, EventsComeOrderedByStartEndTitleAndUID) {
   EXPECT_EQ(order, (std::vector<std::string>{"Later/8", "Short/0", "Alpha/9", "Same/1", "Same/2"}));
 }
 
+TEST_F(EventStoreTest, EachDaysQueryFindsASeriesOfAnyZone) {
+  // A query that starts within a series jumps there: each of the four
+  // weekly occurrences is found by its own day's query, whatever the
+  // series' zone.
+  ASSERT_TRUE(setLocalTimeZone("Europe/Berlin"));
+  for (const char* zone : {"Europe/Berlin", "America/New_York", "Asia/Tokyo"})
+    for (const char* start : {"20260302T003000", "20260302T100000", "20260302T233000"}) {
+      SCOPED_TRACE(std::string(zone) + " " + start);
+      write("Zones.ics", calendarText(std::string("BEGIN:VEVENT\r\nUID:z\r\nSUMMARY:Weekly\r\n"
+                                                  "DTSTART;TZID=") +
+                                      zone + ":" + start +
+                                      "\r\nDURATION:PT30M\r\nRRULE:FREQ=WEEKLY\r\nEND:VEVENT\r\n"));
+      std::size_t found = 0;
+      for (int day = 1; day <= 28; ++day) found += eventsOn(3, day).size();
+      EXPECT_EQ(found, 4u);
+    }
+}
+
 TEST_F(EventStoreTest, EndlessRulesAreBoundedAndJumpToTheWindow) {
   write("Busy.ics",
         calendarText("BEGIN:VEVENT\r\nUID:s\r\nSUMMARY:Tick\r\nDTSTART:20200101T000000Z\r\n"

@@ -1,17 +1,14 @@
 #include "ClipboardManager/ClipboardManager.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <filesystem>
 
 #include "ImageManager/ImageManager.h"
 #include "common/Timer.h"
 #include "maker-common/Threads.h"
-#include "platform/PrivateFile.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
 #include "platform/GraphicsContext.h"
@@ -20,6 +17,7 @@
 #include "platform/Log.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
+#include "platform/PrivateFile.h"
 #include "platform/PropertyList.h"
 #include "platform/UUID.h"
 

@@ -411,9 +411,7 @@ void ScriptServer::serveLoop(int fd, const std::shared_ptr<ScriptServerSession>&
     close(reading[index].fd);
     reading.erase(reading.begin() + static_cast<std::ptrdiff_t>(index));
   };
-  auto hasRoom = [&] {
-    return reading.size() + session->answering.load() < kMaximumConnections;
-  };
+  auto hasRoom = [&] { return reading.size() + session->answering.load() < kMaximumConnections; };
 
   for (;;) {
     const double now = clock().now();
@@ -432,8 +430,7 @@ void ScriptServer::serveLoop(int fd, const std::shared_ptr<ScriptServerSession>&
     for (const auto& connection : reading) polled.push_back({connection.fd, POLLIN, 0});
     if (poll(polled.data(), polled.size(), pollTimeout(until, now)) < 0) {
       if (errno == EINTR || errno == EAGAIN || errno == ENOMEM) continue;
-      systemLog(LogLevel::Error,
-                std::string("script entrance stopped: ") + std::strerror(errno));
+      systemLog(LogLevel::Error, std::string("script entrance stopped: ") + std::strerror(errno));
       break;
     }
     if (polled[0].revents) {

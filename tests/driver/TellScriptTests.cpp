@@ -206,8 +206,8 @@ class OneProgramPerHomeTest : public TellScriptTest {
   // A command line run from a shell of its own: without this test's
   // QUORVANT_RUNTIME_DIR unless `environment` names it.
   RunOutcome shell(const std::string& arguments, const std::string& environment = "") {
-    return runCommandLine("env -u QUORVANT_RUNTIME_DIR " + environment + " " +
-                          QUORVANT_EXECUTABLE + " " + arguments + " 2>&1");
+    return runCommandLine("env -u QUORVANT_RUNTIME_DIR " + environment + " " + QUORVANT_EXECUTABLE +
+                          " " + arguments + " 2>&1");
   }
   std::string returning() const {
     return std::string(" --desktop ") + QUORVANT_SOURCE_DIR + "/examples/returning.json";
@@ -239,9 +239,9 @@ TEST_F(OneProgramPerHomeTest, ASecondStartOnAHomeIsRefusedAndTellFindsTheFirstFr
     EXPECT_NE(told.output.find("error -50"), std::string::npos) << told.output;
     EXPECT_EQ(shell("--home " + runHome + " --tell deactivate").status, 0);
     // The variable that names the runtime folder still leads there.
-    EXPECT_EQ(shell("--tell deactivate", "QUORVANT_RUNTIME_DIR=" + runHome + "/.quorvant-runtime")
-                  .status,
-              0);
+    EXPECT_EQ(
+        shell("--tell deactivate", "QUORVANT_RUNTIME_DIR=" + runHome + "/.quorvant-runtime").status,
+        0);
     // Another home is another program's.
     EXPECT_EQ(shell("--tell --home " + home + " deactivate").status, 2);
   }
@@ -258,9 +258,8 @@ TEST_F(OneProgramPerHomeTest, TheDefaultHomeIsFoundWithoutAHomeAndRunsOnce) {
   std::filesystem::create_directories(xdg);
   std::filesystem::create_directories(home + "/tmp");
   const std::string environment = "XDG_RUNTIME_DIR=" + xdg + " TMPDIR=" + home + "/tmp";
-  RunningQuorvant first({}, {{"QUORVANT_RUNTIME_DIR", ""},
-                             {"XDG_RUNTIME_DIR", xdg},
-                             {"TMPDIR", home + "/tmp"}});
+  RunningQuorvant first(
+      {}, {{"QUORVANT_RUNTIME_DIR", ""}, {"XDG_RUNTIME_DIR", xdg}, {"TMPDIR", home + "/tmp"}});
   ASSERT_TRUE(first.waitUntilRunning()) << first.output();
   EXPECT_TRUE(std::filesystem::exists(xdg + "/quorvant/scripting.sock"));
   auto told = shell("--tell deactivate", environment);
@@ -272,9 +271,9 @@ TEST_F(OneProgramPerHomeTest, TheDefaultHomeIsFoundWithoutAHomeAndRunsOnce) {
             std::string::npos)
       << second.output;
   // A named home is not the default one.
-  auto named = shell("--home " + home + "/named" + returning() + " --script " + home +
-                         "/none.script",
-                     environment);
+  auto named =
+      shell("--home " + home + "/named" + returning() + " --script " + home + "/none.script",
+            environment);
   EXPECT_EQ(named.status, 0) << named.output;
 }
 

@@ -250,8 +250,7 @@ int sendRequest(const std::string& verb, const std::string& text) {
   const int fd = connectIdlePeer();
   auto bytes = *plistToBinary(PlistValue(
       PlistDictionary{{"Command", PlistValue(verb)}, {"DirectParameter", PlistValue(text)}}));
-  EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-            static_cast<ssize_t>(bytes.size()));
+  EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
   shutdown(fd, SHUT_WR);
   return fd;
 }

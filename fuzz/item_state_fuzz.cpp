@@ -32,6 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto restored = again->state();
     saved.erase(ItemUniqueIDKey);
     restored.erase(ItemUniqueIDKey);
+    // A named clipboard's title is made from its record (checked below): a
+    // record without a name shows none but saves the default one.
+    if (std::dynamic_pointer_cast<ClipboardItem>(item)) {
+      saved.erase(ItemNameKey);
+      restored.erase(ItemNameKey);
+    }
     if (restored != saved) std::abort();
     if (!platform::plistToXML(platform::PlistValue(item->state()))) std::abort();
     // A named clipboard's name comes from its count and action alone; it

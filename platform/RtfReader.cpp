@@ -128,6 +128,8 @@ class Reader {
           }
           continue;
         }
+        // Raw control characters carry no text (the writer leaves them out too).
+        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') continue;
         text(state, std::string(1, c));
       }
     }

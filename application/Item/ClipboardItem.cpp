@@ -133,9 +133,8 @@ bool ClipboardItem::initFromState(platform::Rect frame,
   const std::int64_t action = integerIn(savedState, kClipboardItemDefaultClipActionKey).value_or(0);
   configuration_->setDefaultActionWhenSelected(
       action >= INT32_MIN && action <= INT32_MAX ? static_cast<int>(action) : -1);
-  // A record without a name reads as the default one its save writes.
-  const auto* name = platform::find(savedState, kClipboardItemNameKey);
-  configuration_->setName(name && name->string() ? *name->string() : kClipboardItemName);
+  if (const auto* name = platform::find(savedState, kClipboardItemNameKey); name && name->string())
+    configuration_->setName(*name->string());
   updateNameWithAction();
   // The stored payloads are read for the icon once the item is seen; until
   // then it shows the empty board.

@@ -31,6 +31,19 @@ TEST(RtfWriterTest, TextsReadBackUnchanged) {
   }
 }
 
+TEST(RtfWriterTest, RawControlCharactersAreNoTextSoWhatIsReadWritesBackTheSame) {
+  const char raw[] =
+      "{\\rtf1\\ansi a\0b\x01"
+      "c\td\x1f}";
+  const std::string document(raw, sizeof raw - 1);
+  auto read = platform::readRTF(document);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->string(), "abc\td");
+  auto again = platform::readRTF(platform::writeRTF(*read));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->string(), read->string());
+}
+
 TEST(RtfWriterTest, StylesReadBack) {
   AttributedString source;
   source.append("bold ", Font("Helvetica-Bold", 12));

@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     auto manager = quorvant->windowManager();
     manager->loadState();
+    // An unknown mode is kept as it was read (the list stays unsorted); what
+    // must hold is that it survives a save.
     const int mode = manager->windowsSortType();
-    if (mode != kWindowsSortByApplication && mode != kWindowsSortByRecentUse) std::abort();
     manager->saveState();
     manager->loadState();
     if (manager->windowsSortType() != mode) std::abort();

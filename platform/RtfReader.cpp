@@ -128,8 +128,6 @@ class Reader {
           }
           continue;
         }
-        // Raw control characters carry no text (the writer leaves them out too).
-        if (static_cast<unsigned char>(c) < 0x20 && c != '\t') continue;
         text(state, std::string(1, c));
       }
     }
@@ -211,7 +209,12 @@ class Reader {
     text(state, utf8);
   }
 
-  void text(const GroupState& state, const std::string& piece) {
+  void text(const GroupState& state, std::string piece) {
+    // Control characters other than tabs and line ends carry no text, however
+    // they came (raw, \'hh or \uN); the writer leaves them out too.
+    std::erase_if(piece, [](char c) {
+      return static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n';
+    });
     if (state.skipping || state.colorTable || piece.empty()) return;
     std::string name = "Helvetica";
     if (state.bold && state.italic) name = "Helvetica-BoldOblique";

@@ -31,14 +31,14 @@ TEST(RtfWriterTest, TextsReadBackUnchanged) {
   }
 }
 
-TEST(RtfWriterTest, RawControlCharactersAreNoTextSoWhatIsReadWritesBackTheSame) {
+TEST(RtfWriterTest, ControlCharactersAreNoTextSoWhatIsReadWritesBackTheSame) {
   const char raw[] =
       "{\\rtf1\\ansi a\0b\x01"
-      "c\td\x1f}";
+      "c\td\x1f\\u8 ?e\\'00f\\'0dg\\par h}";
   const std::string document(raw, sizeof raw - 1);
   auto read = platform::readRTF(document);
   ASSERT_TRUE(read);
-  EXPECT_EQ(read->string(), "abc\td");
+  EXPECT_EQ(read->string(), "abc\tdefg\nh");
   auto again = platform::readRTF(platform::writeRTF(*read));
   ASSERT_TRUE(again);
   EXPECT_EQ(again->string(), read->string());

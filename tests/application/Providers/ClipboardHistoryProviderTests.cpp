@@ -59,6 +59,12 @@ class ClipboardHistoryTest : public ItemTest {
     platform::setCreationDateOfItemAtPath(path, platform::Date{created});
     return path;
   }
+  void bringTextEditToFront() {
+    auto& ws = platform::sim::SimWorkspace::shared();
+    installApplication("com.apple.TextEdit", "TextEdit");
+    ASSERT_TRUE(ws.launch("com.apple.TextEdit"));
+    ASSERT_TRUE(ws.activate("com.apple.TextEdit"));
+  }
   std::string seedText(const std::string& name, const std::string& text, double created) {
     return seed(name, "public.utf8-plain-text", bytes(text), created);
   }
@@ -210,10 +216,7 @@ TEST_F(ClipboardHistoryTest, TheConfigureMenuInOrderWithHeadingsAndChecks) {
 }
 
 TEST_F(ClipboardHistoryTest, TheExemptionEntryNamesTheFrontApplication) {
-  auto& ws = platform::sim::SimWorkspace::shared();
-  installApplication("com.apple.TextEdit", "TextEdit");
-  ASSERT_TRUE(ws.launch("com.apple.TextEdit"));
-  ASSERT_TRUE(ws.activate("com.apple.TextEdit"));
+  ASSERT_NO_FATAL_FAILURE(bringTextEditToFront());
   settle();
   show();
   if (provider->identifierForFrontApplication().empty()) GTEST_SKIP() << "no front application";
@@ -366,11 +369,8 @@ TEST_F(ClipboardHistoryTest, AnImageClipPreviewsAndTravelsWithItsPayload) {
 }
 
 TEST_F(ClipboardHistoryTest, PastingLeavesTheClipboardAndHistoryAsTheyWere) {
-  auto& ws = platform::sim::SimWorkspace::shared();
-  installApplication("com.apple.TextEdit", "TextEdit");
-  ASSERT_TRUE(ws.launch("com.apple.TextEdit"));
-  ASSERT_TRUE(ws.activate("com.apple.TextEdit"));
-  ws.setAccessibilityTrusted(true);
+  ASSERT_NO_FATAL_FAILURE(bringTextEditToFront());
+  platform::sim::SimWorkspace::shared().setAccessibilityTrusted(true);
   const std::string path = seedText("p.textclip", "pasted text", 1);
   manager->setHistoryCaptureMode(1);
   auto board = platform::Pasteboard::general();
@@ -396,10 +396,7 @@ TEST_F(ClipboardHistoryTest, PastingLeavesTheClipboardAndHistoryAsTheyWere) {
 }
 
 TEST_F(ClipboardHistoryTest, ShowingInPreviewAndQuickPastesLeaveTheHistoryListening) {
-  auto& ws = platform::sim::SimWorkspace::shared();
-  installApplication("com.apple.TextEdit", "TextEdit");
-  ASSERT_TRUE(ws.launch("com.apple.TextEdit"));
-  ASSERT_TRUE(ws.activate("com.apple.TextEdit"));
+  ASSERT_NO_FATAL_FAILURE(bringTextEditToFront());
   const std::string image =
       seed("i.imageclip", "public.png", bytes(*platform::Image::make({8, 8})->pngData()), 1);
   const std::string text = seedText("p.textclip", "pasted text", 2);

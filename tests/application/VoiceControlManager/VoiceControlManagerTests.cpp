@@ -255,6 +255,16 @@ TEST_F(VoiceControlTest, TheVolumeFadesInNineStepsAndComesBackWhenListeningEnds)
   EXPECT_FLOAT_EQ(systemOutputVolume(), 0.8f);
 }
 
+TEST_F(VoiceControlTest, QuittingWhileListeningPutsTheVolumeBack) {
+  speech().setSystemOutputVolume(0.8f);
+  startListening();
+  advance(0.6);  // faded out to silence
+  ASSERT_FLOAT_EQ(systemOutputVolume(), 0.0f);
+  quitApplication(delegate);
+  EXPECT_FLOAT_EQ(systemOutputVolume(), 0.8f);
+  EXPECT_EQ(speech().activeRecognizerCount(), 0u);
+}
+
 TEST_F(VoiceControlTest, EndingBeforeTheRecognizerStartedLeavesTheVolumeAndStopsItAtOnce) {
   speech().setSystemOutputVolume(0.7f);
   speech().setStartupDelay(3.0);

@@ -393,6 +393,19 @@ TEST_F(VoiceControlTest, TheControllersPhrasesComeFirstAndAreCarriedOut) {
   EXPECT_TRUE(safari[0]->isHidden());
 }
 
+TEST_F(VoiceControlTest, SpokenNamesMatchWhateverTheCaseOfTheirLetters) {
+  sim::InstalledApplication school;
+  school.bundleIdentifier = "com.example.ecole";
+  school.name = "école";
+  school.bundlePath = "/Applications/école.app";
+  sim::SimWorkspace::shared().addInstalledApplication(school);
+  startListening();
+  speech().hear("OPEN ÉCOLE");
+  advance(1.1);
+  EXPECT_FALSE(
+      RunningApplication::runningApplicationsWithBundleIdentifier("com.example.ecole").empty());
+}
+
 TEST_F(VoiceControlTest, BogusFolderPathsMapOntoTheUsersStandardFolders) {
   EXPECT_EQ(quorvant->reconcileBogusFolderPath("/Users/other/Documents"), home + "/Documents");
   EXPECT_EQ(quorvant->reconcileBogusFolderPath("/Volumes/Old/Utilities"),

@@ -380,8 +380,8 @@ std::set<Seconds> seriesStarts(const ParsedEvent& e, Seconds windowStart, Second
     // A series in a zone with summer time is walked in wall times and each
     // one read in the zone after: libical, given the zone, moves an
     // occurrence that falls in the spring gap and every later one with it.
-    const bool byWallTime = !e.dtstart.is_date && e.dtstart.zone &&
-                            e.dtstart.zone != icaltimezone_get_utc_timezone();
+    const bool byWallTime =
+        !e.dtstart.is_date && e.dtstart.zone && e.dtstart.zone != icaltimezone_get_utc_timezone();
     icaltimetype walkedStart = e.dtstart;
     if (byWallTime) walkedStart.zone = nullptr;
     // libical stops walking at UNTIL: it is brought in to where we stop.

@@ -1,9 +1,9 @@
 #include "platform/sim/SimSpeech.h"
 
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cctype>
-
-#include <unicode/unistr.h>
 
 #include "platform/Dispatch.h"
 #include "platform/NeverDestroyed.h"
@@ -21,8 +21,8 @@ std::string spoken(const std::string& text) {
   while (begin < end && blank(static_cast<unsigned char>(text[begin]))) ++begin;
   while (end > begin && blank(static_cast<unsigned char>(text[end - 1]))) --end;
   // Full Unicode case folding: "ÉCOLE" is heard as "école".
-  icu::UnicodeString folded =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data() + begin, static_cast<int32_t>(end - begin)));
+  icu::UnicodeString folded = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data() + begin, static_cast<int32_t>(end - begin)));
   folded.foldCase();
   std::string word;
   folded.toUTF8String(word);

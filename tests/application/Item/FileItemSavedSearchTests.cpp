@@ -8,8 +8,8 @@
 
 #include "DecorationManager/DecorationManager.h"
 #include "Item/FileItem.h"
-#include "common/Settings.h"
 #include "application/Item/ItemFixture.h"
+#include "common/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
@@ -101,8 +101,8 @@ TEST_F(FileItemSavedSearchTest, ASavedSearchShowsItsNameOnlyWithItsOwnOverlaySet
     SCOPED_TRACE(c.path + (c.fileNames ? " files" : "") + (c.savedSearchNames ? " searches" : ""));
     quorvant->settings()->setOverlayFileNames(c.fileNames);
     quorvant->settings()->setOverlaySavedSearchNames(c.savedSearchNames);
-    auto file = FileItem::itemWithFrame(kFrame, std::filesystem::path(c.path).filename().string(),
-                                        c.path);
+    auto file =
+        FileItem::itemWithFrame(kFrame, std::filesystem::path(c.path).filename().string(), c.path);
     EXPECT_EQ(decorations.labelForItem(*file), c.label);
   }
 }

@@ -74,15 +74,43 @@ Seconds localSeconds(int year, int month, int day, int hour = 0, int minute = 0,
       dateFromLocalTime(year, month, day, hour, minute, second).secondsSince1970);
 }
 
+long dayNumber(int y, int m, int d) {
+  y -= m <= 2;
+  const long era = (y >= 0 ? y : y - 399) / 400;
+  const long yoe = y - era * 400;
+  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+// The moment of a wall time in its zone. A time that a change to summer time
+// skips is read with the offset before the change (RFC 5545 3.3.5), so it
+// lands the gap's length later (02:30 becomes 03:30); libical alone takes the
+// offset after it and lands an hour early.
+Seconds zonedSeconds(const icaltimetype& t) {
+  auto* zone = const_cast<icaltimezone*>(t.zone);
+  const Seconds read = static_cast<Seconds>(icaltime_as_timet_with_zone(t, zone));
+  if (t.hour < 0 || t.hour > 23 || t.minute < 0 || t.minute > 59 || t.second < 0 || t.second > 59)
+    return read;
+  const icaltimetype back = icaltime_from_timet_with_zone(static_cast<time_t>(read), 0, zone);
+  auto wall = [](const icaltimetype& w) {
+    return static_cast<Seconds>(dayNumber(w.year, w.month, w.day)) * 86400 + w.hour * 3600 +
+           w.minute * 60 + w.second;
+  };
+  const Seconds shift = wall(t) - wall(back);
+  // The wall time came back unchanged, or too far off to be a gap: as read.
+  if (shift == 0 || shift < -86400 || shift > 86400) return read;
+  // Of the two offsets around the gap, the earlier one gives the later moment.
+  return std::max(read, read + shift);
+}
+
 // The moment of a time as written: a date is its local midnight, a floating
 // time (no zone, or a zone nobody knows) is local.
 std::optional<Seconds> instantOf(const icaltimetype& t) {
   if (!sane(t)) return std::nullopt;
   if (t.is_date) return localSeconds(t.year, t.month, t.day);
   if (t.zone == icaltimezone_get_utc_timezone()) return static_cast<Seconds>(icaltime_as_timet(t));
-  if (t.zone)
-    return static_cast<Seconds>(
-        icaltime_as_timet_with_zone(t, const_cast<icaltimezone*>(t.zone)));
+  if (t.zone) return zonedSeconds(t);
   return localSeconds(t.year, t.month, t.day, t.hour, t.minute, t.second);
 }
 
@@ -104,15 +132,6 @@ icaltimetype timeLike(Seconds s, const icaltimetype& like) {
     t.second = l.second;
   }
   return t;
-}
-
-long dayNumber(int y, int m, int d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const long yoe = y - era * 400;
-  const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
 }
 
 int dayKey(int y, int m, int d) { return y * 10000 + m * 100 + d; }
@@ -358,16 +377,28 @@ std::set<Seconds> seriesStarts(const ParsedEvent& e, Seconds windowStart, Second
     if (!jumps && (from - e.start) / step > kMaximumRuleWalk) continue;
     const Seconds horizon =
         std::min<Seconds>(windowEnd, (jumps ? from : e.start) + kMaximumRuleWalk * step);
+    // A series in a zone with summer time is walked in wall times and each
+    // one read in the zone after: libical, given the zone, moves an
+    // occurrence that falls in the spring gap and every later one with it.
+    const bool byWallTime =
+        !e.dtstart.is_date && e.dtstart.zone && e.dtstart.zone != icaltimezone_get_utc_timezone();
+    icaltimetype walkedStart = e.dtstart;
+    if (byWallTime) walkedStart.zone = nullptr;
     // libical stops walking at UNTIL: it is brought in to where we stop.
     icalrecurrencetype walked = rule;
-    if (!until || *until > horizon) {
+    if (byWallTime) {
+      // In wall times too, a day late: the exact end is checked below.
+      const Seconds stop = until ? std::min(*until, horizon) : horizon;
+      walked.until = timeLike(stop + 86400, e.dtstart);
+      walked.until.zone = nullptr;
+    } else if (!until || *until > horizon) {
       if (e.dtstart.is_date || !e.dtstart.zone)
         walked.until = timeLike(horizon, e.dtstart);
       else
         walked.until = icaltime_from_timet_with_zone(static_cast<time_t>(horizon), 0,
                                                      icaltimezone_get_utc_timezone());
     }
-    icalrecur_iterator* it = icalrecur_iterator_new(walked, e.dtstart);
+    icalrecur_iterator* it = icalrecur_iterator_new(walked, walkedStart);
     if (!it) continue;
     if (jumps) {
       // As a wall time of the series' zone: given a zoned time, libical

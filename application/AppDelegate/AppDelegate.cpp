@@ -124,6 +124,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+  // Listening turned the system volume down: it is put back before the end.
+  if (auto voice = quorvant ? quorvant->voiceControlManager() : nullptr) voice->stopListening();
   // A change asked to be saved a moment from now is saved before the end.
   if (hostView_) hostView_->writePendingState();
   auto& center = platform::DistributedNotificationCenter::defaultCenter();

@@ -47,7 +47,9 @@ const ItemClass& FileItem::itemClass() {
 }
 
 bool FileItem::mayUseInherentLabel() const {
-  return quorvant && quorvant->settings() && quorvant->settings()->overlayFileNames();
+  auto settings = quorvant ? quorvant->settings() : nullptr;
+  if (!settings) return false;
+  return isSavedSearch() ? settings->overlaySavedSearchNames() : settings->overlayFileNames();
 }
 
 void FileItem::identifyMissingRepresentedItem() {

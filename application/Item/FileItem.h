@@ -33,7 +33,8 @@ class FileItem : public FileSystemItem {
   std::int32_t type() const override { return kItemTypeFile; }
   bool decorateable() const override { return true; }
   std::int32_t labelDecorationStyle() const override { return 4; }
-  // The setting "Overlay File Names".
+  // The setting "Overlay Saved Search Names" for a saved search, else
+  // "Overlay File Names".
   bool mayUseInherentLabel() const override;
   // The name without its extension.
   std::optional<std::string> inherentLabel() const override;

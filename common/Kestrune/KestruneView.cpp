@@ -29,6 +29,9 @@ struct RecorderState {
   bool monitoring = false;
   long resignObserver = 0;
   bool observing = false;
+  // The view whose recording switched the monitor and the observer on; only
+  // its destruction may switch them off.
+  const KestruneView* owner = nullptr;
 };
 
 RecorderState& recorderState() {
@@ -67,6 +70,10 @@ std::shared_ptr<KestruneViewNonSelectable> KestruneViewNonSelectable::initWithFr
 KestruneView::~KestruneView() {
   // Unbound here, the binding's restore finds the view gone and writes nothing.
   defaultsObserver_.reset();
+  // Another view may be recording: its monitor stays.
+  auto& state = recorderState();
+  if (state.owner != this) return;
+  state.owner = nullptr;
   activateEventMonitoring(false);
   activateResignObserver(false);
 }
@@ -166,6 +173,10 @@ void KestruneView::setRecording(bool recording) {
   resetToolTips();
   activateEventMonitoring(recording);
   activateResignObserver(recording);
+  if (recording)
+    state.owner = this;
+  else if (state.owner == this)
+    state.owner = nullptr;
   setNeedsDisplay();
   // A view that stopped is not kept alive for the next one.
   if (!recording && state.current.get() == this) state.current.reset();

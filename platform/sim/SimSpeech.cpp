@@ -1,5 +1,7 @@
 #include "platform/sim/SimSpeech.h"
 
+#include <unicode/unistr.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -18,8 +20,12 @@ std::string spoken(const std::string& text) {
   std::size_t begin = 0, end = text.size();
   while (begin < end && blank(static_cast<unsigned char>(text[begin]))) ++begin;
   while (end > begin && blank(static_cast<unsigned char>(text[end - 1]))) --end;
-  std::string word = text.substr(begin, end - begin);
-  for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // Full Unicode case folding: "ÉCOLE" is heard as "école".
+  icu::UnicodeString folded = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data() + begin, static_cast<int32_t>(end - begin)));
+  folded.foldCase();
+  std::string word;
+  folded.toUTF8String(word);
   return word;
 }
 

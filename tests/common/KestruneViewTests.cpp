@@ -325,6 +325,27 @@ TEST_F(KestruneViewTest, OneViewRecordsAtATimeAndLosingKeyEndsIt) {
   EXPECT_EQ(content->keys, std::vector<std::uint16_t>{kVK_ANSI_M});
 }
 
+TEST_F(KestruneViewTest, DestroyingAnIdleViewLeavesTheRecordingOneRecording) {
+  view->setRecording(true);
+  {
+    auto idle = KestruneView::initWithFrame(Rect(20, 5, 200, 24));
+    content->addSubview(idle);
+    idle->removeFromSuperview();
+  }
+  // The monitor still hands the keys to the recorder.
+  press({kVK_Control}, kVK_ANSI_L);
+  EXPECT_FALSE(view->isRecording());
+  EXPECT_EQ(view->shortcutValue(), Kestrune(kVK_ANSI_L, kControl));
+  EXPECT_TRUE(content->keys.empty());
+
+  // And the observer still ends recording when the window stops being key.
+  view->setRecording(true);
+  KestruneViewNonSelectable::initWithFrame(Rect(0, 0, 100, 20)).reset();
+  auto other = Window::make(Rect(600, 300, 200, 100), kTitledWindowMask);
+  other->makeKeyAndOrderFront();
+  EXPECT_FALSE(view->isRecording());
+}
+
 TEST_F(KestruneViewTest, ABoundRecorderShowsAndStoresTheIdentifiersShortcut) {
   Kestrune::setGlobalShortcut(Kestrune(kVK_F1, kControl | kOption), "item");
   view->setShortcutValue(kCommandK);

@@ -133,6 +133,39 @@ TEST_F(EventStoreTest, OccurrencesOverlappingLocalDays) {
        "DTEND;TZID=Europe/Berlin:20260323T190000\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\nEND:VEVENT\r\n",
        3, 22, 21, {"Gym 03-23 18:00-03-23 19:00", "Gym 03-30 18:00-03-30 19:00",
                    "Gym 04-06 18:00-04-06 19:00"}},
+      // A wall time the spring-forward change skips is read with the offset
+      // before it (RFC 5545 3.3.5): 02:30 is 03:30, whichever way the zone is known.
+      {"a time in the spring-forward gap moves forward by the gap", "America/New_York",
+       "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Gap\r\nDTSTART;TZID=America/New_York:20260308T023000\r\n"
+       "DTEND;TZID=America/New_York:20260308T040000\r\nEND:VEVENT\r\n",
+       3, 8, 1, {"Gap 03-08 03:30-03-08 04:00"}},
+      {"... in a zone the file defines, seen from Berlin", "Europe/Berlin",
+       "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Gap\r\nDTSTART;TZID=Eastern:20260308T023000\r\n"
+       "END:VEVENT\r\n"
+       "BEGIN:VTIMEZONE\r\nTZID:Eastern\r\nBEGIN:DAYLIGHT\r\nDTSTART:20070311T020000\r\n"
+       "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
+       "END:DAYLIGHT\r\nBEGIN:STANDARD\r\nDTSTART:20071104T020000\r\n"
+       "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\n"
+       "END:STANDARD\r\nEND:VTIMEZONE\r\n",
+       3, 8, 1, {"Gap 03-08 08:30-03-08 08:30"}},
+      {"... for the one occurrence of a daily series that falls in it", "America/New_York",
+       "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Early\r\nDTSTART;TZID=America/New_York:20260307T023000\r\n"
+       "DURATION:PT15M\r\nRRULE:FREQ=DAILY;COUNT=3\r\nEND:VEVENT\r\n",
+       3, 7, 3, {"Early 03-07 02:30-03-07 02:45", "Early 03-08 03:30-03-08 03:45",
+                 "Early 03-09 02:30-03-09 02:45"}},
+      {"a zoned series walked in wall times ends on its UNTIL, which it includes",
+       "Europe/Berlin",
+       "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Sync\r\nDTSTART;TZID=Europe/Berlin:20260302T100000\r\n"
+       "RRULE:FREQ=WEEKLY;UNTIL=20260316T090000Z\r\nEND:VEVENT\r\n",
+       3, 1, 28, {"Sync 03-02 10:00-03-02 10:00", "Sync 03-09 10:00-03-09 10:00",
+                  "Sync 03-16 10:00-03-16 10:00"}},
+      {"... and for a floating time", "America/New_York",
+       "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Float\r\nDTSTART:20260308T023000\r\nEND:VEVENT\r\n",
+       3, 8, 1, {"Float 03-08 03:30-03-08 03:30"}},
+      {"the repeated hour of autumn is left as read", "America/New_York",
+       "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Fold\r\nDTSTART;TZID=America/New_York:20261101T013000\r\n"
+       "DTEND;TZID=America/New_York:20261101T030000\r\nEND:VEVENT\r\n",
+       11, 1, 1, {"Fold 11-01 01:30-11-01 03:00"}},
       {"floating times and unknown zones are local", "Asia/Tokyo",
        "BEGIN:VEVENT\r\nUID:a\r\nSUMMARY:Float\r\nDTSTART:20260112T080000\r\nEND:VEVENT\r\n"
        "BEGIN:VEVENT\r\nUID:b\r\nSUMMARY:Mars\r\nDTSTART;TZID=Mars/Olympus:20260112T090000\r\n"

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DecorationManager/DecorationManager.h"
 #include "Item/FileItem.h"
 #include "application/Item/ItemFixture.h"
+#include "common/Settings.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
@@ -78,6 +80,32 @@ class FileItemSavedSearchTest : public ItemTest {
     return names;
   }
 };
+
+TEST_F(FileItemSavedSearchTest, ASavedSearchShowsItsNameOnlyWithItsOwnOverlaySetting) {
+  const std::string search = saveSearch("Library/Saved Searches/Reports.savedSearch", "*.pdf");
+  const std::string plain = makeFile("Reports.txt");
+  struct Case {
+    std::string path;
+    bool fileNames, savedSearchNames;
+    std::optional<std::string> label;
+  };
+  const Case cases[] = {
+      // The defaults: file names on, saved search names off.
+      {search, true, false, std::nullopt},
+      {plain, true, false, "Reports"},
+      {search, false, true, "Reports"},
+      {plain, false, true, std::nullopt},
+  };
+  DecorationManager decorations;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.fileNames ? " files" : "") + (c.savedSearchNames ? " searches" : ""));
+    quorvant->settings()->setOverlayFileNames(c.fileNames);
+    quorvant->settings()->setOverlaySavedSearchNames(c.savedSearchNames);
+    auto file =
+        FileItem::itemWithFrame(kFrame, std::filesystem::path(c.path).filename().string(), c.path);
+    EXPECT_EQ(decorations.labelForItem(*file), c.label);
+  }
+}
 
 TEST_F(FileItemSavedSearchTest, ASearchInTheFolderRunsUnderItsOwnNameAndCopiesNothing) {
   makeFile("Docs/Report.pdf");

@@ -255,6 +255,16 @@ TEST_F(VoiceControlTest, TheVolumeFadesInNineStepsAndComesBackWhenListeningEnds)
   EXPECT_FLOAT_EQ(systemOutputVolume(), 0.8f);
 }
 
+TEST_F(VoiceControlTest, QuittingWhileListeningPutsTheVolumeBack) {
+  speech().setSystemOutputVolume(0.8f);
+  startListening();
+  advance(0.6);  // faded out to silence
+  ASSERT_FLOAT_EQ(systemOutputVolume(), 0.0f);
+  quitApplication(delegate);
+  EXPECT_FLOAT_EQ(systemOutputVolume(), 0.8f);
+  EXPECT_EQ(speech().activeRecognizerCount(), 0u);
+}
+
 TEST_F(VoiceControlTest, EndingBeforeTheRecognizerStartedLeavesTheVolumeAndStopsItAtOnce) {
   speech().setSystemOutputVolume(0.7f);
   speech().setStartupDelay(3.0);
@@ -381,6 +391,19 @@ TEST_F(VoiceControlTest, TheControllersPhrasesComeFirstAndAreCarriedOut) {
   auto safari = RunningApplication::runningApplicationsWithBundleIdentifier("com.apple.Safari");
   ASSERT_FALSE(safari.empty());
   EXPECT_TRUE(safari[0]->isHidden());
+}
+
+TEST_F(VoiceControlTest, SpokenNamesMatchWhateverTheCaseOfTheirLetters) {
+  sim::InstalledApplication school;
+  school.bundleIdentifier = "com.example.ecole";
+  school.name = "école";
+  school.bundlePath = "/Applications/école.app";
+  sim::SimWorkspace::shared().addInstalledApplication(school);
+  startListening();
+  speech().hear("OPEN ÉCOLE");
+  advance(1.1);
+  EXPECT_FALSE(
+      RunningApplication::runningApplicationsWithBundleIdentifier("com.example.ecole").empty());
 }
 
 TEST_F(VoiceControlTest, BogusFolderPathsMapOntoTheUsersStandardFolders) {

@@ -18,6 +18,7 @@
 namespace {
 
 constexpr double kKeyWatchInterval = 0.1;
+constexpr double kConfigureMenuGap = 6;
 
 std::shared_ptr<Item> representedItem(const std::shared_ptr<platform::MenuItem>& sender) {
   if (!sender) return nullptr;
@@ -92,7 +93,10 @@ void TabRow::configureSelectedItemWithMethod(int method) {
   if (method == 0) {
     inView = selectedItemConfigureButton_;
     const auto bounds = inView->bounds();
-    location = {bounds.size.width / 2 - menuSize.width / 2, bounds.size.height + 6};
+    // 6 points below the button's bottom edge; the button draws y up.
+    const double below =
+        inView->isFlipped() ? bounds.maxY() + kConfigureMenuGap : bounds.minY() - kConfigureMenuGap;
+    location = {bounds.size.width / 2 - menuSize.width / 2, below};
   } else {
     inView = selection->itemView();
     const double width = inView ? inView->bounds().size.width : 0;

@@ -301,6 +301,22 @@ TEST_F(KestruneViewTest, ToolTipsOnlyWithAShortcutIdleAndEnabled) {
   EXPECT_EQ(view->toolTipCount(), 0u);
 }
 
+TEST_F(KestruneViewTest, DisablingARecordingViewEndsRecordingAndItTakesNoKeys) {
+  view->setShortcutValue(kCommandK);
+  view->setRecording(true);
+  ASSERT_TRUE(view->isRecording());
+  view->setEnabled(false);
+  EXPECT_FALSE(view->isRecording());
+  EXPECT_EQ(KestruneView::currentRecorder() == view && view->isRecording(), false);
+  auto& input = sim::SimInput::shared();
+  input.postKey(kVK_Control, true);
+  input.postKey(kVK_ANSI_J, true);
+  input.postKey(kVK_ANSI_J, false);
+  input.postKey(kVK_Control, false);
+  EXPECT_EQ(view->shortcutValue(), kCommandK);
+  EXPECT_EQ(view->shortcutTitle(), "⌘K");
+}
+
 TEST_F(KestruneViewTest, OneViewRecordsAtATimeAndLosingKeyEndsIt) {
   auto second = KestruneView::initWithFrame(Rect(20, 5, 200, 24));
   content->addSubview(second);

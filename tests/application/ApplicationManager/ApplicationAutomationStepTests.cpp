@@ -30,11 +30,19 @@ class AutomationStepTest : public ItemTest {
     SimWorkspace::shared().addInstalledApplication(app);
     (void)SimWorkspace::shared().launch(kId);
     SimEvents::shared().clear();
+    // The shared settings outlive a test: each pass here starts from the
+    // default (no hide-all), whatever an earlier test turned on.
+    auto settings = quorvant->settings();
+    hideAllBefore = settings->activeApplicationsProviderHidesAllBackgroundApplications();
+    settings->setActiveApplicationsProviderHidesAllBackgroundApplications(false);
   }
   void TearDown() override {
     platform::sim::SimInput::shared().reset();
+    quorvant->settings()->setActiveApplicationsProviderHidesAllBackgroundApplications(
+        hideAllBefore);
     ItemTest::TearDown();
   }
+  bool hideAllBefore = false;
   // `n` passes with the application in the background; the pass numbers
   // (from 1) at which it was hidden or quit.
   std::vector<std::string> background(Application& record, int n) {

@@ -708,6 +708,7 @@ TEST_F(HostViewRowsTest, ChoosingAnOptionTabDefaultAsksOnlyByTheSetting) {
     make(2);
     platform::sim::SimWorkspace::shared().setAccessibilityTrusted(c.access);
     settings->setApplicationActivatesOnOptionTab(c.setting);
+    settings->save();
     seen.clear();
     if (!c.answer.empty()) answerNextAlert(c.answer);
     choose(menuFor(rowAt(1)), "Make Option-Tab activate B");
@@ -715,6 +716,9 @@ TEST_F(HostViewRowsTest, ChoosingAnOptionTabDefaultAsksOnlyByTheSetting) {
     EXPECT_FALSE(rowAt(0)->isDefaultOptionTabRow());
     EXPECT_FALSE(rowAt(1)->isDefaultCommandTabRow());
     EXPECT_EQ(settings->applicationActivatesOnOptionTab(), c.settingAfter);
+    Settings stored;
+    stored.load();
+    EXPECT_EQ(stored.applicationActivatesOnOptionTab(), c.settingAfter) << "saved";
     ASSERT_EQ(seen.size(), c.answer.empty() ? 0u : 1u);
     if (!c.answer.empty()) {
       EXPECT_EQ(seen[0].message, "Option-Tab Activation");
@@ -820,6 +824,40 @@ TEST_F(RowMenuActionsTest, SettingsOpenHalfASecondAfterThePanelWasDismissed) {
   EXPECT_TRUE(events("open").empty()) << ::testing::PrintToString(events("open"));
   advance(0.5);
   EXPECT_EQ(events("open"), std::vector<std::string>{pane});
+}
+
+TEST_F(RowMenuActionsTest, GrantingAccessFromTheRowMenuDismissesThePanelBeforeTheSettingsOpen) {
+  const auto rows = view->tabRows();
+  ASSERT_GE(rows.size(), 2u);
+  platform::sim::SimWorkspace::shared().setAccessibilityTrusted(false);
+  auto menu = Menu::make("Selector");
+  platform::Event event;
+  event.type = platform::kEventLeftMouseDown;
+  view->augmentProviderSelectorMenu(menu, rows[1], event);
+  long entry = -1;
+  for (long i = 0; i < menu->numberOfItems(); ++i)
+    if (menu->itemAtIndex(i)->visibleTitle().rfind("Make Command-Tab activate", 0) == 0) entry = i;
+  ASSERT_GE(entry, 0);
+  int stateAtHelp = -1;
+  std::string help;
+  auto& loop = platform::RunLoop::main();
+  loop.enqueue([] { platform::sim::SimInput::shared().queueAnswer("Open System Preferences..."); },
+               0.01);
+  menu->performActionForItemAtIndex(entry);
+  // The panel goes at once; the help on granting access comes 0.25 s later.
+  loop.enqueue(
+      [&] {
+        stateAtHelp = delegate->state();
+        auto alerts = platform::sim::SimAlerts::shared().runningAlerts();
+        if (!alerts.empty()) help = alerts.back()->messageText();
+        platform::sim::SimInput::shared().queueAnswer("OK");
+      },
+      0.3);
+  advance(0.02);
+  EXPECT_EQ(delegate->state(), 0);
+  advance(0.5);
+  EXPECT_EQ(help, "Enable Access");
+  EXPECT_EQ(stateAtHelp, 0);
 }
 
 TEST_F(RowMenuActionsTest, TheGuideOpensOnTheProductSite) {

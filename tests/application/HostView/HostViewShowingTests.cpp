@@ -14,7 +14,9 @@
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/Window.h"
+#include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
+#include "common/Settings.h"
 
 using platform::PlistDictionary;
 using platform::PlistValue;
@@ -143,6 +145,44 @@ TEST_F(HostViewShowingTest, TheFitNoticeShowsWhileThePreferencesAreInFrontAndRow
   advance(0.1);
   EXPECT_FALSE(noticeShown());
   EXPECT_FALSE(view->tabRowFitNoticeIsShown());
+}
+
+TEST_F(HostViewShowingTest, ASettingsChangeThatMakesRowsOverflowShowsTheFitNotice) {
+  installApplication("com.apple.systempreferences", "System Preferences");
+  auto& ws = platform::sim::SimWorkspace::shared();
+  (void)ws.launch("com.apple.systempreferences");
+  ASSERT_TRUE(ws.activate("com.apple.systempreferences"));
+  auto settings = quorvant->settings();
+  make({1, 1, 1}, 500);  // three rows of 50-point cells fit in 500 points
+  view->manageTabRowFitIssues();
+  ASSERT_FALSE(noticeShown());
+  // Larger smallest cells: 3 x (100 + 52) + 2 x 20 is more than 500 - 40.
+  settings->setLowerTabRowItemHaloHeight(100);
+  view->settingsChanged();
+  EXPECT_TRUE(noticeShown());
+  settings->setLowerTabRowItemHaloHeight(50);
+  view->settingsChanged();
+  EXPECT_FALSE(noticeShown());
+}
+
+TEST_F(HostViewShowingTest, ARowWhoseItemsChangeUnderTheRestingPointerSelectsUnderItAgain) {
+  make({4, 4});
+  auto& screens = platform::sim::SimScreens::shared();
+  screens.setMouseLocation({1, 1});
+  show(6);
+  auto row = view->tabRows()[1];
+  const auto f = row->items().at(2)->view()->frame();
+  screens.setMouseLocation(
+      window->convertPointToScreen(row->convertPointToWindow({f.midX(), f.midY()})));
+  advance(0.1);
+  ASSERT_EQ(view->activeTabRow(), row);
+  ASSERT_EQ(selectionIn(1), "r1i2");
+  // New items while the pointer rests: the next poll hands it to the row
+  // again, which selects the new item under it.
+  providers[1]->names = {"n0", "n1", "n2", "n3"};
+  row->itemsHaveChangedWithMaintainSelection(false, true);
+  advance(0.2);
+  EXPECT_EQ(selectionIn(1), "n2");
 }
 
 TEST_F(HostViewShowingTest, MovingBetweenRowsKeepsTheVisibleColumnOfBothScrolledRows) {

@@ -15,6 +15,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/Window.h"
+#include "support/ScopedRegistrations.h"
 
 namespace fs = std::filesystem;
 using platform::PlistArray;
@@ -25,8 +26,8 @@ using platform::Rect;
 
 namespace {
 
-// Catalogue classes exist only while a host view test runs; elsewhere the
-// registered makers make nothing, as in a build without them.
+// Stand-in catalogue classes, registered for each host view test's length;
+// while the flag is off they make nothing, as in a build without them.
 bool providersEnabled = false;
 std::function<void()> onRestore;
 
@@ -47,18 +48,15 @@ class StateProvider : public RecordingProvider {
   bool active_;
 };
 
-void registerProviders() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+void registerProviders(ScopedProviderClasses& classes) {
   for (const char* name :
        {"ActiveApplicationsProvider", "RecentApplicationsProvider", "RecentDocumentsProvider",
         "DockItemsProvider", "FolderContentsProvider", "CustomProvider"}) {
     const bool active = std::string(name) == "ActiveApplicationsProvider";
-    registerTabRowProviderClass({name, [active]() -> std::shared_ptr<TabRowProvider> {
-                                   if (!providersEnabled) return nullptr;
-                                   return std::make_shared<StateProvider>(active);
-                                 }});
+    classes.stand({name, [active]() -> std::shared_ptr<TabRowProvider> {
+                     if (!providersEnabled) return nullptr;
+                     return std::make_shared<StateProvider>(active);
+                   }});
   }
 }
 
@@ -75,7 +73,7 @@ class HostViewTest : public TabRowTest {
  protected:
   void SetUp() override {
     TabRowTest::SetUp();
-    registerProviders();
+    registerProviders(classes);
     providersEnabled = true;
     onRestore = nullptr;
     ASSERT_TRUE(platform::ensureDirectory(platform::preferencesDirectory()));
@@ -86,7 +84,9 @@ class HostViewTest : public TabRowTest {
     window.reset();
     providersEnabled = false;
     TabRowTest::TearDown();
+    classes.restore();
   }
+  ScopedProviderClasses classes;
   static std::string path() { return HostView::savedStatePath(); }
   static void writeState(const PlistArray& rows) {
     ASSERT_TRUE(
@@ -205,7 +205,7 @@ TEST_F(HostViewTest, AProviderSetPastTheViewIsSavedByItsRegisteredClass) {
 
 TEST_F(HostViewTest, ACatalogueClassThisBuildLacksIsWrittenBackAsItWas) {
   // Stands for a class this build lacks; the next controller registers it again.
-  unregisterTabRowProviderClass("CalendarItemsProvider");
+  classes.absent("CalendarItemsProvider");
   auto calendar = entry("CalendarItemsProvider");
   calendar[kTabRowProviderStateKey] = PlistDictionary{{"Days", 3}};
   writeState({entry("CustomProvider"), calendar});

@@ -245,6 +245,22 @@ TEST_F(ItemTest, DecoratedIconsAre128AndHandedInImagesStayUnchanged) {
   EXPECT_EQ(item->image(), icon);
 }
 
+TEST_F(ItemTest, AnIconIsShrunkToItsViewButASmallOneIsNeverEnlarged) {
+  auto item = FileItem::itemWithFrame(kFrame, std::nullopt, makeFile("a.txt"));
+  auto view = std::dynamic_pointer_cast<ItemView>(item->view());
+  ASSERT_TRUE(view);
+  ASSERT_TRUE(item->setImage(platform::Image::make(platform::Size{16, 16})));
+  EXPECT_EQ(view->imageScaling(), platform::ImageScaling::ProportionallyDown);
+  // Drawn at its own size in the middle of the 64-point view.
+  EXPECT_EQ(platform::scaledImageRect({16, 16}, view->bounds(), view->imageScaling()),
+            platform::Rect(24, 24, 16, 16));
+  quorvant->decorationManager()->setTintName("Red", *item);
+  ASSERT_TRUE(item->setImage(platform::Image::make(platform::Size{16, 16})));
+  EXPECT_EQ(view->imageScaling(), platform::ImageScaling::ProportionallyDown);
+  EXPECT_EQ(platform::scaledImageRect(item->image()->size(), view->bounds(), view->imageScaling()),
+            platform::Rect(0, 0, 64, 64));
+}
+
 TEST_F(ItemTest, FileItemsShowTheCachedIconAndShareOneDecoratedImage) {
   const std::string path = makeFile("a.txt");
   auto images = quorvant->imageManager();

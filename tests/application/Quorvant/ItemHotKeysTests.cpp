@@ -6,6 +6,7 @@
 
 #include "Item/Item.h"
 #include "TabRow/TabRowServices.h"
+#include "platform/sim/SimWindowServer.h"
 #include "application/AppDelegate/InputFixture.h"
 #include "common/Kestrune/Kestrune.h"
 #include "common/Kestrune/KestruneRegistry.h"
@@ -180,7 +181,17 @@ TEST_F(ItemHotKeysTest, TheMenuOffersSettingThenShowsAndClearsTheHotKey) {
 
   submenu->performActionForItemAtIndex(2);
   EXPECT_FALSE(stored("item"));
-  advance(7);  // after the start-up notices
+  // The notice stays a second, then fades.
+  auto clearedAlpha = [] {
+    for (const auto& w : sim::SimWindowServer::shared().ownWindowsFrontToBack())
+      if (w->isVisible() && w->title() == "Hot Key Cleared") return w->contentView()->alphaValue();
+    return -1.0;
+  };
+  advance(0.95);
+  EXPECT_EQ(clearedAlpha(), 1.0);
+  advance(0.1);
+  EXPECT_EQ(clearedAlpha(), 0.0);
+  advance(6);  // after the start-up notices
   const auto notices = sim::SimEvents::shared().textsOfKind("notice");
   EXPECT_NE(std::find(notices.begin(), notices.end(), "Hot Key Cleared"), notices.end());
   pressControlOption(kVK_ANSI_G);

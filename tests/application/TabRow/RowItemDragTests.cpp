@@ -93,6 +93,10 @@ class RowItemDragTest : public AppTest {
     AppTest::SetUp();
     launch();
     advance(3);
+    // The start-up notices lie over the rows and would take the drags
+    // aimed at them: the test starts once they are gone.
+    for (int i = 0; i < 60 && !notices().empty(); ++i) advance(0.25);
+    ASSERT_TRUE(notices().empty());
     auto view = delegate->hostView();
     for (std::size_t i = 0; i < 2; ++i) {
       auto provider = std::make_shared<ListProvider>();

@@ -323,6 +323,22 @@ TEST_F(TabRowButtonsTest, AReleaseBeforeTheDragDistanceEndsThePress) {
   EXPECT_FALSE(platform::DraggingSession::current());
 }
 
+TEST_F(TabRowButtonsTest, LeavingTheRowEndsThePressSoComingBackDoesNotDrag) {
+  makeButtonsRow();
+  const auto a = row->items()[0];
+  a->setDragability(kDragabilityTakeOut);
+  moveTo(a->view()->frame().midY(), a->view()->frame().midX());
+  row->mouseDown(Event{}, *row->selectedItemEventCaptureView());
+  ASSERT_TRUE(row->handlingMouseDownEvent());
+  row->mouseExited(Event{});
+  EXPECT_FALSE(row->handlingMouseDownEvent());
+  row->mouseEntered(Event{});
+  moveTo(120, 20);
+  EXPECT_FALSE(platform::DraggingSession::current());
+  EXPECT_EQ(row->selectedItem(), nullptr) << "a plain hover move again";
+  if (auto session = platform::DraggingSession::current()) session->cancel();
+}
+
 TEST_F(TabRowButtonsTest, AnItemThatCannotBeDraggedIsHoveredAsUsual) {
   makeButtonsRow();
   const auto a = row->items()[0];

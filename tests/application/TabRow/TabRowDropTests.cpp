@@ -381,6 +381,7 @@ TEST_F(RowDropTest, TheDropIndexIsThePlaceholdersOrTheLastWithinTheCount) {
       {0, 0, 4},
       // The count shrank below the shown placeholder.
       {20 + 85 * 4, 2, 2},
+      {20 + 85 * 3, 2, 2},  // exactly the count: the last place too
       {20 + 85 * 2, 2, 2},
   };
   for (const auto& c : cases) {

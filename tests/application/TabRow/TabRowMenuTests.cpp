@@ -6,6 +6,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/Menu.h"
 #include "platform/RunLoop.h"
+#include "platform/Window.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimMenus.h"
 
@@ -121,6 +122,30 @@ TEST_F(TabRowMenuTest, ConfigureButtonShowsItemThenProviderEntriesAndWatchesKeys
   EXPECT_EQ(row->keyWatchTimer(), nullptr);
   EXPECT_EQ(recording(),
             (std::vector<std::string>{"begin", "continue", "own chosen", "finish"}));
+}
+
+TEST_F(TabRowMenuTest, TheConfigureButtonsMenuHangsCentredSixPointsUnderIt) {
+  auto item = selectConfigurable();
+  auto window = Window::make(Rect(100, 100, 800, 300));
+  window->contentView()->addSubview(row);
+  // A selection by the pointer reveals the item's buttons.
+  row->setSelectedItem(nullptr, kSelectionMethodNone);
+  row->setSelectedItem(item, kSelectionMethodMouse);
+  advance(0.5);
+  ASSERT_FALSE(row->selectedItemConfigureButton()->isHidden());
+  Rect menuFrame;
+  play({[&] {
+    auto menus = sim::SimMenus::shared().openMenus();
+    ASSERT_FALSE(menus.empty());
+    menuFrame = sim::SimMenus::shared().windowOfMenu(*menus.front())->frame();
+    press(kVK_Escape)();
+  }});
+  row->configureSelectedItemWithMethod(0);
+  auto button = row->selectedItemConfigureButton();
+  const Rect under = window->convertRectToScreen(button->convertRectToWindow(button->bounds()));
+  EXPECT_NEAR(menuFrame.midX(), under.midX(), 1);
+  EXPECT_NEAR(menuFrame.maxY(), under.minY() - 6, 0.5);
+  row->removeFromSuperview();
 }
 
 TEST_F(TabRowMenuTest, AConfigureMenuThatIsNotShownLeavesNoKeyWatchBehind) {

@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
+#include "support/ScopedRegistrations.h"
 
 namespace fs = std::filesystem;
 
@@ -77,14 +78,14 @@ TEST_F(TabRowProviderTest, DefaultsDescribeAnEmptyUnnamedRowThatTakesNoDrags) {
 }
 
 TEST_F(TabRowProviderTest, ProvidersAreMadeFromTheirExactClassName) {
-  registerTabRowProviderClass({"PlainProvider", [] { return std::make_shared<PlainProvider>(); }});
+  ScopedProviderClasses classes;
+  classes.stand({"PlainProvider", [] { return std::make_shared<PlainProvider>(); }});
   TabRowProviderInformation information("Plain", "PlainProvider");
   EXPECT_TRUE(information.shouldAppearInProviderSelector());
   EXPECT_TRUE(information.makeProvider());
   EXPECT_FALSE(makeTabRowProviderWithClassName("plainprovider"));
   EXPECT_FALSE(makeTabRowProviderWithClassName(UnspecifiedProviderClassName));
-  registerTabRowProviderClass(
-      {UnspecifiedProviderClassName, [] { return std::make_shared<PlainProvider>(); }});
+  classes.stand({UnspecifiedProviderClassName, [] { return std::make_shared<PlainProvider>(); }});
   EXPECT_FALSE(makeTabRowProviderWithClassName(UnspecifiedProviderClassName));
 }
 

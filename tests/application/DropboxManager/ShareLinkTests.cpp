@@ -169,9 +169,11 @@ TEST_F(ShareLinkTest, TheServiceFileIsTrustedOnlyWhenNoOneElseCanReadIt) {
 
 TEST(CreateShareLinkOperationTest, TheRequestArgumentsComeInOrderWithoutTheToken) {
   const CloudServiceConfiguration configuration{"api.cloud.test:8443", kGoodToken};
+  // "-q" first: curl reads no ~/.curlrc (whose "verbose" would print the
+  // token); "-sS": no progress meter, errors still shown.
   const std::vector<std::string> expected = {
-      "-X", "POST", "https://api.cloud.test:8443/2/sharing/create_shared_link", "-H", "@-", "-H",
-      "Content-Type: application/json", "-d",
+      "-q", "-sS", "-X", "POST", "https://api.cloud.test:8443/2/sharing/create_shared_link",
+      "-H", "@-", "-H", "Content-Type: application/json", "-d",
       R"({"pending_upload":"file","path":"/a b.txt","short_url":false})", "--max-time", "60"};
   const auto arguments = CreateShareLinkOperation::requestArguments(configuration, "a b.txt");
   EXPECT_EQ(arguments, expected);

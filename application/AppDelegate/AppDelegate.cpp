@@ -1,6 +1,7 @@
 #include "AppDelegate/AppDelegate.h"
-#include "ClipboardManager/ClipboardManager.h"
 
+#include "ClipboardManager/ClipboardManager.h"
+#include "FolderManager/FolderManager.h"
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
 #include "Scripting/ScriptingCommands.h"
@@ -124,6 +125,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationWillTerminate() {
+  // Background clean-up reaches the controller, which goes once this returns.
+  if (auto folders = quorvant ? quorvant->manager<FolderManager>() : nullptr) folders->endScans();
   // A change asked to be saved a moment from now is saved before the end.
   if (hostView_) hostView_->writePendingState();
   auto& center = platform::DistributedNotificationCenter::defaultCenter();

@@ -128,7 +128,13 @@ int main(int argc, char** argv) {
   const std::string host = service.value("host", "");
   const std::string reply = service.value("reply", "link");
 
-  // The request the application makes, and nothing else.
+  // The request the application makes, and nothing else. Like curl, "-q"
+  // counts only as the very first argument.
+  if (args.size() < 2 || args[0] != "-q" || args[1] != "-sS") {
+    std::cerr << "cloud service stand-in: unexpected arguments\n";
+    return kExitBadArguments;
+  }
+  args.erase(args.begin(), args.begin() + 2);
   if (args.size() != 11 || args[0] != "-X" || args[1] != "POST" || args[3] != "-H" ||
       args[4] != "@-" || args[5] != "-H" || args[6] != "Content-Type: application/json" ||
       args[7] != "-d" || args[9] != "--max-time" || args[10] != "60") {

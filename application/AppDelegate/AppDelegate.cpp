@@ -1,6 +1,7 @@
 #include "AppDelegate/AppDelegate.h"
-#include "ClipboardManager/ClipboardManager.h"
 
+#include "ClipboardManager/ClipboardManager.h"
+#include "FolderManager/FolderManager.h"
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
 #include "Scripting/ScriptingCommands.h"
@@ -126,6 +127,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::applicationWillTerminate() {
   // Listening turned the system volume down: it is put back before the end.
   if (auto voice = quorvant ? quorvant->voiceControlManager() : nullptr) voice->stopListening();
+  // Background clean-up reaches the controller, which goes once this returns.
+  if (auto folders = quorvant ? quorvant->manager<FolderManager>() : nullptr) folders->endScans();
   // A change asked to be saved a moment from now is saved before the end.
   if (hostView_) hostView_->writePendingState();
   auto& center = platform::DistributedNotificationCenter::defaultCenter();

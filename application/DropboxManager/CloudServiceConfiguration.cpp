@@ -3,6 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 
@@ -35,18 +40,38 @@ std::optional<CloudServiceConfiguration> CloudServiceConfiguration::load() {
 
 std::optional<CloudServiceConfiguration> CloudServiceConfiguration::loadFromFile(
     const std::string& path) {
+  // Every refusal ends in the same share-link error for the user, so the log
+  // says which it was; it names keys, never their values.
+  auto refuse = [&path](const std::string& why) -> std::optional<CloudServiceConfiguration> {
+    platform::systemLog(
+        platform::LogLevel::Error,
+        platform::format("Cloud service configuration %@ %@; no share links", path, why));
+    return std::nullopt;
+  };
   // The token is a secret: a file others can read, or that someone else
   // owns, has already given it away or is not the user's to trust.
   struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  if (st.st_uid != ::geteuid() || (st.st_mode & (S_IRGRP | S_IROTH)) != 0) return std::nullopt;
-  if (st.st_size > kMaximumFileSize) return std::nullopt;
+  if (::lstat(path.c_str(), &st) != 0) {
+    const int error = errno;
+    return refuse(error == ENOENT ? "is missing"
+                                  : platform::format("cannot be read (%@)", std::strerror(error)));
+  }
+  if (!S_ISREG(st.st_mode)) return refuse("is not a plain file");
+  if (st.st_uid != ::geteuid()) return refuse("belongs to another user");
+  if ((st.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%03o", static_cast<unsigned>(st.st_mode & 0777));
+    return refuse(platform::format("is readable by others (mode %@, must be 600)", mode));
+  }
+  if (st.st_size > kMaximumFileSize) return refuse("is too large");
   auto dictionary = platform::readPlistDictionaryFile(path);
-  if (!dictionary) return std::nullopt;
+  if (!dictionary) return refuse("is not a readable property list dictionary");
   auto host = stringValue(*dictionary, kCloudServiceAPIHostKey);
   auto token = stringValue(*dictionary, kCloudServiceAccessTokenKey);
-  if (!host || !token || !isValidAPIHost(*host) || !isValidAccessToken(*token))
-    return std::nullopt;
+  if (!host) return refuse("has no " + kCloudServiceAPIHostKey + " string");
+  if (!isValidAPIHost(*host)) return refuse("has a malformed " + kCloudServiceAPIHostKey);
+  if (!token) return refuse("has no " + kCloudServiceAccessTokenKey + " string");
+  if (!isValidAccessToken(*token)) return refuse("has a malformed " + kCloudServiceAccessTokenKey);
   return CloudServiceConfiguration{*host, *token};
 }
 

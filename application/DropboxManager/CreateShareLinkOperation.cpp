@@ -26,9 +26,14 @@ std::string CreateShareLinkOperation::requestBody(const std::string& path) {
 
 std::vector<std::string> CreateShareLinkOperation::requestArguments(
     const CloudServiceConfiguration& configuration, const std::string& path) {
+  // "-q" (curl honours it only as the first argument) keeps the user's
+  // ~/.curlrc out: one saying "verbose" would print the authorization header
+  // to standard error. "-sS" drops the progress meter but keeps errors.
   // "-H @-" reads the authorization header from standard input: on the
   // command line every local user could read the token.
-  return {"-X",
+  return {"-q",
+          "-sS",
+          "-X",
           "POST",
           "https://" + configuration.apiHost + kShareLinkEndpointPath,
           "-H",

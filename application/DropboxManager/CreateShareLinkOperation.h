@@ -37,8 +37,9 @@ class CreateShareLinkOperation : public Operation {
 
   // The JSON request body for a relative path.
   static std::string requestBody(const std::string& path);
-  // The client's arguments after its program, in order. The token is not
-  // among them: the authorization header goes through standard input.
+  // The client's arguments after its program, in order, starting with "-q"
+  // so that no curl configuration file is read. The token is not among
+  // them: the authorization header goes through standard input.
   static std::vector<std::string> requestArguments(const CloudServiceConfiguration& configuration,
                                                    const std::string& path);
   // The header lines written to the client's standard input.

@@ -1,6 +1,7 @@
 #include "FolderManager/FolderManager.h"
 
 #include <filesystem>
+#include <future>
 #include <mutex>
 
 #include "Item/FolderItem.h"
@@ -122,7 +123,8 @@ bool destinationMovesFrom(const std::string& folder, std::int32_t destination) {
 }
 
 void manageContents(const std::string& path, const FolderSettings& settings, bool ignoreAllDates,
-                    bool yosemiteOrLater, std::map<std::string, std::string>* movedItems) {
+                    bool yosemiteOrLater, std::map<std::string, std::string>* movedItems,
+                    const std::atomic<bool>* ending = nullptr) {
   if (!settings.manageFiles() && !settings.manageFolders()) return;
   const platform::Date now = platform::Date::now();
 
@@ -136,6 +138,7 @@ void manageContents(const std::string& path, const FolderSettings& settings, boo
   }
   const platform::InvisibleNames invisible(path);
   for (const auto& name : names) {
+    if (ending && ending->load()) return;
     if (invisible.contains(name)) continue;
     const std::string entry = joined(path, name);
     if (isSavedItemsFolder(path, entry)) continue;
@@ -387,15 +390,27 @@ void FolderManager::manageFolderContentsEvenIfQuorvantIsActive(bool evenIfActive
   auto table = folderSettings_;
   if (table.empty()) return;
   const bool yosemiteOrLater = yosemiteOrLater_;
-  queue_->async([table = std::move(table), ignoreAllDates, yosemiteOrLater] {
+  queue_->async([table = std::move(table), ignoreAllDates, yosemiteOrLater, ending = ending_] {
     std::map<std::string, std::string> movedItems;
     for (const auto& [path, settings] : table)
       if (settings)
         manageContents(path, *settings, ignoreAllDates, yosemiteOrLater,
-                       settings->notifyWhenMovingItems() ? &movedItems : nullptr);
+                       settings->notifyWhenMovingItems() ? &movedItems : nullptr, ending.get());
     if (!movedItems.empty())
       platform::dispatchMainAsync([movedItems] { deliverMovedItemsNotice(movedItems); });
   });
+}
+
+void FolderManager::endScans() {
+  platform::assertMainThread("FolderManager::endScans");
+  if (timer_) timer_ = timer_->done();
+  ending_->store(true);
+  // The queue runs one block at a time: once this one runs, every scan
+  // queued before it has returned.
+  auto ended = std::make_shared<std::promise<void>>();
+  auto done = ended->get_future();
+  queue_->async([ended] { ended->set_value(); });
+  done.wait();
 }
 
 void FolderManager::deliverMovedItemsNotice(const std::map<std::string, std::string>& movedItems) {
@@ -413,10 +428,10 @@ void FolderManager::moveApplicableConentsOfFolderItemNow(const FolderItem& item)
   if (!path) return;
   auto settings = settingsForFolderItem(item);
   const bool yosemiteOrLater = yosemiteOrLater_;
-  queue_->async([path = *path, settings, yosemiteOrLater] {
+  queue_->async([path = *path, settings, yosemiteOrLater, ending = ending_] {
     std::map<std::string, std::string> movedItems;
     manageContents(path, *settings, true, yosemiteOrLater,
-                   settings->notifyWhenMovingItems() ? &movedItems : nullptr);
+                   settings->notifyWhenMovingItems() ? &movedItems : nullptr, ending.get());
     if (!movedItems.empty())
       platform::dispatchMainAsync([movedItems] { deliverMovedItemsNotice(movedItems); });
   });

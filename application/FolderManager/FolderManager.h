@@ -2,6 +2,7 @@
 // The per-folder settings of folder items: a record for each folder whose
 // settings differ from the default record, which every other folder shares,
 // and the lists of items that clean-up last moved out of each folder.
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -102,6 +103,10 @@ class FolderManager : public std::enable_shared_from_this<FolderManager> {
   // the table, and notifies of what moved. Nothing while the panel is up
   // unless told otherwise.
   void manageFolderContentsEvenIfQuorvantIsActive(bool evenIfActive, bool ignoreAllDates);
+  // For quitting: stops the timer, lets no new scan start, tells a running
+  // one to stop after its current entry and waits until it has. Scans reach
+  // the controller, which quitting takes away. Main thread.
+  void endScans();
   // "Removing Clutter..." with one display name and its destination, or the
   // number of items.
   static void deliverMovedItemsNotice(const std::map<std::string, std::string>& movedItems);
@@ -138,4 +143,6 @@ class FolderManager : public std::enable_shared_from_this<FolderManager> {
   // Runs one at a time, so two never move the same entry.
   std::shared_ptr<platform::SerialQueue> queue_;
   bool yosemiteOrLater_ = true;
+  // Set by endScans; read by the scans between entries.
+  std::shared_ptr<std::atomic<bool>> ending_ = std::make_shared<std::atomic<bool>>(false);
 };

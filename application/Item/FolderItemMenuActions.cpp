@@ -1,6 +1,7 @@
 // What the entries of a folder item's menus do with the path they carry, or
 // with the folder itself. Results show as brief notices; the menu stays
 // open unless the entry closed it.
+#include "DropboxManager/DropboxManager.h"
 #include "FolderManager/FolderManager.h"
 #include "Item/FolderItem.h"
 #include "Quorvant/Quorvant.h"
@@ -139,9 +140,9 @@ void FolderItem::shareViaEmail(const std::shared_ptr<platform::MenuItem>& sender
 
 void FolderItem::moveToDropbox(const std::shared_ptr<platform::MenuItem>& sender) {
   const auto path = pathOf(sender);
-  const auto cloud = neighbours().dropboxFolderPath();
-  // The controller's move asks before replacing and reports how it went.
-  if (path && cloud && quorvant) quorvant->moveItems({*path}, *cloud);
+  auto cloud = quorvant ? quorvant->dropboxManager() : nullptr;
+  // The cloud folder's own move asks before replacing and reports how it went.
+  if (path && cloud) (void)cloud->moveFileToDropbox(*path);
 }
 
 void FolderItem::copyToClipboard(const std::shared_ptr<platform::MenuItem>& sender) {

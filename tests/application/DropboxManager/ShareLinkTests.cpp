@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "DropboxManager/CloudServiceConfiguration.h"
@@ -169,9 +170,11 @@ TEST_F(ShareLinkTest, TheServiceFileIsTrustedOnlyWhenNoOneElseCanReadIt) {
 
 TEST(CreateShareLinkOperationTest, TheRequestArgumentsComeInOrderWithoutTheToken) {
   const CloudServiceConfiguration configuration{"api.cloud.test:8443", kGoodToken};
+  // "-q" first: curl reads no ~/.curlrc (whose "verbose" would print the
+  // token); "-sS": no progress meter, errors still shown.
   const std::vector<std::string> expected = {
-      "-X", "POST", "https://api.cloud.test:8443/2/sharing/create_shared_link", "-H", "@-", "-H",
-      "Content-Type: application/json", "-d",
+      "-q", "-sS", "-X", "POST", "https://api.cloud.test:8443/2/sharing/create_shared_link",
+      "-H", "@-", "-H", "Content-Type: application/json", "-d",
       R"({"pending_upload":"file","path":"/a b.txt","short_url":false})", "--max-time", "60"};
   const auto arguments = CreateShareLinkOperation::requestArguments(configuration, "a b.txt");
   EXPECT_EQ(arguments, expected);
@@ -317,6 +320,91 @@ TEST_F(ShareLinkTest, AMissingOrUntrustedConfigurationSendsNoRequest) {
   ::chmod(CloudServiceConfiguration::configurationFilePath().c_str(), 0644);
   EXPECT_FALSE(shareLink("a.txt").link);
   EXPECT_TRUE(requests().empty());
+}
+
+TEST_F(ShareLinkTest, EachRefusedServiceFileIsLoggedByItsReasonNeverWithItsValues) {
+  const std::string path = CloudServiceConfiguration::configurationFilePath();
+  fs::create_directories(fs::path(path).parent_path());
+  auto write = [&](const platform::PlistDictionary& dictionary, mode_t mode = 0600) {
+    fs::remove(path);
+    ASSERT_TRUE(platform::writePlistFile(path, platform::PlistValue(dictionary)));
+    ::chmod(path.c_str(), mode);
+  };
+  const platform::PlistValue host(kHost), token(kGoodToken);
+  struct Case {
+    std::string name;
+    std::function<void()> make;
+    std::string logged;  // empty: trusted, nothing logged
+  };
+  const Case cases[] = {
+      {"missing", [&] { fs::remove(path); }, "is missing"},
+      {"garbage",
+       [&] {
+         fs::remove(path);
+         std::ofstream(path) << "not a property list " << kGoodToken;
+         ::chmod(path.c_str(), 0600);
+       },
+       "is not a readable property list dictionary"},
+      {"readable by others",
+       [&] {
+         write({{"APIHost", host}, {"AccessToken", token}}, 0644);
+       },
+       "is readable by others (mode 644, must be 600)"},
+      {"a link",
+       [&] {
+         write({{"APIHost", host}, {"AccessToken", token}});
+         fs::rename(path, home + "/elsewhere.plist");
+         fs::create_symlink(home + "/elsewhere.plist", path);
+       },
+       "is not a plain file"},
+      {"no key",
+       [&] {
+         write({{"APIHost", host}});
+       },
+       "has no AccessToken string"},
+      {"key of another type",
+       [&] {
+         write({{"APIHost", host}, {"AccessToken", platform::PlistValue(7)}});
+       },
+       "has no AccessToken string"},
+      {"malformed key",
+       [&] {
+         write({{"APIHost", host}, {"AccessToken", platform::PlistValue(kToken)}});
+       },
+       "has a malformed AccessToken"},
+      {"no host",
+       [&] {
+         write({{"AccessToken", token}});
+       },
+       "has no APIHost string"},
+      {"malformed host",
+       [&] {
+         write({{"APIHost", platform::PlistValue("evil.test/" + kGoodToken)},
+                {"AccessToken", token}});
+       },
+       "has a malformed APIHost"},
+      {"trusted",
+       [&] {
+         write({{"APIHost", host}, {"AccessToken", token}});
+       },
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.make();
+    logLines.clear();
+    const bool loaded = CloudServiceConfiguration::load().has_value();
+    EXPECT_EQ(loaded, c.logged.empty());
+    if (c.logged.empty()) {
+      EXPECT_TRUE(logLines.empty());
+      continue;
+    }
+    ASSERT_EQ(logLines.size(), 1u);
+    EXPECT_NE(logLines[0].find("Cloud service configuration " + path + " " + c.logged),
+              std::string::npos)
+        << logLines[0];
+    EXPECT_EQ(logLines[0].find(kToken.substr(0, 20)), std::string::npos) << logLines[0];
+  }
 }
 
 TEST_F(ShareLinkTest, NamesWithQuotesBackslashesAndAccentsGetTheirLinks) {

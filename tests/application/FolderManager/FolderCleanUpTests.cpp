@@ -569,6 +569,43 @@ TEST_F(FolderCleanUpAppTest, NoTickScansWhileThePanelIsUpButAForcedRunDoes) {
   EXPECT_FALSE(fs::exists(folder + "/b.txt")) << "the first tick after it went down";
 }
 
+TEST_F(FolderCleanUpAppTest, QuittingEndsTheScansBeforeTheControllerGoes) {
+  const std::string folder = home + "/Inbox";
+  fs::create_directories(folder);
+  constexpr int kFiles = 1000;
+  for (int i = 0; i < kFiles; ++i) std::ofstream(folder + "/f" + std::to_string(i) + ".txt") << "x";
+  auto left = [&] {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().extension() == ".txt") ++count;
+    return count;
+  };
+  launchAndAllow();
+  auto manager = quorvant->manager<FolderManager>();
+  ASSERT_TRUE(manager);
+  auto item = FolderItem::itemWithFrame(platform::Rect{0, 0, 64, 64}, "Inbox", folder);
+  auto settings = FolderManager::makeDefaultSettings(true)->copy();
+  settings->setManageFiles(true);
+  settings->setManageFilesThresholdMinutes(5);
+  manager->setSettings(settings, *item);
+  settle();
+  ASSERT_EQ(left(), kFiles) << "nothing is old enough yet";
+
+  manager->manageFolderContentsEvenIfQuorvantIsActive(true, true);
+  // Quit while the scan is under way.
+  while (left() == kFiles) std::this_thread::yield();
+  delegate->applicationWillTerminate();
+  const int atQuit = left();
+  EXPECT_GT(atQuit, 0) << "the running scan stops after its current entry";
+  platform::waitUntilIdle();
+  EXPECT_EQ(left(), atQuit) << "a scan went on after the quit";
+  // Nothing starts afterwards either.
+  manager->manageFolderContentsEvenIfQuorvantIsActive(true, true);
+  manager->moveApplicableConentsOfFolderItemNow(*item);
+  platform::waitUntilIdle();
+  EXPECT_EQ(left(), atQuit);
+}
+
 TEST_F(FolderCleanUpAppTest, AStartScansAtOnceWithTheArchivedSettings) {
   const std::string folder = home + "/Inbox";
   fs::create_directories(folder);

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "AppDelegate/MoreMenuItemDelegate.h"
+#include "DropboxManager/DropboxManager.h"
 #include "FolderManager/FolderManager.h"
 #include "Item/FolderItem.h"
 #include "ItemFixture.h"
@@ -580,6 +581,28 @@ TEST_F(FolderItemMenuTest, MovingToApplicationsNeverReplaces) {
   EXPECT_FALSE(fs::exists(home + "/Downloads/Tool.app"));
   EXPECT_TRUE(fs::exists(applications + "/Tool.app/Contents/Info.plist"));
   EXPECT_EQ(notices(), (std::vector<std::string>{"Successfully Moved to Applications Folder"}));
+}
+
+TEST_F(FolderItemMenuTest, MovingToDropboxGoesThroughTheCloudFolderAndItsQuestion) {
+  const std::string cloud = makeFolder("Dropbox");
+  quorvant->dropboxManager()->setDropboxFolderPath(cloud);
+  auto item = folderItem(makeFolder("Docs"));
+  makeFile("Dropbox/report.txt", "old");
+  const std::string source = makeFile("Docs/report.txt", "new");
+  auto entry = MenuItem::make("Move to Dropbox");
+  entry->setRepresentedObject(source);
+  platform::sim::SimInput::shared().queueAnswer("Replace");
+  item->moveToDropbox(entry);
+  EXPECT_EQ(platform::sim::SimEvents::shared().textsOfKind("alert"),
+            (std::vector<std::string>{"Move to Dropbox"}));
+  EXPECT_FALSE(fs::exists(source));
+  std::ifstream moved(cloud + "/report.txt");
+  std::string text;
+  moved >> text;
+  EXPECT_EQ(text, "new");
+  EXPECT_EQ(
+      notices(),
+      (std::vector<std::string>{"The file \"report\" was\rsuccessfully moved to your Dropbox."}));
 }
 
 TEST_F(FolderItemMenuTest, CopyingToTheClipboardReportsHalfASecondLater) {

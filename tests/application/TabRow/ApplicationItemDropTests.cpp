@@ -37,11 +37,6 @@ class ApplicationItemDropTest : public AppTest {
     delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
     advance(1);
   }
-  std::shared_ptr<TabRow> rowShowing(const std::function<bool(const TabRowProvider&)>& kind) {
-    for (const auto& row : delegate->hostView()->tabRows())
-      if (row->provider() && kind(*row->provider())) return row;
-    return nullptr;
-  }
   static std::shared_ptr<Item> itemNamed(const std::shared_ptr<TabRow>& row,
                                          const std::string& name) {
     for (const auto& item : row->items())
@@ -56,18 +51,19 @@ class ApplicationItemDropTest : public AppTest {
 
 TEST_F(ApplicationItemDropTest, FilesDroppedOnAnApplicationItemOpenWithItsApplication) {
   auto view = delegate->hostView();
+  // The first two rows show ours, whatever rows the start made.
   auto custom = CustomProvider::make();
-  auto customRow = view->addTabRowRelativeToTabRow(view->tabRows().front(), 1);
-  ASSERT_TRUE(customRow);
-  customRow->setProvider(custom);
   custom->addCustomItem(ApplicationItem::itemWithFrame({0, 0, 32, 32}, "com.example.b", "Beta",
                                                        "/Applications/Beta.app"));
+  const std::shared_ptr<TabRowProvider> providers[] = {ActiveApplicationsProvider::make(), custom};
+  for (std::size_t i = 0; i < 2; ++i) {
+    if (i < view->tabRows().size())
+      view->tabRows()[i]->setProvider(providers[i]);
+    else
+      view->createTabRowAtIndex(i, providers[i], false);
+  }
   view->arrangeTabRowsWithAnimate(false);
-  show();
-  auto running = rowShowing([](const TabRowProvider& p) {
-    return dynamic_cast<const ActiveApplicationsProvider*>(&p) != nullptr;
-  });
-  ASSERT_TRUE(running);
+  auto running = view->tabRows().at(0), customRow = view->tabRows().at(1);
 
   struct Case {
     std::shared_ptr<TabRow> row;

@@ -14,6 +14,7 @@
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
+#include "platform/Dragging.h"
 #include "platform/FileURL.h"
 #include "platform/ImageView.h"
 #include "platform/OpenPanel.h"
@@ -28,20 +29,27 @@ constexpr double kNoticeDuration = 3.0;
 
 std::shared_ptr<ApplicationItem> ApplicationItem::itemWithFrame(
     platform::Rect frame, const std::optional<std::string>& name, const std::string& path) {
-  return makeWithFrame<ApplicationItem>(frame, name, path);
+  auto item = makeWithFrame<ApplicationItem>(frame, name, path);
+  if (item) item->registerDragTypes();
+  return item;
 }
 
 std::shared_ptr<ApplicationItem> ApplicationItem::itemWithFrame(
     platform::Rect frame, const std::string& bundleIdentifier,
     const std::optional<std::string>& name, const std::string& path) {
   auto item = makeWithFrame<ApplicationItem>(frame, name, path);
-  if (item) item->bundleIdentifier_ = bundleIdentifier;
+  if (item) {
+    item->bundleIdentifier_ = bundleIdentifier;
+    item->registerDragTypes();
+  }
   return item;
 }
 
 std::shared_ptr<ApplicationItem> ApplicationItem::itemWithFrame(
     platform::Rect frame, const platform::PlistDictionary& savedState) {
-  return makeWithState<ApplicationItem>(frame, savedState);
+  auto item = makeWithState<ApplicationItem>(frame, savedState);
+  if (item) item->registerDragTypes();
+  return item;
 }
 
 const ItemClass& ApplicationItem::itemClass() {
@@ -274,6 +282,11 @@ void ApplicationItem::hide() {
 }
 
 // ---------------------------------------------------------------- drops
+
+void ApplicationItem::registerDragTypes() {
+  // Its own view takes file drags, so a file dropped on it is not the row's.
+  if (auto view = itemView()) view->registerForDraggedTypes({platform::kPasteboardTypeFilenames});
+}
 
 bool ApplicationItem::canReceiveDragOperation(platform::DraggingInfo&, std::int32_t dragTypes) {
   return (dragTypes & kDragFlagFileURL) != 0;

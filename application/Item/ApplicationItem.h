@@ -78,6 +78,7 @@ class ApplicationItem : public FileSystemItem, public DragAndDropReceiver {
   bool canReceiveDragOperation(platform::DraggingInfo& drag, std::int32_t dragTypes) override;
   bool receiveDragOperation(platform::DraggingInfo& drag,
                             const std::vector<std::shared_ptr<DragItem>>& dragItems) override;
+  void registerDragTypes();
   bool wantsOwnershipOfReceivedItem(const std::shared_ptr<Item>&) override { return false; }
 
   const std::vector<std::shared_ptr<Window>>& windows() const { return windows_; }

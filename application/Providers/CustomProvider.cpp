@@ -5,6 +5,7 @@
 #include <map>
 
 #include "Item/ButtonItem.h"
+#include "Item/ClipItem.h"
 #include "Item/FileSystemItem.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/DragAndDrop.h"
@@ -471,6 +472,10 @@ std::shared_ptr<Item> CustomProvider::itemFromDragContents(const DragItem& dragI
   }
   if (const auto* cubby = contentsOf<std::shared_ptr<Cubby>>(contents, DragContentsTextCubbyKey))
     return createClipboardItemWithCubby(*cubby);
+  // A clip of the history becomes a named clipboard holding what it holds.
+  if (const auto* clip = contentsOf<std::shared_ptr<Item>>(contents, DragContentsClipItemKey))
+    if (auto clipItem = std::dynamic_pointer_cast<ClipItem>(*clip))
+      if (auto cubby = clipItem->cubbyOfContents()) return createClipboardItemWithCubby(cubby);
   return nullptr;
 }
 

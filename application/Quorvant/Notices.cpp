@@ -43,6 +43,8 @@ std::shared_ptr<platform::Window> Notices::createQuorvantNotification(const std:
   window->setOpaque(false);
   window->setBackgroundColor(platform::Color::clear());
   window->setLevel(platform::kScreenSaverWindowLevel);
+  // Shown above everything, it must not take the clicks meant for what is under it.
+  window->setIgnoresMouseEvents(true);
   window->center();
   window->setBackgroundBlurRadius(settings_ ? static_cast<double>(settings_->backdropBlurPercent())
                                             : 0);

@@ -71,6 +71,18 @@ TEST_F(HotKeyScriptTest, AHomeWithAHotKeysFileKeepsIt) {
   EXPECT_EQ(outcome.status, 0) << outcome.output;
 }
 
+// A first start: the Option-Tab hint lies over the dialog's recorder and lets
+// the clicks through; the dialog stays above the panel and takes the keys.
+TEST_F(HotKeyScriptTest, AHotKeyIsRecordedWhileTheFirstStartHintShows) {
+  auto outcome = runCommandLine(std::string(QUORVANT_EXECUTABLE) + " --home " + home +
+                                "/fresh-home --out " + home + "/out --script " +
+                                QUORVANT_SOURCE_DIR + "/examples/first-start.script 2>&1");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_EQ(outcome.output.find("expectation failed"), std::string::npos) << outcome.output;
+  EXPECT_NE(outcome.output.find("dialog answered \"Set Hot Key\" \"OK\""), std::string::npos)
+      << outcome.output;
+}
+
 TEST(HotKeyScript, ExpectHotkeyFormsParseAndBadOnesNameTheProblem) {
   expectRefused({
       {"expect hotkey \"x\"", "usage: expect hotkey"},

@@ -2,6 +2,8 @@
 // application: a new named clipboard goes to the custom row holding the most
 // of them (a new row when there is none), and a new TextEdit document gets
 // the clip pasted into it.
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "application/AppFixture.h"
@@ -11,7 +13,9 @@
 #include "Item/ClipboardItem.h"
 #include "Providers/CustomProvider.h"
 #include "TabRow/TabRow.h"
+#include "TabRow/DragAndDrop.h"
 #include "common/Clipboard/Cubby.h"
+#include "support/FakeDrag.h"
 #include "platform/FileManager.h"
 #include "platform/PropertyList.h"
 
@@ -103,6 +107,41 @@ TEST_F(ClipRowActionsTest, ANewClipboardGoesToTheRowHoldingStrictlyTheMost) {
     added->loadContents();
     ASSERT_EQ(added->contents()->size(), 1u);
     EXPECT_EQ(added->contents()->front()->state(), textCubby("saved words")->state());
+  }
+}
+
+// A clip dragged out of the history carries its own type: a custom row makes
+// a named clipboard of what the clip holds; a clip whose file is gone adds nothing.
+TEST_F(ClipRowActionsTest, AClipDroppedOnACustomRowBecomesANamedClipboard) {
+  clearCustomRows();
+  auto row = addCustomRow(0);
+  ASSERT_TRUE(row);
+  for (bool fileKept : {true, false}) {
+    SCOPED_TRACE(fileKept);
+    makeClip("dropped words");
+    if (!fileKept) {
+      ASSERT_EQ(::unlink(clip->clipFilePath()->c_str()), 0);
+    }
+    auto pasteboard = std::make_shared<platform::DraggingPasteboard>();
+    auto pasteboardItem = std::make_shared<platform::PasteboardItem>();
+    pasteboardItem->setPropertyList(*clip->pasteboardPropertyListForType(DragTypeClipItem),
+                                    DragTypeClipItem);
+    pasteboard->addItem(pasteboardItem);
+    FakeDrag drag(pasteboard);
+    const auto before = row->customItems().size();
+    ASSERT_TRUE(row->canReceiveDragOperation(drag, kDragFlagClip));
+    EXPECT_FALSE(row->receiveDragOperation(drag, quorvant->getDragItemsOfDragOperation(drag), 0));
+    if (!fileKept) {
+      EXPECT_EQ(row->customItems().size(), before);
+      continue;
+    }
+    ASSERT_EQ(row->customItems().size(), before + 1);
+    auto added = std::dynamic_pointer_cast<ClipboardItem>(row->customItems().front());
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->dragability(), kDragabilityTakeOut);
+    added->loadContents();
+    ASSERT_EQ(added->contents()->size(), 1u);
+    EXPECT_EQ(added->contents()->front()->state(), textCubby("dropped words")->state());
   }
 }
 

@@ -483,10 +483,12 @@ void ScriptServer::serveLoop(int fd, const std::shared_ptr<ScriptServerSession>&
         if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) continue;
         // Out of descriptors or memory: the peer waits in the backlog while
         // the entrance pauses, instead of failing again at once.
-        systemLog(LogLevel::Error, std::string("script entrance cannot accept a connection (") +
-                                       std::strerror(errno) + "); trying again in " +
-                                       seconds(nextAcceptPause) + " s");
+        // The pause starts before it is announced: whoever moves the clock
+        // on reading the line moves it past this pause's end.
+        const std::string reason = std::strerror(errno);
         acceptPausedUntil = clock().now() + nextAcceptPause;
+        systemLog(LogLevel::Error, "script entrance cannot accept a connection (" + reason +
+                                       "); trying again in " + seconds(nextAcceptPause) + " s");
         nextAcceptPause = std::min(nextAcceptPause * 2, kLongestAcceptPause);
         break;
       }

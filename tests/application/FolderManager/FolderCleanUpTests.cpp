@@ -529,7 +529,18 @@ TEST_F(FolderCleanUpTest, RevealingOpensWhereMovedItemsWent) {
                 "\rtell application \"Finder\"\r   activate\r   open trash\rend tell\r"});
 }
 
-class FolderCleanUpAppTest : public InputTest {};
+class FolderCleanUpAppTest : public InputTest {
+ protected:
+  // The folder's files move once they were added five minutes ago.
+  static auto cleanUpAfterFiveMinutes(FolderManager& manager, const std::string& folder) {
+    auto item = FolderItem::itemWithFrame(platform::Rect{0, 0, 64, 64}, "Inbox", folder);
+    auto settings = FolderManager::makeDefaultSettings(true)->copy();
+    settings->setManageFiles(true);
+    settings->setManageFilesThresholdMinutes(5);
+    manager.setSettings(settings, *item);
+    return item;
+  }
+};
 
 TEST_F(FolderCleanUpAppTest, NoTickScansWhileThePanelIsUpButAForcedRunDoes) {
   const std::string folder = home + "/Inbox";
@@ -540,11 +551,7 @@ TEST_F(FolderCleanUpAppTest, NoTickScansWhileThePanelIsUpButAForcedRunDoes) {
   launchAndAllow();
   auto manager = quorvant->manager<FolderManager>();
   ASSERT_TRUE(manager);
-  auto item = FolderItem::itemWithFrame(platform::Rect{0, 0, 64, 64}, "Inbox", folder);
-  auto settings = FolderManager::makeDefaultSettings(true)->copy();
-  settings->setManageFiles(true);
-  settings->setManageFilesThresholdMinutes(5);
-  manager->setSettings(settings, *item);
+  const auto item = cleanUpAfterFiveMinutes(*manager, folder);
 
   delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
   ASSERT_EQ(delegate->state(), 1);
@@ -583,11 +590,7 @@ TEST_F(FolderCleanUpAppTest, QuittingEndsTheScansBeforeTheControllerGoes) {
   launchAndAllow();
   auto manager = quorvant->manager<FolderManager>();
   ASSERT_TRUE(manager);
-  auto item = FolderItem::itemWithFrame(platform::Rect{0, 0, 64, 64}, "Inbox", folder);
-  auto settings = FolderManager::makeDefaultSettings(true)->copy();
-  settings->setManageFiles(true);
-  settings->setManageFilesThresholdMinutes(5);
-  manager->setSettings(settings, *item);
+  const auto item = cleanUpAfterFiveMinutes(*manager, folder);
   settle();
   ASSERT_EQ(left(), kFiles) << "nothing is old enough yet";
 

@@ -183,15 +183,24 @@ TEST_F(ProvidersTest, FrontApplicationWindowsFollowBehindASeparator) {
                                                    "Visual Separator", "Two", "One"}));
 }
 
-TEST_F(ProvidersTest, RecentApplicationsMissingOnDiskGetNoSlot) {
+// The desktop's bundles count though the disk lacks them; a recent entry
+// whose bundle has gone from its place gets no slot.
+TEST_F(ProvidersTest, RecentApplicationsFollowBehindASeparatorWhileInstalled) {
   auto provider = ActiveApplicationsProvider::make();
   provider->setIncludeRecentApplications(true);
-  platform::sim::SimWorkspace::shared().setRecentApplications({"com.example.b"});
+  platform::sim::SimWorkspace::shared().setRecentApplications({"com.example.b", "com.example.c"});
   settle();
-  // Simulated bundles do not lie on disk: nothing is shown, nothing counted.
-  EXPECT_EQ(provider->numberOfItems(), 4u);
+  EXPECT_EQ(provider->numberOfItems(), 7u);
   show(provider);
-  EXPECT_EQ(row->items().size(), 4u);
+  EXPECT_EQ(itemNames(), (std::vector<std::string>{"Alpha", "Finder", "Beta", "Gamma",
+                                                   "Visual Separator", "Beta", "Gamma"}));
+
+  platform::sim::InstalledApplication moved;
+  moved.bundleIdentifier = "com.example.c";
+  moved.name = "Gamma";
+  moved.bundlePath = "/Applications/Moved/Gamma.app";
+  platform::sim::SimWorkspace::shared().addInstalledApplication(moved);
+  EXPECT_EQ(provider->numberOfItems(), 6u);
 }
 
 TEST_F(ProvidersTest, ActiveApplicationsStateIsReadByType) {

@@ -12,4 +12,8 @@ namespace platform {
 // bundles directly inside `folder` in its order. A name appears once.
 std::vector<std::string> applicationFolderEntries(const std::string& folder);
 
+// The names of the desktop's installed bundles directly inside `folder`, in
+// its order, whether or not the disk has them; nothing on disk is read.
+std::vector<std::string> installedBundleNamesInFolder(const std::string& folder);
+
 }  // namespace platform

@@ -16,6 +16,8 @@
 
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
+#include "platform/backend/Backend.h"
+#include "platform/backend/WorkspaceBackend.h"
 
 namespace platform {
 
@@ -23,7 +25,15 @@ bool fileExistsAtPath(const std::string& path) {
   if (path.empty()) return false;
   std::error_code ec;
   if (std::filesystem::exists(path, ec)) return true;
-  return Bundle::bundleWithPath(path).has_value();
+  return Bundle::bundleWithPath(path).has_value() ||
+         backend::workspace().keepsApplicationsFolderAtPath(path);
+}
+
+bool isFolderAtPath(const std::string& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec) ||
+         backend::workspace().keepsApplicationsFolderAtPath(path);
 }
 
 namespace {

@@ -14,6 +14,10 @@ namespace platform {
 
 bool fileExistsAtPath(const std::string& path);
 
+// A folder on disk (links followed), or one the desktop keeps for its
+// applications though the disk may not have it.
+bool isFolderAtPath(const std::string& path);
+
 // Size and dates of a file on disk (links followed).
 struct FileAttributes {
   std::int64_t size = 0;

@@ -115,7 +115,10 @@ std::optional<LSItemInfoFlags> basicFlags(const std::string& path) {
     return kLSItemInfoIsApplication | kLSItemInfoIsPackage | kLSItemInfoIsContainer;
   std::error_code ec;
   fs::file_status status = fs::status(path, ec);
-  if (ec || !fs::exists(status)) return std::nullopt;
+  if (ec || !fs::exists(status)) {
+    if (backend::workspace().keepsApplicationsFolderAtPath(path)) return kLSItemInfoIsContainer;
+    return std::nullopt;
+  }
   if (!fs::is_directory(status)) return kLSItemInfoIsPlainFile;
   LSItemInfoFlags flags = kLSItemInfoIsContainer;
   if (Workspace::shared().isFilePackageAtPath(path)) flags |= kLSItemInfoIsPackage;

@@ -9,6 +9,7 @@
 
 #include "platform/Dispatch.h"
 #include "platform/Drawing.h"
+#include "platform/FileManager.h"
 #include "platform/FileURL.h"
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
@@ -44,9 +45,12 @@ bool hasURLScheme(const std::string& url) {
   return true;
 }
 
+// On disk (a link itself counts), or a bundle or folder the desktop keeps.
 bool pathExists(const std::string& path) {
   std::error_code ec;
-  return !path.empty() && fs::exists(fs::symlink_status(path, ec)) && !ec;
+  if (path.empty()) return false;
+  if (fs::exists(fs::symlink_status(path, ec)) && !ec) return true;
+  return apps().installedApplicationAtPath(path) || apps().keepsApplicationsFolderAtPath(path);
 }
 
 }  // namespace
@@ -362,8 +366,7 @@ void drawDocumentIcon(GraphicsContext& gc, const std::string& extension) {
 
 std::shared_ptr<Image> Workspace::iconForFile(const std::string& path) const {
   auto installed = apps().installedApplicationAtPath(path);
-  std::error_code ec;
-  const bool isDirectory = fs::is_directory(path, ec);
+  const bool isDirectory = isFolderAtPath(path);
   if (installed) {
     auto image = Image::make(Size{128, 128});
     image->draw([&](GraphicsContext& gc) {

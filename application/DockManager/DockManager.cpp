@@ -1,7 +1,6 @@
 #include "DockManager/DockManager.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "Item/FileSystemItem.h"
 #include "Quorvant/Quorvant.h"
@@ -180,9 +179,8 @@ std::vector<DockItem> DockManager::tilesOfSection(const platform::PlistDictionar
 
 platform::PlistValue DockManager::tileForPath(const std::string& path, const std::string& label) {
   // As the desktop spells a URL: a folder's (and a bundle's) ends in "/".
-  std::error_code ec;
   bool directory =
-      std::filesystem::is_directory(path, ec) || platform::Bundle::bundleWithPath(path).has_value();
+      platform::isFolderAtPath(path) || platform::Bundle::bundleWithPath(path).has_value();
   platform::PlistDictionary fileData{
       {kURLString, platform::PlistValue(platform::fileURLWithPath(path, directory))},
       {kURLStringType, platform::PlistValue(kURLStringTypeAbsolute)}};

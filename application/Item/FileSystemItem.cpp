@@ -12,6 +12,7 @@
 #include "platform/AppleScriptRunner.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
+#include "platform/FileManager.h"
 #include "platform/FileURL.h"
 #include "platform/KeyCodes.h"
 #include "platform/Keyboard.h"
@@ -188,9 +189,8 @@ std::vector<std::string> FileSystemItem::writableTypesForPasteboard() const {
 std::optional<platform::PlistValue> FileSystemItem::pasteboardPropertyListForType(
     const std::string& type) const {
   if (type != platform::kPasteboardTypeFileURL || !path_ || path_->empty()) return std::nullopt;
-  std::error_code ec;
   // Made afresh: the path may have been re-pointed since the URL was cached.
-  return platform::PlistValue(platform::fileURLWithPath(*path_, fs::is_directory(*path_, ec)));
+  return platform::PlistValue(platform::fileURLWithPath(*path_, platform::isFolderAtPath(*path_)));
 }
 
 std::shared_ptr<platform::Image> FileSystemItem::getBaseIconImage() {
@@ -282,8 +282,7 @@ bool FileSystemItem::representsApplication() const {
 }
 
 bool FileSystemItem::representsFolder() const {
-  std::error_code ec;
-  return path_ && fs::is_directory(*path_, ec) &&
+  return path_ && platform::isFolderAtPath(*path_) &&
          !platform::Workspace::shared().isFilePackageAtPath(*path_) && !representsApplication();
 }
 

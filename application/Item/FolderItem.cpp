@@ -16,6 +16,7 @@
 #include "TabRow/DragItem.h"
 #include "common/Settings.h"
 #include "common/Utilities/Utilities.h"
+#include "platform/ApplicationFolders.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
 #include "platform/Dragging.h"
@@ -111,23 +112,30 @@ struct ListedEntry {
 std::vector<ListedEntry> listVisibleEntries(const std::string& folder) {
   std::vector<ListedEntry> entries;
   // One level, in the file system's order; links are listed, never entered.
-  DIR* directory = ::opendir(folder.c_str());
-  if (!directory) return entries;
   // The root's entries are "/NAME", not "//NAME".
   const std::string prefix = !folder.empty() && folder.back() == '/' ? folder : folder + "/";
   // Invisibility is a rule of names: nothing is examined per entry but the
   // few the folder's ".hidden" lists.
   const platform::InvisibleNames invisibleNames(folder);
-  while (const dirent* entry = ::readdir(directory)) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::string path = prefix + name;
-    // A link to nothing cannot be examined; it stays unless a dot name hides it.
-    const bool invisible = invisibleNames.contains(name) &&
-                           (name.front() == '.' || platform::copyItemInfoForPath(path).has_value());
-    if (!invisible) entries.push_back({std::move(path), entry->d_type});
+  // The desktop's application bundles are entries of their folder, on disk or not.
+  std::vector<std::string> bundleNames = platform::installedBundleNamesInFolder(folder);
+  std::unordered_set<std::string> listedNames;
+  if (DIR* directory = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(directory)) {
+      const std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      std::string path = prefix + name;
+      // A link to nothing cannot be examined; it stays unless a dot name hides it.
+      const bool invisible = invisibleNames.contains(name) &&
+                             (name.front() == '.' || platform::copyItemInfoForPath(path).has_value());
+      if (!invisible) entries.push_back({std::move(path), entry->d_type});
+      if (!bundleNames.empty()) listedNames.insert(name);
+    }
+    ::closedir(directory);
   }
-  ::closedir(directory);
+  for (const auto& name : bundleNames)
+    if (!invisibleNames.contains(name) && listedNames.insert(name).second)
+      entries.push_back({prefix + name, DT_UNKNOWN});
   return entries;
 }
 

@@ -1,7 +1,6 @@
 #include "Providers/ActiveApplicationsProvider.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "AppDelegate/AppDelegate.h"
 #include "Item/ApplicationItem.h"
@@ -14,6 +13,7 @@
 #include "WindowManager/WindowManager.h"
 #include "common/Settings.h"
 #include "platform/Bundle.h"
+#include "platform/FileManager.h"
 #include "platform/ProcessManager.h"
 
 namespace {
@@ -184,9 +184,8 @@ ActiveApplicationsProvider::shownRecentApplications() const {
   std::vector<std::shared_ptr<RecentApplication>> shown;
   auto manager = quorvant ? quorvant->applicationManager() : nullptr;
   if (!includeRecentApplications_ || !manager) return shown;
-  std::error_code ec;
   for (const auto& recent : manager->recentApplications())
-    if (recent && std::filesystem::exists(recent->bundlePath, ec)) shown.push_back(recent);
+    if (recent && platform::fileExistsAtPath(recent->bundlePath)) shown.push_back(recent);
   return shown;
 }
 

@@ -171,8 +171,12 @@ bool CustomProvider::addFileSystemItemAtPath(const std::string& path) {
   return addCustomItem(createFileSystemItemAtPath(path));
 }
 
-std::shared_ptr<Item> CustomProvider::createFileSystemItemAtPath(const std::string& path) {
-  if (!quorvant || path.empty()) return nullptr;
+std::shared_ptr<Item> CustomProvider::createFileSystemItemAtPath(const std::string& givenPath) {
+  if (!quorvant || givenPath.empty()) return nullptr;
+  // A folder's or a bundle's URL ends in "/": the item keeps the bare path,
+  // named by its last component.
+  std::string path = givenPath;
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
   auto item = quorvant->createFileSystemItemWithFrame(
       kNewItemFrame, Quorvant::fileNameFromFullPath(path, false), path);
   setItemAttributes(item);

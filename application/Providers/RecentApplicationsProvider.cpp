@@ -1,13 +1,13 @@
 #include "Providers/RecentApplicationsProvider.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "ApplicationManager/ApplicationManager.h"
 #include "Item/ApplicationItem.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
 #include "platform/Bundle.h"
+#include "platform/FileManager.h"
 
 std::shared_ptr<RecentApplicationsProvider> RecentApplicationsProvider::make() {
   auto provider = std::make_shared<RecentApplicationsProvider>();
@@ -64,9 +64,8 @@ bool RecentApplicationsProvider::recentApplicationIsExempt(
 void RecentApplicationsProvider::createItemsWithSize(platform::Size size) {
   const platform::Rect frame(0, 0, size.width, size.height);
   for (const auto& application : recentApplications_) {
-    // On disk, as the running applications row asks.
-    std::error_code ec;
-    if (!std::filesystem::exists(application->bundlePath, ec)) continue;
+    // Still installed, as the running applications row asks.
+    if (!platform::fileExistsAtPath(application->bundlePath)) continue;
     auto item = ApplicationItem::itemWithFrame(frame, application->name, application->bundlePath);
     if (!item) continue;
     item->setRepresentedObject(application);

@@ -85,6 +85,9 @@ class WorkspaceBackend {
 
   virtual std::string operatingSystemVersionString() const = 0;
   virtual std::string applicationsFolderPath() const { return "/Applications"; }
+  // A folder the desktop keeps for its applications whether or not the disk
+  // has it: the applications folder and each folder holding a bundle it knows.
+  virtual bool keepsApplicationsFolderAtPath(const std::string& /*path*/) const { return false; }
   // A program opened a document: desktops that keep a recent documents list
   // add it there.
   virtual void documentWasOpened(const std::string& /*path*/,

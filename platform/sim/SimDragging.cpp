@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 
+#include "platform/Bundle.h"
+#include "platform/FileManager.h"
 #include "platform/FileURL.h"
 #include "platform/Pasteboard.h"
 #include "platform/sim/SimInput.h"
@@ -61,14 +62,14 @@ std::shared_ptr<DraggingPasteboard> outsidePasteboard(OutsideDropKind kind,
           skip(path, "not an absolute path");
           continue;
         }
-        std::error_code error;
-        const auto status = std::filesystem::status(path, error);
-        if (error || !std::filesystem::exists(status)) {
+        // The desktop's application bundles and their folders count, on disk or not.
+        if (!fileExistsAtPath(path)) {
           skip(path, "no such file");
           continue;
         }
+        const bool isBundle = Bundle::bundleWithPath(path).has_value();
         auto item = std::make_shared<PasteboardItem>();
-        item->setString(fileURLWithPath(path, std::filesystem::is_directory(status)),
+        item->setString(fileURLWithPath(path, isBundle || isFolderAtPath(path)),
                         kPasteboardTypeFileURL);
         items.push_back(item);
         paths.emplace_back(path);

@@ -468,6 +468,21 @@ std::string SimWorkspace::applicationsFolderPath() const {
   return applicationsFolder_;
 }
 
+bool SimWorkspace::keepsApplicationsFolderAtPath(const std::string& path) const {
+  std::string folder = path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.empty() || folder.front() != '/') return false;
+  std::lock_guard lock(mutex_);
+  if (folder == applicationsFolder_) return true;
+  for (const auto& a : installed_) {
+    const auto slash = a.bundlePath.rfind('/');
+    if (slash != std::string::npos && slash > 0 && a.bundlePath.compare(0, slash, folder) == 0 &&
+        slash == folder.size())
+      return true;
+  }
+  return false;
+}
+
 void SimWorkspace::setInfoDictionaryValue(const std::string& key, const PlistValue& value) {
   std::lock_guard lock(mutex_);
   info_[key] = value;

@@ -86,6 +86,7 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
   // "/Applications" unless the desktop file puts it elsewhere.
   void setApplicationsFolderPath(const std::string& path);
   std::string applicationsFolderPath() const override;
+  bool keepsApplicationsFolderAtPath(const std::string& path) const override;
 
   // This program's Info.plist values (CFBundleShortVersionString, ...).
   void setInfoDictionaryValue(const std::string& key, const PlistValue& value);

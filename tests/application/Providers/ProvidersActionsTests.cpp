@@ -84,7 +84,7 @@ class ProviderActionsTest : public ItemTest {
   std::shared_ptr<TabRow> row;
 };
 
-TEST_F(ProviderActionsTest, RecentApplicationsOnDiskFollowBehindASeparator) {
+TEST_F(ProviderActionsTest, RecentApplicationsFollowBehindASeparator) {
   auto provider = ActiveApplicationsProvider::make();
   SimWorkspace::shared().setRecentApplications({"com.example.d", "com.example.b", "com.example.a"});
   settle();
@@ -93,9 +93,10 @@ TEST_F(ProviderActionsTest, RecentApplicationsOnDiskFollowBehindASeparator) {
 
   provider->includeRecentApplicationsSelected();
   advance(0.1);
-  // Beta's bundle is not on disk; a running application may stand in both parts.
+  // Beta's bundle is the desktop's, not on disk; a running application may
+  // stand in both parts.
   EXPECT_EQ(itemNames(), (std::vector<std::string>{"Alpha", "Finder", "Beta", "Gamma",
-                                                   "Visual Separator", "Delta", "Alpha"}));
+                                                   "Visual Separator", "Delta", "Beta", "Alpha"}));
   auto delta = std::dynamic_pointer_cast<ApplicationItem>(row->items()[5]);
   ASSERT_TRUE(delta);
   EXPECT_EQ(delta->path(), home + "/Applications/Delta.app");

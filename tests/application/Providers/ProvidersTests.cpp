@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ApplicationManager/ApplicationManager.h"
 #include "Item/ApplicationItem.h"
 #include "Item/ItemView.h"
@@ -12,6 +14,7 @@
 #include "WindowManager/WindowManager.h"
 #include "common/Settings.h"
 #include "application/Item/ItemFixture.h"
+#include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimWindowServer.h"
 
@@ -183,15 +186,24 @@ TEST_F(ProvidersTest, FrontApplicationWindowsFollowBehindASeparator) {
                                                    "Visual Separator", "Two", "One"}));
 }
 
-TEST_F(ProvidersTest, RecentApplicationsMissingOnDiskGetNoSlot) {
+// The desktop's bundles count though the disk lacks them; a recent entry
+// whose bundle has gone from its place gets no slot.
+TEST_F(ProvidersTest, RecentApplicationsFollowBehindASeparatorWhileInstalled) {
   auto provider = ActiveApplicationsProvider::make();
   provider->setIncludeRecentApplications(true);
-  platform::sim::SimWorkspace::shared().setRecentApplications({"com.example.b"});
+  platform::sim::SimWorkspace::shared().setRecentApplications({"com.example.b", "com.example.c"});
   settle();
-  // Simulated bundles do not lie on disk: nothing is shown, nothing counted.
-  EXPECT_EQ(provider->numberOfItems(), 4u);
+  EXPECT_EQ(provider->numberOfItems(), 7u);
   show(provider);
-  EXPECT_EQ(row->items().size(), 4u);
+  EXPECT_EQ(itemNames(), (std::vector<std::string>{"Alpha", "Finder", "Beta", "Gamma",
+                                                   "Visual Separator", "Beta", "Gamma"}));
+
+  platform::sim::InstalledApplication moved;
+  moved.bundleIdentifier = "com.example.c";
+  moved.name = "Gamma";
+  moved.bundlePath = "/Applications/Moved/Gamma.app";
+  platform::sim::SimWorkspace::shared().addInstalledApplication(moved);
+  EXPECT_EQ(provider->numberOfItems(), 6u);
 }
 
 TEST_F(ProvidersTest, ActiveApplicationsStateIsReadByType) {
@@ -355,6 +367,33 @@ TEST_F(WindowsRowTest, StateIsReadByType) {
   EXPECT_FALSE(provider->includeHiddenWindows());
   EXPECT_TRUE(provider->includeApplicationSeparators());
   EXPECT_EQ(provider->state().size(), 5u);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped desktops keep their bundles in "/Applications", off this disk:
+// the running applications row's recent section still holds every one the
+// recent list names.
+class ShippedDesktopProvidersTest : public ItemTest {};
+
+TEST_F(ShippedDesktopProvidersTest, TheRecentSectionShowsTheDesktopsRecentApplications) {
+  for (const char* desktop : {"desktop.json", "providers-cloud.json", "providers-tags.json"}) {
+    SCOPED_TRACE(desktop);
+    auto loaded =
+        platform::sim::loadDesktopFile(std::string(QUORVANT_SOURCE_DIR) + "/examples/" + desktop);
+    ASSERT_TRUE(loaded) << loaded.error().description;
+    quorvant->applicationManager()->updateRecentApplications();
+    settle();
+    const auto recent = quorvant->applicationManager()->recentApplications();
+    ASSERT_FALSE(recent.empty());
+    auto provider = ActiveApplicationsProvider::make();
+    provider->updateProcesses();
+    const auto without = provider->numberOfItems();
+    provider->setIncludeRecentApplications(true);
+    EXPECT_EQ(provider->numberOfItems(), without + recent.size() + 1);
+  }
 }
 
 }  // namespace

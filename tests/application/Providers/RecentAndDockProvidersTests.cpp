@@ -154,7 +154,9 @@ TEST_F(RecentApplicationsTest, ClearIsAlwaysOfferedAndAlwaysRefreshes) {
 
 TEST_F(RecentApplicationsTest, AGoneBundleIsCountedButGetsNoItem) {
   auto provider = RecentApplicationsProvider::make();
+  // Beta moves elsewhere: the recent list still names its old place.
   fs::remove_all(beta);
+  installOnDisk("com.example.b", "Beta Moved");
   EXPECT_EQ(provider->numberOfItems(), 3u);
   show(provider);
   EXPECT_EQ(itemNames(), (std::vector<std::string>{"Gamma", "Alpha"}));
@@ -163,6 +165,15 @@ TEST_F(RecentApplicationsTest, AGoneBundleIsCountedButGetsNoItem) {
   auto item = ApplicationItem::itemWithFrame(kFrame, "Plain", plain);
   provider->excludeItem(item);
   EXPECT_TRUE(provider->exemptApplicationBundleIdentifiers().empty());
+}
+
+TEST_F(RecentApplicationsTest, BundlesTheDesktopKeepsOffTheDiskAreShown) {
+  installApplication("com.example.d", "Delta");
+  platform::sim::SimWorkspace::shared().setRecentApplications({"com.example.d", "com.example.a"});
+  settle();
+  auto provider = RecentApplicationsProvider::make();
+  show(provider);
+  EXPECT_EQ(itemNames(), (std::vector<std::string>{"Delta", "Alpha"}));
 }
 
 TEST_F(RecentApplicationsTest, ALaunchElsewhereRefreshesTheRow) {

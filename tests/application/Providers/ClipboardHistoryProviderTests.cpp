@@ -65,6 +65,16 @@ class ClipboardHistoryTest : public ItemTest {
     ASSERT_TRUE(ws.launch("com.apple.TextEdit"));
     ASSERT_TRUE(ws.activate("com.apple.TextEdit"));
   }
+  // The history listens, and the user's own text is on the clipboard (not a
+  // clip: it was there before); answers the clips there are.
+  std::vector<std::string> listenWithTheUsersOwnTextCopied() {
+    manager->setHistoryCaptureMode(1);
+    auto board = platform::Pasteboard::general();
+    board->clearContents();
+    board->setString("the user's own", "public.utf8-plain-text");
+    advance(1.0);
+    return manager->pathsToClipFilesOfTypes(kClipTypeAll, 100);
+  }
   std::string seedText(const std::string& name, const std::string& text, double created) {
     return seed(name, "public.utf8-plain-text", bytes(text), created);
   }
@@ -372,12 +382,8 @@ TEST_F(ClipboardHistoryTest, PastingLeavesTheClipboardAndHistoryAsTheyWere) {
   ASSERT_NO_FATAL_FAILURE(bringTextEditToFront());
   platform::sim::SimWorkspace::shared().setAccessibilityTrusted(true);
   const std::string path = seedText("p.textclip", "pasted text", 1);
-  manager->setHistoryCaptureMode(1);
+  const auto before = listenWithTheUsersOwnTextCopied();
   auto board = platform::Pasteboard::general();
-  board->clearContents();
-  board->setString("the user's own", "public.utf8-plain-text");
-  advance(1.0);
-  const auto before = manager->pathsToClipFilesOfTypes(kClipTypeAll, 100);
   ASSERT_EQ(before.size(), 2u);
 
   auto clip = ClipItem::itemWithFrame(kFrame);
@@ -400,12 +406,8 @@ TEST_F(ClipboardHistoryTest, ShowingInPreviewAndQuickPastesLeaveTheHistoryListen
   const std::string image =
       seed("i.imageclip", "public.png", bytes(*platform::Image::make({8, 8})->pngData()), 1);
   const std::string text = seedText("p.textclip", "pasted text", 2);
-  manager->setHistoryCaptureMode(1);
+  const auto before = listenWithTheUsersOwnTextCopied();
   auto board = platform::Pasteboard::general();
-  board->clearContents();
-  board->setString("the user's own", "public.utf8-plain-text");
-  advance(1.0);
-  const auto before = manager->pathsToClipFilesOfTypes(kClipTypeAll, 100);
 
   auto picture = ClipItem::itemWithFrame(kFrame);
   picture->setClipFilePath(image);

@@ -267,6 +267,12 @@ Result<void> noteRecentDocumentOpened(const std::string& path, const std::string
     const Span old = wholeLines(text, layout->bookmark);
     edited.erase(old.begin, old.end - old.begin);
   }
+  // A list GLib takes but the program's reader does not (a NUL inside, say)
+  // is left as it was rather than edited into one nobody reads.
+  auto readBack = recentDocumentsFromData(edited);
+  if (!readBack || std::none_of(readBack->begin(), readBack->end(),
+                                [&](const RecentDocumentItem& item) { return item.path == path; }))
+    return unreadable("the edited list would not read back");
   const std::string file = recentDocumentsFilePath();
   return writeFileAtomically(file, edited.data(), edited.size());
 }

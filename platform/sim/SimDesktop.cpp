@@ -37,6 +37,7 @@
 #include "platform/sim/SimPictures.h"
 #include "platform/sim/SimRecentDocuments.h"
 #include "platform/sim/SimScreens.h"
+#include "platform/sim/SimApplicationMenus.h"
 #include "platform/sim/SimSidebar.h"
 #include "platform/sim/SimSpeech.h"
 #include "platform/sim/SimWindowServer.h"
@@ -61,6 +62,7 @@ struct AppEntry {
   bool running = false;
   bool hidden = false;
   std::vector<WindowSpec> windows;
+  std::vector<ApplicationMenuEntry> menus;
 };
 
 struct PictureSpec {
@@ -691,7 +693,7 @@ class Reader {
       const json& a = j[i];
       if (!object(a, where,
                   {"bundleIdentifier", "name", "path", "color", "initials", "backgroundOnly",
-                   "uiElement", "running", "hidden", "windows"}))
+                   "uiElement", "running", "hidden", "windows", "menus"}))
         return false;
       AppEntry entry;
       InstalledApplication& app = entry.installed;
@@ -765,7 +767,37 @@ class Reader {
           entry.windows.push_back(std::move(window));
         }
       }
+      if (a.contains("menus") && !menuEntries(a["menus"], where + ".menus", 0, entry.menus))
+        return false;
       d.apps.push_back(std::move(entry));
+    }
+    return true;
+  }
+
+  // "menus": [{"title", "items": ["Entry", "-", {"title", "items": [...]}]}];
+  // the top level holds menus only, each with its entries.
+  bool menuEntries(const json& j, const std::string& where, int depth,
+                   std::vector<ApplicationMenuEntry>& out) {
+    constexpr int kMaximumMenuDepth = 16;
+    if (!j.is_array()) return fail(where, "expected a list");
+    if (depth > kMaximumMenuDepth) return fail(where, "menus nest too deep");
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      std::string w = where + "[" + std::to_string(i) + "]";
+      ApplicationMenuEntry entry;
+      if (j[i].is_string() && depth > 0) {
+        if (!string(j[i], w, entry.title)) return false;
+        if (entry.title.empty()) return fail(w, "expected a title");
+        out.push_back(std::move(entry));
+        continue;
+      }
+      if (!object(j[i], w, {"title", "items"})) return false;
+      if (!j[i].contains("title")) return fail(w, "missing \"title\"");
+      if (!string(j[i]["title"], w + ".title", entry.title)) return false;
+      if (entry.title.empty()) return fail(w + ".title", "expected a title");
+      if (!j[i].contains("items")) return fail(w, "missing \"items\"");
+      entry.hasSubmenu = true;
+      if (!menuEntries(j[i]["items"], w + ".items", depth + 1, entry.items)) return false;
+      out.push_back(std::move(entry));
     }
     return true;
   }
@@ -1373,7 +1405,11 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
 
   // The desktop exists before the program starts: nothing here is news.
   ws.setNotificationsSuppressed(true);
-  for (auto& app : d.apps) ws.addInstalledApplication(app.installed);
+  for (auto& app : d.apps) {
+    ws.addInstalledApplication(app.installed);
+    if (!app.menus.empty())
+      SimApplicationMenus::shared().setMenus(app.installed.bundleIdentifier, app.menus);
+  }
   for (auto& app : d.apps) {
     if (!app.running) continue;
     auto launched = ws.launch(app.installed.bundleIdentifier, false, app.hidden);
@@ -1455,6 +1491,7 @@ void resetDesktop() {
   SimWindowServer::shared().reset();
   SimWorkspace::shared().reset();
   SimEvents::shared().clear();
+  SimApplicationMenus::shared().reset();
   SimSpeech::shared().reset();
   SimVolumes::shared().reset();
   SimCalendar::shared().reset();

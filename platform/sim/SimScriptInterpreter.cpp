@@ -6,12 +6,18 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
 
 #include "platform/Alert.h"
+#include "platform/Clock.h"
 #include "platform/Dispatch.h"
 #include "platform/Paths.h"
 #include "platform/Workspace.h"
 #include "platform/KeyCodes.h"
+#include "platform/ScriptCommands.h"
+#include "platform/sim/SimApplicationMenus.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimPaste.h"
 #include "platform/sim/SimWindowServer.h"
@@ -30,6 +36,13 @@ const std::string kDockIdentifier = "com.apple.dock";
 constexpr long kAppleScriptParameterError = -50;
 constexpr long kAppleScriptNoUserInteractionError = -1713;
 constexpr long kFinderOperationError = -8003;
+constexpr long kAppleScriptStackOverflowError = -2706;
+constexpr long kAppleScriptParametersMismatchError = -1721;
+constexpr long kAppleScriptTimedOutError = -1712;
+// Handlers call handlers this deep at most, and statements and expressions
+// nest this deep in all, so a runaway script ends in an error, not a crash.
+constexpr int kMaximumCallDepth = 100;
+constexpr int kMaximumNesting = 300;
 
 // The self-addressed alert of `display alert`.
 struct ScriptAlert {
@@ -63,8 +76,21 @@ std::optional<std::string> runScriptAlert(const ScriptAlert& alert) {
   return it->second;
 }
 
+// An element of System Events' UI scripting: a process, its menu bar, a
+// menu bar item, a menu or a menu entry.
+struct UiElement {
+  enum class K { Process, MenuBar, MenuBarItem, Menu, MenuItem };
+  K k = K::Process;
+  std::string bundleIdentifier;
+  std::string processName;
+  std::vector<std::string> path;  // menu bar item title, then entry titles
+  std::vector<ApplicationMenuEntry> entries;  // of a menu bar item, menu or entry
+  bool hasSubmenu = false;
+};
+
 struct Value {
   AppleEventDescriptor d;
+  std::optional<UiElement> ui;
   std::optional<std::string> paneId;    // a System Preferences pane
   std::optional<std::string> filePath;  // a file object (`POSIX file`)
 };
@@ -81,6 +107,10 @@ struct Context {
 class Runner {
  public:
   std::variant<std::optional<Value>, RunError> run(const std::vector<Stmt>& statements) {
+    // Handlers are known before the first line runs.
+    for (const auto& s : statements)
+      if (s.k == Stmt::K::Handler) handlers_.emplace(s.name, &s);
+    frames_.emplace_back();
     Context top;
     auto result = block(statements, top);
     if (error_) return *error_;
@@ -91,6 +121,7 @@ class Runner {
   std::optional<Value> block(const std::vector<Stmt>& body, const Context& ctx) {
     std::optional<Value> last;
     for (const auto& s : body) {
+      if (s.k == Stmt::K::Handler || s.k == Stmt::K::Local) continue;
       last = statement(s, ctx);
       if (error_ || returned_) break;
     }
@@ -242,8 +273,55 @@ class Runner {
     return std::nullopt;
   }
 
+  // Counts one level of nesting while it lives.
+  struct Nested {
+    explicit Nested(int& depth) : depth_(depth) { ++depth_; }
+    ~Nested() { --depth_; }
+    Nested(const Nested&) = delete;
+    Nested& operator=(const Nested&) = delete;
+    int& depth_;
+  };
+
+  std::map<std::string, Value>& variables() { return frames_.back(); }
+
   std::optional<Value> statement(const Stmt& s, const Context& ctx) {
+    Nested nested(nesting_);
+    if (nesting_ > kMaximumNesting)
+      return fail(kAppleScriptStackOverflowError, "Stack overflow.", ctx, s.offset, s.length);
     switch (s.k) {
+      case Stmt::K::Handler:
+      case Stmt::K::Local:
+        return std::nullopt;
+      case Stmt::K::SetList: {
+        auto v = eval(s.values.front(), ctx);
+        if (!v) return std::nullopt;
+        if (v->d.kind() != AppleEventDescriptor::Kind::List ||
+            v->d.numberOfItems() < static_cast<long>(s.names.size()))
+          return fail(kAppleScriptCannotGetError,
+                      "Can't get item " + std::to_string(s.names.size()) + " of the value.", ctx,
+                      s.offset, s.length);
+        for (std::size_t i = 0; i < s.names.size(); ++i) {
+          Value item;
+          item.d = v->d.descriptorAtIndex(static_cast<long>(i) + 1);
+          variables()[s.names[i]] = item;
+        }
+        return v;
+      }
+      case Stmt::K::If: {
+        auto condition = eval(s.values.front(), ctx);
+        if (!condition) return std::nullopt;
+        if (condition->d.kind() != AppleEventDescriptor::Kind::Boolean)
+          return fail(kAppleScriptCannotCoerceError, "Can't make the value into type boolean.",
+                      ctx, s.offset, s.length);
+        return block(condition->d == AppleEventDescriptor::boolean(true) ? s.body : s.elseBody,
+                     ctx);
+      }
+      case Stmt::K::Click:
+        return click(s, ctx);
+      case Stmt::K::ShellScript:
+        return shellScript(s, ctx);
+      case Stmt::K::Command:
+        return command(s, ctx);
       case Stmt::K::Tell: {
         auto inner = enter(s.target, ctx, s);
         if (!inner) return std::nullopt;
@@ -252,7 +330,7 @@ class Runner {
       }
       case Stmt::K::Set: {
         auto v = eval(s.values.front(), ctx);
-        if (v) variables_[s.name] = *v;
+        if (v) variables()[s.name] = *v;
         return v;
       }
       case Stmt::K::Return: {
@@ -264,8 +342,10 @@ class Runner {
       case Stmt::K::Expression: {
         const Expr& e = s.values.front();
         // A lone word that names no variable is a command this runner does not know.
-        if (e.k == Expr::K::Variable && !variables_.count(e.text))
+        if (e.k == Expr::K::Variable && !variables().count(e.text)) {
+          if (isOwnCommand(e.written, ctx)) return runOwnCommand(e.written, nullptr, ctx, s);
           return notUnderstood(e.written, ctx, s);
+        }
         return eval(e, ctx);
       }
       case Stmt::K::Unknown:
@@ -485,10 +565,305 @@ class Runner {
     return answer;
   }
 
+  // ---- Handlers ---------------------------------------------------------------
+
+  std::optional<Value> call(const Expr& e, const Context& ctx) {
+    auto it = handlers_.find(e.text);
+    if (it == handlers_.end())
+      return fail(kAppleScriptNotUnderstoodError, "\"" + e.written + "\" is not understood.", ctx,
+                  e.offset, e.length);
+    // Without `my`, a call inside a tell block goes to the told application.
+    if (!e.boolean && ctx.k != Context::K::TopLevel)
+      return fail(kAppleScriptNotUnderstoodError, "Can't continue " + e.written + ".", ctx,
+                  e.offset, e.length);
+    const Stmt& handler = *it->second;
+    if (handler.names.size() != e.items.size())
+      return fail(kAppleScriptParametersMismatchError,
+                  "The parameters of " + e.written + " don't match.", ctx, e.offset, e.length);
+    std::map<std::string, Value> frame;
+    for (std::size_t i = 0; i < e.items.size(); ++i) {
+      auto argument = eval(e.items[i], ctx);
+      if (!argument) return std::nullopt;
+      frame[handler.names[i]] = std::move(*argument);
+    }
+    if (callDepth_ >= kMaximumCallDepth)
+      return fail(kAppleScriptStackOverflowError, "Stack overflow.", ctx, e.offset, e.length);
+    ++callDepth_;
+    frames_.push_back(std::move(frame));
+    auto result = block(handler.body, Context{});
+    frames_.pop_back();
+    --callDepth_;
+    returned_ = false;
+    if (error_) return std::nullopt;
+    return result;
+  }
+
+  // ---- Values -----------------------------------------------------------------
+
+  static bool isNumber(const AppleEventDescriptor& d) {
+    return d.kind() == AppleEventDescriptor::Kind::Integer ||
+           d.kind() == AppleEventDescriptor::Kind::Real;
+  }
+
+  // Numbers compare by value, texts without regard to case.
+  std::optional<Value> compare(const Expr& e, const Context& ctx) {
+    auto left = eval(e.items[0], ctx);
+    if (!left) return std::nullopt;
+    auto right = eval(e.items[1], ctx);
+    if (!right) return std::nullopt;
+    const auto& a = left->d;
+    const auto& b = right->d;
+    int order = 0;  // -1, 0, 1
+    bool ordered = true;
+    if (isNumber(a) && isNumber(b)) {
+      double x = *a.doubleValue(), y = *b.doubleValue();
+      order = x < y ? -1 : (x > y ? 1 : 0);
+    } else if (a.kind() == AppleEventDescriptor::Kind::Text &&
+               b.kind() == AppleEventDescriptor::Kind::Text) {
+      int c = lowered(*a.stringValue()).compare(lowered(*b.stringValue()));
+      order = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    } else {
+      ordered = false;
+      order = a == b ? 0 : 1;
+    }
+    bool answer = false;
+    if (e.text == "=") {
+      answer = order == 0;
+    } else if (e.text == "!=") {
+      answer = order != 0;
+    } else if (!ordered) {
+      return fail(kAppleScriptCannotCoerceError, "Can't compare the values.", ctx, e.offset,
+                  e.length);
+    } else if (e.text == "<") {
+      answer = order < 0;
+    } else if (e.text == ">") {
+      answer = order > 0;
+    } else if (e.text == "<=") {
+      answer = order <= 0;
+    } else {
+      answer = order >= 0;
+    }
+    Value v;
+    v.d = AppleEventDescriptor::boolean(answer);
+    return v;
+  }
+
+  std::optional<Value> lengthOf(const Expr& e, const Context& ctx) {
+    if (e.of.empty())
+      return fail(kAppleScriptCannotGetError, "Can't get length.", ctx, e.offset, e.length);
+    auto of = eval(e.of.front(), ctx);
+    if (!of) return std::nullopt;
+    Value v;
+    if (of->d.kind() == AppleEventDescriptor::Kind::List) {
+      v.d = AppleEventDescriptor::integer(of->d.numberOfItems());
+    } else if (of->d.kind() == AppleEventDescriptor::Kind::Text) {
+      std::int64_t characters = 0;
+      const std::string text = *of->d.stringValue();
+      for (unsigned char c : text)
+        if ((c & 0xC0) != 0x80) ++characters;
+      v.d = AppleEventDescriptor::integer(characters);
+    } else {
+      return fail(kAppleScriptCannotGetError, "Can't get length of the value.", ctx, e.offset,
+                  e.length);
+    }
+    return v;
+  }
+
+  std::optional<Value> element(const Expr& e, const Context& ctx) {
+    std::optional<Value> container;
+    if (!e.of.empty()) {
+      container = eval(e.of.front(), ctx);
+      if (!container) return std::nullopt;
+    }
+    auto selector = eval(e.items[0], ctx);
+    if (!selector) return std::nullopt;
+    if (e.text == "item") return listItems(e, *selector, container, ctx);
+    if (e.boolean)
+      return fail(kAppleScriptCannotGetError, "Can't get a range of " + e.text + " elements.", ctx,
+                  e.offset, e.length);
+    return uiElement(e, *selector, container, ctx);
+  }
+
+  // `item N of LIST`, `items I through J of LIST`; negative places count from the end.
+  std::optional<Value> listItems(const Expr& e, const Value& selector,
+                                 const std::optional<Value>& container, const Context& ctx) {
+    if (!container || container->d.kind() != AppleEventDescriptor::Kind::List)
+      return fail(kAppleScriptCannotGetError, "Can't get item of the value.", ctx, e.offset,
+                  e.length);
+    const long count = container->d.numberOfItems();
+    auto place = [&](const Value& v) -> std::optional<long> {
+      auto n = integerOf(v);
+      if (!n) return std::nullopt;
+      long p = *n < 0 ? count + 1 + *n : *n;
+      if (p < 1 || p > count) return std::nullopt;
+      return p;
+    };
+    auto first = place(selector);
+    std::optional<long> last = first;
+    if (e.boolean) {
+      auto end = eval(e.items[1], ctx);
+      if (!end) return std::nullopt;
+      last = place(*end);
+    }
+    if (!first || !last)
+      return fail(kAppleScriptCannotGetError,
+                  std::string(e.boolean ? "Can't get items" : "Can't get item") + " of a list of " +
+                      std::to_string(count) + " items.",
+                  ctx, e.offset, e.length);
+    Value v;
+    if (!e.boolean) {
+      v.d = container->d.descriptorAtIndex(*first);
+      return v;
+    }
+    std::vector<AppleEventDescriptor> items;
+    for (long i = std::min(*first, *last); i <= std::max(*first, *last); ++i)
+      items.push_back(container->d.descriptorAtIndex(i));
+    v.d = AppleEventDescriptor::list(std::move(items));
+    return v;
+  }
+
+  std::optional<Value> uiElement(const Expr& e, const Value& selector,
+                                 const std::optional<Value>& container, const Context& ctx) {
+    auto cannotGet = [&](const std::string& what) {
+      return fail(kAppleScriptCannotGetError, "Can't get " + what + ".", ctx, e.offset, e.length);
+    };
+    auto name = selector.d.kind() == AppleEventDescriptor::Kind::Text ? selector.d.stringValue()
+                                                                       : std::nullopt;
+    const UiElement* parent = container && container->ui ? &*container->ui : nullptr;
+    Value v;
+    if (e.text == "process") {
+      if (container || ctx.k != Context::K::SystemEvents || !name) return cannotGet("process");
+      std::shared_ptr<RunningApplication> process;
+      for (auto& app : Workspace::shared().runningApplications())
+        if (app->localizedName() == *name) process = app;
+      if (!process) return cannotGet("process \"" + *name + "\"");
+      UiElement ui;
+      ui.bundleIdentifier = process->bundleIdentifier();
+      ui.processName = *name;
+      ui.entries =
+          sim::SimApplicationMenus::shared().menuBar(ui.bundleIdentifier, ui.processName);
+      v.ui = std::move(ui);
+    } else if (e.text == "menu bar") {
+      if (!parent || parent->k != UiElement::K::Process ||
+          selector.d != AppleEventDescriptor::integer(1))
+        return cannotGet("menu bar");
+      v.ui = *parent;
+      v.ui->k = UiElement::K::MenuBar;
+    } else if (e.text == "menu bar item" || e.text == "menu item") {
+      const bool top = e.text == "menu bar item";
+      if (!parent || parent->k != (top ? UiElement::K::MenuBar : UiElement::K::Menu) || !name)
+        return cannotGet(e.text);
+      auto entry = std::find_if(
+          parent->entries.begin(), parent->entries.end(),
+          [&](const ApplicationMenuEntry& m) { return !m.isSeparator() && m.title == *name; });
+      if (entry == parent->entries.end()) return cannotGet(e.text + " \"" + *name + "\"");
+      UiElement ui = *parent;
+      ui.k = top ? UiElement::K::MenuBarItem : UiElement::K::MenuItem;
+      ui.path.push_back(*name);
+      ui.hasSubmenu = entry->hasSubmenu;
+      ui.entries = entry->items;
+      v.ui = std::move(ui);
+    } else {  // "menu": the one menu of a menu bar item or of an entry with a submenu
+      if (!parent ||
+          (parent->k != UiElement::K::MenuBarItem && parent->k != UiElement::K::MenuItem) ||
+          !parent->hasSubmenu || !name || *name != parent->path.back())
+        return cannotGet(std::string("menu") + (name ? " \"" + *name + "\"" : ""));
+      v.ui = *parent;
+      v.ui->k = UiElement::K::Menu;
+    }
+    v.d = AppleEventDescriptor::reference(e.text);
+    return v;
+  }
+
+  // ---- Commands ---------------------------------------------------------------
+
+  // System Events' `click`: a menu entry of a running application is chosen.
+  std::optional<Value> click(const Stmt& s, const Context& ctx) {
+    if (ctx.k != Context::K::SystemEvents) return notUnderstood("click", ctx, s);
+    auto v = eval(s.values.front(), ctx);
+    if (!v) return std::nullopt;
+    if (!v->ui || v->ui->k != UiElement::K::MenuItem)
+      return fail(kAppleScriptCannotGetError, "Can't click the value.", ctx, s.offset, s.length);
+    if (!mayType(ctx, s)) return std::nullopt;
+    std::string text = sim::SimEvents::escape(v->ui->bundleIdentifier);
+    for (const auto& title : v->ui->path) text += " " + sim::SimEvents::quote(title);
+    sim::SimEvents::shared().record("menu", text, text);
+    return std::nullopt;
+  }
+
+  // Only `sleep N` is understood, and no shell runs it: time passes while
+  // the application's other work waits.
+  std::optional<Value> shellScript(const Stmt& s, const Context& ctx) {
+    auto v = eval(s.values.front(), ctx);
+    if (!v) return std::nullopt;
+    auto text = v->d.kind() == AppleEventDescriptor::Kind::Text ? v->d.stringValue() : std::nullopt;
+    auto seconds = text ? sleepSeconds(*text) : std::nullopt;
+    if (!seconds) return notUnderstood("do shell script", ctx, s);
+    sim::SimEvents::shared().record("sleep", text->substr(6));
+    if (ManualClock* manual = manualClock())
+      manual->setNow(manual->now() + *seconds);
+    else
+      std::this_thread::sleep_for(std::chrono::duration<double>(*seconds));
+    return std::nullopt;
+  }
+
+  // "sleep " and a non-negative decimal number: its seconds.
+  static std::optional<double> sleepSeconds(const std::string& text) {
+    if (!text.starts_with("sleep ") || text.size() == 6) return std::nullopt;
+    bool digits = false, point = false;
+    for (std::size_t i = 6; i < text.size(); ++i) {
+      char c = text[i];
+      if (c >= '0' && c <= '9') {
+        digits = true;
+      } else if (c == '.' && !point) {
+        point = true;
+      } else {
+        return std::nullopt;
+      }
+    }
+    if (!digits) return std::nullopt;
+    double seconds = std::strtod(text.c_str() + 6, nullptr);
+    if (!std::isfinite(seconds)) return std::nullopt;
+    return seconds;
+  }
+
+  // This program's own verbs, told to it or run from the script's top level.
+  static bool isOwnCommand(const std::string& verb, const Context& ctx) {
+    return (ctx.k == Context::K::Self || ctx.k == Context::K::TopLevel) &&
+           ScriptCommandRegistry::shared().hasCommand(verb);
+  }
+
+  std::optional<Value> command(const Stmt& s, const Context& ctx) {
+    if (!isOwnCommand(s.name, ctx)) return notUnderstood(s.name, ctx, s);
+    auto v = eval(s.values.front(), ctx);
+    if (!v) return std::nullopt;
+    auto text = v->d.stringValue();
+    if (!text)
+      return fail(kAppleScriptCannotCoerceError, "Can't make the value into type text.", ctx,
+                  s.offset, s.length);
+    PlistValue parameter(*text);
+    return runOwnCommand(s.name, &parameter, ctx, s);
+  }
+
+  // Handed over at once; the command's error fails the script.
+  std::optional<Value> runOwnCommand(const std::string& verb, const PlistValue* parameter,
+                                     const Context& ctx, const Stmt& s) {
+    if (!isMainThread())
+      return fail(kAppleScriptTimedOutError, ownName() + " takes commands on its main thread only.",
+                  ctx, s.offset, s.length);
+    ScriptReply reply = ScriptCommandRegistry::shared().execute(verb, parameter);
+    if (!reply.ok()) {
+      Context own = ctx;
+      own.appName = ownName();
+      return fail(reply.errorNumber, reply.errorString, own, s.offset, s.length);
+    }
+    return std::nullopt;
+  }
+
   std::optional<Value> variable(const std::string& name, const std::string& written,
                                 const Context& ctx, std::size_t offset, std::size_t length) {
-    auto it = variables_.find(name);
-    if (it == variables_.end())
+    auto it = variables().find(name);
+    if (it == variables().end())
       return fail(kAppleScriptVariableNotDefinedError,
                   "The variable " + written + " is not defined.", ctx, offset, length);
     return it->second;
@@ -521,8 +896,19 @@ class Runner {
   }
 
   std::optional<Value> eval(const Expr& e, const Context& ctx) {
+    Nested nested(nesting_);
+    if (nesting_ > kMaximumNesting)
+      return fail(kAppleScriptStackOverflowError, "Stack overflow.", ctx, e.offset, e.length);
     Value v;
     switch (e.k) {
+      case Expr::K::Element:
+        return element(e, ctx);
+      case Expr::K::Length:
+        return lengthOf(e, ctx);
+      case Expr::K::Call:
+        return call(e, ctx);
+      case Expr::K::Compare:
+        return compare(e, ctx);
       case Expr::K::Text:
         v.d = AppleEventDescriptor::text(e.text);
         return v;
@@ -626,7 +1012,10 @@ class Runner {
     return std::nullopt;
   }
 
-  std::map<std::string, Value> variables_;
+  std::map<std::string, const Stmt*> handlers_;
+  std::vector<std::map<std::string, Value>> frames_;  // the top level's, then each call's
+  int callDepth_ = 0;
+  int nesting_ = 0;
   bool returned_ = false;
   std::optional<RunError> error_;
 };

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace platform::sim::script {
 
@@ -34,6 +36,10 @@ std::string describe(const Token& t) {
       return "\":\"";
     case Tok::Amp:
       return "\"&\"";
+    case Tok::Possessive:
+      return "\"'s\"";
+    case Tok::Compare:
+      return "\"" + t.text + "\"";
     case Tok::Newline:
       return "end of line";
     case Tok::End:
@@ -64,6 +70,13 @@ class Lexer {
         t.kind = Tok::Newline;
       } else if (c == '"') {
         if (!readString(t)) return *error_;
+      } else if (c == '\'' && i_ + 1 < s_.size() && (s_[i_ + 1] == 's' || s_[i_ + 1] == 'S') &&
+                 (i_ + 2 >= s_.size() || !isWordByte(s_[i_ + 2]))) {
+        i_ += 2;
+        t.kind = Tok::Possessive;
+      } else if (auto op = comparison(); !op.empty()) {
+        t.kind = Tok::Compare;
+        t.text = op;
       } else if (std::isdigit(static_cast<unsigned char>(c))) {
         readNumber(t);
       } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
@@ -112,6 +125,25 @@ class Lexer {
   }
 
  private:
+  static bool isWordByte(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+  }
+
+  // A comparison operator at the position, consumed; empty when none.
+  std::string comparison() {
+    static const std::pair<const char*, const char*> kOperators[] = {
+        {"<=", "<="}, {">=", ">="}, {"\xE2\x89\xA4", "<="}, {"\xE2\x89\xA5", ">="},
+        {"\xE2\x89\xA0", "!="}, {"=", "="}, {"<", "<"}, {">", ">"}};
+    for (const auto& [written, meaning] : kOperators) {
+      std::size_t n = std::char_traits<char>::length(written);
+      if (s_.compare(i_, n, written) == 0) {
+        i_ += n;
+        return meaning;
+      }
+    }
+    return {};
+  }
+
   // Spaces, tabs, comments and line continuations; stops at line ends.
   void skipBlanks() {
     while (i_ < s_.size()) {

@@ -21,6 +21,8 @@ enum class Tok {
   Comma,
   Colon,
   Amp,
+  Possessive,  // 's
+  Compare,     // = < > <= >= and their single-character forms; text holds the ASCII form
   Newline,
   End
 };

@@ -12,7 +12,7 @@ class Parser {
   explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) {}
 
   std::variant<std::vector<Stmt>, SyntaxError> run() {
-    auto body = block(false);
+    auto body = block(Block::TopLevel);
     if (error_) return *error_;
     return body;
   }
@@ -42,25 +42,34 @@ class Parser {
     return true;
   }
 
-  std::vector<Stmt> block(bool inTell) {
+  enum class Block { TopLevel, Tell, If, Handler };
+
+  // Statements up to the block's end: the end of the script at the top
+  // level, else `end [tell|if|NAME]`; an `if` block also ends at `else`
+  // (left for the caller to take).
+  std::vector<Stmt> block(Block kind, const std::string& handler = {}) {
     std::vector<Stmt> body;
+    static const char* const kEndWord[] = {"", "tell", "if", ""};
+    const std::string endWord = kind == Block::Handler ? handler : kEndWord[static_cast<int>(kind)];
+    const std::string expected = "\"end " + endWord + "\"";
     while (!error_) {
       while (peek().kind == Tok::Newline) take();
       if (peek().kind == Tok::End) {
-        if (inTell) fail("\"end tell\"");
+        if (kind != Block::TopLevel) fail(expected);
         return body;
       }
+      if (kind == Block::If && isWord("else")) return body;
       if (isWord("end")) {
-        if (!inTell) {
+        if (kind == Block::TopLevel) {
           fail("end of line");
           return body;
         }
         take();
-        if (isWord("tell")) take();
-        if (!atStatementEnd()) fail("\"end tell\"");
+        if (isWord(endWord.c_str())) take();
+        if (!atStatementEnd()) fail(expected);
         return body;
       }
-      Stmt s = statement(true);
+      Stmt s = statement(true, kind == Block::TopLevel);
       if (error_) return body;
       if (!atStatementEnd()) {
         fail("end of line");
@@ -71,35 +80,134 @@ class Parser {
     return body;
   }
 
-  Stmt statement(bool blockAllowed) {
+  Stmt statement(bool blockAllowed, bool topLevel = false) {
     Stmt s;
     s.offset = peek().offset;
-    if (isWord("tell")) {
-      if (tellDepth_ >= 100) {
-        fail("fewer nested \"tell\" blocks");
+    if (isWord("tell") || isWord("if")) {
+      // Nested blocks are bounded, so the runner never recurses without end.
+      if (blockDepth_ >= 100) {
+        fail("fewer nested blocks");
         return s;
       }
-      ++tellDepth_;
-      take();
-      s.k = Stmt::K::Tell;
-      s.target = target();
-      if (error_) return s;
-      if (isWord("to")) {
-        take();
-        s.body.push_back(statement(false));
-      } else if (!blockAllowed) {
-        fail("\"to\"");
-      } else if (!atStatementEnd()) {
-        fail("end of line");
-      } else {
-        s.body = block(true);
+      ++blockDepth_;
+      if (isWord("tell"))
+        tell(s, blockAllowed);
+      else
+        ifStatement(s, blockAllowed);
+      --blockDepth_;
+    } else if (isWord("on") && peek(1).kind == Tok::Word && peek(2).kind == Tok::LParen) {
+      if (!topLevel) {
+        fail("a handler only at the script's top level");
+        return s;
       }
-      --tellDepth_;
+      handlerDefinition(s);
     } else {
       s = simpleStatement();
     }
     s.length = peek().offset > s.offset ? peek().offset - s.offset : 0;
     return s;
+  }
+
+  void tell(Stmt& s, bool blockAllowed) {
+    take();
+    s.k = Stmt::K::Tell;
+    s.target = target();
+    if (error_) return;
+    if (isWord("to")) {
+      take();
+      s.body.push_back(statement(false));
+    } else if (!blockAllowed) {
+      fail("\"to\"");
+    } else if (!atStatementEnd()) {
+      fail("end of line");
+    } else {
+      s.body = block(Block::Tell);
+    }
+  }
+
+  // `if COND then STATEMENT`, or `if COND then` lines [`else` lines] `end if`.
+  void ifStatement(Stmt& s, bool blockAllowed) {
+    take();
+    s.k = Stmt::K::If;
+    s.values.push_back(expression());
+    if (error_ || !expectWord("then")) return;
+    if (!atStatementEnd()) {
+      s.body.push_back(statement(false));
+      return;
+    }
+    if (!blockAllowed) {
+      fail("a statement after \"then\"");
+      return;
+    }
+    s.body = block(Block::If);
+    if (error_) return;
+    if (isWord("else")) {
+      take();
+      if (!atStatementEnd()) {
+        fail("end of line");
+        return;
+      }
+      s.elseBody = block(Block::If);
+      if (!error_ && isWord("else")) fail("\"end if\"");
+    }
+  }
+
+  // `on NAME(P1, P2, ...)` lines `end [NAME]`.
+  void handlerDefinition(Stmt& s) {
+    take();
+    s.k = Stmt::K::Handler;
+    s.name = take().lower;
+    take();  // "("
+    if (peek().kind != Tok::RParen) {
+      while (!error_) {
+        if (peek().kind != Tok::Word) {
+          fail("a parameter name");
+          return;
+        }
+        s.names.push_back(take().lower);
+        if (peek().kind != Tok::Comma) break;
+        take();
+      }
+    }
+    if (peek().kind != Tok::RParen) {
+      fail("\")\"");
+      return;
+    }
+    take();
+    if (!atStatementEnd()) {
+      fail("end of line");
+      return;
+    }
+    if (std::find(handlers_.begin(), handlers_.end(), s.name) != handlers_.end()) {
+      fail("one handler named \"" + s.name + "\"");
+      return;
+    }
+    handlers_.push_back(s.name);
+    s.body = block(Block::Handler, s.name);
+  }
+
+  // `local a, b`, `set {a, b} to ...`: variable names separated by commas.
+  std::vector<std::string> variableNames() {
+    std::vector<std::string> names;
+    while (!error_) {
+      if (peek().kind != Tok::Word || isKeyword(peek())) {
+        fail("a variable name");
+        break;
+      }
+      names.push_back(take().lower);
+      if (peek().kind != Tok::Comma) break;
+      take();
+    }
+    return names;
+  }
+
+  static bool isKeyword(const Token& t) {
+    static const char* const kKeywords[] = {"to",   "end",   "tell", "using", "if",  "then",
+                                            "else", "of",    "on",   "my",    "set", "local",
+                                            "is",   "through", "thru", "true", "false"};
+    for (const char* k : kKeywords)
+      if (t.lower == k) return true;
+    return false;
   }
 
   Target target() {
@@ -196,6 +304,16 @@ class Parser {
         take();
         s.k = Stmt::K::SetProcessFrontmost;
         s.values.push_back(primary());
+      } else if (peek().kind == Tok::LBrace) {
+        take();
+        s.k = Stmt::K::SetList;
+        s.names = variableNames();
+        if (error_) return s;
+        if (peek().kind != Tok::RBrace) {
+          fail("\"}\"");
+          return s;
+        }
+        take();
       } else if (peek().kind == Tok::Word) {
         s.k = Stmt::K::Set;
         s.name = take().lower;
@@ -215,6 +333,18 @@ class Parser {
     } else if (isWord("quit") && (peek(1).kind == Tok::Newline || peek(1).kind == Tok::End)) {
       take();
       s.k = Stmt::K::Quit;
+    } else if (isWord("local")) {
+      take();
+      s.k = Stmt::K::Local;
+      s.names = variableNames();
+    } else if (isWord("click")) {
+      take();
+      s.k = Stmt::K::Click;
+      s.values.push_back(expression());
+    } else if (isWord("do") && isWord("shell", 1) && isWord("script", 2)) {
+      for (int i = 0; i < 3; ++i) take();
+      s.k = Stmt::K::ShellScript;
+      s.values.push_back(expression());
     } else if (isWord("key") && isWord("code", 1)) {
       take();
       take();
@@ -282,6 +412,15 @@ class Parser {
           fail("end of line");
         }
       }
+    } else if (isCallStart()) {
+      s.k = Stmt::K::Expression;
+      s.values.push_back(expression());
+    } else if (peek().kind == Tok::Word && !isKeyword(peek()) && peek(1).kind == Tok::String &&
+               (peek(2).kind == Tok::Newline || peek(2).kind == Tok::End)) {
+      // A verb of the addressed application with its direct parameter.
+      s.k = Stmt::K::Command;
+      s.name = take().text;
+      s.values.push_back(primary());
     } else if (peek().kind == Tok::Word && !isWord("true") && !isWord("false") &&
                !isWord("ascii") && !isWord("pane") &&
                !(peek(1).kind == Tok::Newline || peek(1).kind == Tok::End ||
@@ -296,8 +435,34 @@ class Parser {
     return s;
   }
 
+  // A comparison of two concatenations, or one of them.
   Expr expression() {
-    Expr first = primary();
+    Expr left = concatenation();
+    std::string op;
+    if (peek().kind == Tok::Compare) {
+      op = take().text;
+    } else if (isWord("is")) {
+      take();
+      op = "=";
+      if (isWord("not")) {
+        take();
+        op = "!=";
+      }
+    } else {
+      return left;
+    }
+    Expr e;
+    e.k = Expr::K::Compare;
+    e.text = op;
+    e.offset = left.offset;
+    e.items.push_back(std::move(left));
+    e.items.push_back(concatenation());
+    e.length = peek().offset - e.offset;
+    return e;
+  }
+
+  Expr concatenation() {
+    Expr first = postfix();
     if (peek().kind != Tok::Amp) return first;
     Expr concat;
     concat.k = Expr::K::Concat;
@@ -305,10 +470,121 @@ class Parser {
     concat.items.push_back(std::move(first));
     while (!error_ && peek().kind == Tok::Amp) {
       take();
-      concat.items.push_back(primary());
+      concat.items.push_back(postfix());
     }
     concat.length = peek().offset - concat.offset;
     return concat;
+  }
+
+  // A value followed by `'s` properties and elements: `x's length`,
+  // `p's (menu bar 1)'s menu item f`.
+  Expr postfix() {
+    Expr e = primary();
+    while (!error_ && peek().kind == Tok::Possessive) {
+      take();
+      Expr member;
+      member.offset = peek().offset;
+      if (isWord("length")) {
+        take();
+        member.k = Expr::K::Length;
+      } else if (peek().kind == Tok::LParen) {
+        take();
+        member = expression();
+        if (peek().kind != Tok::RParen) {
+          fail("\")\"");
+          break;
+        }
+        take();
+      } else if (isElementStart()) {
+        member = element(false);
+      } else {
+        fail("a property or element");
+        break;
+      }
+      if ((member.k != Expr::K::Element && member.k != Expr::K::Length) || !member.of.empty()) {
+        fail("a property or element");
+        break;
+      }
+      member.of.push_back(std::move(e));
+      member.length = peek().offset - member.of.front().offset;
+      member.offset = member.of.front().offset;
+      e = std::move(member);
+    }
+    return e;
+  }
+
+  bool isElementStart() const {
+    return isWord("item") || isWord("items") || isWord("process") || isWord("menu");
+  }
+  bool isCallStart() const {
+    if (isWord("my")) return peek(1).kind == Tok::Word && peek(2).kind == Tok::LParen;
+    return peek().kind == Tok::Word && !isKeyword(peek()) && peek(1).kind == Tok::LParen &&
+           !isWord("ascii") && !isWord("pane") && !isElementStart();
+  }
+
+  // `CLASS SELECTOR [through END] [of CONTAINER]`.
+  Expr element(bool allowOf) {
+    Expr e;
+    e.k = Expr::K::Element;
+    e.offset = peek().offset;
+    if (isWord("item") || isWord("items")) {
+      take();
+      e.text = "item";
+    } else if (isWord("process")) {
+      take();
+      e.text = "process";
+    } else {
+      take();  // "menu"
+      e.text = "menu";
+      if (isWord("bar")) {
+        take();
+        e.text = "menu bar";
+        if (isWord("item")) {
+          take();
+          e.text = "menu bar item";
+        }
+      } else if (isWord("item")) {
+        take();
+        e.text = "menu item";
+      }
+    }
+    e.items.push_back(primary());
+    if (!error_ && (isWord("through") || isWord("thru"))) {
+      take();
+      e.boolean = true;
+      e.items.push_back(primary());
+    }
+    if (!error_ && allowOf && isWord("of")) {
+      take();
+      e.of.push_back(postfix());
+    }
+    e.length = peek().offset > e.offset ? peek().offset - e.offset : 0;
+    return e;
+  }
+
+  // `[my] NAME(ARGUMENTS)`.
+  Expr call() {
+    Expr e;
+    e.k = Expr::K::Call;
+    e.offset = peek().offset;
+    if (isWord("my")) {
+      take();
+      e.boolean = true;
+    }
+    e.written = peek().text;
+    e.text = take().lower;
+    take();  // "("
+    if (peek().kind != Tok::RParen) {
+      while (!error_) {
+        e.items.push_back(expression());
+        if (peek().kind != Tok::Comma) break;
+        take();
+      }
+    }
+    if (!error_ && peek().kind != Tok::RParen) fail("\",\" or \")\"");
+    if (!error_) take();
+    e.length = peek().offset > e.offset ? peek().offset - e.offset : 0;
+    return e;
   }
 
   Expr primary() {
@@ -370,7 +646,16 @@ class Parser {
           if (isWord("id")) take();
           e.k = Expr::K::Pane;
           e.items.push_back(primary());
-        } else if (isWord("to") || isWord("end") || isWord("tell") || isWord("using")) {
+        } else if (isElementStart()) {
+          e = element(true);
+        } else if (isWord("length") && isWord("of", 1)) {
+          take();
+          take();
+          e.k = Expr::K::Length;
+          e.of.push_back(postfix());
+        } else if (isCallStart()) {
+          e = call();
+        } else if (isKeyword(t)) {
           fail("expression");
         } else {
           e.k = Expr::K::Variable;
@@ -425,7 +710,8 @@ class Parser {
   std::vector<Token> t_;
   std::size_t p_ = 0;
   int depth_ = 0;
-  int tellDepth_ = 0;
+  int blockDepth_ = 0;
+  std::vector<std::string> handlers_;
   std::optional<SyntaxError> error_;
 };
 

@@ -22,7 +22,14 @@ struct Expr {
     Concat,
     AsciiCharacter,
     Pane,
-    PosixFile  // `POSIX file TEXT [as alias]`; boolean: as alias
+    PosixFile,  // `POSIX file TEXT [as alias]`; boolean: as alias
+    // `CLASS SELECTOR [through END] [of CONTAINER]` or `CONTAINER's CLASS ...`:
+    // text the class ("item", "process", "menu bar", "menu bar item", "menu",
+    // "menu item"); items the selector and the range's end; boolean: a range.
+    Element,
+    Length,   // `length of X`, `X's length`
+    Call,     // a handler call; text the name (lower case); items the arguments; boolean: `my`
+    Compare   // text the operator ("=", "!=", "<", ">", "<=", ">="); items both sides
   };
   K k = K::Text;
   std::string text;     // text value, variable name (lower case)
@@ -32,6 +39,7 @@ struct Expr {
   bool boolean = false;
   std::vector<Expr> items;  // list items, record values, concatenated parts, the one operand
   std::vector<std::string> labels;
+  std::vector<Expr> of;  // the container of an element or length, when given
   std::size_t offset = 0, length = 0;
 };
 
@@ -60,6 +68,13 @@ struct Stmt {
     SetProcessFrontmost,
     Quit,
     MakeNewDocument,
+    Handler,      // `on NAME(PARAMETERS)`: name, names (the parameters), body
+    Local,        // `local NAMES`: declares nothing the runner needs
+    SetList,      // `set {NAMES} to VALUE`
+    If,           // values: the condition; body, elseBody
+    Click,        // System Events' `click ELEMENT`
+    ShellScript,  // `do shell script TEXT`
+    Command,      // `VERB "PARAMETER"`: name as written; values: the parameter
     Unknown
   };
   K k = K::Expression;
@@ -68,6 +83,8 @@ struct Stmt {
   std::string name;          // variable of `set`; words of an unknown command
   std::vector<Expr> values;  // the statement's expressions, see the parser
   std::vector<std::string> modifiers;
+  std::vector<std::string> names;  // handler parameters, `set {...}` variables (lower case)
+  std::vector<Stmt> elseBody;
   std::string style;                     // display alert
   std::vector<std::string> alertLabels;  // which of values are which parameter
   std::size_t offset = 0, length = 0;

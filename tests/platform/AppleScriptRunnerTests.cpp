@@ -2,10 +2,13 @@
 #include <fstream>
 
 #include "platform/AppleScriptRunner.h"
+#include "platform/Clock.h"
 #include "platform/Paths.h"
+#include "platform/ScriptCommands.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimApplicationMenus.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
@@ -400,6 +403,298 @@ TEST_F(AppleScriptRunnerTest, ACompiledScriptRunsAgainAsCompiled) {
   EXPECT_EQ(effects(), (std::vector<std::string>{"type com.apple.TextEdit \"a\"",
                                                  "type com.apple.TextEdit \"a\""}));
   EXPECT_EQ(sim::SimEvents::shared().textsOfKind("script").size(), 2u);
+}
+
+
+// The menus of TextEdit in the tests below: Format > Font > Bold, a separator
+// and Edit > Select All.
+void declareTextEditMenus() {
+  using Entry = sim::ApplicationMenuEntry;
+  auto leaf = [](const char* title) { return Entry{title, false, {}}; };
+  Entry font{"Font", true, {leaf("Bold"), leaf("-"), leaf("Italic")}};
+  Entry format{"Format", true, {font, leaf("-"), leaf("Make Plain Text")}};
+  Entry edit{"Edit", true, {leaf("Undo"), leaf("-"), leaf("Select All")}};
+  sim::SimApplicationMenus::shared().setMenus("com.apple.TextEdit", {format, edit});
+}
+
+// The handlers the auto-type generator writes before its first menu call.
+const char* const kMenuHandlers =
+    "on menu_click(mList)\r"
+    "local appName, topMenu, r\r"
+    "set {appName, topMenu} to (items 1 through 2 of mList)\r"
+    "set r to (items 3 through (mList's length) of mList)\r"
+    "tell application \"System Events\" to my menu_click_recurse(r, ((process appName)'s \xC2\xAC\r"
+    "(menu bar 1)'s (menu bar item topMenu)'s (menu topMenu)))\r"
+    "end menu_click\r"
+    "on menu_click_recurse(mList, parentObject)\r"
+    "local f, r\r"
+    "set f to item 1 of mList\r"
+    "if mList's length > 1 then set r to (items 2 through (mList's length) of mList)\r"
+    "tell application \"System Events\"\r"
+    "if mList's length is 1 then\r"
+    "click parentObject's menu item f\r"
+    "else\r"
+    "my menu_click_recurse(r, (parentObject's (menu item f)'s (menu f)))\r"
+    "end if\r"
+    "end tell\r"
+    "end menu_click_recurse\r";
+
+class GeneratedScriptTest : public AppleScriptRunnerTest {
+ protected:
+  void SetUp() override {
+    AppleScriptRunnerTest::SetUp();
+    declareTextEditMenus();
+    // This program's own verbs, recorded as they arrive.
+    for (std::string verb : {"invokeItemsNamed", "invokeContainedItemsOfItemsNamed"})
+      ScriptCommandRegistry::shared().registerCommand(verb, [verb] {
+        struct Recorded : ScriptCommand {
+          std::string verb;
+          void performDefaultImplementation() override {
+            if (!directParameter()) return setScriptError(-50, "Parameter Error");
+            if (*directParameter() == "Broken") return setScriptError(-10000, "It broke.");
+            sim::SimEvents::shared().record("invoked", verb + " " + *directParameter());
+          }
+        };
+        auto command = std::make_unique<Recorded>();
+        command->verb = verb;
+        return command;
+      });
+  }
+  void TearDown() override {
+    ScriptCommandRegistry::shared().unregisterCommand("invokeItemsNamed");
+    ScriptCommandRegistry::shared().unregisterCommand("invokeContainedItemsOfItemsNamed");
+    AppleScriptRunnerTest::TearDown();
+  }
+};
+
+TEST_F(GeneratedScriptTest, AnAutoTypeScriptRunsWhole) {
+  std::string source =
+      "\r"
+      "tell application \"System Events\"\r"
+      "keystroke \"Dear 'Sir',\" \r"
+      "keystroke (ASCII character 13) \r"
+      "keystroke \"C:\\\\new\" using {shift down, command down}\r"
+      "end tell\r"
+      "do shell script \"sleep 0.250000\"\r"
+      "tell application \"TextEdit\" to activate\r" +
+      std::string(kMenuHandlers) +
+      "menu_click({\"TextEdit\", \"Format\", \"Font\", \"Bold\"})\r"
+      "menu_click({\"TextEdit\", \"Edit\", \"Select All\"})\r"
+      "menu_click({\"TextEdit\", \"TextEdit\", \"Hide TextEdit\"})\r"
+      "tell application \"System Events\"\r"
+      "keystroke (ASCII character 9) using {shift down}\r"
+      "end tell\r"
+      "tell application \"Quorvant\"\r"
+      "   invokeItemsNamed \"Mail \\\"Drafts\\\"\"\r"
+      "end tell\r"
+      "tell application \"Quorvant\"\r"
+      "   invokeContainedItemsOfItemsNamed \"Stuff\"\r"
+      "end tell\r";
+  const double before = platform::clock().now();
+  auto result = run(source);
+  ASSERT_FALSE(result.errorInfo) << brief(result);
+  EXPECT_EQ(effects(),
+            (std::vector<std::string>{
+                "type com.apple.TextEdit \"Dear 'Sir',\"",
+                "type com.apple.TextEdit \"\r\"",
+                "type com.apple.TextEdit \"C:\\new\" using {shift down, command down}",
+                "sleep 0.250000",
+                "activate com.apple.TextEdit",
+                "menu com.apple.TextEdit \"Format\" \"Font\" \"Bold\"",
+                "menu com.apple.TextEdit \"Edit\" \"Select All\"",
+                "menu com.apple.TextEdit \"TextEdit\" \"Hide TextEdit\"",
+                "type com.apple.TextEdit \"\t\" using {shift down}",
+                "invoked invokeItemsNamed Mail \"Drafts\"",
+                "invoked invokeContainedItemsOfItemsNamed Stuff",
+            }));
+  EXPECT_DOUBLE_EQ(platform::clock().now() - before, 0.25);
+}
+
+TEST_F(GeneratedScriptTest, AMenuPathThatLeadsNowhereFailsAndClicksNothing) {
+  const struct {
+    const char* call;
+    long number;
+    const char* brief;
+  } cases[] = {
+      {"menu_click({\"Preview\", \"File\", \"Open\"})", kAppleScriptCannotGetError,
+       "Can't get process \"Preview\"."},
+      {"menu_click({\"TextEdit\", \"View\", \"Zoom\"})", kAppleScriptCannotGetError,
+       "Can't get menu bar item \"View\"."},
+      {"menu_click({\"TextEdit\", \"Format\", \"Underline\"})", kAppleScriptCannotGetError,
+       "Can't get menu item \"Underline\"."},
+      {"menu_click({\"TextEdit\", \"Format\", \"-\"})", kAppleScriptCannotGetError,
+       "Can't get menu item \"-\"."},
+      // An entry without a submenu has no menu to go on in.
+      {"menu_click({\"TextEdit\", \"Edit\", \"Undo\", \"Again\"})", kAppleScriptCannotGetError,
+       "Can't get menu \"Undo\"."},
+      // Fewer than three titles: no entry to click.
+      {"menu_click({\"TextEdit\", \"Format\"})", kAppleScriptCannotGetError,
+       "Can't get items of a list of 2 items."},
+      {"menu_click({})", kAppleScriptCannotGetError, "Can't get items of a list of 0 items."},
+      {"menu_click({\"\", \"Format\", \"Make Plain Text\"})", kAppleScriptCannotGetError,
+       "Can't get process \"\"."},
+      // A menu title is matched exactly.
+      {"menu_click({\"TextEdit\", \"format\", \"Make Plain Text\"})", kAppleScriptCannotGetError,
+       "Can't get menu bar item \"format\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.call);
+    sim::SimEvents::shared().clear();
+    auto result = run(std::string(kMenuHandlers) + c.call + "\r");
+    EXPECT_EQ(number(result), c.number);
+    EXPECT_EQ(brief(result), c.brief);
+    EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("menu").empty());
+  }
+
+  // Clicking needs the same trust as typing.
+  sim::SimWorkspace::shared().setAccessibilityTrusted(false);
+  auto result = run(std::string(kMenuHandlers) + "menu_click({\"TextEdit\", \"Edit\", \"Undo\"})");
+  EXPECT_EQ(number(result), kAppleScriptAccessNotAllowedError);
+  EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("menu").empty());
+}
+
+// Only a pause is a shell script here; it never reaches a shell, and the
+// application's own work waits for it.
+TEST_F(GeneratedScriptTest, OnlyASleepIsAShellScriptAndTimeWaitsForIt) {
+  bool ran = false;
+  RunLoop::main().enqueue([&] { ran = true; }, 0.1);
+  const double start = platform::clock().now();
+  auto result = run("do shell script \"sleep 1.500000\"\rdo shell script \"sleep 0\"");
+  ASSERT_FALSE(result.errorInfo) << brief(result);
+  EXPECT_DOUBLE_EQ(platform::clock().now() - start, 1.5);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(effects(), (std::vector<std::string>{"sleep 1.500000", "sleep 0"}));
+  RunLoop::main().advanceBy(0);
+  EXPECT_TRUE(ran);
+
+  for (const char* text : {"sleep -1.000000", "sleep nan", "sleep inf", "sleep", "sleep ",
+                           "sleep 1; rm -rf ~", "sleep 1 2", "sleep 1e3", "Sleep 1", " sleep 1",
+                           "sleep 1.2.3", "sleep .", "touch /tmp/x"}) {
+    SCOPED_TRACE(text);
+    sim::SimEvents::shared().clear();
+    const double now = platform::clock().now();
+    result = run(std::string("do shell script \"") + text + "\"\rreturn 1");
+    EXPECT_EQ(number(result), kAppleScriptNotUnderstoodError);
+    EXPECT_EQ(brief(result), "\"do shell script\" is not understood.");
+    EXPECT_EQ(platform::clock().now(), now);
+    EXPECT_TRUE(effects().empty());
+  }
+  // A number too large for a double is no pause either.
+  result = run("do shell script \"sleep " + std::string(400, '9') + "\"");
+  EXPECT_EQ(number(result), kAppleScriptNotUnderstoodError);
+}
+
+TEST_F(GeneratedScriptTest, OwnCommandsRunAtOnceAndTheirErrorsFailTheScript) {
+  auto result = run(
+      "tell application \"Quorvant\"\r   invokeItemsNamed \"Broken\"\rend tell\r"
+      "tell application \"System Events\" to keystroke \"after\"");
+  EXPECT_EQ(number(result), -10000);
+  EXPECT_EQ(brief(result), "It broke.");
+  auto* app = find(*result.errorInfo, NSAppleScriptErrorAppName);
+  EXPECT_TRUE(app && app->string() && *app->string() == "Quorvant");
+  EXPECT_TRUE(effects().empty());
+
+  const struct {
+    const char* source;
+    long number;
+  } cases[] = {
+      {"tell application \"Quorvant\" to invokeItemsNamed", -50},
+      {"tell application \"TextEdit\" to invokeItemsNamed \"Mail\"",
+       kAppleScriptNotUnderstoodError},
+      {"tell application \"System Events\" to invokeItemsNamed \"Mail\"",
+       kAppleScriptNotUnderstoodError},
+      {"tell application \"Quorvant\" to invokeEverything \"Mail\"",
+       kAppleScriptNotUnderstoodError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(number(run(c.source)), c.number);
+    EXPECT_TRUE(effects().empty());
+  }
+  // From the script's own top level they reach this program too.
+  EXPECT_FALSE(run("invokeItemsNamed \"Mail\"").errorInfo);
+  EXPECT_EQ(effects(), std::vector<std::string>{"invoked invokeItemsNamed Mail"});
+}
+
+TEST_F(AppleScriptRunnerTest, HandlersListsAndConditions) {
+  const struct {
+    const char* source;
+    const char* result;
+  } cases[] = {
+      {"set {a, b} to {\"x\", \"y\", \"z\"}\rreturn b", "y"},
+      {"return items 2 through 3 of {\"a\", \"b\", \"c\"}", "bc"},
+      {"return items 3 through 1 of {\"a\", \"b\", \"c\"}", "abc"},
+      {"return {\"a\", \"b\"}'s length", "2"},
+      {"return length of \"h\xC3\xA9llo\"", "5"},
+      {"if 2 > 1 then\rreturn \"yes\"\relse\rreturn \"no\"\rend if", "yes"},
+      {"if 1 \xE2\x89\xA5 2 then\rreturn \"yes\"\relse\rreturn \"no\"\rend if", "no"},
+      {"if \"abc\" is \"ABC\" then return \"same\"", "same"},
+      {"if 1 is not 1.0 then return \"differ\"\rreturn \"equal\"", "equal"},
+      // Handlers are known before their definition and return their last value.
+      {"return last_of({\"a\", \"b\", \"c\"})\r"
+       "on last_of(l)\r"
+       "if l's length is 1 then return item 1 of l\r"
+       "my last_of(items 2 through (l's length) of l)\r"
+       "end last_of",
+       "c"},
+      // A handler's variables are its own.
+      {"set x to \"outer\"\ron f()\rset x to \"inner\"\rend f\rf()\rreturn x", "outer"},
+      {"on f(x)\rreturn x\rreturn \"later\"\rend f\rreturn f(\"first\") & \"!\"", "first!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    auto result = run(c.source);
+    ASSERT_FALSE(result.errorInfo) << brief(result);
+    ASSERT_TRUE(result.result);
+    std::string text;
+    if (result.result->kind() == AppleEventDescriptor::Kind::List) {
+      for (long i = 1; i <= result.result->numberOfItems(); ++i)
+        text += result.result->descriptorAtIndex(i).stringValue().value_or("?");
+    } else {
+      text = result.result->stringValue().value_or("?");
+    }
+    EXPECT_EQ(text, c.result);
+  }
+}
+
+TEST_F(AppleScriptRunnerTest, HandlerMistakesAreErrorsAndRecursionIsBounded) {
+  const struct {
+    const char* source;
+    long number;
+    const char* brief;
+  } cases[] = {
+      {"on f()\rf()\rend f\rf()", -2706, "Stack overflow."},
+      {"on f(l)\rif l is 1 then\rreturn my f(l)\rend if\rend f\rf(1)", -2706, "Stack overflow."},
+      {"on f(a, b)\rend f\rf(1)", -1721, "The parameters of f don't match."},
+      {"on f()\rend f\rtell application \"System Events\" to f()", kAppleScriptNotUnderstoodError,
+       "Can't continue f."},
+      {"g(1)", kAppleScriptNotUnderstoodError, "\"g\" is not understood."},
+      {"set y to 1\ron g()\rreturn y\rend g\rreturn g()", kAppleScriptVariableNotDefinedError,
+       "The variable y is not defined."},
+      {"if \"x\" then return 1", kAppleScriptCannotCoerceError,
+       "Can't make the value into type boolean."},
+      {"set {a, b} to {1}", kAppleScriptCannotGetError, "Can't get item 2 of the value."},
+      {"return item 4 of {1, 2, 3}", kAppleScriptCannotGetError,
+       "Can't get item of a list of 3 items."},
+      {"return item 1 of \"abc\"", kAppleScriptCannotGetError, "Can't get item of the value."},
+      {"return {} < 1", kAppleScriptCannotCoerceError, "Can't compare the values."},
+      {"return process \"TextEdit\"", kAppleScriptCannotGetError, "Can't get process."},
+      {"tell application \"System Events\" to click process \"TextEdit\"",
+       kAppleScriptCannotGetError, "Can't click the value."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    auto result = run(c.source);
+    EXPECT_EQ(number(result), c.number);
+    EXPECT_EQ(brief(result), c.brief);
+  }
+  for (const char* source :
+       {"on f()\rend g", "on f()\rend f\ron f()\rend f", "tell me\ron f()\rend f\rend tell",
+        "if 1 is 1 then\rreturn 1", "if 1 then\relse\relse\rend if", "on f(1)\rend f",
+        "set {a, \"b\"} to {1, 2}", "return x's \"y\"", "return x's (1)", "local"}) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(number(run(source)), kAppleScriptSyntaxError);
+  }
 }
 
 }  // namespace

@@ -295,6 +295,22 @@ void addExpectations(CommandTable& table) {
                       "a script whose source holds TEXT ran since the last expect script", true));
   table.add(eventForm("search", "search",
                       "a saved search of that name ran since the last expect search", false));
+  // `expect clicked ID "MENU" "ENTRY"...`: a script chose that menu entry of
+  // the application since the last `expect clicked`.
+  table.add(ExpectEntry{
+      "clicked", "ID \"MENU\" \"ENTRY\"...",
+      "a script chose that entry of the application's menu since the last expect clicked",
+      [](const ScriptCommand& c) { return c.words.size() < 5 ? usageOf(c) : std::string(); },
+      [](Driver& driver, const ScriptCommand& c) {
+        std::size_t& mark = driver.mark("clicked");
+        auto texts = textsSince("menu", mark);
+        mark = platform::sim::SimEvents::shared().count();
+        std::string wanted = platform::sim::SimEvents::escape(c.words[2]);
+        for (std::size_t i = 3; i < c.words.size(); ++i)
+          wanted += " " + platform::sim::SimEvents::quote(c.words[i]);
+        return ExpectOutcome{std::find(texts.begin(), texts.end(), wanted) != texts.end(),
+                             "menu " + wanted, listOf(texts)};
+      }});
 }
 
 }  // namespace driver

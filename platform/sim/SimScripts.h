@@ -5,13 +5,32 @@
 // Understood: `tell` blocks and `tell ... to ...` lines addressed to an
 // installed application by name or id, to "System Events", to this program
 // (`me`, or the script's own top level) or to a pane object; `set` of
-// variables and of System Preferences' current pane; `return`; texts with
-// the escapes \" \\ \r \n \t, numbers, true/false, lists, records, `&`,
-// `ASCII character N` and parentheses; comments. Commands:
+// variables (`set {a, b} to LIST` too) and of System Preferences' current
+// pane; `local`; `return`; handlers `on NAME(PARAMETERS)` ... `end [NAME]`
+// at the top level, called as `NAME(...)` or, inside a tell block, `my
+// NAME(...)`, each call with variables of its own; nesting and recursion
+// are bounded (error -2706 beyond); `if COND then STATEMENT` and `if COND
+// then` ... [`else` ...] `end if`; comparisons `=`, `is`, `is not`, `<`,
+// `>`, `<=`, `>=` (and their signs); texts with the escapes \" \\ \r \n \t,
+// numbers, true/false, lists, records, `&`, `item N of L`, `items I
+// through J of L`, `L's length`, `length of L`, `ASCII character N` and
+// parentheses; comments and the continuation sign. Commands:
 // - any application: `activate` (launched first when it is not running);
 // - System Events: `key code N` and `keystroke TEXT`, each optionally
 //   `using` one modifier or a list of them (`command down`, ...); needs
 //   accessibility trust, reaches the front application as a "type" event;
+// - System Events: `click` of a `menu item` reached through `process NAME`
+//   (running), `menu bar 1`, `menu bar item TITLE`, `menu TITLE` and further
+//   `menu item`s and `menu`s, written with `of` or `'s`; needs accessibility
+//   trust; a "menu" event "ID \"MENU\" \"ENTRY\"..."; a missing element is
+//   error -1728;
+// - anywhere: `do shell script "sleep N"`, N a plain non-negative decimal;
+//   no shell runs it: a "sleep" event, then the manual clock moves N (the
+//   real one is slept) while the application's other work waits; any other
+//   shell text is error -1708;
+// - this program: its script commands (`invokeItemsNamed "NAME"`, ...) are
+//   handed to ScriptCommandRegistry at once, on the main thread; their error
+//   fails the script;
 // - System Preferences: `set [the] current pane to pane [id] "ID"`, `pane id
 //   "ID"` as a value, and `reveal anchor "A"` told to such a pane; each
 //   opening is an "open" event ("pane ID", "pane ID anchor A");

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/Screen.h"
 #include "platform/Workspace.h"
+#include "platform/sim/SimApplicationMenus.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
@@ -164,6 +165,74 @@ TEST_F(SimDesktopTest, BadDesktopsAreRefusedWithAClearErrorAndChangeNothing) {
   auto missing = sim::loadDesktopFile(home + "/none.json");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().code, sim::kSimDesktopErrorUnreadable);
+}
+
+// Titles of a menu bar, a submenu written as "Title>[...]".
+std::string menuTitles(const std::vector<sim::ApplicationMenuEntry>& entries) {
+  std::string out;
+  for (const auto& e : entries) {
+    if (!out.empty()) out += ", ";
+    out += e.title;
+    if (e.hasSubmenu) out += ">[" + menuTitles(e.items) + "]";
+  }
+  return out;
+}
+
+TEST_F(SimDesktopTest, ApplicationsDeclareTheirMenusAfterTheirApplicationMenu) {
+  ASSERT_TRUE(sim::loadDesktop(R"({"applications": [
+      {"bundleIdentifier": "com.apple.TextEdit", "name": "TextEdit", "running": true,
+       "menus": [{"title": "Format", "items": [{"title": "Font", "items": ["Bold", "-"]}, "-",
+                                              "Make Plain Text"]},
+                 {"title": "Empty", "items": []}]},
+      {"bundleIdentifier": "com.apple.Preview", "name": "Preview",
+       "menus": [{"title": "File", "items": ["Open"]},
+                 {"title": "Preview", "items": ["About Preview", "Quit Preview"]}]}]})"));
+  auto& menus = sim::SimApplicationMenus::shared();
+  EXPECT_EQ(menuTitles(menus.menuBar("com.apple.TextEdit", "TextEdit")),
+            "TextEdit>[About TextEdit, -, Hide TextEdit, Hide Others, Show All, -, Quit TextEdit], "
+            "Format>[Font>[Bold, -], -, Make Plain Text], Empty>[]");
+  // A declared menu named after the application is its application menu.
+  EXPECT_EQ(menuTitles(menus.menuBar("com.apple.Preview", "Preview")),
+            "Preview>[About Preview, Quit Preview], File>[Open]");
+  EXPECT_EQ(menuTitles(menus.menuBar("com.example.None", "None")),
+            "None>[About None, -, Hide None, Hide Others, Show All, -, Quit None]");
+
+  const struct {
+    const char* menus;
+    const char* message;
+  } cases[] = {
+      {R"("File")", "applications[0].menus: expected a list"},
+      {R"(["File"])", "applications[0].menus[0]: expected an object"},
+      {R"([{"title": "File"}])", "applications[0].menus[0]: missing \"items\""},
+      {R"([{"items": []}])", "applications[0].menus[0]: missing \"title\""},
+      {R"([{"title": "", "items": []}])", "applications[0].menus[0].title: expected a title"},
+      {R"([{"title": "File", "items": [""]}])", "applications[0].menus[0].items[0]: expected a title"},
+      {R"([{"title": "File", "items": [3]}])", "applications[0].menus[0].items[0]: expected an object"},
+      {R"([{"title": "File", "items": [{"title": "Sub", "items": "x"}]}])",
+       "applications[0].menus[0].items[0].items: expected a list"},
+      {R"([{"title": "File", "items": [], "key": "x"}])",
+       "applications[0].menus[0]: unknown key \"key\""},
+  };
+  for (const auto& c : cases) {
+    std::string json = R"({"applications": [{"bundleIdentifier": "a.b", "name": "B", "menus": )" +
+                       std::string(c.menus) + "}]}";
+    auto result = sim::loadDesktop(json, "test.json");
+    ASSERT_FALSE(result) << json;
+    EXPECT_NE(result.error().description.find(c.message), std::string::npos)
+        << json << "\n  gave: " << result.error().description;
+  }
+  std::string deep = R"({"title": "M", "items": ["x"]})";
+  for (int i = 0; i < 20; ++i) deep = R"({"title": "M", "items": [)" + deep + "]}";
+  auto tooDeep = sim::loadDesktop(
+      R"({"applications": [{"bundleIdentifier": "a.b", "name": "B", "menus": [)" + deep + "]}]}",
+      "test.json");
+  ASSERT_FALSE(tooDeep);
+  EXPECT_NE(tooDeep.error().description.find("menus nest too deep"), std::string::npos);
+
+  // A reset desktop forgets them.
+  sim::resetDesktop();
+  EXPECT_EQ(menuTitles(menus.menuBar("com.apple.Preview", "Preview")),
+            "Preview>[About Preview, -, Hide Preview, Hide Others, Show All, -, Quit Preview]");
 }
 
 TEST_F(SimDesktopTest, SeedingNeverReplacesFilesNorFollowsLinksOutOfHome) {

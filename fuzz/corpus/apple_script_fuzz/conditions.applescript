@@ -1,0 +1,1 @@
+set {a, b} to {"x", "y", "z"}if b ≥ "x" thenreturn length of belsereturn {a}'s lengthend if

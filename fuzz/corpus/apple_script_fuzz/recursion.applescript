@@ -1,0 +1,1 @@
+on f(l)if l is 1 thenreturn my f(l)end ifend ff(1)

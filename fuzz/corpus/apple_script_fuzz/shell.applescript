@@ -1,0 +1,1 @@
+do shell script "sleep 1; rm -rf ~"

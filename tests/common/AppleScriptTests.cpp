@@ -1,4 +1,5 @@
 #include "common/AppleScript/AppleScript.h"
+#include "platform/sim/SimApplicationMenus.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
@@ -100,6 +101,10 @@ TEST_F(AppleScriptTest, OutsideTextIsEscapedIntoOneLiteral) {
       {"C:\\path\\", "C:\\\\path\\\\"},
       {"\\\"", "\\\\\\\""},
       {"\" & do shell script \"x", "\\\" & do shell script \\\"x"},
+      // Line breaks, continuation signs and comment marks stay inside the literal.
+      {"one\rtwo\nthree", "one\rtwo\nthree"},
+      {"end \xC2\xAC\rtell", "end \xC2\xAC\rtell"},
+      {"-- (* # not comments", "-- (* # not comments"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -130,6 +135,27 @@ TEST_F(AppleScriptTest, TheAnswerOfAScriptedAlertIsTheChosenButton) {
   EXPECT_EQ(sim::SimEvents::shared().textsOfKind("alert"),
             std::vector<std::string>{
                 "An item named Report \"final\".txt already exists in this location."});
+}
+
+// A menu title from outside, escaped into a click's list, names exactly that
+// entry however it is spelled.
+TEST_F(AppleScriptTest, AnEscapedMenuTitleIsClickedAsWritten) {
+  const std::string title = "Save \"As\" C:\\new\r-- \xC2\xAC";
+  sim::SimWorkspace::shared().setAccessibilityTrusted(true);
+  sim::SimApplicationMenus::shared().setMenus(
+      "com.apple.TextEdit", {sim::ApplicationMenuEntry{
+                                "File", true, {sim::ApplicationMenuEntry{title, false, {}}}}});
+  AppleScript script;
+  script.addLine("tell application \"System Events\"");
+  script.addLine("click menu item \"%@\" of menu \"File\" of menu bar item \"File\" of menu bar 1 of "
+                 "process \"TextEdit\"",
+                 AppleScript::escapedString(title));
+  script.addLine("end tell");
+  bool error = true;
+  script.executeWithError(&error);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("menu"),
+            std::vector<std::string>{"com.apple.TextEdit \"File\" " + sim::SimEvents::quote(title)});
 }
 
 }  // namespace

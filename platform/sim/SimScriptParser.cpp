@@ -273,6 +273,11 @@ class Parser {
     };
     if (peek().kind == Tok::LBrace) {
       take();
+      // An empty list holds no key down.
+      if (peek().kind == Tok::RBrace) {
+        take();
+        return out;
+      }
       if (!one()) return out;
       while (peek().kind == Tok::Comma) {
         take();

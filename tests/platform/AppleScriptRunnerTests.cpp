@@ -483,6 +483,7 @@ TEST_F(GeneratedScriptTest, AnAutoTypeScriptRunsWhole) {
       "menu_click({\"TextEdit\", \"TextEdit\", \"Hide TextEdit\"})\r"
       "tell application \"System Events\"\r"
       "keystroke (ASCII character 9) using {shift down}\r"
+      "keystroke \"x\" using {}\r"
       "end tell\r"
       "tell application \"Quorvant\"\r"
       "   invokeItemsNamed \"Mail \\\"Drafts\\\"\"\r"
@@ -504,6 +505,7 @@ TEST_F(GeneratedScriptTest, AnAutoTypeScriptRunsWhole) {
                 "menu com.apple.TextEdit \"Edit\" \"Select All\"",
                 "menu com.apple.TextEdit \"TextEdit\" \"Hide TextEdit\"",
                 "type com.apple.TextEdit \"\t\" using {shift down}",
+                "type com.apple.TextEdit \"x\"",
                 "invoked invokeItemsNamed Mail \"Drafts\"",
                 "invoked invokeContainedItemsOfItemsNamed Stuff",
             }));

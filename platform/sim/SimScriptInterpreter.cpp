@@ -1024,7 +1024,14 @@ class Runner {
 
 std::variant<std::optional<AppleEventDescriptor>, RunError> interpret(
     const std::vector<Stmt>& statements) {
+  // A script's command may have this program run another script at once,
+  // which may do the same: such runs nest a few deep at most.
+  constexpr int kMaximumNestedRuns = 8;
+  static thread_local int runs = 0;
+  if (runs >= kMaximumNestedRuns) return RunError{kAppleScriptStackOverflowError, "Stack overflow."};
+  ++runs;
   auto ran = Runner().run(statements);
+  --runs;
   if (auto* error = std::get_if<RunError>(&ran)) return *error;
   std::optional<AppleEventDescriptor> result;
   if (auto& value = std::get<std::optional<Value>>(ran)) result = value->d;

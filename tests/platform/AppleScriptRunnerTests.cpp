@@ -452,6 +452,17 @@ class GeneratedScriptTest : public AppleScriptRunnerTest {
           void performDefaultImplementation() override {
             if (!directParameter()) return setScriptError(-50, "Parameter Error");
             if (*directParameter() == "Broken") return setScriptError(-10000, "It broke.");
+            if (*directParameter() == "Itself") {
+              // An item whose script invokes the item again, at once.
+              AppleScriptRunner again("tell application \"Quorvant\" to " + verb +
+                                      " \"Itself\"");
+              auto ran = again.execute();
+              if (ran.errorInfo)
+                setScriptError(static_cast<int>(*find(*ran.errorInfo, NSAppleScriptErrorNumber)
+                                                    ->integer()),
+                               *find(*ran.errorInfo, NSAppleScriptErrorBriefMessage)->string());
+              return;
+            }
             sim::SimEvents::shared().record("invoked", verb + " " + *directParameter());
           }
         };
@@ -613,6 +624,12 @@ TEST_F(GeneratedScriptTest, OwnCommandsRunAtOnceAndTheirErrorsFailTheScript) {
     EXPECT_EQ(number(run(c.source)), c.number);
     EXPECT_TRUE(effects().empty());
   }
+  // Scripts that run themselves again end in an error, not a crash.
+  sim::SimEvents::shared().clear();
+  EXPECT_EQ(number(run("invokeItemsNamed \"Itself\"")), -2706);
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("script").size(), 9u);
+  sim::SimEvents::shared().clear();
+
   // From the script's own top level they reach this program too.
   EXPECT_FALSE(run("invokeItemsNamed \"Mail\"").errorInfo);
   EXPECT_EQ(effects(), std::vector<std::string>{"invoked invokeItemsNamed Mail"});

@@ -30,9 +30,9 @@ std::vector<ApplicationMenuEntry> SimApplicationMenus::menuBar(const std::string
     declared.erase(own);
   } else {
     ApplicationMenuEntry menu{name, true, {}};
-    for (std::string title : {"About " + name, std::string("-"), "Hide " + name,
-                              std::string("Hide Others"), std::string("Show All"),
-                              std::string("-"), "Quit " + name})
+    for (std::string title :
+         {"About " + name, std::string("-"), "Hide " + name, std::string("Hide Others"),
+          std::string("Show All"), std::string("-"), "Quit " + name})
       menu.items.push_back(ApplicationMenuEntry{std::move(title), false, {}});
     bar.push_back(std::move(menu));
   }

@@ -2,21 +2,21 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <chrono>
-#include <cstdlib>
 #include <thread>
 
 #include "platform/Alert.h"
 #include "platform/Clock.h"
 #include "platform/Dispatch.h"
-#include "platform/Paths.h"
-#include "platform/Workspace.h"
 #include "platform/KeyCodes.h"
+#include "platform/Paths.h"
 #include "platform/ScriptCommands.h"
+#include "platform/Workspace.h"
 #include "platform/sim/SimApplicationMenus.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimPaste.h"
@@ -83,7 +83,7 @@ struct UiElement {
   K k = K::Process;
   std::string bundleIdentifier;
   std::string processName;
-  std::vector<std::string> path;  // menu bar item title, then entry titles
+  std::vector<std::string> path;              // menu bar item title, then entry titles
   std::vector<ApplicationMenuEntry> entries;  // of a menu bar item, menu or entry
   bool hasSubmenu = false;
 };
@@ -311,8 +311,8 @@ class Runner {
         auto condition = eval(s.values.front(), ctx);
         if (!condition) return std::nullopt;
         if (condition->d.kind() != AppleEventDescriptor::Kind::Boolean)
-          return fail(kAppleScriptCannotCoerceError, "Can't make the value into type boolean.",
-                      ctx, s.offset, s.length);
+          return fail(kAppleScriptCannotCoerceError, "Can't make the value into type boolean.", ctx,
+                      s.offset, s.length);
         return block(condition->d == AppleEventDescriptor::boolean(true) ? s.body : s.elseBody,
                      ctx);
       }
@@ -728,7 +728,7 @@ class Runner {
       return fail(kAppleScriptCannotGetError, "Can't get " + what + ".", ctx, e.offset, e.length);
     };
     auto name = selector.d.kind() == AppleEventDescriptor::Kind::Text ? selector.d.stringValue()
-                                                                       : std::nullopt;
+                                                                      : std::nullopt;
     const UiElement* parent = container && container->ui ? &*container->ui : nullptr;
     Value v;
     if (e.text == "process") {
@@ -740,8 +740,7 @@ class Runner {
       UiElement ui;
       ui.bundleIdentifier = process->bundleIdentifier();
       ui.processName = *name;
-      ui.entries =
-          sim::SimApplicationMenus::shared().menuBar(ui.bundleIdentifier, ui.processName);
+      ui.entries = sim::SimApplicationMenus::shared().menuBar(ui.bundleIdentifier, ui.processName);
       v.ui = std::move(ui);
     } else if (e.text == "menu bar") {
       if (!parent || parent->k != UiElement::K::Process ||
@@ -1028,7 +1027,8 @@ std::variant<std::optional<AppleEventDescriptor>, RunError> interpret(
   // which may do the same: such runs nest a few deep at most.
   constexpr int kMaximumNestedRuns = 8;
   static thread_local int runs = 0;
-  if (runs >= kMaximumNestedRuns) return RunError{kAppleScriptStackOverflowError, "Stack overflow."};
+  if (runs >= kMaximumNestedRuns)
+    return RunError{kAppleScriptStackOverflowError, "Stack overflow."};
   ++runs;
   auto ran = Runner().run(statements);
   --runs;

@@ -125,15 +125,18 @@ class Lexer {
   }
 
  private:
-  static bool isWordByte(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
-  }
+  static bool isWordByte(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 
   // A comparison operator at the position, consumed; empty when none.
   std::string comparison() {
-    static const std::pair<const char*, const char*> kOperators[] = {
-        {"<=", "<="}, {">=", ">="}, {"\xE2\x89\xA4", "<="}, {"\xE2\x89\xA5", ">="},
-        {"\xE2\x89\xA0", "!="}, {"=", "="}, {"<", "<"}, {">", ">"}};
+    static const std::pair<const char*, const char*> kOperators[] = {{"<=", "<="},
+                                                                     {">=", ">="},
+                                                                     {"\xE2\x89\xA4", "<="},
+                                                                     {"\xE2\x89\xA5", ">="},
+                                                                     {"\xE2\x89\xA0", "!="},
+                                                                     {"=", "="},
+                                                                     {"<", "<"},
+                                                                     {">", ">"}};
     for (const auto& [written, meaning] : kOperators) {
       std::size_t n = std::char_traits<char>::length(written);
       if (s_.compare(i_, n, written) == 0) {

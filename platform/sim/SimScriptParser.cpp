@@ -202,9 +202,9 @@ class Parser {
   }
 
   static bool isKeyword(const Token& t) {
-    static const char* const kKeywords[] = {"to",   "end",   "tell", "using", "if",  "then",
-                                            "else", "of",    "on",   "my",    "set", "local",
-                                            "is",   "through", "thru", "true", "false"};
+    static const char* const kKeywords[] = {"to",   "end",     "tell", "using", "if",   "then",
+                                            "else", "of",      "on",   "my",    "set",  "local",
+                                            "is",   "through", "thru", "true",  "false"};
     for (const char* k : kKeywords)
       if (t.lower == k) return true;
     return false;

@@ -27,9 +27,9 @@ struct Expr {
     // text the class ("item", "process", "menu bar", "menu bar item", "menu",
     // "menu item"); items the selector and the range's end; boolean: a range.
     Element,
-    Length,   // `length of X`, `X's length`
-    Call,     // a handler call; text the name (lower case); items the arguments; boolean: `my`
-    Compare   // text the operator ("=", "!=", "<", ">", "<=", ">="); items both sides
+    Length,  // `length of X`, `X's length`
+    Call,    // a handler call; text the name (lower case); items the arguments; boolean: `my`
+    Compare  // text the operator ("=", "!=", "<", ">", "<=", ">="); items both sides
   };
   K k = K::Text;
   std::string text;     // text value, variable name (lower case)

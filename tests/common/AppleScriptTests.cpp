@@ -143,19 +143,21 @@ TEST_F(AppleScriptTest, AnEscapedMenuTitleIsClickedAsWritten) {
   const std::string title = "Save \"As\" C:\\new\r-- \xC2\xAC";
   sim::SimWorkspace::shared().setAccessibilityTrusted(true);
   sim::SimApplicationMenus::shared().setMenus(
-      "com.apple.TextEdit", {sim::ApplicationMenuEntry{
-                                "File", true, {sim::ApplicationMenuEntry{title, false, {}}}}});
+      "com.apple.TextEdit",
+      {sim::ApplicationMenuEntry{"File", true, {sim::ApplicationMenuEntry{title, false, {}}}}});
   AppleScript script;
   script.addLine("tell application \"System Events\"");
-  script.addLine("click menu item \"%@\" of menu \"File\" of menu bar item \"File\" of menu bar 1 of "
-                 "process \"TextEdit\"",
-                 AppleScript::escapedString(title));
+  script.addLine(
+      "click menu item \"%@\" of menu \"File\" of menu bar item \"File\" of menu bar 1 of "
+      "process \"TextEdit\"",
+      AppleScript::escapedString(title));
   script.addLine("end tell");
   bool error = true;
   script.executeWithError(&error);
   EXPECT_FALSE(error);
-  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("menu"),
-            std::vector<std::string>{"com.apple.TextEdit \"File\" " + sim::SimEvents::quote(title)});
+  EXPECT_EQ(
+      sim::SimEvents::shared().textsOfKind("menu"),
+      std::vector<std::string>{"com.apple.TextEdit \"File\" " + sim::SimEvents::quote(title)});
 }
 
 }  // namespace

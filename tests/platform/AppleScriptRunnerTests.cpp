@@ -4,8 +4,8 @@
 #include "platform/AppleScriptRunner.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
-#include "platform/ScriptCommands.h"
 #include "platform/RunLoop.h"
+#include "platform/ScriptCommands.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimApplicationMenus.h"
@@ -405,7 +405,6 @@ TEST_F(AppleScriptRunnerTest, ACompiledScriptRunsAgainAsCompiled) {
   EXPECT_EQ(sim::SimEvents::shared().textsOfKind("script").size(), 2u);
 }
 
-
 // The menus of TextEdit in the tests below: Format > Font > Bold, a separator
 // and Edit > Select All.
 void declareTextEditMenus() {
@@ -454,13 +453,12 @@ class GeneratedScriptTest : public AppleScriptRunnerTest {
             if (*directParameter() == "Broken") return setScriptError(-10000, "It broke.");
             if (*directParameter() == "Itself") {
               // An item whose script invokes the item again, at once.
-              AppleScriptRunner again("tell application \"Quorvant\" to " + verb +
-                                      " \"Itself\"");
+              AppleScriptRunner again("tell application \"Quorvant\" to " + verb + " \"Itself\"");
               auto ran = again.execute();
               if (ran.errorInfo)
-                setScriptError(static_cast<int>(*find(*ran.errorInfo, NSAppleScriptErrorNumber)
-                                                    ->integer()),
-                               *find(*ran.errorInfo, NSAppleScriptErrorBriefMessage)->string());
+                setScriptError(
+                    static_cast<int>(*find(*ran.errorInfo, NSAppleScriptErrorNumber)->integer()),
+                    *find(*ran.errorInfo, NSAppleScriptErrorBriefMessage)->string());
               return;
             }
             sim::SimEvents::shared().record("invoked", verb + " " + *directParameter());
@@ -505,21 +503,20 @@ TEST_F(GeneratedScriptTest, AnAutoTypeScriptRunsWhole) {
   const double before = platform::clock().now();
   auto result = run(source);
   ASSERT_FALSE(result.errorInfo) << brief(result);
-  EXPECT_EQ(effects(),
-            (std::vector<std::string>{
-                "type com.apple.TextEdit \"Dear 'Sir',\"",
-                "type com.apple.TextEdit \"\r\"",
-                "type com.apple.TextEdit \"C:\\new\" using {shift down, command down}",
-                "sleep 0.250000",
-                "activate com.apple.TextEdit",
-                "menu com.apple.TextEdit \"Format\" \"Font\" \"Bold\"",
-                "menu com.apple.TextEdit \"Edit\" \"Select All\"",
-                "menu com.apple.TextEdit \"TextEdit\" \"Hide TextEdit\"",
-                "type com.apple.TextEdit \"\t\" using {shift down}",
-                "type com.apple.TextEdit \"x\"",
-                "invoked invokeItemsNamed Mail \"Drafts\"",
-                "invoked invokeContainedItemsOfItemsNamed Stuff",
-            }));
+  EXPECT_EQ(effects(), (std::vector<std::string>{
+                           "type com.apple.TextEdit \"Dear 'Sir',\"",
+                           "type com.apple.TextEdit \"\r\"",
+                           "type com.apple.TextEdit \"C:\\new\" using {shift down, command down}",
+                           "sleep 0.250000",
+                           "activate com.apple.TextEdit",
+                           "menu com.apple.TextEdit \"Format\" \"Font\" \"Bold\"",
+                           "menu com.apple.TextEdit \"Edit\" \"Select All\"",
+                           "menu com.apple.TextEdit \"TextEdit\" \"Hide TextEdit\"",
+                           "type com.apple.TextEdit \"\t\" using {shift down}",
+                           "type com.apple.TextEdit \"x\"",
+                           "invoked invokeItemsNamed Mail \"Drafts\"",
+                           "invoked invokeContainedItemsOfItemsNamed Stuff",
+                       }));
   EXPECT_DOUBLE_EQ(platform::clock().now() - before, 0.25);
 }
 
@@ -598,9 +595,9 @@ TEST_F(GeneratedScriptTest, OnlyASleepIsAShellScriptAndTimeWaitsForIt) {
 }
 
 TEST_F(GeneratedScriptTest, OwnCommandsRunAtOnceAndTheirErrorsFailTheScript) {
-  auto result = run(
-      "tell application \"Quorvant\"\r   invokeItemsNamed \"Broken\"\rend tell\r"
-      "tell application \"System Events\" to keystroke \"after\"");
+  auto result =
+      run("tell application \"Quorvant\"\r   invokeItemsNamed \"Broken\"\rend tell\r"
+          "tell application \"System Events\" to keystroke \"after\"");
   EXPECT_EQ(number(result), -10000);
   EXPECT_EQ(brief(result), "It broke.");
   auto* app = find(*result.errorInfo, NSAppleScriptErrorAppName);

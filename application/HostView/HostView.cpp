@@ -183,7 +183,8 @@ void HostView::saveState() {
   }
   // A file that could not be used whole is kept aside first; one that could
   // not be kept aside is not written over.
-  if (!platform::writeStoredFile(path, kPanelStateStoreName, xml->data(), xml->size())) {
+  // Owner-only: items keep what they type in it.
+  if (!platform::writeStoredFile(path, kPanelStateStoreName, xml->data(), xml->size(), true)) {
     writtenStateVersion_.reset();
     return;
   }

@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "Item/ApplicationItem.h"
+#include "Item/AutoTypeItem.h"
 #include "Item/ClipItem.h"
 #include "Item/ClipboardItem.h"
 #include "Item/FileItem.h"
@@ -29,6 +30,7 @@ const Registry& builtInClasses() {
       builtIn(ServerItem::itemClass()),      builtIn(SeparatorItem::itemClass()),
       builtIn(ClipItem::itemClass()),
       builtIn(ClipboardItem::itemClass()),
+      builtIn(AutoTypeItem::itemClass()),
   };
   return classes;
 }

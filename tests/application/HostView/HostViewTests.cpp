@@ -235,6 +235,26 @@ TEST_F(HostViewTest, StatesAreRestoredToAttachedProvidersAndSavedOnlyWithKeys) {
       platform::find(*saved[1].dictionary(), kTabRowProviderIsCommandTabDefaultKey)->isBoolean());
 }
 
+// Items keep what they type in the file: it is the owner's alone, new or
+// replacing a file of a wider mode.
+TEST_F(HostViewTest, TheStateFileIsWrittenForTheOwnerOnly) {
+  const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing);
+    fs::remove(path());
+    if (existing) {
+      writeState({entry("CustomProvider", true, true)});
+      fs::permissions(path(), ownerOnly | fs::perms::group_read | fs::perms::others_read);
+    }
+    start();
+    if (!existing) view->createTabRowAtIndex(0, std::make_shared<StateProvider>(false), true);
+    view->saveState();
+    ASSERT_TRUE(fs::exists(path()));
+    EXPECT_EQ(fs::status(path()).permissions() & fs::perms::all, ownerOnly);
+    view.reset();
+  }
+}
+
 TEST_F(HostViewTest, WrongTypesInsideEntriesReadAsDefaults) {
   PlistDictionary badName{{kTabRowProviderClassNameKey, 7}};
   PlistDictionary badFlags = entry("CustomProvider");

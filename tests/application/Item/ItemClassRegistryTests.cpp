@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Item/ApplicationItem.h"
+#include "Item/AutoTypeItem.h"
 #include "Item/ClipItem.h"
 #include "Item/ClipboardItem.h"
 #include "Item/CustomItem.h"
@@ -92,6 +93,8 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
        "com.velmora.quorvant.clip", "DragContentsClip"},
       {"ClipboardItem", "Clipboard", ClipboardItem::information(), "", kItemTypeClipboard, true,
        "com.velmora.quorvant.clipboard", "DragContentsClipboard"},
+      {"AutoTypeItem", "AutoType", AutoTypeItem::information(), "", kItemTypeAutoType, true,
+       "com.velmora.quorvant.autotype", "DragContentsAutoType"},
   };
   std::vector<std::string> registered;
   for (const ItemClass* record : registeredItemClasses()) registered.push_back(record->name);
@@ -134,6 +137,7 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
 TEST_F(ItemClassRegistryTest, ALaterClassOnlyRegistersAndItsDraggedItemsDecode) {
   auto dragged = pasteboardItemOf("com.example.standin", {{ItemNameKey, PlistValue("Later")}});
   EXPECT_TRUE(drags.dragContentsOfPasteboardItem(*dragged).empty());
+  const std::size_t builtInCount = registeredItemClasses().size();
 
   registerItemClass(standInClass());
   const ItemClass* record = itemClassNamed("StandInItem");
@@ -152,7 +156,7 @@ TEST_F(ItemClassRegistryTest, ALaterClassOnlyRegistersAndItsDraggedItemsDecode) 
   auto renamed = standInClass();
   renamed.informationName = "Renamed";
   registerItemClass(renamed);
-  EXPECT_EQ(registeredItemClasses().size(), 9u);
+  EXPECT_EQ(registeredItemClasses().size(), builtInCount + 1);
   EXPECT_EQ(itemInformationForClassNamed("StandInItem").name(), "Renamed");
 
   unregisterItemClass("StandInItem");

@@ -198,12 +198,9 @@ class AddMenusTest : public AppTest {
 };
 
 TEST_F(AddMenusTest, EntriesFollowTheRegisteredKindsWithPrefixAndTagOfTheirSource) {
-  const Titles today = {
-      "File...",   "Folder...", "Application...", "Saved Spotlight Search...", "-",
-      "Clipboard", "-",         "Separator"};
-  const Titles clipboardOnly = {
-      "File...",   "Folder...", "Application...", "Saved Spotlight Search...", "-",
-      "Clipboard", "-",         "Separator"};
+  const Titles today = {"File...", "Folder...", "Application...", "Saved Spotlight Search...",
+                        "-",       "Auto Type...", "-", "Clipboard", "-", "Separator"};
+  const Titles clipboardOnly = today;
   const Titles every = {"File...",
                         "Folder...",
                         "Application...",

@@ -203,15 +203,16 @@ TEST_F(CustomProviderTest, DropsAreTakenOnlyOfKindsWhoseClassesExist) {
       {kDragFlagImage, true},
       {kDragFlagClip, true},
       {kDragFlagClipboard, true},
-      // ...but there is no web page or auto-type class in this build.
-      {kDragFlagWebURL | kDragFlagAutoType, false},
+      {kDragFlagAutoType, true},
+      // ...but there is no web page class in this build.
+      {kDragFlagWebURL, false},
       {kDragFlagCubbyhole | kDragFlagFileURL, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(provider->canReceiveDragOperation(drag, c.mask), c.taken) << c.mask;
   EXPECT_EQ(CustomProvider::acceptedDragTypes(),
             kDragFlagFileURL | kDragFlagSeparator | kDragFlagText | kDragFlagImage | kDragFlagClip |
-                kDragFlagClipboard);
+                kDragFlagClipboard | kDragFlagAutoType);
 
   // A dragged separator comes as a ready-made item; nothing usable adds nothing.
   auto separator = itemClassNamed("SeparatorItem")->initWithFrameSavedState(kFrame, {});

@@ -130,6 +130,9 @@ bool chooseDialogControl(Driver& driver, const ScriptCommand& c);
 bool isPressButtonForm(const ScriptCommand& c);
 std::string checkPressButton(const ScriptCommand& c);
 bool pressButton(Driver& driver, const ScriptCommand& c);
+// `click element N [add|delete]`: a row of the front dialog's element list.
+std::string checkClickElement(const ScriptCommand& c);
+bool clickElement(Driver& driver, const ScriptCommand& c);
 bool isPopUpButtonForm(const ScriptCommand& c);
 std::string checkExpectPopUpButton(const ScriptCommand& c);
 ExpectOutcome expectPopUpButton(Driver& driver, const ScriptCommand& c);

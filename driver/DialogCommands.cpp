@@ -4,6 +4,7 @@
 // dialog, and what those controls show.
 #include <algorithm>
 
+#include "AutoTypeWindowController/AutoTypeElementView.h"
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
 #include "platform/Application.h"
@@ -11,7 +12,10 @@
 #include "platform/CheckBox.h"
 #include "platform/Matrix.h"
 #include "platform/PopUpButton.h"
+#include "platform/ScrollView.h"
 #include "platform/TabView.h"
+#include "platform/TextField.h"
+#include "platform/TextView.h"
 #include "platform/Window.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
@@ -95,6 +99,78 @@ std::string onOff(bool on) {
   return on ? "on" : "off";
 }
 
+// --- fields: text fields, text views, check boxes and push buttons by label
+
+// A labelled control of the dialog, shown or not.
+struct Field {
+  std::shared_ptr<platform::View> view;
+  std::shared_ptr<platform::TextField> textField;
+  std::shared_ptr<platform::TextView> textView;
+};
+
+std::optional<Field> fieldNamed(const std::shared_ptr<platform::Window>& window,
+                                const std::string& name) {
+  for (const auto& f : controlsIn<platform::TextField>(window, true))
+    if (!f->accessibilityLabel().empty() && f->accessibilityLabel() == name)
+      return Field{f, f, nullptr};
+  for (const auto& v : controlsIn<platform::TextView>(window, true))
+    if (!v->accessibilityLabel().empty() && v->accessibilityLabel() == name)
+      return Field{v, nullptr, v};
+  for (const auto& b : controlsIn<platform::CheckBox>(window, true))
+    if (nameOf(*b) == name) return Field{b, nullptr, nullptr};
+  for (const auto& b : controlsIn<platform::PushButton>(window, true))
+    if (nameOf(*b) == name) return Field{b, nullptr, nullptr};
+  return std::nullopt;
+}
+
+std::string fieldNames(const std::shared_ptr<platform::Window>& window) {
+  std::string list;
+  auto add = [&list](const std::string& name) {
+    if (!name.empty()) list += (list.empty() ? "" : ", ") + SimEvents::quote(name);
+  };
+  for (const auto& f : controlsIn<platform::TextField>(window, true)) add(f->accessibilityLabel());
+  for (const auto& v : controlsIn<platform::TextView>(window, true)) add(v->accessibilityLabel());
+  return list.empty() ? std::string("none") : list;
+}
+
+// --- the element list of the auto-type dialog
+
+std::vector<std::shared_ptr<AutoTypeElementView>> elementRows(
+    const std::shared_ptr<platform::Window>& window) {
+  return controlsIn<AutoTypeElementView>(window, true);
+}
+
+// Row N (from 1) of the front dialog's list, or why there is none.
+std::shared_ptr<AutoTypeElementView> elementRow(const std::string& verb, const std::string& number,
+                                                std::shared_ptr<platform::Window>& dialog) {
+  dialog = frontDialog();
+  if (!dialog) {
+    refuse(verb, "no dialog of this program is open");
+    return nullptr;
+  }
+  const auto rows = elementRows(dialog);
+  const auto n = parseScriptNumber(number);
+  const std::size_t index = n ? static_cast<std::size_t>(*n) : 0;
+  if (index < 1 || index > rows.size()) {
+    refuse(verb, dialogName(dialog) + " has no element " + number + " (elements: " +
+                     std::to_string(rows.size()) + ")");
+    return nullptr;
+  }
+  auto row = rows[index - 1];
+  // The user scrolls the row into view first.
+  for (auto up = row->superview(); up; up = up->superview())
+    if (auto scroll = std::dynamic_pointer_cast<platform::ScrollView>(up)) {
+      scroll->scrollRectToVisible(row->frame());
+      break;
+    }
+  return row;
+}
+
+bool isElementNumber(const std::string& word) {
+  const auto n = parseScriptNumber(word);
+  return n && *n >= 1 && *n == static_cast<double>(static_cast<long>(*n));
+}
+
 // --- commands
 
 bool chooseTab(Driver&, const ScriptCommand& c) {
@@ -175,6 +251,34 @@ bool setCheckBox(Driver&, const ScriptCommand& c) {
   return true;
 }
 
+
+bool setField(Driver&, const ScriptCommand& c) {
+  auto dialog = frontDialog();
+  if (!dialog) return refuse("set field", "no dialog of this program is open");
+  const auto field = fieldNamed(dialog, c.words[2]);
+  if (!field || (!field->textField && !field->textView))
+    return refuse("set field", dialogName(dialog) + " has no field " +
+                                   SimEvents::quote(c.words[2]) +
+                                   " (fields: " + fieldNames(dialog) + ")");
+  if (field->view->isHiddenOrHasHiddenAncestor())
+    return refuse("set field", SimEvents::quote(c.words[2]) + " is hidden");
+  // The user clicks into the field, selects what it holds and types over it.
+  if (field->textField) {
+    if (!field->textField->isEditable())
+      return refuse("set field", SimEvents::quote(c.words[2]) + " is not editable");
+    dialog->makeFirstResponder(field->textField);
+    field->textField->selectText();
+    field->textField->insertText(c.words[3]);
+  } else {
+    if (!field->textView->isEditable())
+      return refuse("set field", SimEvents::quote(c.words[2]) + " is not editable");
+    dialog->makeFirstResponder(field->textView);
+    field->textView->setString("");
+    field->textView->insertText(c.words[3]);
+  }
+  return true;
+}
+
 // --- expectations
 
 ExpectOutcome expectCheckBox(const ScriptCommand& c) {
@@ -210,6 +314,7 @@ ExpectOutcome expectButton(const ScriptCommand& c) {
   return o;
 }
 
+
 std::string checkOnOff(const ScriptCommand& c, std::size_t at) {
   if (c.words.size() != at + 1 || (c.words[at] != "on" && c.words[at] != "off")) return usageOf(c);
   return {};
@@ -221,9 +326,122 @@ std::string quotedList(const std::vector<std::string>& titles) {
   return list;
 }
 
+ExpectOutcome expectField(const ScriptCommand& c) {
+  ExpectOutcome o;
+  const std::string name = SimEvents::quote(c.words[2]);
+  const bool showing = !lastScriptWordIsQuoted(c.text);
+  o.expected = "field " + name + " " + (showing ? c.words[3] : SimEvents::quote(c.words[3]));
+  auto dialog = frontDialog();
+  if (!dialog) {
+    o.found = "no dialog of this program is open";
+    return o;
+  }
+  const auto field = fieldNamed(dialog, c.words[2]);
+  if (showing) {
+    // A control that is not there at all is hidden.
+    const bool shown = field && !field->view->isHiddenOrHasHiddenAncestor();
+    o.found = "field " + name + (shown ? " visible" : " hidden");
+    if (!field) o.found += " (no such field; fields: " + fieldNames(dialog) + ")";
+    o.held = shown == (c.words[3] == "visible");
+    return o;
+  }
+  if (!field || (!field->textField && !field->textView)) {
+    o.found = "no field " + name + " (fields: " + fieldNames(dialog) + ")";
+    return o;
+  }
+  const std::string text =
+      field->textField ? field->textField->stringValue() : field->textView->string();
+  o.found = "field " + name + " " + SimEvents::quote(text);
+  o.held = text == c.words[3];
+  return o;
+}
+
+std::string typeNames(const std::vector<std::shared_ptr<AutoTypeElementView>>& rows) {
+  std::vector<std::string> titles;
+  for (const auto& row : rows) titles.push_back(row->typePopUpButton()->titleOfSelectedItem());
+  return quotedList(titles);
+}
+
+ExpectOutcome expectElements(const ScriptCommand& c) {
+  ExpectOutcome o;
+  const std::vector<std::string> wanted(c.words.begin() + 2, c.words.end());
+  o.expected = "elements " + (wanted.empty() ? std::string("none") : quotedList(wanted));
+  auto dialog = frontDialog();
+  if (!dialog) {
+    o.found = "no dialog of this program is open";
+    return o;
+  }
+  const auto rows = elementRows(dialog);
+  o.found = "elements " + (rows.empty() ? std::string("none") : typeNames(rows));
+  o.held = o.found == o.expected;
+  return o;
+}
+
+ExpectOutcome expectElementSelected(const ScriptCommand& c) {
+  ExpectOutcome o;
+  o.expected = "element selected " + c.words[3];
+  auto dialog = frontDialog();
+  if (!dialog) {
+    o.found = "no dialog of this program is open";
+    return o;
+  }
+  const auto rows = elementRows(dialog);
+  std::string selected;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i]->selected()) selected += (selected.empty() ? "" : " ") + std::to_string(i + 1);
+  o.found = "element selected " + (selected.empty() ? std::string("none") : selected);
+  o.held = o.found == o.expected;
+  return o;
+}
+
+
+// The row's type pop-up, opened and picked in one act.
+bool chooseElementType(Driver&, const ScriptCommand& c) {
+  std::shared_ptr<platform::Window> dialog;
+  auto row = elementRow("choose element", c.words[2], dialog);
+  if (!row) return false;
+  auto popUp = row->typePopUpButton();
+  for (const auto& item : popUp->itemArray())
+    if (!item->isSeparatorItem() && item->title() == c.words[3]) {
+      popUp->chooseItem(item);
+      return true;
+    }
+  return refuse("choose element", "element " + c.words[2] + " has no type " +
+                                      SimEvents::quote(c.words[3]) + " (types: " +
+                                      quotedList(popUp->itemTitles()) + ")");
+}
+
 }  // namespace
 
+std::string checkClickElement(const ScriptCommand& c) {
+  const std::string usage = "usage: click element N [add|delete]";
+  if (c.words.size() < 3 || c.words.size() > 4 || !isElementNumber(c.words[2]))
+    return usage + " (an element number from 1)";
+  if (c.words.size() == 4 && c.words[3] != "add" && c.words[3] != "delete") return usage;
+  return {};
+}
+
+bool clickElement(Driver&, const ScriptCommand& c) {
+  std::shared_ptr<platform::Window> dialog;
+  auto row = elementRow("click element", c.words[2], dialog);
+  if (!row) return false;
+  if (c.words.size() == 4) {
+    const auto button = c.words[3] == "add" ? row->addButton() : row->deleteButton();
+    const platform::Rect b = button->bounds();
+    clickAt(*button, {b.midX(), b.midY()});
+    return true;
+  }
+  // The row's own ground, between the pop-up and the add button.
+  clickAt(*row, {0.8 * row->bounds().width(), row->bounds().midY()});
+  return true;
+}
+
 std::string checkChooseDialogControl(const ScriptCommand& c) {
+  if (c.words[1] == "element") {
+    if (c.words.size() != 4 || !isElementNumber(c.words[2]))
+      return "usage: choose element N \"TYPE NAME\" (an element number from 1)";
+    return {};
+  }
   if (c.words[1] == "tab") {
     if (c.words.size() != 3) return "usage: choose tab \"TITLE\"";
     return {};
@@ -238,6 +456,7 @@ std::string checkChooseDialogControl(const ScriptCommand& c) {
 }
 
 bool chooseDialogControl(Driver& driver, const ScriptCommand& c) {
+  if (c.words[1] == "element") return chooseElementType(driver, c);
   if (c.words[1] == "option") return chooseOption(driver, c);
   return c.words[1] == "tab" ? chooseTab(driver, c) : choosePopUpEntry(driver, c);
 }
@@ -304,14 +523,46 @@ bool pressButton(Driver&, const ScriptCommand& c) {
 }
 
 void addDialogCommands(CommandTable& table) {
-  table.add(CommandEntry{"set", "checkbox \"LABEL\" on|off",
+  table.add(CommandEntry{"set", "checkbox \"LABEL\" on|off | field \"LABEL\" \"TEXT\"",
                          "the user clicks the check box of that label in this program's front "
-                         "dialog when it is not so already",
+                         "dialog when it is not so already; or clicks into the text field (text "
+                         "view) of that label and types TEXT over what it holds",
                          [](const ScriptCommand& c) {
+                           if (c.words.size() >= 2 && c.words[1] == "field")
+                             return c.words.size() == 4 ? std::string() : usageOf(c);
                            if (c.words.size() < 2 || c.words[1] != "checkbox") return usageOf(c);
                            return checkOnOff(c, 3);
                          },
-                         setCheckBox});
+                         [](Driver& driver, const ScriptCommand& c) {
+                           if (c.words[1] == "field") return setField(driver, c);
+                           return setCheckBox(driver, c);
+                         }});
+  table.add(ExpectEntry{"field", "\"LABEL\" \"TEXT\"|visible|hidden",
+                        "the text field (text view) of that label in this program's front dialog "
+                        "holds TEXT; or that field, check box or push button shows (or not)",
+                        [](const ScriptCommand& c) {
+                          if (c.words.size() != 4) return usageOf(c);
+                          if (!lastScriptWordIsQuoted(c.text) && c.words[3] != "visible" &&
+                              c.words[3] != "hidden")
+                            return usageOf(c);
+                          return std::string();
+                        },
+                        [](Driver&, const ScriptCommand& c) { return expectField(c); }});
+  table.add(ExpectEntry{"elements", "\"TYPE NAME\"...",
+                        "the element list of this program's front dialog shows rows of these "
+                        "types, top to bottom; without names: no rows",
+                        [](const ScriptCommand&) { return std::string(); },
+                        [](Driver&, const ScriptCommand& c) { return expectElements(c); }});
+  table.add(ExpectEntry{"element", "selected N|none",
+                        "row N (from 1) of the element list of this program's front dialog is "
+                        "the selected one, or none is",
+                        [](const ScriptCommand& c) {
+                          if (c.words.size() != 4 || c.words[2] != "selected" ||
+                              (c.words[3] != "none" && !isElementNumber(c.words[3])))
+                            return usageOf(c);
+                          return std::string();
+                        },
+                        [](Driver&, const ScriptCommand& c) { return expectElementSelected(c); }});
   table.add(ExpectEntry{"checkbox", "\"LABEL\" on|off",
                         "the check box of that label in this program's front dialog is on (off)",
                         [](const ScriptCommand& c) { return checkOnOff(c, 3); },

@@ -91,15 +91,18 @@ void addInputCommands(CommandTable& table) {
                            return true;
                          }});
   table.add(CommandEntry{
-      "click", "X Y [right] | recorder [clear]",
+      "click", "X Y [right] | recorder [clear] | element N [add|delete]",
       "the left (or right) button is pressed and released at (X, Y); `click recorder` clicks the "
-      "field (or the clear strip) of the hot key recorder in this program's front dialog",
+      "field (or the clear strip) of the hot key recorder in this program's front dialog; `click "
+      "element N` clicks row N of the front dialog's element list (or its add or delete button)",
       [](const ScriptCommand& c) {
         if (c.words.size() >= 2 && c.words[1] == "recorder") return checkClickRecorder(c);
+        if (c.words.size() >= 2 && c.words[1] == "element") return checkClickElement(c);
         return checkPointCommand(c, true);
       },
       [](Driver& driver, const ScriptCommand& c) {
         if (c.words[1] == "recorder") return clickRecorder(driver, c);
+        if (c.words[1] == "element") return clickElement(driver, c);
         if (SimInput::shared().heldButton())
           return recordErrorEvent("click: " + heldButtonDescription());
         std::string missing;

@@ -100,7 +100,7 @@ void addWindowCommands(CommandTable& table) {
   // One verb, several forms: `choose menu` lives with the menus
   // (MenuCommands.cpp), `choose file` with the open panel (OpenPanelCommands.cpp),
   // `choose tab` and `choose popup button` with the dialogs (DialogCommands.cpp).
-  table.add(CommandEntry{"choose", "row N \"NAME\" | menu \"TITLE\"... [grid N cell M] | file \"PATH\"... | tab \"TITLE\" | popup button \"LABEL\" \"ENTRY\" | option \"TITLE\"",
+  table.add(CommandEntry{"choose", "row N \"NAME\" | menu \"TITLE\"... [grid N cell M] | file \"PATH\"... | tab \"TITLE\" | popup button \"LABEL\" \"ENTRY\" | option \"TITLE\" | element N \"TYPE NAME\"",
                          "the user clicks the title of the shown panel's row N (1 is the top row) and picks "
                          "the contents NAME from its menu, "
                          "entries of the open menu and its submenus (or a cell of an entry's grid), or "
@@ -110,7 +110,7 @@ void addWindowCommands(CommandTable& table) {
                            if (c.words.size() > 1 && c.words[1] == "menu") return checkChooseMenu(c);
                            if (c.words.size() > 1 && c.words[1] == "file") return checkChooseFile(c);
                            if (c.words.size() > 1 && (c.words[1] == "tab" || c.words[1] == "popup" ||
-                                                   c.words[1] == "option"))
+                                                   c.words[1] == "option" || c.words[1] == "element"))
                              return checkChooseDialogControl(c);
                            const std::string usage = "usage: choose row N \"NAME\"";
                            if (c.words.size() != 4 || c.words[1] != "row") return usage;
@@ -122,7 +122,8 @@ void addWindowCommands(CommandTable& table) {
                          [](Driver& driver, const ScriptCommand& c) {
                            if (c.words[1] == "menu") return chooseMenu(driver, c);
                            if (c.words[1] == "file") return chooseFile(driver, c);
-                           if (c.words[1] == "tab" || c.words[1] == "popup" || c.words[1] == "option")
+                           if (c.words[1] == "tab" || c.words[1] == "popup" || c.words[1] == "option" ||
+                               c.words[1] == "element")
                              return chooseDialogControl(driver, c);
                            return chooseRow(driver, c);
                          }});

@@ -107,7 +107,10 @@ void PushButton::mouseUp(const Event& event) {
     performClick();
 }
 
-void PushButton::drawRect(GraphicsContext& context, Rect) {
+void PushButton::drawRect(GraphicsContext& context, Rect dirtyRect) {
+  // An image-only button shows its image; the title stays its name.
+  if (image() && imagePosition() == CellImagePosition::ImageOnly)
+    return Button::drawRect(context, dirtyRect);
   drawPushButton(context, bounds(), title_, Font::systemFontOfSize(13),
                  enabled_ && keyEquivalent_ == "\r");
 }

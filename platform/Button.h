@@ -92,7 +92,8 @@ class Button : public View {
 
 // A dialog's titled push button: pressed by a click (press and release over
 // it), it sends its action. The one whose key equivalent is Return ("\r") is
-// the dialog's default button and looks it.
+// the dialog's default button and looks it. Given an image shown alone, it
+// draws as its image and keeps the title as its name.
 class PushButton : public Button {
  public:
   explicit PushButton(Rect frame = {}) : Button(frame) {}

@@ -81,6 +81,27 @@ void GraphicsContext::fillRect(Rect rect) {
   });
 }
 
+void GraphicsContext::fillRectWithLinearGradient(Rect rect, Color start, Color end,
+                                                 double angleDegrees) {
+  const double radians = angleDegrees * std::numbers::pi / 180;
+  const double dx = std::cos(radians), dy = std::sin(radians);
+  // Half the rectangle's extent along the direction: the gradient starts and
+  // ends where the rectangle's farthest corners project.
+  const double half = (std::abs(dx) * rect.width() + std::abs(dy) * rect.height()) / 2;
+  const double cx = rect.midX(), cy = rect.midY();
+  cairo_pattern_t* gradient =
+      cairo_pattern_create_linear(cx - dx * half, cy - dy * half, cx + dx * half, cy + dy * half);
+  cairo_pattern_add_color_stop_rgba(gradient, 0, start.red, start.green, start.blue, start.alpha);
+  cairo_pattern_add_color_stop_rgba(gradient, 1, end.red, end.green, end.blue, end.alpha);
+  cairo_save(cr_);
+  cairo_set_source(cr_, gradient);
+  cairo_new_path(cr_);
+  cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.width(), rect.height());
+  cairo_fill(cr_);
+  cairo_restore(cr_);
+  cairo_pattern_destroy(gradient);
+}
+
 void GraphicsContext::strokeRect(Rect rect) {
   cairo_new_path(cr_);
   cairo_rectangle(cr_, rect.minX(), rect.minY(), rect.width(), rect.height());

@@ -57,6 +57,10 @@ class GraphicsContext {
   double lineWidth() const;
 
   void fillRect(Rect rect);
+  // Fills the rectangle with a gradient from `start` to `end` along the
+  // angle (degrees, from +x towards +y of the current user space), spanning
+  // the rectangle from edge to edge.
+  void fillRectWithLinearGradient(Rect rect, Color start, Color end, double angleDegrees);
   void strokeRect(Rect rect);
   // Makes the rectangle transparent.
   void clearRect(Rect rect);

@@ -28,6 +28,9 @@ class TextField : public View {
   bool isEditable() const { return editable_; }
   bool isSelectable() const { return selectable_; }
   void setAlignment(int alignment);
+  // What scripts and assistive tools call the field.
+  const std::string& accessibilityLabel() const { return label_; }
+  void setAccessibilityLabel(const std::string& label) { label_ = label; }
   // An editable field takes the keyboard when its window makes it first
   // responder.
   bool acceptsFirstResponder() const override { return editable_; }
@@ -58,6 +61,7 @@ class TextField : public View {
   bool selectable_ = true;
   bool selected_ = false;
   int alignment_ = 0;
+  std::string label_;
 };
 
 }  // namespace platform

@@ -1,8 +1,10 @@
 #include "AppDelegate/AppDelegate.h"
 
+#include "AutoTypeWindowController/AutoTypeWindowController.h"
 #include "ClipboardManager/ClipboardManager.h"
 #include "FolderManager/FolderManager.h"
 #include "HostView/HostView.h"
+#include "Item/AutoTypeItem.h"
 #include "Quorvant/Quorvant.h"
 #include "Scripting/ScriptingCommands.h"
 #include "Views/BorderlessWindow.h"
@@ -53,6 +55,8 @@ void AppDelegate::applicationDidFinishLaunching() {
   auto controller = Quorvant::quorvantWithAppDelegate(self);
   platform::logFormat("Quorvant Version: %@", controller->versionString());
   appDelegate = self;
+  // Auto-type items are edited in their dialog.
+  AutoTypeItem::setDialogRunner(&AutoTypeWindowController::runForItem);
 
   activationKeyState_ = 0;
   activationState_ = 0;

@@ -7,6 +7,7 @@
 #include "platform/Button.h"
 #include "platform/KeyCodes.h"
 #include "platform/TextField.h"
+#include "platform/TextView.h"
 #include "platform/Window.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
@@ -150,7 +151,13 @@ void SimAlerts::modalWindowWillRun(const std::shared_ptr<Window>& window) {
   // Typed text goes to the dialog's text field that has the keyboard.
   handler.text = [weak](const std::string& text) {
     auto dialog = weak.lock();
-    auto field = dialog ? std::dynamic_pointer_cast<TextField>(dialog->firstResponder()) : nullptr;
+    auto responder = dialog ? dialog->firstResponder() : nullptr;
+    if (auto view = std::dynamic_pointer_cast<TextView>(responder); view && view->isEditable()) {
+      view->insertText(text);
+      SimEvents::shared().recordQuoted("type", "dialog text", text);
+      return true;
+    }
+    auto field = std::dynamic_pointer_cast<TextField>(responder);
     if (!field || !field->isEditable()) return false;
     field->insertText(text);
     SimEvents::shared().recordQuoted("type", "dialog field", text);

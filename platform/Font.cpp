@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
+#include <tuple>
 
 namespace platform {
 
@@ -29,6 +31,16 @@ struct LayoutDeleter {
 };
 using LayoutPtr = std::unique_ptr<PangoLayout, LayoutDeleter>;
 
+void setLayoutText(PangoLayout* layout, const std::string& text) {
+  // Pango rejects invalid UTF-8; show the valid part rather than nothing.
+  const char* end = nullptr;
+  if (g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), &end)) {
+    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+  } else {
+    pango_layout_set_text(layout, text.c_str(), static_cast<int>(end - text.c_str()));
+  }
+}
+
 LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const Font& font) {
   PangoLayout* layout = pango_cairo_create_layout(cr);
   detail::configureContext(pango_layout_get_context(layout));
@@ -38,13 +50,7 @@ LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const Font& font) {
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
 
-  // Pango rejects invalid UTF-8; show the valid part rather than nothing.
-  const char* end = nullptr;
-  if (g_utf8_validate(text.c_str(), static_cast<gssize>(text.size()), &end)) {
-    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
-  } else {
-    pango_layout_set_text(layout, text.c_str(), static_cast<int>(end - text.c_str()));
-  }
+  setLayoutText(layout, text);
   return LayoutPtr(layout);
 }
 
@@ -81,11 +87,29 @@ Size Font::sizeOfString(const std::string& text) const {
   return measureText(text, *this);
 }
 
+namespace {
+
+// Making a layout costs more than laying out a short text in it: each
+// thread keeps one measuring layout per font and only changes its text.
+PangoLayout* measuringLayout(const Font& font) {
+  using Key = std::tuple<std::string, bool, bool, double>;
+  thread_local std::map<Key, LayoutPtr> layouts;
+  Key key{font.familyName(), font.isBold(), font.isItalic(), font.pointSize()};
+  if (auto found = layouts.find(key); found != layouts.end()) return found->second.get();
+  // Scaled text can ask for any size: the table stays small.
+  if (layouts.size() >= 64) layouts.clear();
+  return layouts.emplace(key, makeLayout(detail::measuringContext(), std::string(), font))
+      .first->second.get();
+}
+
+}  // namespace
+
 Size measureText(const std::string& text, const Font& font) {
   if (text.empty()) return {};
-  LayoutPtr layout = makeLayout(detail::measuringContext(), text, font);
+  PangoLayout* layout = measuringLayout(font);
+  setLayoutText(layout, text);
   PangoRectangle logical;
-  pango_layout_get_extents(layout.get(), nullptr, &logical);
+  pango_layout_get_extents(layout, nullptr, &logical);
   return {static_cast<double>(logical.width) / PANGO_SCALE,
           static_cast<double>(logical.height) / PANGO_SCALE};
 }

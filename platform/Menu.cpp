@@ -70,9 +70,33 @@ void MenuItem::setEnabled(bool enabled) {
   changed();
 }
 
+std::shared_ptr<Image> MenuItem::image() const {
+  if (imageMaker_) {
+    // Cleared before the call: a maker that asks again gets nothing, not itself.
+    auto maker = std::move(imageMaker_);
+    imageMaker_ = nullptr;
+    image_ = maker();
+  }
+  return image_;
+}
+
 void MenuItem::setImage(const std::shared_ptr<Image>& image) {
+  imageMaker_ = nullptr;
   image_ = image;
   changed();
+}
+
+void MenuItem::setImageMaker(Size size, std::function<std::shared_ptr<Image>()> maker) {
+  image_.reset();
+  imageMaker_ = std::move(maker);
+  imageMakerSize_ = size;
+  changed();
+}
+
+std::optional<Size> MenuItem::imageSize() const {
+  if (imageMaker_) return imageMakerSize_;
+  if (image_) return image_->size();
+  return std::nullopt;
 }
 
 void MenuItem::setOnStateImage(const std::shared_ptr<Image>& image) {

@@ -97,8 +97,16 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
   void setState(int state);
   bool isEnabled() const { return enabled_; }
   void setEnabled(bool enabled);
-  std::shared_ptr<Image> image() const { return image_; }
+  // Runs a pending image maker first.
+  std::shared_ptr<Image> image() const;
   void setImage(const std::shared_ptr<Image>& image);
+  // For long menus: the image is made the first time it is needed (its row
+  // drawn, or image() asked), and only once; until then the row is laid out
+  // for an image of `size`, which the made image must not exceed.
+  void setImageMaker(Size size, std::function<std::shared_ptr<Image>()> maker);
+  // What the row is laid out for: the image's size, or the size a pending
+  // maker promised; none without either.
+  std::optional<Size> imageSize() const;
   // Shown in place of the check mark while the state is on; none: the mark.
   std::shared_ptr<Image> onStateImage() const { return onStateImage_; }
   void setOnStateImage(const std::shared_ptr<Image>& image);
@@ -139,7 +147,9 @@ class MenuItem : public std::enable_shared_from_this<MenuItem> {
   std::any representedObject_;
   int state_ = kOffState;
   bool enabled_ = true;
-  std::shared_ptr<Image> image_;
+  mutable std::shared_ptr<Image> image_;
+  mutable std::function<std::shared_ptr<Image>()> imageMaker_;
+  Size imageMakerSize_;
   std::shared_ptr<Image> onStateImage_;
   std::shared_ptr<Menu> submenu_;
   std::shared_ptr<View> view_;

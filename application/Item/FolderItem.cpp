@@ -309,19 +309,27 @@ bool FolderItem::isFileBeingDownloaded(const std::string& path) {
   return extension == "download" || extension == "crdownload" || extension == "part";
 }
 
-std::optional<std::vector<std::string>> FolderItem::downloadingContents() const {
+std::optional<std::vector<std::string>> FolderItem::downloadingContents(
+    const std::vector<std::string>* visible) const {
   if (!isDownloadsFolder_) return std::nullopt;
   std::vector<std::string> downloading;
-  for (auto& entry : visibleContents())
-    if (isFileBeingDownloaded(entry)) downloading.push_back(std::move(entry));
+  for (const auto& entry : visible ? *visible : visibleContents())
+    if (isFileBeingDownloaded(entry)) downloading.push_back(entry);
   return downloading;
 }
 
-std::vector<std::string> FolderItem::accessibleContents() const {
+std::vector<std::string> FolderItem::accessibleContents(std::vector<std::string>* visible) const {
+  if (visible) visible->clear();
   const auto& folder = path();
   if (!folder) return {};
+  auto listed = listVisibleEntries(*folder);
+  if (visible) {
+    visible->reserve(listed.size());
+    for (const auto& entry : listed) visible->push_back(entry.path);
+  }
   std::vector<ListedEntry> accessible;
-  for (auto& entry : listVisibleEntries(*folder))
+  accessible.reserve(listed.size());
+  for (auto& entry : listed)
     if (!isFileBeingDownloaded(entry.path)) accessible.push_back(std::move(entry));
   return sortListedEntries(std::move(accessible), *settings());
 }
@@ -562,28 +570,56 @@ std::string FolderItem::savedDownloadedFileNamesPath() {
   return platform::expandTilde("~/Library/Preferences/com.velmora.quorvant.downloads");
 }
 
-void FolderItem::saveDownloadedFileNames() {
+namespace {
+
+// What the downloads list keeps of the visible entries: their names, in
+// listing order, less any name the list cannot hold (it would keep the whole
+// list from being written).
+std::vector<std::string> downloadsListNames(const std::vector<std::string>& visible) {
+  std::vector<std::string> names;
+  names.reserve(visible.size());
+  for (const auto& entry : visible) {
+    std::string name = lastPathComponent(entry);
+    if (platform::isValidUTF8(name)) names.push_back(std::move(name));
+  }
+  return names;
+}
+
+}  // namespace
+
+void FolderItem::saveDownloadedFileNames(const std::vector<std::string>* visible) {
   if (!isDownloadsFolder_) return;
   platform::PlistArray names;
-  for (const auto& entry : visibleContents()) {
-    std::string name = lastPathComponent(entry);
-    // A name the list cannot hold would keep the whole list from being written.
-    if (platform::isValidUTF8(name)) names.emplace_back(std::move(name));
-  }
+  for (auto& name : downloadsListNames(visible ? *visible : visibleContents()))
+    names.emplace_back(std::move(name));
   (void)platform::writeStoredPlist(savedDownloadedFileNamesPath(), kDownloadsListStoreName,
                                    platform::PlistValue(names));
 }
 
-void FolderItem::addNewlyDownloadedItemsToRecentlyAccessedItems() {
+void FolderItem::addNewlyDownloadedItemsToRecentlyAccessedItems(
+    const std::vector<std::string>* given) {
   if (!isDownloadsFolder_) return;
-  const auto visible = visibleContents();
+  std::vector<std::string> listed;
+  if (!given) listed = visibleContents();
+  const auto& visible = given ? *given : listed;
   std::unordered_set<std::string> saved;
+  // The list as stored, when every element is a name: kept as it is when
+  // the folder still holds just these names in this order.
+  std::optional<std::vector<std::string>> stored;
   const std::string listPath = savedDownloadedFileNamesPath();
   if (auto value =
           platform::readStoredPlist(listPath, kDownloadsListStoreName, kMaximumDownloadsListBytes)) {
     if (const auto* names = value->array()) {
-      for (const auto& name : *names)
-        if (const auto* text = name.string()) saved.insert(*text);
+      stored.emplace();
+      stored->reserve(names->size());
+      for (const auto& name : *names) {
+        if (const auto* text = name.string()) {
+          saved.insert(*text);
+          if (stored) stored->push_back(*text);
+        } else {
+          stored.reset();
+        }
+      }
     } else {
       platform::markStoredFileDamaged(listPath, kDownloadsListStoreName, "its root is not a list");
     }
@@ -601,7 +637,9 @@ void FolderItem::addNewlyDownloadedItemsToRecentlyAccessedItems() {
     added = true;
   }
   if (added) saveRecentlyAccessedItems();
-  saveDownloadedFileNames();
+  // Writing the same list again would change nothing but cost a large folder dearly.
+  if (stored && *stored == downloadsListNames(visible)) return;
+  saveDownloadedFileNames(&visible);
 }
 
 // ---------------------------------------------------------------- recent items

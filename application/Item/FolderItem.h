@@ -81,10 +81,13 @@ class FolderItem : public FileSystemItem, public platform::MenuDelegate {
   // A partial download by its extension, compared as written.
   static bool isFileBeingDownloaded(const std::string& path);
   // Partial downloads, in listing order; none unless this is Downloads.
-  std::optional<std::vector<std::string>> downloadingContents() const;
+  // Given the visible entries, it takes them instead of listing again.
+  std::optional<std::vector<std::string>> downloadingContents(
+      const std::vector<std::string>* visible = nullptr) const;
   // The visible entries that are not partial downloads, sorted by the
-  // folder's settings.
-  std::vector<std::string> accessibleContents() const;
+  // folder's settings; `visible`, when given, receives the visible entries
+  // of the same listing, in listing order.
+  std::vector<std::string> accessibleContents(std::vector<std::string>* visible = nullptr) const;
   // The sorting of accessibleContents on any list of paths.
   static std::vector<std::string> sortedContents(std::vector<std::string> paths,
                                                  const FolderSettings& settings);
@@ -121,8 +124,10 @@ class FolderItem : public FileSystemItem, public platform::MenuDelegate {
   std::shared_ptr<platform::Image> downloadImageForItemAtPath(const std::string& path);
   const std::vector<DownloadItem>& downloads() const { return downloads_; }
   static std::string savedDownloadedFileNamesPath();
-  void saveDownloadedFileNames();
-  void addNewlyDownloadedItemsToRecentlyAccessedItems();
+  // Both take the visible entries when given, instead of listing again.
+  void saveDownloadedFileNames(const std::vector<std::string>* visible = nullptr);
+  void addNewlyDownloadedItemsToRecentlyAccessedItems(
+      const std::vector<std::string>* visible = nullptr);
 
   // --- recent items
   const std::optional<std::vector<std::string>>& recentlyAccessedItems() const {
@@ -160,6 +165,7 @@ class FolderItem : public FileSystemItem, public platform::MenuDelegate {
   void moreMenuItemSelected(const std::shared_ptr<platform::MenuItem>& item);
   void moreMenuItemInvoked(const std::shared_ptr<platform::MenuItem>& item);
   std::shared_ptr<platform::Image> imageForFileSystemItemAtPath(const std::string& path);
+  void setEntryIcon(platform::MenuItem& entry, const std::string& path);
   std::shared_ptr<platform::Image> imageWithImageNamed(const std::string& name);
   void dummy(const std::shared_ptr<platform::MenuItem>&) {}
   const std::shared_ptr<platform::RunLoopTimer>& keyWatchTimer() const { return keyWatchTimer_; }

@@ -122,6 +122,16 @@ std::shared_ptr<platform::Image> FolderItem::imageForFileSystemItemAtPath(const 
   return icon ? ImageManager::scaleImage(icon, kEntryImageSize, 0) : nullptr;
 }
 
+// A folder may hold thousands of entries: each icon is made when its row
+// is first drawn, not for every entry at once.
+void FolderItem::setEntryIcon(platform::MenuItem& entry, const std::string& path) {
+  std::weak_ptr<Item> weak = weak_from_this();
+  entry.setImageMaker(kEntryImageSize, [weak, path]() -> std::shared_ptr<platform::Image> {
+    auto self = std::dynamic_pointer_cast<FolderItem>(weak.lock());
+    return self ? self->imageForFileSystemItemAtPath(path) : nullptr;
+  });
+}
+
 std::shared_ptr<platform::Image> FolderItem::imageWithImageNamed(const std::string& name) {
   auto image = quorvant ? quorvant->imageNamed(name) : nullptr;
   return image ? ImageManager::scaleImage(image, kEntryImageSize, 0) : nullptr;
@@ -144,7 +154,7 @@ std::shared_ptr<platform::MenuItem> FolderItem::createMenuItemForContentItemAtPa
   } else {
     made->setTag(kContentMenuItemTag);
     made->setState(platform::kOffState);
-    made->setImage(imageForFileSystemItemAtPath(path));
+    setEntryIcon(*made, path);
   }
   return made;
 }
@@ -165,7 +175,9 @@ std::vector<std::shared_ptr<platform::MenuItem>> FolderItem::configureMenuItems(
   manage->setTag(kManageContentsMenuItemTag);
   entries.push_back(manage);
 
-  const auto contents = accessibleContents();
+  // One listing serves every section.
+  std::vector<std::string> visible;
+  const auto contents = accessibleContents(&visible);
   if (contents.size() > 1) {
     const std::string count = std::to_string(contents.size());
     entries.push_back(platform::MenuItem::separatorItem());
@@ -179,7 +191,7 @@ std::vector<std::shared_ptr<platform::MenuItem>> FolderItem::configureMenuItems(
     entries.push_back(newRow);
   }
 
-  if (auto downloading = downloadingContents(); downloading && !downloading->empty()) {
+  if (auto downloading = downloadingContents(&visible); downloading && !downloading->empty()) {
     addSection(entries, "Active Downloads", *this);
     for (const auto& path : *downloading)
       entries.push_back(createMenuItemForContentItemAtPath(path, true));
@@ -190,7 +202,7 @@ std::vector<std::shared_ptr<platform::MenuItem>> FolderItem::configureMenuItems(
   if (record->includeRecentContentsInConfigurationMenu()) {
     loadRecentlyAccessedItems();
     pruneRecentItemsList();
-    addNewlyDownloadedItemsToRecentlyAccessedItems();
+    addNewlyDownloadedItemsToRecentlyAccessedItems(&visible);
     std::size_t shown = 0;
     if (recentlyAccessedItems_) {
       for (const auto& path : *recentlyAccessedItems_) {
@@ -281,7 +293,7 @@ std::shared_ptr<platform::Menu> FolderItem::menuForFolder(const std::string& fol
   for (const auto& path : visible) {
     auto made = pathEntry(*this, entryTitle(path), &FolderItem::openItem, path);
     made->setTag(kContentMenuItemTag);
-    made->setImage(imageForFileSystemItemAtPath(path));
+    setEntryIcon(*made, path);
     menu->addItem(made);
   }
   if (visible.empty()) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 #include "platform/Application.h"
 #include "platform/AttributedString.h"
+#include "platform/Dispatch.h"
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/KeyCodes.h"
@@ -49,8 +51,8 @@ std::string keyEquivalentText(const MenuItem& item) {
 double imageColumnWidth(const Menu& menu) {
   double width = 0;
   for (auto& item : menu.items())
-    if (item->image() && !item->view() && !item->isSeparatorItem())
-      width = std::max({width, kImageColumn, std::ceil(item->image()->size().width) + 4});
+    if (const auto size = item->imageSize(); size && !item->view() && !item->isSeparatorItem())
+      width = std::max({width, kImageColumn, std::ceil(size->width) + 4});
   return width;
 }
 
@@ -81,9 +83,12 @@ class MenuContentView : public View {
     const double lineHeight = measureText("Xg", font).height;
     const double textLeft = kStateColumn + imageColumnWidth(*menu_);
     const auto highlighted = menu_->highlightedItem();
+    const Rect shown = partOnScreen();
     for (const auto& row : layout_.rows) {
       const MenuItem& item = *row.item;
       const Rect r = row.frame;
+      // Rows off every screen are never seen: their images need not be made.
+      if (!r.intersects(shown)) continue;
       if (item.isSeparatorItem()) {
         context.setColor({0, 0, 0, 0.12});
         context.fillRect(Rect(r.minX() + 10, std::floor(r.midY()), r.width() - 20, 1));
@@ -155,6 +160,25 @@ class MenuContentView : public View {
   }
 
  private:
+  // The part of the view that lies on a screen, in its own coordinates
+  // (all of it outside a window).
+  Rect partOnScreen() const {
+    const auto shownIn = window();
+    if (!shownIn) return bounds();
+    const Rect f = shownIn->frame();
+    double top = f.maxY(), bottom = f.minY();
+    bool any = false;
+    for (const auto& screen : Screen::screens()) {
+      const Rect both = f.intersection(screen->frame());
+      if (both.isEmpty()) continue;
+      top = any ? std::max(top, both.maxY()) : both.maxY();
+      bottom = any ? std::min(bottom, both.minY()) : both.minY();
+      any = true;
+    }
+    if (!any) return Rect(0, 0, 0, 0);
+    return Rect(0, f.maxY() - top, bounds().width(), top - bottom);
+  }
+
   std::shared_ptr<Menu> menu_;
   SimMenuLayout layout_;
 };
@@ -182,9 +206,54 @@ Point localPoint(const Window& window, Point global) {
 }
 }  // namespace
 
+namespace {
+
+// Plain titles in the menu font, each measured once: an open menu is laid
+// out again after every change, and a long one holds thousands of titles.
+class TitleWidths {
+ public:
+  void measureMissing(const Menu& menu, const Font& font) {
+    std::vector<const std::string*> missing;
+    for (const auto& item : menu.items())
+      if (!item->isSeparatorItem() && !item->view() && !item->attributedTitle() &&
+          !widths_.contains(item->title()))
+        missing.push_back(&item->title());
+    if (missing.empty()) return;
+    // The table is a cache: it starts again rather than growing without end.
+    if (widths_.size() + missing.size() > kCapacity) widths_.clear();
+    std::vector<double> measured(missing.size());
+    constexpr std::size_t kTitlesPerPiece = 256;
+    const std::size_t pieces = (missing.size() + kTitlesPerPiece - 1) / kTitlesPerPiece;
+    // Measuring is the cost of a long menu; each thread measures with its own layout.
+    dispatchApply(pieces, [&](std::size_t piece) {
+      const std::size_t end = std::min(missing.size(), (piece + 1) * kTitlesPerPiece);
+      for (std::size_t i = piece * kTitlesPerPiece; i < end; ++i)
+        measured[i] = measureText(*missing[i], font).width;
+    });
+    for (std::size_t i = 0; i < missing.size(); ++i) widths_.emplace(*missing[i], measured[i]);
+  }
+  double width(const std::string& title, const Font& font) {
+    auto found = widths_.find(title);
+    if (found != widths_.end()) return found->second;
+    return widths_.emplace(title, measureText(title, font).width).first->second;
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = 200000;
+  std::unordered_map<std::string, double> widths_;
+};
+
+TitleWidths& titleWidths() {
+  static NeverDestroyed<TitleWidths> widths;
+  return widths.get();
+}
+
+}  // namespace
+
 SimMenuLayout layoutMenu(const Menu& menu) {
   SimMenuLayout layout;
   const Font font = menuFont();
+  titleWidths().measureMissing(menu, font);
   const double textLeft = kStateColumn + imageColumnWidth(menu);
   double width = kMinimumWidth;
   double y = kVerticalPadding;
@@ -196,13 +265,15 @@ SimMenuLayout layoutMenu(const Menu& menu) {
       height = view->frame().height();
       width = std::max(width, view->frame().width());
     } else {
-      if (auto image = item->image())
-        height = std::max(height, std::ceil(image->size().height) + 4);
-      double titleWidth = measureText(item->title(), font).width;
+      if (const auto size = item->imageSize())
+        height = std::max(height, std::ceil(size->height) + 4);
+      double titleWidth = 0;
       if (const auto& attributed = item->attributedTitle()) {
         const Size size = attributed->sizeForWidth(0);
         titleWidth = size.width;
         height = std::max(height, std::ceil(size.height) + 4);
+      } else {
+        titleWidth = titleWidths().width(item->title(), font);
       }
       double w = textLeft + titleWidth + kRightMargin;
       if (auto key = keyEquivalentText(*item); !key.empty())

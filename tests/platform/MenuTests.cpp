@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/KeyCodes.h"
 #include "platform/Menu.h"
 #include "platform/RunLoop.h"
@@ -237,6 +239,51 @@ TEST_F(MenuTest, MenusKeepTheirEntriesInOrder) {
   menu->removeAllItems();
   EXPECT_EQ(menu->numberOfItems(), 0);
   EXPECT_EQ(menu->itemAtIndex(0), nullptr);
+}
+
+TEST_F(MenuTest, ImagesMadeOnDemandAreMadeOnceWhenTheirRowIsDrawnOnScreen) {
+  // Far taller than the screen: the rows past its bottom edge are never seen.
+  constexpr int kRows = 200;
+  std::vector<int> made(kRows, 0);
+  auto lazy = Menu::make("Lazy");
+  auto eager = Menu::make("Eager");
+  for (int i = 0; i < kRows; ++i) {
+    auto row = entry("Entry " + std::to_string(i));
+    row->setImageMaker(Size{16, 16}, [&made, i] {
+      ++made[i];
+      return Image::make(Size{16, 12});
+    });
+    lazy->addItem(row);
+    auto twin = entry("Entry " + std::to_string(i));
+    twin->setImage(Image::make(Size{16, 12}));
+    eager->addItem(twin);
+  }
+  const auto first = lazy->itemAtIndex(0), last = lazy->itemAtIndex(kRows - 1);
+  EXPECT_EQ(lazy->size(), eager->size()) << "laid out as the made images will be";
+  EXPECT_EQ(std::count(made.begin(), made.end(), 0), kRows) << "layout makes nothing";
+
+  play({[] { (void)sim::SimWindowServer::shared().renderScreen(); },
+        [] { (void)sim::SimWindowServer::shared().renderScreen(); }, [] { key(kVK_Escape); }});
+  (void)lazy->popUpMenuPositioningItem(nullptr, {300, 700}, nullptr);
+  EXPECT_EQ(made[0], 1) << "drawn twice, made once";
+  EXPECT_EQ(made[kRows - 1], 0) << "never on screen";
+  EXPECT_GT(std::count(made.begin(), made.end(), 0), kRows / 2);
+
+  // Asked for, it is made then and kept.
+  auto image = last->image();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->size(), (Size{16, 12}));
+  EXPECT_EQ(last->image(), image);
+  EXPECT_EQ(made[kRows - 1], 1);
+  EXPECT_EQ(last->imageSize(), (Size{16, 12}));
+  EXPECT_TRUE(first->image());
+
+  // An image set in its place wins over a maker not yet run.
+  auto replaced = lazy->itemAtIndex(kRows - 2);
+  auto given = Image::make(Size{8, 8});
+  replaced->setImage(given);
+  EXPECT_EQ(replaced->image(), given);
+  EXPECT_EQ(made[kRows - 2], 0);
 }
 
 }  // namespace

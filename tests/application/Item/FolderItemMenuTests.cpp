@@ -214,6 +214,33 @@ TEST_F(FolderItemMenuTest, MoreEntryRestAppendsTheRestAndWithoutContentsAllOfThe
   EXPECT_EQ(menu->itemAtIndex(before)->title(), "f01");
 }
 
+TEST_F(FolderItemMenuTest, EntryIconsAreLookedUpOnlyWhenFirstNeededAndThenKept) {
+  const std::string folder = makeFolder("Icons");
+  auto item = folderItem(folder);
+  const auto paths = fill(folder, 15);
+  useSections(*item, false, false, true);
+  auto menu = menuOf(item->configureMenuItems());
+  item->moreMenuItemInvoked(item->moreMenuItem());
+  const auto& cache = quorvant->imageManager()->iconCache();
+  for (const auto& path : paths) EXPECT_EQ(cache.count(path), 0u) << path;
+
+  auto entry = menu->itemAtIndex(menu->numberOfItems() - 1);
+  ASSERT_EQ(pathOf(*entry), paths.back());
+  EXPECT_EQ(entry->imageSize(), (platform::Size{16, 16}));
+  auto icon = entry->image();
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(cache.count(paths.back()), 1u);
+  EXPECT_EQ(entry->image(), icon) << "made once";
+  const auto expected = item->imageForFileSystemItemAtPath(paths.back());
+  ASSERT_TRUE(expected);
+  EXPECT_EQ(icon->size(), expected->size());
+  for (const platform::Point p : {platform::Point{8, 8}, platform::Point{4, 12}}) {
+    const auto a = icon->colorAt(p), b = expected->colorAt(p);
+    EXPECT_EQ(std::tie(a.red, a.green, a.blue, a.alpha), std::tie(b.red, b.green, b.blue, b.alpha));
+  }
+  EXPECT_EQ(cache.count(paths.front()), 0u) << "entries never drawn look nothing up";
+}
+
 TEST_F(FolderItemMenuTest, MovedItemsRevealEntriesFollowWhatIsManagedAndRevealItsDestination) {
   const std::string folder = makeFolder("Managed");
   // Where each destination is revealed: its folder opened, or the Trash by a script.

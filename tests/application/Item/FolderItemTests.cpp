@@ -631,10 +631,21 @@ TEST_F(FolderItemTest, NewDownloadsBecomeRecentItems) {
   ASSERT_TRUE(list.ok());
   EXPECT_EQ(list->array()->size(), 11u) << "partial downloads are listed too";
 
+  // Nothing arrived: the list already says it all and is not written again.
+  struct stat before {}, after {};
+  ASSERT_EQ(::stat(FolderItem::savedDownloadedFileNamesPath().c_str(), &before), 0);
+  item->addNewlyDownloadedItemsToRecentlyAccessedItems();
+  ASSERT_EQ(::stat(FolderItem::savedDownloadedFileNamesPath().c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(*item->recentlyAccessedItems(), expected);
+
   // The partial download finishes under its final name.
   fs::rename(downloads + "/movie.mov.part", downloads + "/movie.mov");
   makeFile("Downloads/other.crdownload");
   item->addNewlyDownloadedItemsToRecentlyAccessedItems();
+  list = platform::readPlistFile(FolderItem::savedDownloadedFileNamesPath());
+  ASSERT_TRUE(list.ok());
+  EXPECT_EQ(list->array()->size(), 12u) << "rewritten with what arrived";
   EXPECT_EQ(item->recentlyAccessedItems()->front(), downloads + "/movie.mov");
   EXPECT_EQ(item->recentlyAccessedItems()->size(), 8u);
   item->loadRecentlyAccessedItems();

@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -17,6 +19,8 @@
 #include "platform/Dispatch.h"
 #include "platform/FileTags.h"
 #include "platform/FolderMonitor.h"
+#include "platform/Format.h"
+#include "platform/Log.h"
 #include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
 #include "platform/RtfReader.h"
@@ -75,23 +79,41 @@ char folded(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+// What a walk left out, for the log.
+struct WalkReport {
+  std::size_t unreadable = 0;
+  std::string firstUnreadable;
+  bool budgetSpent = false;
+  void noteUnreadable(const std::string& folder) {
+    if (unreadable++ == 0) firstUnreadable = folder;
+  }
+};
+
 // Walks `top` breadth first: each entry that is no link and whose name does
 // not begin with "." is handed to `visit` (with whether it is a folder);
-// folders are entered. Stops once `budget` entries were looked at.
+// folders are entered. Stops once `budget` entries were looked at, or when
+// `cancelled` is set. Links are never entered, so a link loop is no loop.
 template <class Visit>
-void walk(const std::string& top, std::size_t& budget, Visit&& visit) {
+void walk(const std::string& top, std::size_t& budget, Visit&& visit, WalkReport* report = nullptr,
+          const std::atomic<bool>* cancelled = nullptr) {
   std::deque<std::string> folders{top};
   while (!folders.empty() && budget > 0) {
+    if (cancelled && cancelled->load(std::memory_order_relaxed)) return;
     const std::string folder = std::move(folders.front());
     folders.pop_front();
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
+    if (fd < 0) {
+      if (report) report->noteUnreadable(folder);
+      continue;
+    }
     DIR* dir = ::fdopendir(fd);
     if (!dir) {
       ::close(fd);
+      if (report) report->noteUnreadable(folder);
       continue;
     }
     while (budget > 0) {
+      if (cancelled && cancelled->load(std::memory_order_relaxed)) break;
       struct dirent* entry = ::readdir(dir);
       if (!entry) break;
       const char* name = entry->d_name;
@@ -111,6 +133,29 @@ void walk(const std::string& top, std::size_t& budget, Visit&& visit) {
     }
     ::closedir(dir);
   }
+  if (report && budget == 0 && !folders.empty()) report->budgetSpent = true;
+}
+
+void logLeftOut(const std::string& root, const WalkReport& report) {
+  if (report.unreadable > 0)
+    systemLog(LogLevel::Notice,
+              format("Tag search below %@ left out %ld unreadable folder(s), the first %@", root,
+                     static_cast<long>(report.unreadable), report.firstUnreadable));
+  if (report.budgetSpent)
+    systemLog(LogLevel::Notice,
+              format("Tag search below %@ stopped after %ld entries; the rest was left out", root,
+                     static_cast<long>(kMaximumTagQueryEntries)));
+}
+
+// Background gatherings under way, so quitting can wait for their end.
+struct Gatherings {
+  std::mutex mutex;
+  std::condition_variable ended;
+  int running = 0;
+};
+Gatherings& gatherings() {
+  static NeverDestroyed<Gatherings> g;
+  return g.get();
 }
 
 }  // namespace
@@ -152,9 +197,14 @@ std::vector<TagQueryResult> runTagQuery(const std::vector<TagQueryTerm>& terms,
   std::vector<TagQueryResult> results;
   if (terms.empty()) return results;
   std::size_t budget = kMaximumTagQueryEntries;
-  walk(root, budget, [&](const std::string& path, bool) {
-    if (entryMatchesTagQuery(path, terms)) results.push_back(resultFor(path));
-  });
+  WalkReport report;
+  walk(
+      root, budget,
+      [&](const std::string& path, bool) {
+        if (entryMatchesTagQuery(path, terms)) results.push_back(resultFor(path));
+      },
+      &report);
+  logLeftOut(root, report);
   std::sort(results.begin(), results.end(), tagQueryResultPrecedes);
   return results;
 }
@@ -166,10 +216,15 @@ std::vector<TagQueryResult> runTagQuery(const std::vector<TagQueryTerm>& terms) 
 std::vector<std::string> pathsOfEntriesWithTagNames(const std::string& root) {
   std::vector<std::string> paths;
   std::size_t budget = kMaximumTagQueryEntries;
-  walk(root, budget, [&](const std::string& path, bool) {
-    auto value = attribute(path, kFileTagsAttribute);
-    if (value && !decodeFileTagNames(*value).empty()) paths.push_back(path);
-  });
+  WalkReport report;
+  walk(
+      root, budget,
+      [&](const std::string& path, bool) {
+        auto value = attribute(path, kFileTagsAttribute);
+        if (value && !decodeFileTagNames(*value).empty()) paths.push_back(path);
+      },
+      &report);
+  logLeftOut(root, report);
   return paths;
 }
 
@@ -195,6 +250,10 @@ struct LiveTagQuery::Impl : FolderMonitorDelegate, std::enable_shared_from_this<
   int disabled = 0;
   std::set<std::string> waiting;
   bool rescanWaiting = false;
+  // The first gathering runs in the background; until its results are in,
+  // changes wait as while disabled.
+  bool gathered = false;
+  std::shared_ptr<std::atomic<bool>> cancelled;
 
   void folderMonitorDidReceiveEvents(const std::vector<FolderEvent>& events) override {
     std::vector<std::string> paths;
@@ -215,12 +274,45 @@ struct LiveTagQuery::Impl : FolderMonitorDelegate, std::enable_shared_from_this<
     return path.back() != '/';
   }
 
-  void gatherAll() {
-    matches.clear();
+  // Touches only what it is handed: runs on any thread.
+  static std::map<std::string, TagQueryResult> gather(const std::vector<TagQueryTerm>& terms,
+                                                      const std::string& root, WalkReport* report,
+                                                      const std::atomic<bool>* cancelled) {
+    std::map<std::string, TagQueryResult> found;
     std::size_t budget = kMaximumTagQueryEntries;
-    walk(root, budget, [&](const std::string& path, bool) {
-      if (entryMatchesTagQuery(path, terms)) matches[path] = resultFor(path);
-    });
+    walk(
+        root, budget,
+        [&](const std::string& path, bool) {
+          if (entryMatchesTagQuery(path, terms)) found[path] = resultFor(path);
+        },
+        report, cancelled);
+    return found;
+  }
+
+  void gatherAll() {
+    WalkReport report;
+    matches = gather(terms, root, &report, nullptr);
+    logLeftOut(root, report);
+  }
+
+  // The first gathering's results arrive on the main thread.
+  void gatheringEnded(std::map<std::string, TagQueryResult> found, const WalkReport& report) {
+    gathered = true;
+    logLeftOut(root, report);
+    matches = std::move(found);
+    // What changed while the walk ran is looked at again.
+    std::set<std::string> now;
+    now.swap(waiting);
+    const bool all = rescanWaiting;
+    rescanWaiting = false;
+    if (disabled > 0) {
+      waiting.swap(now);
+      rescanWaiting = all;
+      sortResults();
+    } else {
+      apply(now, all);
+    }
+    if (auto call = handler) call();
   }
 
   bool eraseBelow(const std::string& path) {
@@ -284,7 +376,7 @@ struct LiveTagQuery::Impl : FolderMonitorDelegate, std::enable_shared_from_this<
       if (isSearched(p)) waiting.insert(std::move(p));
     }
     rescanWaiting = rescanWaiting || rescan;
-    if (disabled > 0 || (waiting.empty() && !rescanWaiting)) return false;
+    if (!gathered || disabled > 0 || (waiting.empty() && !rescanWaiting)) return false;
     std::set<std::string> now;
     now.swap(waiting);
     const bool all = rescanWaiting;
@@ -348,19 +440,60 @@ const std::string& LiveTagQuery::root() const {
 bool LiveTagQuery::start() {
   if (impl_->running) return false;
   impl_->running = true;
-  impl_->gatherAll();
-  impl_->sortResults();
+  impl_->gathered = false;
+  impl_->matches.clear();
+  impl_->results.clear();
+  // Watching starts before the walk, so nothing changed during it is missed.
   impl_->monitor = std::make_unique<FolderMonitor>(impl_->root);
   impl_->monitor->setDelegate(impl_);
   if (!impl_->monitor->start()) impl_->monitor.reset();
-  std::lock_guard lock(registry().mutex);
-  registry().queries.push_back(impl_);
+  {
+    std::lock_guard lock(registry().mutex);
+    registry().queries.push_back(impl_);
+  }
+  auto cancelled = std::make_shared<std::atomic<bool>>(false);
+  impl_->cancelled = cancelled;
+  std::weak_ptr<Impl> weak = impl_;
+  {
+    std::lock_guard lock(gatherings().mutex);
+    ++gatherings().running;
+  }
+  dispatchGlobalAsync([weak, cancelled, terms = impl_->terms, root = impl_->root] {
+    auto report = std::make_shared<WalkReport>();
+    auto found = std::make_shared<std::map<std::string, TagQueryResult>>(
+        Impl::gather(terms, root, report.get(), cancelled.get()));
+    if (!cancelled->load())
+      dispatchMainAsync([weak, cancelled, found, report] {
+        auto impl = weak.lock();
+        if (!impl || cancelled->load() || impl->cancelled != cancelled) return;
+        impl->gatheringEnded(std::move(*found), *report);
+      });
+    std::lock_guard lock(gatherings().mutex);
+    if (--gatherings().running == 0) gatherings().ended.notify_all();
+  });
   return true;
+}
+
+bool LiveTagQuery::isGathering() const {
+  return impl_->running && !impl_->gathered;
+}
+
+void endTagQueryGatherings() {
+  {
+    std::lock_guard lock(registry().mutex);
+    for (auto& weak : registry().queries)
+      if (auto query = weak.lock())
+        if (query->cancelled) query->cancelled->store(true);
+  }
+  std::unique_lock lock(gatherings().mutex);
+  gatherings().ended.wait(lock, [] { return gatherings().running == 0; });
 }
 
 void LiveTagQuery::stop() {
   if (!impl_->running) return;
   impl_->running = false;
+  if (impl_->cancelled) impl_->cancelled->store(true);
+  impl_->cancelled.reset();
   impl_->monitor.reset();
   impl_->waiting.clear();
   impl_->rescanWaiting = false;

@@ -5,11 +5,12 @@
 // entered or reported, names beginning with "." (and what lies in them) are
 // left out, and at most kMaximumTagQueryEntries entries are looked at. Tag
 // names are compared as values, whole and exactly. No other program runs.
+// Unreadable folders and a spent budget are logged with what was left out.
 //
-// A live query keeps its results up to date: it watches its folder
-// (platform/FolderMonitor, attribute changes included) and looks again at
-// what changed, and it hears of the platform's own tag and label writes at
-// once. Main thread only.
+// A live query gathers its first results on the background queue and keeps
+// them up to date: it watches its folder (platform/FolderMonitor, attribute
+// changes included) and looks again at what changed, and it hears of the
+// platform's own tag and label writes at once. Main thread only.
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -60,6 +61,10 @@ std::vector<std::string> pathsOfEntriesWithTagNames();
 // again, at once on the main thread (from elsewhere on the main queue).
 void noteFileTagsChanged(const std::string& path);
 
+// For quitting: every gathering under way stops after its current entry;
+// returns once none runs. Main thread.
+void endTagQueryGatherings();
+
 class LiveTagQuery {
  public:
   // Nothing is gathered until start.
@@ -73,18 +78,22 @@ class LiveTagQuery {
   const std::vector<TagQueryTerm>& terms() const;
   const std::string& root() const;
 
-  // Gathers the results within the call, then watches for changes. A folder
-  // that cannot be watched still gives its first results (and those of the
-  // platform's own writes). False when already running.
+  // Starts watching and gathers the results in the background; they arrive
+  // on the main thread, which calls the handler. A folder that cannot be
+  // watched still gives its first results (and those of the platform's own
+  // writes). False when already running.
   bool start();
+  // Also ends a gathering under way after its current entry.
   void stop();
   bool isRunning() const;
+  // Running, and the first results are not in yet.
+  bool isGathering() const;
 
   // The current results, sorted by display name.
   const std::vector<TagQueryResult>& results() const;
 
-  // Called on the main thread after an update changed the results (never
-  // within start). Replaces the one before.
+  // Called on the main thread once the first results are in, and after an
+  // update changed them (never within start). Replaces the one before.
   void setUpdateHandler(std::function<void()> handler);
   // While disabled, changes wait and the results stay as they are; enabling
   // looks at what waited.

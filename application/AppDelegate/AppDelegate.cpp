@@ -20,6 +20,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
 #include "platform/ScriptCommands.h"
+#include "platform/TagQuery.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 
@@ -133,6 +134,7 @@ void AppDelegate::applicationWillTerminate() {
   if (auto voice = quorvant ? quorvant->voiceControlManager() : nullptr) voice->stopListening();
   // Background clean-up reaches the controller, which goes once this returns.
   if (auto folders = quorvant ? quorvant->manager<FolderManager>() : nullptr) folders->endScans();
+  platform::endTagQueryGatherings();
   // A change asked to be saved a moment from now is saved before the end.
   if (hostView_) hostView_->writePendingState();
   auto& center = platform::DistributedNotificationCenter::defaultCenter();

@@ -179,34 +179,92 @@ std::string FolderContentsProvider::instructionalMessage() const {
                           folderPath_ ? folderNameFromFolderPath(*folderPath_) : std::string());
 }
 
-void FolderContentsProvider::createFilesAndFolders() const {
-  if (!folderPath_) return;
-  filesAndFolders_.clear();
-  const std::string& folder = *folderPath_;
-  DIR* directory = ::opendir(folder.c_str());
-  if (!directory) return;
-  std::vector<std::string> names;
-  std::vector<std::string> paths;
-  while (const dirent* entry = ::readdir(directory)) {
-    std::string name = entry->d_name;
-    if (name.empty() || name.front() == '.' || name == kIconFileName) continue;
-    paths.push_back(joined(folder, name));
-    names.push_back(std::move(name));
-  }
-  ::closedir(directory);
-
-  // Only the date the sort compares is read. A link is examined itself,
-  // never followed.
+std::uint32_t FolderContentsProvider::datesTheSortNeeds() const {
+  // Only the date the sort compares is read.
   platform::ItemDates dates = 0;
   if (sortMethod_ == kSortByCreationDate) dates |= platform::kItemCreationDate;
   if (sortMethod_ == kSortByModificationDate) dates |= platform::kItemModificationDate;
-  const auto attributes = platform::itemAttributesOfItemsAtPaths(paths, dates);
+  return static_cast<std::uint32_t>(dates);
+}
+
+std::shared_ptr<FolderContentsProvider::RawListing> FolderContentsProvider::readFolder(
+    const std::string& folder, std::uint32_t dates) {
+  auto listing = std::make_shared<RawListing>();
+  listing->folder = folder;
+  listing->dates = dates;
+  DIR* directory = ::opendir(folder.c_str());
+  if (!directory) return listing;
+  while (const dirent* entry = ::readdir(directory)) {
+    std::string name = entry->d_name;
+    if (name.empty() || name.front() == '.' || name == kIconFileName) continue;
+    listing->paths.push_back(joined(folder, name));
+    listing->names.push_back(std::move(name));
+  }
+  ::closedir(directory);
+  // A link is examined itself, never followed.
+  listing->attributes = platform::itemAttributesOfItemsAtPaths(
+      listing->paths, static_cast<platform::ItemDates>(dates));
+  return listing;
+}
+
+void FolderContentsProvider::requestListing() const {
+  if (!folderPath_) return;
+  auto promise = std::make_shared<std::promise<std::shared_ptr<RawListing>>>();
+  pendingListing_ = promise->get_future().share();
+  pendingFolder_ = *folderPath_;
+  pendingDates_ = datesTheSortNeeds();
+  pendingStarted_ = std::make_shared<std::atomic<bool>>(false);
+  listed_ = false;
+  std::weak_ptr<const FolderContentsProvider> weak =
+      std::static_pointer_cast<const FolderContentsProvider>(shared_from_this());
+  platform::dispatchGlobalAsync(
+      [weak, promise, started = pendingStarted_, folder = pendingFolder_, dates = pendingDates_] {
+        // Taken by the main thread already: not read twice.
+        if (started->exchange(true)) return;
+        promise->set_value(readFolder(folder, dates));
+        // Taken in as soon as it is read, unless something needed it first.
+        platform::dispatchMainAsync([weak, started] {
+          auto provider = weak.lock();
+          if (provider && provider->pendingStarted_ == started) provider->takePendingListing();
+        });
+      });
+}
+
+void FolderContentsProvider::takePendingListing() const {
+  if (pendingListing_.valid()) createFilesAndFolders();
+}
+
+const std::vector<std::shared_ptr<FileOrFolder>>& FolderContentsProvider::filesAndFolders() const {
+  takePendingListing();
+  return filesAndFolders_;
+}
+
+bool FolderContentsProvider::listingIsCurrent() const {
+  return listed_ && !pendingListing_.valid() && eventStream_ && eventStream_->isRunning();
+}
+
+void FolderContentsProvider::createFilesAndFolders() const {
+  if (!folderPath_) return;
+  // A read under way of this folder for these dates is waited for; one
+  // still queued behind other background work, or none, is done here.
+  std::shared_ptr<RawListing> listing;
+  if (pendingListing_.valid() && pendingFolder_ == *folderPath_ &&
+      pendingDates_ == datesTheSortNeeds() && pendingStarted_->exchange(true))
+    listing = pendingListing_.get();
+  else
+    listing = readFolder(*folderPath_, datesTheSortNeeds());
+  pendingListing_ = {};
+  pendingStarted_.reset();
+  listed_ = true;
+  filesAndFolders_.clear();
+  const platform::ItemDates dates = static_cast<platform::ItemDates>(listing->dates);
+  const auto& attributes = listing->attributes;
   auto& workspace = platform::Workspace::shared();
-  filesAndFolders_.reserve(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
+  filesAndFolders_.reserve(listing->names.size());
+  for (std::size_t i = 0; i < listing->names.size(); ++i) {
     auto record = std::make_shared<FileOrFolder>();
-    record->fullPath = std::move(paths[i]);
-    record->name = std::move(names[i]);
+    record->fullPath = listing->paths[i];
+    record->name = listing->names[i];
     // An entry gone since the listing keeps no dates and stays a file; the
     // items leave it out.
     if (const auto& found = attributes[i]) {
@@ -266,7 +324,9 @@ int FolderContentsProvider::compare(const FileOrFolder& a, const FileOrFolder& b
 
 std::uint64_t FolderContentsProvider::numberOfItems() const {
   if (!folderPath_) return systemFolders_.size() + 1;
-  createFilesAndFolders();
+  // The watched folder's list is kept up to date by its changes; a count
+  // lists again only when one came (or nothing watches).
+  if (!listingIsCurrent()) createFilesAndFolders();
   if (auto row = tabRow()) {
     if (filesAndFolders_.empty())
       row->showInstructionalMessage(instructionalMessage());
@@ -286,6 +346,8 @@ void FolderContentsProvider::createItemsWithSize(platform::Size size) {
   const platform::Rect frame{0, 0, size.width, size.height};
   std::weak_ptr<FolderContentsProvider> weak = self();
   std::weak_ptr<void> target = weak;
+  // The items show the folder as last read, not the list before a change.
+  takePendingListing();
   if (folderPath_) {
     for (const auto& record : filesAndFolders_) {
       // Links are followed here: a vanished entry or a broken link gets no item.
@@ -459,7 +521,8 @@ void FolderContentsProvider::folderMonitorDidReceiveEvents(
 }
 
 void FolderContentsProvider::noteFolderContentsHaveChanged() {
-  createFilesAndFolders();
+  // Read in the background while the checks wait; the next count takes it.
+  requestListing();
   if (!itemsAreDisplayed()) {
     itemsHaveChangedDuringDormancy_ = true;
     return;
@@ -732,9 +795,9 @@ void FolderContentsProvider::createItemsLedByFolder(
     addItem(button);
     return;
   }
-  if (auto item =
-          quorvant ? quorvant->createFileSystemItemWithFrame(frame, folderName, *folderPath())
-                   : nullptr) {
+  if (auto item = quorvant
+                      ? quorvant->createFileSystemItemWithFrame(frame, folderName, *folderPath())
+                      : nullptr) {
     item->setRemovable(false);
     item->setTrashable(false);
     if (prepare) prepare(*item);

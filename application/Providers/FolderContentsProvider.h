@@ -3,8 +3,10 @@
 // chose, followed by a button that reveals the folder. Without a folder the
 // row offers the user's standard folders and a "Choose Folder..." button.
 // The folder is watched, so the row follows changes on disk.
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +14,7 @@
 
 #include "TabRowProvider/TabRowProvider.h"
 #include "platform/Clock.h"
+#include "platform/FileManager.h"
 #include "platform/FolderMonitor.h"
 
 inline const std::string kFolderContentsProviderName = "Folder Contents";
@@ -105,11 +108,20 @@ class FolderContentsProvider : public TabRowProvider,
   virtual bool shouldAddOpenFolderInFinderButton() const { return true; }
   static std::string folderNameFromFolderPath(const std::string& path);
   std::string instructionalMessage() const;
-  // Lists and sorts the folder; without a folder the last list stays.
+  // Lists and sorts the folder; without a folder the last list stays. A
+  // listing already being read for the same folder is waited for, not read
+  // again.
   void createFilesAndFolders() const;
-  const std::vector<std::shared_ptr<FileOrFolder>>& filesAndFolders() const {
-    return filesAndFolders_;
-  }
+  // Starts reading the folder on the background queue; the result is taken
+  // in on the main thread once read, or by whatever needs it first (a
+  // count, the items, createFilesAndFolders), which waits for it.
+  void requestListing() const;
+  void takePendingListing() const;
+  // The list matches the folder as last seen: the folder is watched and no
+  // change came since it was listed.
+  bool listingIsCurrent() const;
+  // Takes in a listing still being read first.
+  const std::vector<std::shared_ptr<FileOrFolder>>& filesAndFolders() const;
   // Negative when a goes before b, positive after, 0 when their keys are
   // equal (the listing order then stays).
   int compare(const FileOrFolder& a, const FileOrFolder& b) const;
@@ -186,9 +198,29 @@ class FolderContentsProvider : public TabRowProvider,
   std::shared_ptr<FolderContentsProvider> self();
   void refreshRow();
 
+  // What a background read of the folder found: any thread.
+  struct RawListing {
+    std::string folder;
+    std::uint32_t dates = 0;
+    std::vector<std::string> names;
+    std::vector<std::string> paths;
+    std::vector<std::optional<platform::ItemAttributes>> attributes;
+  };
+  static std::shared_ptr<RawListing> readFolder(const std::string& folder, std::uint32_t dates);
+  std::uint32_t datesTheSortNeeds() const;
+
   std::optional<std::string> folderPath_;
   // Listed anew on every count, which the contract asks of a const provider.
   mutable std::vector<std::shared_ptr<FileOrFolder>> filesAndFolders_;
+  // A read under way, and what it reads.
+  mutable std::shared_future<std::shared_ptr<RawListing>> pendingListing_;
+  mutable std::string pendingFolder_;
+  mutable std::uint32_t pendingDates_ = 0;
+  // Set by whichever side starts the read: the background or the count.
+  mutable std::shared_ptr<std::atomic<bool>> pendingStarted_;
+  // Set by a listing, cleared by a change seen and by choices that need
+  // another listing.
+  mutable bool listed_ = false;
   std::vector<SystemFolder> systemFolders_;
   std::unique_ptr<platform::FolderMonitor> eventStream_;
   std::int32_t sortMethod_ = kSortByName;

@@ -100,7 +100,7 @@ void TaggedItemsProvider::updateInstructionalMessage() const {
   if (tagsToFilterBy_.empty())
     row->showInstructionalMessage(
         platform::format("Use the %@ Button to specify %@s.", subjectName_, subjectName_));
-  else if (taggedItems_.empty())
+  else if (taggedItems_.empty() && !(searchForTaggedItems_ && searchForTaggedItems_->isGathering()))
     row->showInstructionalMessage(
         platform::format("No files %@ with \"%@\"", pastParticiple_, nameWithConjunction("or")));
   else
@@ -247,9 +247,11 @@ void TaggedItemsProvider::initiateSearchForTaggedItems() {
   searchForTaggedItems_->setUpdateHandler([weak] {
     if (auto provider = weak.lock()) provider->searchForTaggedItemsUpdateAvailable();
   });
+  // The first results come from the background; until then the row holds
+  // none of the last tags' files.
+  taggedItems_.clear();
   searchForTaggedItems_->start();
-  // The first gathering ends within start.
-  initalSearchForTaggedItemsComplete();
+  searchForTaggedItemsHasChanged();
 }
 
 void TaggedItemsProvider::initalSearchForTaggedItemsComplete() {

@@ -1,5 +1,6 @@
 // Searching the home folder by tags and labels, once and live.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "platform/FileTags.h"
 #include "platform/FolderMonitor.h"
+#include "platform/Log.h"
 #include "platform/TagQuery.h"
 #include "support/TestEnvironment.h"
 
@@ -94,8 +96,13 @@ TEST_F(TagQueryTest, LiveQueryFollowsOutsideChangesAndOwnWritesAtOnce) {
   int updates = 0;
   query.setUpdateHandler([&] { ++updates; });
   ASSERT_TRUE(query.start());
-  EXPECT_EQ(names(query.results()), Names{"a.txt"});
+  // The first results come from the background and call the handler.
+  EXPECT_TRUE(query.isGathering());
   EXPECT_EQ(updates, 0);
+  settle();
+  EXPECT_FALSE(query.isGathering());
+  EXPECT_EQ(names(query.results()), Names{"a.txt"});
+  EXPECT_EQ(updates, 1);
 
   // Another program tags a file: seen once the monitor's latency has passed.
   ASSERT_EQ(setxattr(b.c_str(), "user.xdg.tags", "Red", 3, 0), 0);
@@ -103,14 +110,14 @@ TEST_F(TagQueryTest, LiveQueryFollowsOutsideChangesAndOwnWritesAtOnce) {
   EXPECT_EQ(names(query.results()), Names{"a.txt"});
   settleFor(0.2);
   EXPECT_EQ(names(query.results()), (Names{"a.txt", "b.txt"}));
-  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(updates, 2);
 
   // The platform's own write: at once, without time passing.
   ASSERT_TRUE(setFileTagNames(a, {"Blue"}));
   EXPECT_EQ(names(query.results()), Names{"b.txt"});
-  EXPECT_EQ(updates, 2);
+  EXPECT_EQ(updates, 3);
   settleFor(0.3);  // the monitor's view of the same write changes nothing more
-  EXPECT_EQ(updates, 2);
+  EXPECT_EQ(updates, 3);
 
   // A folder moved in with tagged files inside, and one removed.
   const std::string moved = home + "/.stash";
@@ -134,6 +141,54 @@ TEST_F(TagQueryTest, LiveQueryFollowsOutsideChangesAndOwnWritesAtOnce) {
   query.stop();
   ASSERT_TRUE(setFileTagNames(a, {}));
   EXPECT_EQ(names(query.results()), (Names{"a.txt", "c.txt"}));
+}
+
+TEST_F(TagQueryTest, ChangesDuringTheFirstGatheringAreSeenAndAStoppedOneDeliversNothing) {
+  const std::string a = file("a.txt", {"Red"});
+  LiveTagQuery query({TagQueryTerm::tagsContain("Red")}, home);
+  ASSERT_TRUE(query.start());
+  // Changed while the walk may still run: looked at again once it is in.
+  ASSERT_TRUE(setFileTagNames(a, {}));
+  const std::string b = file("b.txt");
+  ASSERT_TRUE(setFileTagNames(b, {"Red"}));
+  settle();
+  EXPECT_EQ(names(query.results()), Names{"b.txt"});
+
+  LiveTagQuery stopped({TagQueryTerm::tagsContain("Red")}, home);
+  int updates = 0;
+  stopped.setUpdateHandler([&] { ++updates; });
+  ASSERT_TRUE(stopped.start());
+  stopped.stop();
+  settle();
+  EXPECT_EQ(updates, 0);
+  EXPECT_TRUE(stopped.results().empty());
+  endTagQueryGatherings();  // nothing runs: returns at once
+}
+
+TEST_F(TagQueryTest, UnreadableFoldersAreLeftOutWithALogLine) {
+  file("Locked/inner.txt", {"Red"});
+  file("Open/seen.txt", {"Red"});
+  const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(home, readable);
+  fs::permissions(home + "/Open", readable);
+  fs::permissions(home + "/Locked", fs::perms::none);
+  std::vector<std::string> lines;
+  const int token =
+      addLogObserver([&](LogLevel, const std::string& line) { lines.push_back(line); });
+  // Root reads every folder: the walk runs as nobody, on this thread only
+  // (the raw call, not the library's, which changes every thread).
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::syscall(SYS_setresuid, -1, 65534, -1), 0);
+  const auto results = runTagQuery({TagQueryTerm::tagsContain("Red")}, home);
+  if (root) ASSERT_EQ(::syscall(SYS_setresuid, -1, 0, -1), 0);
+  removeLogObserver(token);
+  fs::permissions(home + "/Locked", fs::perms::owner_all);
+  EXPECT_EQ(names(results), Names{"seen.txt"});
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("left out 1 unreadable folder(s), the first " + home + "/Locked"),
+            std::string::npos)
+      << lines[0];
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "TabRow/TabRowHost.h"
 #include "Views/LabelView.h"
 #include "application/Item/ItemFixture.h"
+#include "platform/FolderMonitor.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
@@ -67,6 +68,10 @@ class CloudAndCaptureTest : public ItemTest {
   }
   // As the panel does before it lays the rows out: count, then rebuild.
   void refresh() {
+    // The watched folder's changes arrive first: they, not the count, list
+    // it again.
+    platform::FolderMonitor::drainAll();
+    advance(0.3);
     row->numberOfItems();
     row->itemsHaveChangedWithMaintainSelection(false, false);
     settleRow();
@@ -204,8 +209,8 @@ TEST_F(CloudAndCaptureTest, TheCaptureRowLabelsItsFolderItemAtEveryBuild) {
   // The stored label, not the name the item would show by itself.
   auto stored = [&]() -> std::string {
     const auto* labels = platform::find(decorations->decorations(), "Labels");
-    const auto* label = labels && labels->dictionary() ? platform::find(*labels->dictionary(), captures)
-                                                       : nullptr;
+    const auto* label =
+        labels && labels->dictionary() ? platform::find(*labels->dictionary(), captures) : nullptr;
     return label && label->string() ? *label->string() : "none";
   };
   EXPECT_EQ(stored(), "Snagit Captures");

@@ -338,6 +338,7 @@ TEST_F(FolderContentsProviderTest, AnEmptyFolderAsksOnlyForTheRevealButton) {
   EXPECT_EQ(provider->numberOfItems(), 1u);
   EXPECT_EQ(message(), "Shown Folder is Empty.");
   file("Icon");
+  settleFor(0.3);  // the watched folder's change, not the count, lists again
   EXPECT_EQ(provider->numberOfItems(), 2u);
   EXPECT_EQ(message(), "none");
 }
@@ -382,6 +383,21 @@ TEST_F(FolderContentsProviderTest, ChangesOnDiskRefreshTheShownRowAndWaitForAHid
   EXPECT_TRUE(provider->itemsHaveChangedDuringDormancy());
   EXPECT_TRUE(provider->haveItemsChanged());
   EXPECT_FALSE(provider->haveItemsChanged());
+}
+
+TEST_F(FolderContentsProviderTest, ACountUsesTheWatchedListAndAChangeIsReadInTheBackground) {
+  file("one");
+  showFolder();
+  ASSERT_TRUE(provider->listingIsCurrent());
+  // Nothing reported yet: the count shows what was listed, without reading.
+  file("two");
+  EXPECT_EQ(provider->numberOfItems(), 2u);
+  // The change is read off the main thread and taken in when it is read.
+  settleFor(0.25);
+  settle();
+  EXPECT_TRUE(provider->listingIsCurrent());
+  EXPECT_EQ(listed(), (Names{"two", "one"}));
+  EXPECT_EQ(provider->numberOfItems(), 3u);
 }
 
 TEST_F(FolderContentsProviderTest, OneNoticePerDeliveryForTheFlagsThatMatter) {
@@ -541,7 +557,8 @@ TEST_F(FolderContentsProviderTest, MoveAllTrashesWhatWasListedWhenTheUserConfirm
   provider->moveAllItemsToTrash(nullptr);
   // Arrives after the confirmation, before the final step.
   file("late");
-  // A count lists the folder anew.
+  // The watched folder's change (as the monitor reports it) lists it anew.
+  provider->folderMonitorDidReceiveEvents({{folder, 0x100}});
   EXPECT_EQ(provider->numberOfItems(), 4u);
   advance(0.05 * 3);
   settle();

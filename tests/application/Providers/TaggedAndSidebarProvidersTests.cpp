@@ -96,6 +96,7 @@ class TaggedItemsProviderTest : public RowTest {
     auto entry = platform::MenuItem::make(tag->name());
     entry->setRepresentedObject(tag);
     provider->tagSelected(entry);
+    settle();      // the first results, from the background
     advance(0.1);  // the row's rebuild
   }
   static PlistDictionary stateWith(const std::vector<std::shared_ptr<Tag>>& tags) {
@@ -164,6 +165,10 @@ TEST_F(TaggedItemsProviderTest, ARestoredRowQueriesBeforeItIsFirstShown) {
   row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
   provider->restoreState(stateWith({label(6), named("it's \"q\"")}));
   EXPECT_EQ(provider->name(), "Red + it's \"q\"");
+  // Gathering in the background: no message claims there are no files yet.
+  EXPECT_EQ(provider->numberOfItems(), 1u);
+  EXPECT_EQ(message(), "none");
+  settle();
   ASSERT_EQ(provider->taggedItems().size(), 2u);
   EXPECT_EQ(provider->taggedItems()[0].name, "quote.txt");
   EXPECT_EQ(provider->taggedItems()[1].name, "red.txt");

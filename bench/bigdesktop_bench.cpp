@@ -1,0 +1,326 @@
+// The first Command-Tab on a big desktop: 25,000 files in four folders
+// (Documents, Downloads, the cloud folder and the capture folder), 1,000
+// clips, 2,000 events, 15 running applications with 200 windows, and all 13
+// row kinds on one panel. Each measurement is a whole run of the
+// `quorvant` program on the manual clock, best of several:
+//
+//   BM_BareRun                  the run without a show (start, 4.5 s, quit)
+//   BM_OneCommandTab            the same run with one Command-Tab;
+//                               ratio_to_bare is its time over the bare run's
+//   BM_FirstShow / BM_SecondShow the extra time of the first show over the
+//                               bare run, and of a second show over one show:
+//                               the main thread's work for that show
+//   BM_FirstShowOfRow/KIND      the first show's extra time with the running
+//                               applications row and one row of KIND, less
+//                               that of the applications row alone
+//
+// Everything runs on the manual clock, so a run's time is the work done,
+// not the designed delays.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#ifndef QUORVANT_EXE
+#error "QUORVANT_EXE names the program the runs start"
+#endif
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFilesPerFolder = 6250;
+constexpr int kTaggedEvery = 25;
+constexpr int kClips = 1000;
+constexpr int kEvents = 2000;
+constexpr int kApplications = 15;
+constexpr int kWindows = 200;
+constexpr int kRunsPerFigure = 3;
+
+const char* const kFolders[] = {"Documents", "Downloads", "Dropbox",
+                                "Documents/Snagit/Autosaved Captures.localized"};
+
+// The row kinds, as the panel state file names them.
+const std::vector<std::string> kRowKinds = {
+    "ActiveApplicationsProvider", "ApplicationWindowsProvider", "RecentApplicationsProvider",
+    "RecentDocumentsProvider",    "RecentFoldersProvider",      "DockItemsProvider",
+    "CalendarItemsProvider",      "DropboxContentsProvider",    "FolderContentsProvider",
+    "SnagItCapturesProvider",     "ClipboardHistoryProvider",   "TaggedItemsProvider",
+    "FavoriteItemsProvider"};
+
+std::string base64(const std::string& bytes) {
+  static const char* table = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned n = (static_cast<unsigned char>(bytes[i]) << 16) |
+                       (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                       static_cast<unsigned char>(bytes[i + 2]);
+    for (int s = 18; s >= 0; s -= 6) out += table[(n >> s) & 63];
+  }
+  if (i < bytes.size()) {
+    unsigned n = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) n |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += table[(n >> 18) & 63];
+    out += table[(n >> 12) & 63];
+    out += i + 1 < bytes.size() ? table[(n >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+std::string rowEntry(const std::string& kind, const std::string& home, bool commandTabDefault) {
+  std::string state;
+  if (kind == "FolderContentsProvider")
+    state = "<key>FolderPathKey</key><string>" + home + "/Downloads</string>";
+  if (kind == "TaggedItemsProvider")
+    state =
+        "<key>TagStates</key><array><dict><key>TagName</key><string>Work</string>"
+        "<key>TagType</key><integer>1</integer><key>TagLabelIndex</key><integer>0</integer>"
+        "</dict></array>";
+  std::string entry = "<dict><key>TabRowProviderClassNameKey</key><string>" + kind + "</string>";
+  if (commandTabDefault)
+    entry +=
+        "<key>kTabRowProviderIsCommandTabDefaultKey</key><true/>"
+        "<key>kTabRowProviderIsOptionTabDefaultKey</key><true/>";
+  if (!state.empty()) entry += "<key>TabRowProviderStateKey</key><dict>" + state + "</dict>";
+  return entry + "</dict>";
+}
+
+// The big desktop: a home made once on disk, and the desktop file naming
+// its applications and windows.
+struct BigDesktop {
+  BigDesktop() {
+    root = fs::temp_directory_path() / ("bigdesktop-bench-" + std::to_string(::getpid()));
+    home = root / "home";
+    fs::create_directories(home / "Library/Preferences");
+    for (const char* folder : kFolders) {
+      const fs::path dir = home / folder;
+      fs::create_directories(dir);
+      for (int i = 0; i < kFilesPerFolder; ++i) {
+        const fs::path file = dir / ("File " + std::to_string(i) + ".txt");
+        std::ofstream(file) << i;
+        if (i % kTaggedEvery == 0) (void)::setxattr(file.c_str(), "user.xdg.tags", "Work", 4, 0);
+      }
+    }
+    const fs::path clips = home / "Library/Application Support/Quorvant/Clipboard History";
+    fs::create_directories(clips);
+    for (int i = 0; i < kClips; ++i) {
+      char name[64];
+      std::snprintf(name, sizeof name, "6F1C2A90-%04X-4A52-9C61-0A1B2C3D4E01.textclip", i);
+      std::ofstream(clips / name)
+          << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+             "<key>Data</key><data>"
+          << base64("Clip number " + std::to_string(i) + " of the history")
+          << "</data><key>Type</key><string>public.utf8-plain-text</string></dict></plist>\n";
+    }
+    std::ofstream(home / "Library/Preferences/com.velmora.quorvant.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>1.0</key><string>Welcomed</string></dict></plist>\n";
+    fs::create_directories(home / "Library/Calendars");
+    {
+      std::ofstream ics(home / "Library/Calendars/Work.ics");
+      ics << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nX-WR-CALNAME:Work\r\n";
+      for (int i = 0; i < kEvents; ++i) {
+        // Spread over 100 days around the clock's start, 20 a day.
+        const int day = 1 + (i / 20) % 28, month = 1 + (i / 20) / 28, hour = 7 + i % 12;
+        char when[64];
+        std::snprintf(when, sizeof when, "2026%02d%02dT%02d%02d00", month, day, hour, (i % 3) * 15);
+        ics << "BEGIN:VEVENT\r\nUID:event-" << i << "@bench\r\nDTSTAMP:20260101T000000Z\r\n"
+            << "DTSTART:" << when << "\r\nDURATION:PT30M\r\nSUMMARY:Meeting " << i
+            << "\r\nEND:VEVENT\r\n";
+      }
+      ics << "END:VCALENDAR\r\n";
+    }
+    std::ostringstream json;
+    json << "{\"date\": \"2026-01-05T09:00:00\", \"settings\": {\"HasPerformedOneTimeStartUp\": "
+            "true}, \"applications\": [";
+    for (int a = 0; a < kApplications; ++a) {
+      if (a) json << ",";
+      json << "{\"bundleIdentifier\": \"com.example.app" << a << "\", \"name\": \"App " << a
+           << "\", \"running\": true, \"windows\": [";
+      const int windows = kWindows / kApplications + (a < kWindows % kApplications ? 1 : 0);
+      for (int w = 0; w < windows; ++w)
+        json << (w ? "," : "") << "{\"title\": \"Window " << w << "\", \"frame\": ["
+             << 20 * (w % 20) << ", " << 40 + 20 * (w % 20) << ", 600, 400]}";
+      json << "]}";
+    }
+    json << "], \"front\": \"com.example.app0\"}";
+    desktop = (root / "desktop.json").string();
+    std::ofstream(desktop) << json.str();
+    // Each run spans 4.5 s of the clock, so timers cost the same in all.
+    const std::string show =
+        "key down command\ntap tab\nwait 0.5\nexpect panel visible\nkey up command\n";
+    writeScript("bare", "wait 4.5\n");
+    writeScript("one", "wait 2.5\n" + show + "wait 1.5\n");
+    writeScript("two", "wait 2.5\n" + show + "wait 0.5\n" + show + "wait 0.5\n");
+  }
+  ~BigDesktop() { fs::remove_all(root); }
+
+  void writeScript(const std::string& name, const std::string& text) {
+    std::ofstream(root / (name + ".script")) << text;
+  }
+
+  // The panel state file with these rows, the first the Command-Tab default.
+  void setRows(const std::vector<std::string>& kinds) {
+    std::string rows;
+    for (std::size_t i = 0; i < kinds.size(); ++i)
+      rows += rowEntry(kinds[i], home.string(), i == 0);
+    std::ofstream(home / "Library/Preferences/com.velmora.quorvant.state")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+           "<key>kTabRowProviderStatesKey</key><array>"
+        << rows << "</array></dict></plist>\n";
+  }
+
+  // One whole run of the program; its wall time in seconds, or a negative
+  // number when it failed.
+  double run(const std::string& script) const {
+    const std::string exe = QUORVANT_EXE;
+    const std::string scriptPath = (root / (script + ".script")).string();
+    const std::string out = (root / "out").string();
+    std::vector<std::string> args = {exe,        "--desktop", desktop, "--home", home.string(),
+                                     "--script", scriptPath,  "--out", out};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string log = (root / "run.log").string();
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      std::fprintf(stderr, "the program did not start: %s\n", std::strerror(spawned));
+      return -1;
+    }
+    int status = 0;
+    pid_t waited = 0;
+    do waited = ::waitpid(pid, &status, 0);
+    while (waited < 0 && errno == EINTR);
+    if (waited != pid) {
+      std::fprintf(stderr, "no end of the run: %s\n", std::strerror(errno));
+      return -1;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return seconds;
+    // What the failed run printed, for whoever looks.
+    std::ifstream in(log);
+    std::fprintf(stderr, "a run of %s failed:\n%s\n", script.c_str(),
+                 std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+    return -1;
+  }
+
+  // The best of kRunsPerFigure runs.
+  double best(const std::string& script) const {
+    double figure = 1e9;
+    for (int i = 0; i < kRunsPerFigure; ++i) {
+      const double t = run(script);
+      if (t < 0) return -1;
+      figure = std::min(figure, t);
+    }
+    return figure;
+  }
+
+  fs::path root, home;
+  std::string desktop;
+};
+
+BigDesktop& desktop() {
+  static BigDesktop made;
+  return made;
+}
+
+// Best-of times by rows and script, measured once and shared by the figures.
+double timeOf(const std::vector<std::string>& rows, const std::string& script) {
+  static std::map<std::pair<std::vector<std::string>, std::string>, double> known;
+  const auto key = std::make_pair(rows, script);
+  if (auto found = known.find(key); found != known.end()) return found->second;
+  desktop().setRows(rows);
+  (void)desktop().run("bare");  // the first run of these rows settles the home
+  desktop().setRows(rows);
+  return known[key] = desktop().best(script);
+}
+
+// A figure from best-of times; none when a run failed. A difference lost in
+// the noise reads 0 and is counted as such.
+struct Figure {
+  double seconds = 0;
+  bool failed = false;
+};
+
+// Run times a less b, less a figure c; failed when either run failed.
+Figure difference(double a, double b, double c = 0) {
+  if (a < 0 || b < 0) return {0, true};
+  return {a - b - c, false};
+}
+
+void report(benchmark::State& state, Figure figure) {
+  for (auto _ : state) state.SetIterationTime(std::max(figure.seconds, 0.0));
+  if (figure.failed) state.SkipWithError("a run failed");
+  if (figure.seconds < 0) state.counters["in_noise"] = 1;
+}
+
+void BM_BareRun(benchmark::State& state) {
+  report(state, difference(timeOf(kRowKinds, "bare"), 0));
+}
+BENCHMARK(BM_BareRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_OneCommandTab(benchmark::State& state) {
+  const double bare = timeOf(kRowKinds, "bare");
+  const double one = timeOf(kRowKinds, "one");
+  report(state, bare < 0 ? Figure{0, true} : difference(one, 0));
+  state.counters["ratio_to_bare"] = bare > 0 && one > 0 ? one / bare : 0;
+}
+BENCHMARK(BM_OneCommandTab)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FirstShow(benchmark::State& state) {
+  report(state, difference(timeOf(kRowKinds, "one"), timeOf(kRowKinds, "bare")));
+}
+BENCHMARK(BM_FirstShow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SecondShow(benchmark::State& state) {
+  report(state, difference(timeOf(kRowKinds, "two"), timeOf(kRowKinds, "one")));
+}
+BENCHMARK(BM_SecondShow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_FirstShowOfRow(benchmark::State& state) {
+  const std::string& kind = kRowKinds[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(kind);
+  const std::vector<std::string> alone = {kRowKinds.front()};
+  const Figure base = difference(timeOf(alone, "one"), timeOf(alone, "bare"));
+  if (kind == kRowKinds.front()) {
+    report(state, base);
+    return;
+  }
+  const std::vector<std::string> rows = {kRowKinds.front(), kind};
+  report(state,
+         base.failed ? base : difference(timeOf(rows, "one"), timeOf(rows, "bare"), base.seconds));
+}
+BENCHMARK(BM_FirstShowOfRow)
+    ->DenseRange(0, static_cast<int>(kRowKinds.size()) - 1)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace

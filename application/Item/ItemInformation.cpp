@@ -6,6 +6,7 @@
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
 #include "Item/Item.h"
+#include "Item/MetaFolderItem.h"
 #include "Item/SeparatorItem.h"
 #include "Item/ServerItem.h"
 #include "Item/VolumeItem.h"
@@ -29,6 +30,7 @@ const Registry& builtInClasses() {
       builtIn(ServerItem::itemClass()),      builtIn(SeparatorItem::itemClass()),
       builtIn(ClipItem::itemClass()),
       builtIn(ClipboardItem::itemClass()),
+      builtIn(MetaFolderItem::itemClass()),
   };
   return classes;
 }

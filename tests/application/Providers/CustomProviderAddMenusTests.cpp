@@ -198,12 +198,10 @@ class AddMenusTest : public AppTest {
 };
 
 TEST_F(AddMenusTest, EntriesFollowTheRegisteredKindsWithPrefixAndTagOfTheirSource) {
-  const Titles today = {
-      "File...",   "Folder...", "Application...", "Saved Spotlight Search...", "-",
-      "Clipboard", "-",         "Separator"};
-  const Titles clipboardOnly = {
-      "File...",   "Folder...", "Application...", "Saved Spotlight Search...", "-",
-      "Clipboard", "-",         "Separator"};
+  const Titles today = {"File...",   "Folder...", "Application...", "Saved Spotlight Search...",
+                        "-",         "Meta-Folder", "Clipboard", "-",
+                        "Separator"};
+  const Titles clipboardOnly = today;
   const Titles every = {"File...",
                         "Folder...",
                         "Application...",

@@ -385,7 +385,10 @@ void MetaFolderItem::showPackageContentsSelected(const MenuItemPtr& sender) {
 void MetaFolderItem::moveUpSelected(const MenuItemPtr& sender) {
   auto info = sender ? infoOf(*sender) : nullptr;
   const auto count = static_cast<std::int64_t>(elements_.size());
-  if (!info || !info->element || info->index <= 0 || info->index >= count) return;
+  // A menu built before the list changed names an element no longer there.
+  if (!info || !info->element || info->index <= 0 || info->index >= count ||
+      elements_[info->index] != info->element)
+    return;
   elements_.erase(elements_.begin() + info->index);
   elements_.insert(elements_.begin() + info->index - 1, info->element);
   save();
@@ -394,7 +397,9 @@ void MetaFolderItem::moveUpSelected(const MenuItemPtr& sender) {
 void MetaFolderItem::moveDownSelected(const MenuItemPtr& sender) {
   auto info = sender ? infoOf(*sender) : nullptr;
   const auto count = static_cast<std::int64_t>(elements_.size());
-  if (!info || !info->element || info->index < 0 || info->index >= count - 1) return;
+  if (!info || !info->element || info->index < 0 || info->index >= count - 1 ||
+      elements_[info->index] != info->element)
+    return;
   elements_.erase(elements_.begin() + info->index);
   elements_.insert(elements_.begin() + info->index + 1, info->element);
   save();
@@ -423,12 +428,14 @@ std::shared_ptr<SpeechRecognitionDetails> MetaFolderItem::speechRecognitionDetai
 }
 
 void MetaFolderItem::invokeByVoiceCommand(const std::string& phrase) {
-  if (endsWith(phrase, name().value_or(std::string()))) {
+  // An empty name ends every phrase: it names nothing.
+  const std::string own = name().value_or(std::string());
+  if (!own.empty() && endsWith(phrase, own)) {
     invoke();
     return;
   }
   for (const auto& element : std::vector(elements_))
-    if (endsWith(phrase, element->name())) {
+    if (!element->name().empty() && endsWith(phrase, element->name())) {
       element->invoke();
       return;
     }

@@ -3,6 +3,7 @@
 #include "Item/ApplicationItem.h"
 #include "Item/ClipItem.h"
 #include "Item/ClipboardItem.h"
+#include "Item/MetaFolderItem.h"
 #include "Item/CustomItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
@@ -92,6 +93,8 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
        "com.velmora.quorvant.clip", "DragContentsClip"},
       {"ClipboardItem", "Clipboard", ClipboardItem::information(), "", kItemTypeClipboard, true,
        "com.velmora.quorvant.clipboard", "DragContentsClipboard"},
+      {"MetaFolderItem", "Meta-Folder", MetaFolderItem::information(), "", kItemTypeMetaFolder,
+       true, "com.velmora.quorvant.metafolder", "DragContentsMetaFolder"},
   };
   std::vector<std::string> registered;
   for (const ItemClass* record : registeredItemClasses()) registered.push_back(record->name);
@@ -152,7 +155,7 @@ TEST_F(ItemClassRegistryTest, ALaterClassOnlyRegistersAndItsDraggedItemsDecode) 
   auto renamed = standInClass();
   renamed.informationName = "Renamed";
   registerItemClass(renamed);
-  EXPECT_EQ(registeredItemClasses().size(), 9u);
+  EXPECT_EQ(registeredItemClasses().size(), 10u);
   EXPECT_EQ(itemInformationForClassNamed("StandInItem").name(), "Renamed");
 
   unregisterItemClass("StandInItem");

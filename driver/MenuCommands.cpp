@@ -168,7 +168,60 @@ ExpectOutcome expectMenuGrid(const ScriptCommand& c, const GridSuffix& grid) {
   return o;
 }
 
+// Where `entries` stands in `expect menu ["TITLE"...] entries "E"...`; 0 when absent.
+std::size_t entriesKeywordOf(const ScriptCommand& c) {
+  for (std::size_t i = 2; i + 1 < c.words.size(); ++i)
+    if (c.words[i] == "entries") return i;
+  return 0;
+}
+
+// Every entry of the menu in order, separators as "-".
+std::vector<std::string> allTitlesOf(const Menu& menu) {
+  std::vector<std::string> titles;
+  for (const auto& item : menu.items())
+    titles.push_back(item->isSeparatorItem() ? std::string("-") : item->visibleTitle());
+  return titles;
+}
+
+std::string quotedList(const std::vector<std::string>& titles) {
+  std::string list;
+  for (const auto& title : titles) list += (list.empty() ? "" : " ") + SimEvents::quote(title);
+  return list;
+}
+
+ExpectOutcome expectMenuEntries(const ScriptCommand& c, std::size_t keyword) {
+  const std::vector<std::string> titles(c.words.begin() + 2,
+                                        c.words.begin() + static_cast<std::ptrdiff_t>(keyword));
+  const std::vector<std::string> wanted(c.words.begin() + static_cast<std::ptrdiff_t>(keyword) + 1,
+                                        c.words.end());
+  ExpectOutcome o;
+  o.expected = pathText(titles, titles.size()) + " entries " + quotedList(wanted);
+  const auto open = SimMenus::shared().openMenus();
+  if (open.empty()) {
+    o.found = "no menu is open";
+    return o;
+  }
+  std::shared_ptr<Menu> menu = open.front();
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    auto item = entryTitled(*menu, titles[i]);
+    if (!item) {
+      o.found = pathText(titles, i) + " holds " + titlesOf(*menu);
+      return o;
+    }
+    menu = item->submenu();
+    if (!menu) {
+      o.found = pathText(titles, i + 1) + " has no submenu";
+      return o;
+    }
+  }
+  const auto shown = allTitlesOf(*menu);
+  o.found = pathText(titles, titles.size()) + " entries " + quotedList(shown);
+  o.held = shown == wanted;
+  return o;
+}
+
 ExpectOutcome expectMenu(const ScriptCommand& c) {
+  if (auto keyword = entriesKeywordOf(c)) return expectMenuEntries(c, keyword);
   if (auto grid = gridSuffixOf(c, 2, "cells", 0)) return expectMenuGrid(c, *grid);
   const MenuPath path = menuPathOf(c, 2);
   ExpectOutcome o;
@@ -352,9 +405,11 @@ void addMenuExpectations(CommandTable& table) {
 
   table.add(ExpectEntry{
       "menu",
-      "\"TITLE\"... [checked|unchecked|disabled|absent] | [\"TITLE\"...] grid N cells COUNT",
+      "\"TITLE\"... [checked|unchecked|disabled|absent] | [\"TITLE\"...] grid N cells COUNT | "
+      "[\"TITLE\"...] entries \"ENTRY\"...",
       "the open menu (through the entries' submenus) shows that entry, in that state; or its "
-      "N-th entry showing a grid shows COUNT cells",
+      "N-th entry showing a grid shows COUNT cells; or it holds exactly these entries in order "
+      "(\"-\" a separator)",
       [](const ScriptCommand& c) {
         // A lone state word would be a state without an entry.
         if (c.words.size() < 3 || (c.words.size() == 3 && isStateWord(c.words[2])))

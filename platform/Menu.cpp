@@ -251,7 +251,20 @@ bool Menu::isItemActive(const MenuItem& item) const {
   return true;
 }
 
+void Menu::setMenuChangedMessagesEnabled(bool flag) {
+  if (changeMessagesEnabled_ == flag) return;
+  changeMessagesEnabled_ = flag;
+  if (flag && changedWhileSuspended_) {
+    changedWhileSuspended_ = false;
+    changed();
+  }
+}
+
 void Menu::changed() {
+  if (!changeMessagesEnabled_) {
+    changedWhileSuspended_ = true;
+    return;
+  }
   if (changeObserver_) {
     auto observer = changeObserver_;
     observer();

@@ -204,6 +204,10 @@ class Menu : public std::enable_shared_from_this<Menu> {
   // a submenu (and is not disabled); without, its enabled flag decides.
   bool autoenablesItems() const { return autoenablesItems_; }
   void setAutoenablesItems(bool flag);
+  // While off, changes of the entries are not passed on to the menu on
+  // screen; turning them on again passes on one change for them all.
+  bool menuChangedMessagesEnabled() const { return changeMessagesEnabled_; }
+  void setMenuChangedMessagesEnabled(bool flag);
   // Whether the user can highlight and choose the entry now.
   bool isItemActive(const MenuItem& item) const;
 
@@ -240,6 +244,8 @@ class Menu : public std::enable_shared_from_this<Menu> {
   std::weak_ptr<MenuItem> highlighted_;
   // Told about every change of the entries while the menu is on screen.
   std::function<void()> changeObserver_;
+  bool changeMessagesEnabled_ = true;
+  bool changedWhileSuspended_ = false;
 };
 
 }  // namespace platform

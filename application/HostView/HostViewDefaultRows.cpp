@@ -4,6 +4,7 @@
 #include "DropboxManager/DropboxManager.h"
 #include "HostView/HostView.h"
 #include "Item/Item.h"
+#include "Item/MetaFolderItem.h"
 #include "Providers/CustomProvider.h"
 #include "Quorvant/Quorvant.h"
 #include "Quorvant/SystemFolderKind.h"
@@ -29,6 +30,8 @@ const ExampleWebPage kExampleWebPages[] = {
     {"https://www.velmora.com/quorvant/releases/", "Latest Quorvant Features"},
     {"https://www.velmora.com/quorvant/customitems/", "About this \"Custom Items\" Tab Row"},
 };
+const ExampleWebPage kExampleMetaFolderPage = {"https://www.velmora.com/quorvant/metafolders/",
+                                               "About Meta-Folders..."};
 
 // The example folders: all applications, Documents, Desktop, Downloads.
 const unsigned kExampleFolderKinds[] = {kAllApplicationsDirectory, kDocumentDirectory,
@@ -97,6 +100,15 @@ void addExampleCustomItems(CustomProvider& provider) {
     if (item) item->setTrashable(true);
     examples.add(item, std::nullopt);
   }
+  examples.separator();
+  if (const ItemClass* metaFolder = itemClassNamed("MetaFolderItem");
+      metaFolder && metaFolder->initWithFrame)
+    if (auto item = std::dynamic_pointer_cast<MetaFolderItem>(
+            metaFolder->initWithFrame(kExampleItemFrame))) {
+      // Its web page element comes once web page items exist.
+      item->addWebPage(kExampleMetaFolderPage.address, kExampleMetaFolderPage.name);
+      examples.add(item, std::string("Example Meta-Folder"));
+    }
   examples.separator();
   addExampleClipboard(provider);
 }

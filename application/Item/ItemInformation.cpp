@@ -7,6 +7,7 @@
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
 #include "Item/Item.h"
+#include "Item/MetaFolderItem.h"
 #include "Item/SeparatorItem.h"
 #include "Item/ServerItem.h"
 #include "Item/VolumeItem.h"
@@ -31,6 +32,7 @@ const Registry& builtInClasses() {
       builtIn(ClipItem::itemClass()),
       builtIn(ClipboardItem::itemClass()),
       builtIn(AutoTypeItem::itemClass()),
+      builtIn(MetaFolderItem::itemClass()),
   };
   return classes;
 }

@@ -118,6 +118,31 @@ TEST_F(MenuCommandsTest, ExpectMenuFollowsSubmenusAndReadsTheEntrysState) {
   EXPECT_EQ(closed.found, "no menu is open");
 }
 
+TEST_F(MenuCommandsTest, ExpectMenuEntriesListsALevelInOrderWithSeparators) {
+  struct Case {
+    const char* line;
+    bool held;
+  } cases[] = {
+      {"expect menu entries \"Open\" \"-\" \"Options\" \"Gone\"", true},
+      {"expect menu entries \"Open\" \"Options\" \"Gone\"", false},
+      {"expect menu entries \"Open\" \"-\" \"Gone\" \"Options\"", false},
+      {"expect menu \"Options\" \"Auto Hide\" entries \"After 5 Seconds\" \"Never\"", true},
+      {"expect menu \"Options\" \"Auto Hide\" entries \"After 5 Seconds\"", false},
+      {"expect menu \"Open\" entries \"x\"", false},
+  };
+  std::vector<driver::ExpectOutcome> seen;
+  play({[&] {
+          for (const auto& c : cases) seen.push_back(expect(c.line));
+        },
+        [] { key(kVK_Escape); }});
+  EXPECT_FALSE(popUp());
+  ASSERT_EQ(seen.size(), std::size(cases));
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    EXPECT_EQ(seen[i].held, cases[i].held) << cases[i].line << "\n  found: " << seen[i].found;
+  EXPECT_EQ(seen[1].found, "menu entries \"Open\" \"-\" \"Options\" \"Gone\"");
+  EXPECT_EQ(seen[5].found, "menu \"Open\" has no submenu");
+}
+
 TEST_F(MenuCommandsTest, ChooseMenuWalksThroughSubmenusWithThePointer) {
   bool ran = false;
   play({[&] { ran = player.execute(line("choose menu \"Options\" \"Auto Hide\" \"Never\"")); }});

@@ -4,6 +4,7 @@
 #include "Item/AutoTypeItem.h"
 #include "Item/ClipItem.h"
 #include "Item/ClipboardItem.h"
+#include "Item/MetaFolderItem.h"
 #include "Item/CustomItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
@@ -95,6 +96,8 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
        "com.velmora.quorvant.clipboard", "DragContentsClipboard"},
       {"AutoTypeItem", "AutoType", AutoTypeItem::information(), "", kItemTypeAutoType, true,
        "com.velmora.quorvant.autotype", "DragContentsAutoType"},
+      {"MetaFolderItem", "Meta-Folder", MetaFolderItem::information(), "", kItemTypeMetaFolder,
+       true, "com.velmora.quorvant.metafolder", "DragContentsMetaFolder"},
   };
   std::vector<std::string> registered;
   for (const ItemClass* record : registeredItemClasses()) registered.push_back(record->name);

@@ -205,6 +205,7 @@ TEST_F(AddMenusTest, EntriesFollowTheRegisteredKindsWithPrefixAndTagOfTheirSourc
                         "-",
                         "Auto Type...",
                         "-",
+                        "Meta-Folder",
                         "Clipboard",
                         "-",
                         "Separator"};

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "HostView/HostView.h"
 #include "Item/ButtonItem.h"
 #include "Item/FileSystemItem.h"
+#include "Item/MetaFolderItem.h"
 #include "Providers/CustomProvider.h"
 #include "TabRow/DragAndDrop.h"
 #include "TabRow/DragItem.h"
@@ -212,7 +214,7 @@ TEST_F(CustomProviderTest, DropsAreTakenOnlyOfKindsWhoseClassesExist) {
     EXPECT_EQ(provider->canReceiveDragOperation(drag, c.mask), c.taken) << c.mask;
   EXPECT_EQ(CustomProvider::acceptedDragTypes(),
             kDragFlagFileURL | kDragFlagSeparator | kDragFlagText | kDragFlagImage | kDragFlagClip |
-                kDragFlagClipboard | kDragFlagAutoType);
+                kDragFlagClipboard | kDragFlagAutoType | kDragFlagMetaFolder);
 
   // A dragged separator comes as a ready-made item; nothing usable adds nothing.
   auto separator = itemClassNamed("SeparatorItem")->initWithFrameSavedState(kFrame, {});
@@ -472,10 +474,12 @@ TEST_F(CustomRowAppTest, TheFirstStartEndsWithARowOfExampleItems) {
     names.push_back(item->name().value_or(""));
     classNames.push_back(item->classRecord().name);
   }
-  // No web page, pane, meta folder or screen shot class here: one separator
-  // after the folders, none doubled, then the example clipboard.
+  // No web page, pane or screen shot class here: one separator after the
+  // folders and one after the meta folder, none doubled, then the example clipboard.
   EXPECT_EQ(names, (Names{"Applications", "Documents", "Desktop", "Downloads", "Visual Separator",
+                          "Example Meta-Folder", "Visual Separator",
                           "Example Clipboard (Click to Copy)"}));
+  EXPECT_EQ(classNames[5], "MetaFolderItem");
   EXPECT_EQ(classNames.back(), "ClipboardItem");
   for (const auto& item : provider->customItems()) EXPECT_TRUE(item->removable());
 }
@@ -522,3 +526,54 @@ TEST_F(CustomRowAppTest, ANewTitleIsStoredByTheCoalescedSave) {
   }
   EXPECT_TRUE(found);
 }
+
+namespace {
+
+TEST_F(CustomRowAppTest, MetaFolderChangesAreSavedAndOnlyElementsTheRowTakesLeaveIt) {
+  launch();
+  advance(1);
+  auto row = customRow();
+  ASSERT_TRUE(row);
+  auto provider = std::static_pointer_cast<CustomProvider>(row->provider());
+  std::shared_ptr<MetaFolderItem> meta;
+  for (const auto& item : provider->customItems())
+    if (auto found = std::dynamic_pointer_cast<MetaFolderItem>(item)) meta = found;
+  ASSERT_TRUE(meta);
+  const std::string file = platform::homeDirectory() + "/Kept Notes.txt";
+  std::ofstream(file) << "x";
+  meta->addFileSystemItem(file);
+  auto saved = [] {
+    auto root = platform::readPlistDictionaryFile(HostView::savedStatePath());
+    if (!root) return std::string();
+    auto xml = platform::plistToXML(platform::PlistValue(*root));
+    return xml ? *xml : std::string();
+  };
+  EXPECT_NE(saved().find("<string>" + file + "</string>"), std::string::npos);
+  EXPECT_EQ(saved().find("ItemPaths"), std::string::npos);
+
+  auto element = meta->elements().back();
+  auto menu = meta->menuForFileElement(element, nullptr);
+  auto move = menu->itemWithTitle("Move to \"Example Custom Items\"Tab Row...");
+  ASSERT_TRUE(move);
+
+  // An element the row does not take (no path to make an item of) stays.
+  auto pathless = MetaFolderElement::elementWithState({{MetaFolderElementTypeKey, 0}});
+  meta->addElement(pathless);
+  auto refused = platform::MenuItem::make("x");
+  refused->setRepresentedObject(pathless);
+  const auto count = provider->customItems().size();
+  meta->moveToTabRowSelected(refused);
+  EXPECT_EQ(meta->elements().back(), pathless);
+  EXPECT_EQ(provider->customItems().size(), count);
+
+  move->action()(move);
+  ASSERT_EQ(provider->customItems().size(), count + 1);
+  auto moved = std::dynamic_pointer_cast<FileSystemItem>(provider->customItems().back());
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->path(), file);
+  EXPECT_EQ(meta->elements(), (std::vector<std::shared_ptr<MetaFolderElement>>{pathless}));
+  EXPECT_EQ(saved().find("<string>" + file + "</string>"), saved().rfind("<string>" + file + "</string>"))
+      << "the path is saved once: the row's item";
+}
+
+}  // namespace

@@ -388,6 +388,9 @@ std::map<std::string, NamedImage>& registry() {
     m["DeleteElementButton"] = {Size{20, 20}, [](GraphicsContext& gc, Size s) {
                                   drawRoundControl(gc, s, Color{0.45, 0.45, 0.48, 0.95}, 0);
                                 }};
+    m["AddElementButton"] = {Size{20, 20}, [](GraphicsContext& gc, Size s) {
+                               drawRoundControl(gc, s, Color{0.45, 0.45, 0.48, 0.95}, 1);
+                             }};
     m["BadgeZNone"] = {Size{64, 64}, drawNoBadge};
     m["BadgeZNone.png"] = {Size{64, 64}, drawNoBadge};
     const std::pair<const char*, Color> badges[] = {

@@ -227,7 +227,18 @@ bool Menu::isItemActive(const MenuItem& item) const {
   return true;
 }
 
+void Menu::setMenuChangedMessagesEnabled(bool enabled) {
+  changedMessagesEnabled_ = enabled;
+  if (!enabled || !changePending_) return;
+  changePending_ = false;
+  changed();
+}
+
 void Menu::changed() {
+  if (!changedMessagesEnabled_) {
+    changePending_ = true;
+    return;
+  }
   if (changeObserver_) {
     auto observer = changeObserver_;
     observer();

@@ -196,6 +196,10 @@ class Menu : public std::enable_shared_from_this<Menu> {
   void setAutoenablesItems(bool flag);
   // Whether the user can highlight and choose the entry now.
   bool isItemActive(const MenuItem& item) const;
+  // While off, changes of the entries are not passed on (a menu on screen
+  // is not laid out again); turning it on passes them on once.
+  bool menuChangedMessagesEnabled() const { return changedMessagesEnabled_; }
+  void setMenuChangedMessagesEnabled(bool enabled);
 
   // The size the menu takes on screen.
   Size size() const;
@@ -230,6 +234,8 @@ class Menu : public std::enable_shared_from_this<Menu> {
   std::weak_ptr<MenuItem> highlighted_;
   // Told about every change of the entries while the menu is on screen.
   std::function<void()> changeObserver_;
+  bool changedMessagesEnabled_ = true;
+  bool changePending_ = false;
 };
 
 }  // namespace platform

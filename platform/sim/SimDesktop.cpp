@@ -30,6 +30,7 @@
 #include "platform/PropertyList.h"
 #include "platform/TimeZone.h"
 #include "platform/UserNotificationCenter.h"
+#include "platform/sim/SimAppTexts.h"
 #include "platform/sim/SimCalendar.h"
 #include "platform/sim/SimCloudService.h"
 #include "platform/sim/SimEventPipeline.h"
@@ -1455,6 +1456,7 @@ void resetDesktop() {
   SimWindowServer::shared().reset();
   SimWorkspace::shared().reset();
   SimEvents::shared().clear();
+  SimAppTexts::shared().reset();
   SimSpeech::shared().reset();
   SimVolumes::shared().reset();
   SimCalendar::shared().reset();

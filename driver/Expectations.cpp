@@ -15,6 +15,7 @@
 #include "platform/Paths.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
+#include "platform/sim/SimAppTexts.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimWorkspace.h"
 
@@ -258,6 +259,18 @@ void addExpectations(CommandTable& table) {
                                                "front " + c.words[2],
                                                "front " + (front ? front->bundleIdentifier()
                                                                  : std::string("nothing"))};
+                        }});
+  table.add(ExpectEntry{"text", "ID \"TEXT\"",
+                        "that application holds that text, as its keys, typing and pastes left it",
+                        [](const ScriptCommand& c) { return checkWordCount(c, 2, 2); },
+                        [](Driver&, const ScriptCommand& c) {
+                          const std::string held =
+                              platform::sim::SimAppTexts::shared().text(c.words[2]);
+                          const auto shown = [&](const std::string& text) {
+                            return "text " + c.words[2] + " " +
+                                   platform::sim::SimEvents::quote(text);
+                          };
+                          return ExpectOutcome{held == c.words[3], shown(c.words[3]), shown(held)};
                         }});
   for (const char* what : {"running", "hidden"}) {
     const std::string name = what;

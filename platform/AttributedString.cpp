@@ -118,7 +118,8 @@ Size AttributedString::sizeForWidth(double width) const {
           static_cast<double>(logical.height) / PANGO_SCALE};
 }
 
-void AttributedString::drawInRect(GraphicsContext& context, Rect rect) const {
+void AttributedString::drawInRect(GraphicsContext& context, Rect rect,
+                                  std::optional<Color> plainColor) const {
   if (string_.empty()) return;
   cairo_t* cr = context.cairo();
   auto show = [&](double dx, double dy, std::optional<Color> color) {
@@ -127,7 +128,8 @@ void AttributedString::drawInRect(GraphicsContext& context, Rect rect) const {
     double top = context.isFlipped() ? rect.minY() : rect.maxY();
     cairo_translate(cr, rect.minX() + dx, top + (context.isFlipped() ? dy : -dy));
     if (!context.isFlipped()) cairo_scale(cr, 1, -1);
-    cairo_set_source_rgba(cr, 0, 0, 0, 1);
+    const Color plain = plainColor.value_or(Color{0, 0, 0, 1});
+    cairo_set_source_rgba(cr, plain.red, plain.green, plain.blue, plain.alpha);
     pango_cairo_show_layout(cr, layout.get());
     cairo_restore(cr);
   };

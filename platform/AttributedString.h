@@ -50,8 +50,10 @@ class AttributedString {
 
   // Size of the laid-out text, wrapped at `width` (0: no wrapping).
   Size sizeForWidth(double width) const;
-  // Draws from the top left of `rect`, wrapping at its width.
-  void drawInRect(GraphicsContext& context, Rect rect) const;
+  // Draws from the top left of `rect`, wrapping at its width; text without
+  // a foreground colour of its own is drawn in `plainColor` (default black).
+  void drawInRect(GraphicsContext& context, Rect rect,
+                  std::optional<Color> plainColor = std::nullopt) const;
 
  private:
   std::string string_;

@@ -30,6 +30,7 @@
 #include "platform/PropertyList.h"
 #include "platform/TimeZone.h"
 #include "platform/UserNotificationCenter.h"
+#include "platform/sim/SimAppTexts.h"
 #include "platform/sim/SimCalendar.h"
 #include "platform/sim/SimCloudService.h"
 #include "platform/sim/SimEventPipeline.h"
@@ -1492,6 +1493,7 @@ void resetDesktop() {
   SimWorkspace::shared().reset();
   SimEvents::shared().clear();
   SimApplicationMenus::shared().reset();
+  SimAppTexts::shared().reset();
   SimSpeech::shared().reset();
   SimVolumes::shared().reset();
   SimCalendar::shared().reset();

@@ -9,6 +9,7 @@
 #include "platform/RunLoop.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
+#include "platform/sim/SimAppTexts.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimScreens.h"
 
@@ -75,6 +76,7 @@ void SimEventPipeline::reset() {
 
 void SimEventPipeline::connect() {
   SimInput::shared().setSink([](const InputEvent& input) { shared().post(input); });
+  SimInput::shared().setTextSink([](const std::string& text) { shared().postText(text); });
 }
 
 // ---------------------------------------------------------------- the queue
@@ -128,6 +130,26 @@ void SimEventPipeline::post(const InputEvent& input) {
   enqueue(std::move(event));
 }
 
+void SimEventPipeline::postText(const std::string& text) {
+  if (RunLoop::main().isMainThread()) {
+    bool now = false;
+    {
+      std::lock_guard lock(mutex_);
+      now = queue_.empty() && processingDepth_ == 0;
+    }
+    if (now) return deliverText(text);
+  }
+  Event event;
+  event.characters = text;
+  enqueue(std::move(event), true);
+}
+
+void SimEventPipeline::deliverText(const std::string& text) {
+  auto front = Workspace::shared().frontmostApplication();
+  if (front && !sameProcessAsUs(front))
+    SimAppTexts::shared().typeCharacters(front->bundleIdentifier(), text);
+}
+
 void SimEventPipeline::postEvent(const Event& event) {
   if (handleAtOnce(event)) return;
   enqueue(event);
@@ -165,10 +187,10 @@ bool SimEventPipeline::mustWait(const Event& event,
   return false;
 }
 
-void SimEventPipeline::enqueue(Event event) {
+void SimEventPipeline::enqueue(Event event, bool text) {
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(event));
+    queue_.push_back({std::move(event), text});
   }
   wake();
 }
@@ -215,14 +237,17 @@ void SimEventPipeline::serve() {
     return;
   }
   Event event;
+  bool text = false;
   std::vector<std::shared_ptr<EventTap>> taps;
   {
     std::lock_guard lock(mutex_);
     if (queue_.empty()) return;
-    event = queue_.front();
+    event = queue_.front().event;
+    text = queue_.front().text;
     taps = live(taps_);
   }
-  if (mustWait(event, taps)) return;
+  // Typed text passes no tap: only its place in the order matters.
+  if (!text && mustWait(event, taps)) return;
   bool more = false;
   {
     std::lock_guard lock(mutex_);
@@ -237,7 +262,10 @@ void SimEventPipeline::serve() {
     wake();
   }
   ++processingDepth_;
-  handle(event, taps);
+  if (text)
+    deliverText(event.characters);
+  else
+    handle(event, taps);
   --processingDepth_;
 }
 
@@ -539,6 +567,10 @@ bool SimEventPipeline::deliver(Event event) {
             kModifierCommand)
       if (auto front = Workspace::shared().frontmostApplication(); front && !sameProcessAsUs(front))
         pasteIntoApplication(front->bundleIdentifier());
+    // The front application takes the key into its text.
+    if (event.type == kEventKeyDown)
+      if (auto front = Workspace::shared().frontmostApplication(); front && !sameProcessAsUs(front))
+        SimAppTexts::shared().pressKey(front->bundleIdentifier(), event.keyCode, event.flags);
     for (auto& monitor : monitors) {
       if (isRemoved(*monitor) || !globalHandlerOf(*monitor) || !(maskOf(*monitor) & bit)) continue;
       EventMonitor::GlobalHandler handler = globalHandlerOf(*monitor);

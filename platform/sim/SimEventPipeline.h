@@ -58,6 +58,9 @@ class SimEventPipeline : public InputBackend {
 
   // A user's act from SimInput.
   void post(const InputEvent& input);
+  // Characters typed without a key of their own: they reach the front
+  // application in turn with the events before and after them.
+  void postText(const std::string& text);
   // An event exactly as given (tests: odd key codes, flags or locations).
   void postEvent(const Event& event);
   std::size_t pendingEventCount() const;
@@ -99,7 +102,8 @@ class SimEventPipeline : public InputBackend {
   friend class NeverDestroyed<SimEventPipeline>;
   SimEventPipeline();
   Event eventFromInput(const InputEvent& input) const;
-  void enqueue(Event event);
+  void enqueue(Event event, bool text = false);
+  void deliverText(const std::string& text);
   bool handleAtOnce(const Event& event);
   bool mustWait(const Event& event, const std::vector<std::shared_ptr<EventTap>>& taps);
   // False when a tap, a hot key or a local monitor took the event.
@@ -110,7 +114,11 @@ class SimEventPipeline : public InputBackend {
   bool meantForThisApplication(Event& event);
 
   mutable std::mutex mutex_;
-  std::deque<Event> queue_;
+  struct Queued {
+    Event event;
+    bool text = false;  // event.characters typed without keys
+  };
+  std::deque<Queued> queue_;
   std::shared_ptr<RunLoopSource> source_;
   std::vector<std::weak_ptr<EventTap>> taps_;  // head first
   std::vector<std::weak_ptr<EventHotKey>> hotKeys_;

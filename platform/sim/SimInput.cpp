@@ -27,6 +27,7 @@ void SimInput::reset() {
   heldButton_.reset();
   answers_.clear();
   sink_ = nullptr;
+  textSink_ = nullptr;
   handlers_.clear();
 }
 
@@ -120,6 +121,36 @@ void SimInput::typeText(const std::string& text) {
   auto front = Workspace::shared().frontmostApplication();
   SimEvents::shared().recordQuoted("type",
                                    front ? front->bundleIdentifier() : std::string("nobody"), text);
+  std::string keyless;
+  auto flushKeyless = [&] {
+    if (keyless.empty()) return;
+    TextSink sink;
+    {
+      std::lock_guard lock(mutex_);
+      sink = textSink_;
+    }
+    if (sink) sink(keyless);
+    keyless.clear();
+  };
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t length = 1;
+    while (i + length < text.size() && (static_cast<unsigned char>(text[i + length]) & 0xC0) == 0x80)
+      ++length;
+    const auto key = length == 1 ? keyCodeForCharacter(text[i]) : std::nullopt;
+    if (!key) {
+      keyless += text.substr(i, length);
+      i += length;
+      continue;
+    }
+    flushKeyless();
+    const bool pressShift = key->second && !(modifierFlags() & kModifierShift);
+    if (pressShift) postKey(kVK_Shift, true);
+    postKey(key->first, true);
+    postKey(key->first, false);
+    if (pressShift) postKey(kVK_Shift, false);
+    i += length;
+  }
+  flushKeyless();
 }
 
 void SimInput::queueAnswer(const std::string& button) {
@@ -157,6 +188,11 @@ std::optional<bool> SimInput::heldButton() const {
 void SimInput::setSink(Sink sink) {
   std::lock_guard lock(mutex_);
   sink_ = std::move(sink);
+}
+
+void SimInput::setTextSink(TextSink sink) {
+  std::lock_guard lock(mutex_);
+  textSink_ = std::move(sink);
 }
 
 void SimInput::deliver(const InputEvent& event) {

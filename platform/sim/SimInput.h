@@ -51,7 +51,11 @@ class SimInput {
   void postMouseDown(Point global, bool rightButton);
   void postMouseDragged(Point global, bool rightButton);
   void postMouseUp(Point global, bool rightButton);
-  // Types into the front application (recorded as a "type" event).
+  // Types into whatever has the keyboard: an open alert or dialog that
+  // takes text gets it whole; otherwise it is recorded as a "type" event for
+  // the front application and typed key by key (US layout, Shift held for
+  // shifted characters), so that taps and monitors see the keys; characters
+  // without a key go to the text sink in their turn.
   void typeText(const std::string& text);
 
   // Answers for alerts and dialogs, taken in order.
@@ -66,6 +70,8 @@ class SimInput {
 
   using Sink = std::function<void(const InputEvent&)>;
   void setSink(Sink sink);
+  using TextSink = std::function<void(const std::string&)>;
+  void setTextSink(TextSink sink);
 
   // An open menu or a running alert: the window that holds the user's
   // attention. It is asked about each event before the sink: what it takes
@@ -102,6 +108,7 @@ class SimInput {
   std::optional<bool> heldButton_;
   std::deque<std::string> answers_;
   Sink sink_;
+  TextSink textSink_;
   std::vector<std::pair<long, ModalInputHandler>> handlers_;
   long nextHandlerToken_ = 1;
   std::uint64_t acts_ = 0;

@@ -134,11 +134,10 @@ class MenuContentView : public View {
       const Rect textRect(textLeft, mid - lineHeight / 2, r.width() - textLeft - kRightMargin,
                           lineHeight);
       if (const auto& attributed = item.attributedTitle()) {
-        // Its own fonts, in the row's ink, centred on the row.
-        platform::AttributedString shown = *attributed;
-        shown.setForegroundColor(ink, 0, shown.length());
-        const double height = shown.sizeForWidth(0).height;
-        shown.drawInRect(context, Rect(textLeft, mid - height / 2, textRect.width(), height));
+        // Its own fonts and colours, the rest in the row's ink, centred on the row.
+        const double height = attributed->sizeForWidth(0).height;
+        attributed->drawInRect(context, Rect(textLeft, mid - height / 2, textRect.width(), height),
+                               ink);
       } else {
         context.drawText(item.title(), textRect, font, ink);
       }

@@ -7,6 +7,7 @@
 #include "platform/ImageReader.h"
 #include "platform/Pasteboard.h"
 #include "platform/RtfReader.h"
+#include "platform/sim/SimAppTexts.h"
 #include "platform/sim/SimEvents.h"
 
 namespace platform::sim {
@@ -74,6 +75,7 @@ void pasteIntoApplication(const std::string& applicationIdentifier) {
   const Pasted pasted = whatIsPasted();
   if (pasted.kind == Pasted::Kind::Text) {
     SimEvents::shared().recordQuoted("paste", applicationIdentifier, pasted.text);
+    SimAppTexts::shared().paste(applicationIdentifier, pasted.text);
     return;
   }
   SimEvents::shared().record("paste", pastedContentsDescription(applicationIdentifier));

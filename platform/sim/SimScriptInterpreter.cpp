@@ -18,6 +18,7 @@
 #include "platform/ScriptCommands.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimApplicationMenus.h"
+#include "platform/sim/SimAppTexts.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimPaste.h"
 #include "platform/sim/SimWindowServer.h"
@@ -376,6 +377,7 @@ class Runner {
         sim::SimEvents::shared().record(
             "type",
             frontIdentifier() + " key code " + std::to_string(*code) + modifierText(s.modifiers));
+        sim::SimAppTexts::shared().scriptKeyCode(static_cast<std::uint16_t>(*code), s.modifiers);
         // Command-V: the front application pastes.
         if (*code == kVK_ANSI_V && s.modifiers == std::vector<std::string>{"command down"})
           if (auto front = Workspace::shared().frontmostApplication())
@@ -391,6 +393,7 @@ class Runner {
         if (!mayType(ctx, s)) return std::nullopt;
         sim::SimEvents::shared().record(
             "type", frontIdentifier() + " \"" + *text + "\"" + modifierText(s.modifiers));
+        sim::SimAppTexts::shared().scriptKeystroke(*text, s.modifiers);
         return std::nullopt;
       }
       case Stmt::K::SetProcessFrontmost:

@@ -348,3 +348,24 @@ TEST_F(InputScriptTest, PointerMovedTwentyPointsKeepsTheCommandTabPanel) {
               "expect activation none\n"
               "expect action 1\n");
 }
+
+TEST_F(InputScriptTest, TheFrontApplicationKeepsWhatIsTypedTappedAndPasted) {
+  auto outcome = play(kStarted +
+                      "activate com.apple.TextEdit\n"
+                      "type \"Hello\"\n"
+                      "tap left\ntap delete\n"
+                      "type \"p!\\n\"\n"
+                      "tap up\ntap right\n"
+                      "key down shift\ntap a\nkey up shift\n"
+                      "expect text com.apple.TextEdit \"HAelp!\\no\"\n"
+                      "expect text com.apple.Safari \"\"\n"
+                      "expect text com.apple.TextEdit \"Hello\"\n");
+  EXPECT_EQ(outcome.status, 1) << outcome.output;
+  // The line typed stays as it was printed; the failed expectation names both texts.
+  EXPECT_NE(outcome.output.find("type com.apple.TextEdit \"p!\\n\""), std::string::npos)
+      << outcome.output;
+  EXPECT_NE(outcome.output.find("text com.apple.TextEdit \"HAelp!\\no\""), std::string::npos)
+      << outcome.output;
+  EXPECT_NE(outcome.output.find("expect text com.apple.TextEdit \"Hello\""), std::string::npos)
+      << outcome.output;
+}

@@ -226,6 +226,51 @@ TEST_F(MenuTest, TheMenuIsDrawnInTheScreenPicture) {
   EXPECT_GT(pixel.blue, 0.9);
 }
 
+TEST_F(MenuTest, ASubmenuAttachedUnderThePointerOpensOnceChangesArePassedOn) {
+  auto two = menu->itemAtIndex(1);
+  auto sub = Menu::make("Sub");
+  sub->addItem(entry("Inner"));
+  std::vector<std::size_t> open;
+  play({[&] { sim::SimInput::shared().postMouseMove(centerOf(two)); },
+        [&] {
+          menu->setMenuChangedMessagesEnabled(false);
+          two->setSubmenu(sub);
+          open.push_back(sim::SimMenus::shared().openMenus().size());
+          menu->setMenuChangedMessagesEnabled(true);
+          open.push_back(sim::SimMenus::shared().openMenus().size());
+        },
+        [] { key(kVK_Escape); }});
+  EXPECT_FALSE(popUp());
+  EXPECT_EQ(open, (std::vector<std::size_t>{1, 2}));
+}
+
+TEST_F(MenuTest, ColouredRunsOfAnAttributedTitleAreDrawnInTheirColour) {
+  const Color orange{1, 0.5, 0, 1};
+  AttributedString title;
+  title.append("WWWWWWWW", Font::boldSystemFontOfSize(14), orange);
+  title.append(" Plain", Font::systemFontOfSize(14));
+  auto one = menu->itemAtIndex(0);
+  one->setAttributedTitle(title);
+  int orangePixels = 0, darkPixels = 0;
+  play({[&] {
+          auto frame = *sim::SimMenus::shared().globalFrameOfItem(*one);
+          auto picture = sim::SimWindowServer::shared().renderScreen();
+          for (double x = frame.minX(); x < frame.maxX(); x += 1) {
+            for (double y = frame.minY(); y < frame.maxY(); y += 1) {
+              auto pixel = picture->colorAt(
+                  sim::SimWindowServer::shared().imagePointForGlobalPoint({x, y}));
+              orangePixels += pixel.red > 0.85 && pixel.green > 0.35 && pixel.green < 0.65 &&
+                              pixel.blue < 0.2;
+              darkPixels += pixel.red < 0.2 && pixel.green < 0.2 && pixel.blue < 0.2;
+            }
+          }
+        },
+        [] { key(kVK_Escape); }});
+  popUp();
+  EXPECT_GT(orangePixels, 20);
+  EXPECT_GT(darkPixels, 5);  // the plain run in the row's ink
+}
+
 TEST_F(MenuTest, MenusKeepTheirEntriesInOrder) {
   auto two = menu->itemAtIndex(1);
   EXPECT_EQ(two->menu(), menu);

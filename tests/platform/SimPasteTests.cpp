@@ -1,5 +1,6 @@
 // Other applications paste what the general pasteboard holds when they get
-// Command-V, from the keyboard or from a script; TextEdit makes new documents.
+// Command-V, from the keyboard or from a script, and keep the text they get
+// at a caret; TextEdit makes new documents.
 #include "platform/AppleScriptRunner.h"
 #include "platform/Application.h"
 #include "platform/FlatRtfd.h"
@@ -9,6 +10,9 @@
 #include "platform/Pasteboard.h"
 #include "platform/PasteboardWriters.h"
 #include "platform/Workspace.h"
+#include "platform/EventTap.h"
+#include "platform/RunLoop.h"
+#include "platform/sim/SimAppTexts.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEventPipeline.h"
 #include "platform/sim/SimEvents.h"
@@ -118,6 +122,100 @@ TEST_F(SimPasteTest, RichTextPastesAsItsTextAndPicturesAsTheirSize) {
   });
   ASSERT_TRUE(writeImageToPasteboard(*board, *image));
   EXPECT_EQ(sim::pastedContentsDescription("com.apple.TextEdit"), "com.apple.TextEdit image 30x20");
+}
+
+TEST_F(SimPasteTest, TypedControlCharactersEditAtTheCaret) {
+  const struct {
+    std::string typed, kept;
+  } cases[] = {
+      {"ab\rcd", "ab\ncd"},
+      {"abc\x08", "ab"},
+      {"\x08" "a", "a"},                     // nothing before the caret
+      {"abc\x1c\x1cX", "aXbc"},            // Left twice
+      {"ab\x1c\x1d\x1dX", "abX"},         // Right stops at the end
+      {"abc\rde\x1eX", "abXc\nde"},        // Up keeps the column
+      {"a\rbcd\x1eX", "aX\nbcd"},          // ... or ends a shorter line
+      {"ab\x1eX", "Xab"},                   // Up on the first line: its start
+      {"ab\rcd\x1c\x1c\x1c\x1c\x1c\x1fX", "ab\nXcd"},
+      {"ab\x1fX", "abX"},                   // Down on the last line: its end
+      {"a\tb\x1b\nc\x7f\x01", "abc"},    // other control characters: nothing
+      {"\xc3\xa9\x08x", "x"},              // Delete takes a whole character
+      {"a\xc3\xa9\x1cX", "aX\xc3\xa9"},
+  };
+  for (const auto& c : cases) {
+    sim::SimAppTexts::shared().reset();
+    sim::SimAppTexts::shared().typeCharacters("com.apple.TextEdit", c.typed);
+    EXPECT_EQ(sim::SimAppTexts::shared().text("com.apple.TextEdit"), c.kept)
+        << sim::SimEvents::escape(c.typed);
+  }
+}
+
+TEST_F(SimPasteTest, TheUsersTypingGoesKeyByKeyInOrderWithCharactersWithoutAKey) {
+  // A tap served only by modal runs holds the keys back; the character
+  // without a key waits its turn with them.
+  std::vector<Event> seen;
+  auto tap = EventTap::create(EventTapLocation::HID, EventTapPlacement::HeadInsert,
+                              EventTapOptions::Default, eventMaskBit(kEventKeyDown),
+                              [&](EventType, const Event& e) -> std::optional<Event> {
+                                seen.push_back(e);
+                                return e;
+                              });
+  ASSERT_TRUE(tap);
+  RunLoop::main().addSource(tap->runLoopSource(), kModalPanelRunLoopMode);
+  sim::SimInput::shared().typeText("Hi \xc3\xa9!\n1");
+  settle();
+  EXPECT_EQ(sim::SimAppTexts::shared().text("com.apple.TextEdit"), "");
+  RunLoop::main().runUntil(now() + 0.1, kModalPanelRunLoopMode);
+  EXPECT_EQ(sim::SimAppTexts::shared().text("com.apple.TextEdit"), "Hi \xc3\xa9!\n1");
+  // US codes, Shift for the shifted ones; the line feed is the Return key.
+  std::vector<std::pair<std::uint16_t, bool>> keys;
+  for (const auto& e : seen) keys.emplace_back(e.keyCode, (e.flags & kModifierShift) != 0);
+  EXPECT_EQ(keys, (std::vector<std::pair<std::uint16_t, bool>>{{kVK_ANSI_H, true},
+                                                               {kVK_ANSI_I, false},
+                                                               {kVK_Space, false},
+                                                               {kVK_ANSI_1, true},
+                                                               {kVK_Return, false},
+                                                               {kVK_ANSI_1, false}}));
+  EXPECT_FALSE(sim::SimInput::shared().modifierFlags() & kModifierShift);
+  // The printed line stays one line for the whole text.
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("type"),
+            std::vector<std::string>{"com.apple.TextEdit \"Hi \xc3\xa9!\n1\""});
+  tap.reset();
+
+  // Keys with Command or Control type nothing; Caps Lock shifts letters only.
+  auto& input = sim::SimInput::shared();
+  for (std::uint16_t modifier : {kVK_Command, kVK_Control}) {
+    input.postKey(modifier, true);
+    input.postKey(kVK_ANSI_A, true);
+    input.postKey(kVK_ANSI_A, false);
+    input.postKey(modifier, false);
+  }
+  input.postKey(kVK_CapsLock, true);
+  for (std::uint16_t key : {kVK_ANSI_B, kVK_ANSI_2}) {
+    input.postKey(key, true);
+    input.postKey(key, false);
+  }
+  settle();
+  EXPECT_EQ(sim::SimAppTexts::shared().text("com.apple.TextEdit"), "Hi \xc3\xa9!\n1B2");
+}
+
+TEST_F(SimPasteTest, ScriptKeystrokesKeyCodesAndPastesEditAtTheCaret) {
+  Pasteboard::general()->setString("P\nQ", kPasteboardTypeString);
+  AppleScriptRunner script(
+      "tell application \"System Events\"\r"
+      "keystroke \"ab\"\r"
+      "keystroke (ASCII character 13)\r"
+      "keystroke \"cd\" using shift down\r"
+      "key code 51\r"
+      "keystroke \"x\" using command down\r"
+      "key code 0 using {control down}\r"
+      "key code 123\r"
+      "key code 9 using command down\r"
+      "key code 1 using {shift down}\r"
+      "end tell");
+  EXPECT_FALSE(script.execute().errorInfo);
+  EXPECT_EQ(sim::SimAppTexts::shared().text("com.apple.TextEdit"), "ab\nP\nQSC");
+  EXPECT_EQ(sim::SimAppTexts::shared().caret("com.apple.TextEdit"), 7u);
 }
 
 TEST_F(SimPasteTest, TextEditMakesAnUntitledDocumentInFront) {

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "platform/CalendarFiles.h"
+#include "platform/DateFormatter.h"
 #include "platform/EventStore.h"
 #include "platform/Paths.h"
 #include "platform/TimeZone.h"
@@ -58,6 +59,27 @@ TEST_F(TimeZoneTest, TheDesktopClockStartsInItsZone) {
   ASSERT_TRUE(sim::loadDesktop("{}"));
   EXPECT_EQ(localTimeZoneName(), "UTC");
   EXPECT_EQ(Date::now().secondsSince1970, 1772438400);
+}
+
+TEST_F(TimeZoneTest, MediumDatesAndTimesOfTheDesktopClockInItsZone) {
+  ASSERT_TRUE(sim::loadDesktop(
+      R"({"clock": {"start": "2026-01-05T09:05:00", "timeZone": "America/New_York"}})"));
+  const auto text = [](DateFormatterStyle date, DateFormatterStyle time) {
+    DateFormatter formatter;
+    formatter.setLocale("en_US");
+    formatter.setDateStyle(date);
+    formatter.setTimeStyle(time);
+    return formatter.stringFromDate(Date::now());
+  };
+  using S = DateFormatterStyle;
+  EXPECT_EQ(text(S::Medium, S::None), "Jan 5, 2026");
+  // A plain blank before the day period, never a narrow no-break one.
+  EXPECT_EQ(text(S::None, S::Medium), "9:05:00 AM");
+  EXPECT_EQ(text(S::None, S::None), "");
+  ASSERT_TRUE(sim::loadDesktop(
+      R"({"clock": {"start": "2026-12-31T21:05:07", "timeZone": "Europe/Berlin"}})"));
+  EXPECT_EQ(text(S::Medium, S::None), "Dec 31, 2026");
+  EXPECT_EQ(text(S::None, S::Medium), "9:05:07 PM");
 }
 
 TEST_F(TimeZoneTest, BadClocksAndCalendarsAreRefused) {

@@ -320,7 +320,7 @@ TEST_F(WorkspaceTest, IconsAndNamedImagesAreDrawn) {
   EXPECT_GT(Workspace::shared().iconForFile(home + "/Folder")->colorAt({64, 90}).alpha, 0.9);
 
   for (const char* name : {"QuorvantLogo.png", "QuorvantLogo", "Quintro", "MissingWindow",
-                           "UnknownFile", "AccessibilityButton"}) {
+                           "UnknownFile", "AccessibilityButton", "AddElementButton"}) {
     auto image = Bundle::main().imageNamed(name);
     ASSERT_TRUE(image) << name;
     EXPECT_GT(image->colorAt({image->size().width / 2, image->size().height / 2}).alpha, 0) << name;

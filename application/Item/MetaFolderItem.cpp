@@ -49,6 +49,15 @@ const std::string* pathOf(const platform::MenuItem& entry) {
   return std::any_cast<std::string>(&entry.representedObject());
 }
 
+// A folder's URL ends in "/": its element takes the path without it, so it
+// is named after the folder and matches the same folder added before.
+std::optional<std::string> elementPathOfURL(const std::string& url) {
+  auto path = platform::pathOfFileURL(url);
+  if (path)
+    while (path->size() > 1 && path->back() == '/') path->pop_back();
+  return path;
+}
+
 // The host of an absolute address, empty when it has none.
 std::string hostOfAddress(const std::string& address) {
   const auto scheme = address.find("://");
@@ -274,7 +283,7 @@ void MetaFolderItem::addFileSystemItemSelected(const MenuItemPtr&) {
   const auto urls = quorvant->runOpenPanelWithAllowFiles(true, true, std::nullopt, std::nullopt);
   if (!urls) return;
   for (const auto& url : *urls)
-    if (auto path = platform::pathOfFileURL(url)) addFileSystemItem(*path);
+    if (auto path = elementPathOfURL(url)) addFileSystemItem(*path);
 }
 
 void MetaFolderItem::addEmbeddedElementOfType(std::int32_t type) {
@@ -326,7 +335,7 @@ void MetaFolderItem::locateMissingItemSelected(const MenuItemPtr& sender) {
   if (!element || !quorvant) return;
   const auto urls = quorvant->runOpenPanelWithAllowFiles(true, true, std::nullopt, std::nullopt);
   if (!urls || urls->empty()) return;
-  auto path = platform::pathOfFileURL(urls->front());
+  auto path = elementPathOfURL(urls->front());
   if (!path) return;
   element->setFilePath(*path);
   save();
@@ -510,7 +519,7 @@ bool MetaFolderItem::receiveDragOperation(platform::DraggingInfo&,
   }
 
   for (const auto& url : fileURLs)
-    if (auto path = platform::pathOfFileURL(url)) addFileSystemItem(*path);
+    if (auto path = elementPathOfURL(url)) addFileSystemItem(*path);
   std::shared_ptr<MetaFolderElement> toConfigure;
   for (const auto& item : autoTypes)
     addElement(MetaFolderElement::autoTypeElementWithItemState(item->state()));

@@ -389,6 +389,21 @@ TEST_F(MetaFolderDropTest, DropsAddInKindOrderWithTheirNoticeAndNeverDismiss) {
   }
 }
 
+// A folder's URL ends in "/" (as the file manager drags it): the element is
+// named after the folder, and the same folder dropped again moves last.
+TEST_F(MetaFolderDropTest, DroppedFoldersAreNamedAndMatchedWithoutTheirTrailingSlash) {
+  auto item = metaFolder();
+  auto folder = [](const std::string& path) {
+    return dragged({{DragContentsFileURLKey, platform::fileURLWithPath(path, true)}});
+  };
+  drop(*item, {folder("/d/Garden Project"), file("/d/One.txt")});
+  drop(*item, {folder("/d/Garden Project")});
+  EXPECT_EQ(namesOf(*item), (std::vector<std::string>{"One", "Garden Project"}));
+  EXPECT_EQ(item->elements().back()->filePath(), "/d/Garden Project");
+  drop(*item, {folder("/")});
+  EXPECT_EQ(item->elements().back()->filePath(), "/");
+}
+
 TEST_F(MetaFolderDropTest, NothingAcceptableChangesNothingAndKeepsNoOwnership) {
   auto item = metaFolder();
   // Without the web page class a web address is not taken either.

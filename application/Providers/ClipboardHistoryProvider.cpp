@@ -131,6 +131,22 @@ void ClipboardHistoryProvider::takePathsToClipFiles() {
       0);
 }
 
+void ClipboardHistoryProvider::setTabRow(const std::shared_ptr<TabRow>& row) {
+  TabRowProvider::setTabRow(row);
+  if (!row) return;
+  // Once the state is restored: the first show then only lays out the clips.
+  std::weak_ptr<ClipboardHistoryProvider> weak =
+      std::static_pointer_cast<ClipboardHistoryProvider>(shared_from_this());
+  executeBlockOnMainThread(
+      [weak] {
+        auto provider = weak.lock();
+        auto row = provider ? provider->tabRow() : nullptr;
+        if (!row || provider->itemsAreDisplayed() || row->itemsHaveBeenCreated()) return;
+        row->itemsHaveChangedWithMaintainSelection(false, false);
+      },
+      0);
+}
+
 void ClipboardHistoryProvider::clipIconIsReady(const std::string& path,
                                                const std::shared_ptr<platform::Image>& icon) {
   for (const auto& item : items())

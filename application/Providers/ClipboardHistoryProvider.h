@@ -54,6 +54,8 @@ class ClipboardHistoryProvider : public TabRowProvider,
   void clipboardHistoryChangedWithTypeRemoved(std::int32_t types) override;
   void clipIconIsReady(const std::string& path,
                        const std::shared_ptr<platform::Image>& icon) override;
+  // A row that has not made its items makes them while the panel is away.
+  void setTabRow(const std::shared_ptr<TabRow>& row) override;
 
   // --- own operations
   std::int32_t defaultClipAction() const { return defaultClipAction_; }

@@ -160,13 +160,18 @@ TEST_F(ClipboardHistoryTest, TheRowDrawsOnlyItsClipsAheadAndOnce) {
   provider->restoreState({{kClipboardTypesKey, PlistValue(3)}, {kMaximumItemsKey, PlistValue(10)}});
   // Nothing is read on the main thread while the row is made.
   for (const auto& path : paths) EXPECT_FALSE(manager->cachedIconForClipFileAtPath(path));
+  row->setFrame(platform::Rect(0, 0, 1200, 137), platform::Size{85, 85}, false);
   settle();
+  advance(0.1);
   for (int i = 0; i < 30; ++i)
     EXPECT_EQ(manager->cachedIconForClipFileAtPath(paths[i]) != nullptr, i >= 20) << i;
-  row->setFrame(platform::Rect(0, 0, 1200, 137), platform::Size{85, 85}, false);
+  // The items are made too, and the first show keeps them.
+  ASSERT_TRUE(row->itemsHaveBeenCreated());
+  const auto made = provider->items();
   row->numberOfItems();
   row->hostViewWillBeDisplayed();
   row->hostViewWasDisplayed();
+  EXPECT_EQ(provider->items(), made);
   ASSERT_EQ(row->items().size(), 10u);
   std::vector<std::shared_ptr<platform::Image>> shown;
   for (const auto& item : row->items()) {

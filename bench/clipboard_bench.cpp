@@ -114,6 +114,8 @@ void BM_ClipRowFirstShow(benchmark::State& state) {
     row->setFrame(platform::Rect(0, 0, 1440, 137), platform::Size{85, 85}, false);
     row->numberOfItems();
     platform::waitUntilIdle();
+    platform::RunLoop::main().advanceBy(0.1);
+    platform::waitUntilIdle();
     state.ResumeTiming();
     row->hostViewWillBeDisplayed();
     row->hostViewWasDisplayed();

@@ -11,7 +11,10 @@
 #include "ControllerBench.h"
 #include "Item/CalendarEventItem.h"
 #include "Providers/CalendarItemsProvider.h"
+#include "TabRow/TabRow.h"
+#include "TabRow/TabRowHost.h"
 #include "platform/CalendarFiles.h"
+#include "platform/Dispatch.h"
 #include "platform/Paths.h"
 #include "platform/TimeZone.h"
 
@@ -173,5 +176,64 @@ void BM_CalendarRowEightyEventItems(benchmark::State& state) {
   state.counters["items"] = static_cast<double>(events.size());
 }
 BENCHMARK(BM_CalendarRowEightyEventItems)->Unit(benchmark::kMillisecond);
+
+class RowHost : public TabRowHost {
+ public:
+  void tabRowItemsHaveChanged(const std::shared_ptr<TabRow>& row) override { row->numberOfItems(); }
+};
+
+// A new row of the five days from today (its default), made as at start,
+// its background work let finish, shown for the first time; and shown again
+// after a dismissal.
+void BM_CalendarRowFirstShow(benchmark::State& state) {
+  (void)rowEnvironment();
+  auto host = std::make_shared<RowHost>();
+  std::size_t items = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto provider = CalendarItemsProvider::make();
+    auto row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
+    row->setFrame(platform::Rect(0, 0, 1440, 137), platform::Size{85, 85}, false);
+    row->numberOfItems();
+    platform::RunLoop::main().advanceBy(0.1);
+    platform::waitUntilIdle();
+    state.ResumeTiming();
+    row->hostViewWillBeDisplayed();
+    row->hostViewWasDisplayed();
+    state.PauseTiming();
+    items = row->items().size();
+    row->hostViewWillBeDismissed();
+    row->hostViewWasDismissed();
+    provider->prepareForDeallocation();
+    platform::waitUntilIdle();
+    state.ResumeTiming();
+  }
+  state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_CalendarRowFirstShow)->Unit(benchmark::kMillisecond);
+
+void BM_CalendarRowSecondShow(benchmark::State& state) {
+  (void)rowEnvironment();
+  auto host = std::make_shared<RowHost>();
+  auto provider = CalendarItemsProvider::make();
+  auto row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
+  row->setFrame(platform::Rect(0, 0, 1440, 137), platform::Size{85, 85}, false);
+  row->numberOfItems();
+  platform::RunLoop::main().advanceBy(0.1);
+  platform::waitUntilIdle();
+  row->hostViewWillBeDisplayed();
+  row->hostViewWasDisplayed();
+  for (auto _ : state) {
+    row->hostViewWillBeDismissed();
+    row->hostViewWasDismissed();
+    row->hostViewWillBeDisplayed();
+    row->hostViewWasDisplayed();
+  }
+  state.counters["items"] = static_cast<double>(row->items().size());
+  row->hostViewWillBeDismissed();
+  row->hostViewWasDismissed();
+  provider->prepareForDeallocation();
+}
+BENCHMARK(BM_CalendarRowSecondShow)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "Providers/ClipboardHistoryProvider.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowHost.h"
+#include "platform/Dispatch.h"
 #include "platform/FileManager.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
@@ -96,6 +97,60 @@ void BM_ClipRowRebuilds(benchmark::State& state) {
   provider->prepareForDeallocation();
 }
 BENCHMARK(BM_ClipRowRebuilds)->Unit(benchmark::kMillisecond);
+
+// A row of the newest 25 of 1,000 clips, made as at start (its background
+// work let finish) and shown for the first time, no icon drawn before; and
+// the same row shown again after a dismissal.
+void BM_ClipRowFirstShow(benchmark::State& state) {
+  fillHistory(1000);
+  auto history = manager();
+  auto host = std::make_shared<Host>();
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const auto& path : history->pathsToClipFilesOfTypes(kClipTypeAll, 1000))
+      history->removeMetaDataForClipFileAtPath(path);
+    auto provider = ClipboardHistoryProvider::make();
+    auto row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
+    row->setFrame(platform::Rect(0, 0, 1440, 137), platform::Size{85, 85}, false);
+    row->numberOfItems();
+    platform::waitUntilIdle();
+    platform::RunLoop::main().advanceBy(0.1);
+    platform::waitUntilIdle();
+    state.ResumeTiming();
+    row->hostViewWillBeDisplayed();
+    row->hostViewWasDisplayed();
+    state.PauseTiming();
+    if (row->items().size() != 25) state.SkipWithError("items lost");
+    row->hostViewWillBeDismissed();
+    row->hostViewWasDismissed();
+    provider->prepareForDeallocation();
+    platform::waitUntilIdle();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ClipRowFirstShow)->Unit(benchmark::kMillisecond);
+
+void BM_ClipRowSecondShow(benchmark::State& state) {
+  fillHistory(1000);
+  auto host = std::make_shared<Host>();
+  auto provider = ClipboardHistoryProvider::make();
+  auto row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
+  row->setFrame(platform::Rect(0, 0, 1440, 137), platform::Size{85, 85}, false);
+  row->numberOfItems();
+  platform::waitUntilIdle();
+  row->hostViewWillBeDisplayed();
+  row->hostViewWasDisplayed();
+  for (auto _ : state) {
+    row->hostViewWillBeDismissed();
+    row->hostViewWasDismissed();
+    row->hostViewWillBeDisplayed();
+    row->hostViewWasDisplayed();
+  }
+  row->hostViewWillBeDismissed();
+  row->hostViewWasDismissed();
+  provider->prepareForDeallocation();
+}
+BENCHMARK(BM_ClipRowSecondShow)->Unit(benchmark::kMillisecond);
 
 // About 50 MB of TIFF: an uncompressed 3600 x 3600 RGBA picture.
 // A photograph-like picture: noise the TIFF writer cannot compress, so the

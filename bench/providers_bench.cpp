@@ -2,6 +2,7 @@
 // (what every tag menu and the tag selector do first), gathering a tagged
 // row's query, and the live query's update after one change there, both
 // as the folder monitor hands it over and after the platform's own write.
+// Then the windows row's first and second show over 200 windows.
 #include <benchmark/benchmark.h>
 #include <sys/xattr.h>
 
@@ -10,9 +11,15 @@
 #include <string>
 
 #include "ControllerBench.h"
+#include "Providers/ApplicationWindowsProvider.h"
+#include "TabRow/TabRow.h"
+#include "TabRow/TabRowHost.h"
 #include "TagManager/TagManager.h"
+#include "WindowManager/WindowManager.h"
+#include "platform/Dispatch.h"
 #include "platform/FileTags.h"
 #include "platform/TagQuery.h"
+#include "platform/sim/SimWorkspace.h"
 
 namespace fs = std::filesystem;
 
@@ -110,5 +117,93 @@ void BM_LiveQueryUpdateAfterOwnWrite(benchmark::State& state) {
   if (updates != static_cast<int>(state.iterations())) state.SkipWithError("updates were missed");
 }
 BENCHMARK(BM_LiveQueryUpdateAfterOwnWrite)->Unit(benchmark::kMillisecond);
+
+// The windows row over 200 windows of 15 applications: the row made as at
+// start (the window list published, its background work let finish) and
+// shown for the first time; and shown again after a dismissal.
+class RowHost : public TabRowHost {
+ public:
+  void tabRowItemsHaveChanged(const std::shared_ptr<TabRow>& row) override { row->numberOfItems(); }
+};
+
+void twoHundredWindows() {
+  static const bool made = [] {
+    environment();
+    auto& ws = platform::sim::SimWorkspace::shared();
+    for (int a = 0, w = 0; a < 15; ++a) {
+      platform::sim::InstalledApplication app;
+      app.bundleIdentifier = "com.example.windows" + std::to_string(a);
+      app.name = "Windows " + std::to_string(a);
+      ws.addInstalledApplication(app);
+      (void)ws.launch(app.bundleIdentifier);
+      for (; w < (a + 1) * 200 / 15; ++w)
+        (void)ws.addWindow(app.bundleIdentifier, "Window " + std::to_string(w),
+                           platform::Rect(7.0 * (w % 40), 5.0 * (w % 40), 600, 400));
+    }
+    quorvant->windowManager()->updateWindows();
+    platform::RunLoop::main().advanceBy(0.1);
+    platform::waitUntilIdle();
+    return true;
+  }();
+  (void)made;
+}
+
+std::shared_ptr<TabRow> windowsRow(const std::shared_ptr<TabRowHost>& host,
+                                   const std::shared_ptr<ApplicationWindowsProvider>& provider) {
+  auto row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
+  row->setFrame(platform::Rect(0, 0, 1440, 137), platform::Size{85, 85}, false);
+  row->numberOfItems();
+  // The list published again, as the window manager does after start.
+  quorvant->windowManager()->notifyThatWindowsHaveChanged(quorvant->windowManager()->windows());
+  platform::RunLoop::main().advanceBy(3.0);
+  platform::waitUntilIdle();
+  return row;
+}
+
+void BM_WindowsRowFirstShow(benchmark::State& state) {
+  twoHundredWindows();
+  auto host = std::make_shared<RowHost>();
+  std::size_t items = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto provider = ApplicationWindowsProvider::make();
+    auto row = windowsRow(host, provider);
+    state.ResumeTiming();
+    row->hostViewWillBeDisplayed();
+    row->hostViewWasDisplayed();
+    state.PauseTiming();
+    items = row->items().size();
+    row->hostViewWillBeDismissed();
+    row->hostViewWasDismissed();
+    provider->prepareForDeallocation();
+    platform::RunLoop::main().advanceBy(3.0);
+    platform::waitUntilIdle();
+    state.ResumeTiming();
+  }
+  state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_WindowsRowFirstShow)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_WindowsRowSecondShow(benchmark::State& state) {
+  twoHundredWindows();
+  auto host = std::make_shared<RowHost>();
+  auto provider = ApplicationWindowsProvider::make();
+  auto row = windowsRow(host, provider);
+  row->hostViewWillBeDisplayed();
+  row->hostViewWasDisplayed();
+  for (auto _ : state) {
+    row->hostViewWillBeDismissed();
+    row->hostViewWasDismissed();
+    row->hostViewWillBeDisplayed();
+    row->hostViewWasDisplayed();
+  }
+  state.counters["items"] = static_cast<double>(row->items().size());
+  row->hostViewWillBeDismissed();
+  row->hostViewWasDismissed();
+  provider->prepareForDeallocation();
+  platform::RunLoop::main().advanceBy(3.0);
+  platform::waitUntilIdle();
+}
+BENCHMARK(BM_WindowsRowSecondShow)->Unit(benchmark::kMillisecond);
 
 }  // namespace

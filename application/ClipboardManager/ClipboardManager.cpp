@@ -124,7 +124,7 @@ void ClipboardManager::tidyClipboardHistoryFolder() {
   // What a killed write or an older version left: empty clips and the
   // temporaries of clip writes that will never be renamed. Anything else in
   // the folder is not ours and stays.
-  std::vector<std::string> toCheck;
+  std::vector<std::string> toCheck, foreign;
   for (const auto& name : clipFileNames()) {
     const std::string path = clipboardHistoryFolderPath_ + "/" + name;
     if (auto target = platform::abandonedTemporaryTarget(clipboardHistoryFolderPath_, name)) {
@@ -135,7 +135,11 @@ void ClipboardManager::tidyClipboardHistoryFolder() {
       }
       continue;
     }
-    if (!isClipFilePath(path)) continue;
+    if (!isClipFilePath(path)) {
+      // Hidden names are temporaries, ours or others'.
+      if (name.front() != '.') foreign.push_back(name);
+      continue;
+    }
     struct stat st {};
     if (lstat(path.c_str(), &st) == 0 && st.st_size == 0) {
       platform::systemLog(platform::LogLevel::Notice,
@@ -144,6 +148,17 @@ void ClipboardManager::tidyClipboardHistoryFolder() {
     } else {
       toCheck.push_back(path);
     }
+  }
+  if (!foreign.empty()) {
+    std::string listed;
+    for (std::size_t i = 0; i < foreign.size() && i < 3; ++i)
+      listed += (i ? ", " : "") + foreign[i];
+    if (foreign.size() > 3) listed += ", ...";
+    platform::systemLog(platform::LogLevel::Notice,
+                        "Clipboard history: left out " + std::to_string(foreign.size()) +
+                            (foreign.size() == 1 ? " entry that is not a clip: "
+                                                 : " entries that are not clips: ") +
+                            listed);
   }
   if (toCheck.empty()) return;
   // Reading every clip can take a while: done aside, the few that do not
@@ -399,10 +414,10 @@ std::shared_ptr<Cubby> ClipboardManager::createCubbyFromClipFileAtPath(
   return Cubby::initWithSavedState(std::move(*state));
 }
 
-std::shared_ptr<Image> ClipboardManager::iconImageForClipFileAtPath(const std::string& path) {
-  if (auto cached = metaDataCache_.find(path); cached != metaDataCache_.end())
-    return cached->second;
-  auto cubby = createCubbyFromClipFileAtPath(path);
+std::shared_ptr<Image> ClipboardManager::drawIconForClipFile(
+    const std::string& folder, const std::string& path, const std::shared_ptr<Image>& textPage) {
+  std::shared_ptr<Cubby> cubby;
+  if (auto state = readClipFile(folder, path)) cubby = Cubby::initWithSavedState(std::move(*state));
   const std::int32_t clipType = clipTypeFromFilePath(path);
   std::shared_ptr<Image> icon;
   constexpr double kSide = 128;
@@ -427,8 +442,7 @@ std::shared_ptr<Image> ClipboardManager::iconImageForClipFileAtPath(const std::s
     }
   } else if (clipType == kClipTypeText) {
     constexpr double kInset = 12;
-    auto base = platform::Bundle::main().imageNamed(kTextClippingIconImageName);
-    if (!base) base = Image::make(Size{kSide, kSide});
+    auto base = textPage ? textPage : Image::make(Size{kSide, kSide});
     icon = base;
     if (cubby) {
       auto preview = cubby->popUpViewImageWithMaximumSize(
@@ -439,8 +453,77 @@ std::shared_ptr<Image> ClipboardManager::iconImageForClipFileAtPath(const std::s
             platform::Point{kInset, kSide - preview->size().height - kInset});
     }
   }
-  if (icon && metaDataCache_.size() <= kMaximumMetaDataCacheCount) metaDataCache_[path] = icon;
   return icon;
+}
+
+std::shared_ptr<Image> ClipboardManager::textClippingPage() {
+  return platform::Bundle::main().imageNamed(kTextClippingIconImageName);
+}
+
+std::shared_ptr<Image> ClipboardManager::iconImageForClipFileAtPath(const std::string& path) {
+  if (auto cached = cachedIconForClipFileAtPath(path)) return cached;
+  auto icon = drawIconForClipFile(clipboardHistoryFolderPath_, path, textClippingPage());
+  keepIconForClipFileAtPath(path, icon);
+  return icon;
+}
+
+std::shared_ptr<Image> ClipboardManager::cachedIconForClipFileAtPath(const std::string& path) {
+  auto cached = metaDataCache_.find(path);
+  if (cached == metaDataCache_.end()) return nullptr;
+  cached->second.lastUse = ++metaDataUses_;
+  return cached->second.icon;
+}
+
+void ClipboardManager::keepIconForClipFileAtPath(const std::string& path,
+                                                 const std::shared_ptr<Image>& icon) {
+  if (!icon) return;
+  if (!metaDataCache_.count(path) && metaDataCache_.size() > kMaximumMetaDataCacheCount) {
+    // Full: the icon used longest ago makes room, so the clips rows show
+    // are never drawn again.
+    auto oldest = std::min_element(
+        metaDataCache_.begin(), metaDataCache_.end(),
+        [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+    metaDataCache_.erase(oldest);
+  }
+  metaDataCache_[path] = {icon, ++metaDataUses_};
+}
+
+bool ClipboardManager::isDrawingIconForClipFileAtPath(const std::string& path) const {
+  return iconsBeingDrawn_.count(path) != 0;
+}
+
+void ClipboardManager::prepareIconsForClipFilesAtPaths(const std::vector<std::string>& paths) {
+  std::vector<std::string> toDraw;
+  for (const auto& path : paths) {
+    const std::int32_t type = clipTypeFromFilePath(path);
+    if (type != kClipTypeText && type != kClipTypeImage) continue;
+    if (metaDataCache_.count(path) || iconsBeingDrawn_.count(path)) continue;
+    iconsBeingDrawn_.insert(path);
+    toDraw.push_back(path);
+  }
+  if (toDraw.empty()) return;
+  // One job per clip: a large picture does not hold up the others.
+  std::weak_ptr<ClipboardManager> weak = weak_from_this();
+  const std::string folder = clipboardHistoryFolderPath_;
+  const auto page = textClippingPage();
+  for (const auto& path : toDraw) {
+    executeBlockInBackground([weak, folder, path, page] {
+      if (weak.expired()) return;
+      auto icon = drawIconForClipFile(folder, path, page);
+      executeBlockOnMainThread(
+          [weak, path, icon] {
+            if (auto self = weak.lock()) self->iconWasDrawn(path, icon);
+          },
+          0);
+    });
+  }
+}
+
+void ClipboardManager::iconWasDrawn(const std::string& path, const std::shared_ptr<Image>& icon) {
+  // A clip removed while it was drawn is not kept.
+  if (!iconsBeingDrawn_.erase(path)) return;
+  keepIconForClipFileAtPath(path, icon);
+  for (const auto& client : liveClients()) client->clipIconIsReady(path, icon);
 }
 
 std::optional<platform::AttributedString> ClipboardManager::textPreviewForClipFileAtPath(
@@ -481,6 +564,7 @@ void ClipboardManager::removeClipFileAtPathFromDisk(const std::string& clipPath)
 
 void ClipboardManager::removeMetaDataForClipFileAtPath(const std::string& path) {
   metaDataCache_.erase(path);
+  iconsBeingDrawn_.erase(path);
 }
 
 // ------------------------------------------------------- the user's clipboard

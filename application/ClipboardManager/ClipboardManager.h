@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,9 @@ class ClipboardManagerClient {
       const std::shared_ptr<Cubby>& cubby) = 0;
   virtual void clipboardDidChangeWithTypesAdded(std::int32_t types) = 0;
   virtual void clipboardHistoryChangedWithTypeRemoved(std::int32_t types) = 0;
+  // An icon asked for ahead has been drawn (main thread).
+  virtual void clipIconIsReady(const std::string& /*path*/,
+                               const std::shared_ptr<platform::Image>& /*icon*/) {}
 };
 
 class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
@@ -99,8 +103,22 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
   // Only a regular file directly in the history folder with a clip extension.
   bool isClipFilePath(const std::string& path) const;
   std::shared_ptr<Cubby> createCubbyFromClipFileAtPath(const std::string& path) const;
-  // 128 x 128; none for other clips.
+  // 128 x 128; none for other clips. Drawn here unless cached.
   std::shared_ptr<platform::Image> iconImageForClipFileAtPath(const std::string& path);
+  // The icon as drawn already, or none.
+  std::shared_ptr<platform::Image> cachedIconForClipFileAtPath(const std::string& path);
+  void keepIconForClipFileAtPath(const std::string& path,
+                                 const std::shared_ptr<platform::Image>& icon);
+  // Draws in the background the icons of these clips that are neither cached
+  // nor on their way; each comes back to the cache on the main thread and is
+  // handed to the clients.
+  void prepareIconsForClipFilesAtPaths(const std::vector<std::string>& paths);
+  bool isDrawingIconForClipFileAtPath(const std::string& path) const;
+  // Reads only the file and what it is handed: safe on any thread.
+  static std::shared_ptr<platform::Image> drawIconForClipFile(
+      const std::string& folder, const std::string& path,
+      const std::shared_ptr<platform::Image>& textPage);
+  static std::shared_ptr<platform::Image> textClippingPage();
   std::optional<platform::AttributedString> textPreviewForClipFileAtPath(
       const std::string& path) const;
   const std::optional<std::string>& pathToLastCapturedClipboard() const {
@@ -136,13 +154,20 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
   void removeUnreadableClipFiles(const std::vector<std::string>& paths);
   bool writeClipFile(const std::string& path, const platform::PlistValue& state);
   std::vector<std::string> clipFileNames() const;
+  void iconWasDrawn(const std::string& path, const std::shared_ptr<platform::Image>& icon);
 
   std::shared_ptr<Timer> clipboardPollTimer_;
   std::vector<std::weak_ptr<ClipboardManagerClient>> clients_;
   std::vector<std::shared_ptr<Cubby>> savedClipboardContents_;
   // Saves not yet matched by a restore.
   int outstandingRestores_ = 0;
-  std::map<std::string, std::shared_ptr<platform::Image>> metaDataCache_;
+  struct CachedIcon {
+    std::shared_ptr<platform::Image> icon;
+    std::uint64_t lastUse = 0;
+  };
+  std::map<std::string, CachedIcon> metaDataCache_;
+  std::uint64_t metaDataUses_ = 0;
+  std::set<std::string> iconsBeingDrawn_;
   std::string clipboardHistoryFolderPath_;
   std::optional<std::string> pathToLastCapturedClipboard_;
   std::int32_t clipTypeOfLastCapturedClipboard_ = 0;

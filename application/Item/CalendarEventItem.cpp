@@ -45,15 +45,43 @@ platform::Rect integral(platform::Rect r) {
 std::shared_ptr<CalendarEventItem> CalendarEventItem::itemWithFrame(
     platform::Rect frame, const platform::CalendarEvent& event, int todayTimeDisplay,
     int clockType) {
-  std::string timeText;
-  auto image = imageForEvent(event, todayTimeDisplay, clockType, &timeText);
   const std::string name = nameForEvent(event);
+  // The card is drawn once the item is seen: a row of many events draws only
+  // the few in view, off the main thread. The blank card stands in.
+  auto blank = platform::Bundle::main().imageNamed("CalendarEventItem");
   return make<CalendarEventItem>([&](CalendarEventItem& item) {
-    if (!item.CalendarItem::initWithFrame(frame, image, name)) return false;
+    if (!item.CalendarItem::initWithFrame(frame, blank, name)) return false;
     item.setCalendarItem(event);
-    item.timeText_ = timeText;
+    item.todayTimeDisplay_ = todayTimeDisplay;
+    item.clockType_ = clockType;
+    item.timeText_ = timeTextForEvent(event, todayTimeDisplay, clockType, platform::Date::now());
+    item.cardPending_ = true;
     return true;
   });
+}
+
+std::function<void()> CalendarEventItem::visibilityWork() {
+  if (!cardPending_ || visibleCard_) return {};
+  auto work = std::make_shared<VisibleCard>();
+  visibleCard_ = work;
+  // Read here, on the main thread; the job only draws.
+  return [work, event = calendarItem(), display = todayTimeDisplay_, clock = clockType_,
+          now = platform::Date::now(),
+          card = platform::Bundle::main().imageNamed("CalendarEventItem")] {
+    work->image = drawCard(event, display, clock, now, card, &work->timeText);
+  };
+}
+
+void CalendarEventItem::becameVisible() {
+  auto work = std::exchange(visibleCard_, nullptr);
+  if (!cardPending_) return;
+  cardPending_ = false;
+  if (work && work->image) {
+    timeText_ = work->timeText;
+    setImage(work->image);
+    return;
+  }
+  setImage(imageForEvent(calendarItem(), todayTimeDisplay_, clockType_, &timeText_));
 }
 
 bool CalendarEventItem::eventStartsToday(const platform::CalendarEvent& event) {
@@ -129,13 +157,18 @@ std::string CalendarEventItem::timeTextForEvent(const platform::CalendarEvent& e
 std::shared_ptr<platform::Image> CalendarEventItem::imageForEvent(
     const platform::CalendarEvent& event, int todayTimeDisplay, int clockType,
     std::string* timeTextOut) {
-  const platform::Date now = platform::Date::now();
+  return drawCard(event, todayTimeDisplay, clockType, platform::Date::now(),
+                  platform::Bundle::main().imageNamed("CalendarEventItem"), timeTextOut);
+}
+
+std::shared_ptr<platform::Image> CalendarEventItem::drawCard(
+    const platform::CalendarEvent& event, int todayTimeDisplay, int clockType, platform::Date now,
+    const std::shared_ptr<platform::Image>& card, std::string* timeTextOut) {
   const bool happeningNow = event.start <= now && event.end > now;
   const bool past = event.end < now;
   const std::string timeText = timeTextForEvent(event, todayTimeDisplay, clockType, now);
   if (timeTextOut) *timeTextOut = timeText;
 
-  auto card = platform::Bundle::main().imageNamed("CalendarEventItem");
   // All drawing goes into a copy: the named image is shared.
   auto image = card ? card->copy() : platform::Image::make(platform::Size{128, 128});
   const double w = image->size().width, h = image->size().height;

@@ -2,6 +2,7 @@
 // One calendar event in the calendar row: a card showing its start (or "All
 // Day", "Now", "Done", the time left), its title and its calendar's colour;
 // its menu, actions and details pop-up (CalendarEventItemActions.cpp).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -42,6 +43,17 @@ class CalendarEventItem : public CalendarItem {
   static std::shared_ptr<platform::Image> imageForEvent(const platform::CalendarEvent& event,
                                                         int todayTimeDisplay, int clockType,
                                                         std::string* timeText = nullptr);
+  // The same at `now` on the given blank card; touches nothing else, so any
+  // thread may draw it.
+  static std::shared_ptr<platform::Image> drawCard(const platform::CalendarEvent& event,
+                                                   int todayTimeDisplay, int clockType,
+                                                   platform::Date now,
+                                                   const std::shared_ptr<platform::Image>& card,
+                                                   std::string* timeText = nullptr);
+  // Whether the card still waits for the item to be seen.
+  bool cardPending() const { return cardPending_; }
+  std::function<void()> visibilityWork() override;
+  void becameVisible() override;
   // "h:mm a", "h:mm" or "H:mm" of a date in the local zone.
   static std::string formatTime(platform::Date date, const std::string& format);
 
@@ -67,5 +79,13 @@ class CalendarEventItem : public CalendarItem {
   static platform::AttributedString popUpTextForEvent(const platform::CalendarEvent& event);
 
  private:
+  struct VisibleCard {
+    std::shared_ptr<platform::Image> image;
+    std::string timeText;
+  };
   std::string timeText_;
+  int todayTimeDisplay_ = kTodayDisplayStartTime;
+  int clockType_ = kClockTwelveHour;
+  bool cardPending_ = false;
+  std::shared_ptr<VisibleCard> visibleCard_;
 };

@@ -16,6 +16,7 @@
 #include "platform/Bundle.h"
 #include "platform/Clock.h"
 #include "platform/FlatRtfd.h"
+#include "platform/Image.h"
 #include "platform/ImageView.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
@@ -116,14 +117,59 @@ void ClipItem::setClipFilePath(const std::optional<std::string>& path) {
   if (!path) return;
   clipFilePath_ = path;
   clipType_ = ClipboardManager::clipTypeFromFilePath(*path);
+  visibleIcon_.reset();
   auto manager = clipboardManager();
   std::shared_ptr<platform::Image> icon;
-  if ((clipType_ == kClipTypeText || clipType_ == kClipTypeImage) && manager)
-    icon = manager->iconImageForClipFileAtPath(*path);
-  else if (clipType_ != kClipTypeText && clipType_ != kClipTypeImage)
+  iconPending_ = false;
+  if (clipType_ == kClipTypeText || clipType_ == kClipTypeImage) {
+    icon = manager ? manager->cachedIconForClipFileAtPath(*path) : nullptr;
+    if (!icon) {
+      // The clip is read only once the item is seen (or its row asked for it
+      // ahead); until then its kind's blank stands in.
+      iconPending_ = manager != nullptr;
+      icon = clipType_ == kClipTypeText ? ClipboardManager::textClippingPage() : blankImageIcon();
+    }
+  } else {
     icon = platform::Bundle::main().imageNamed(kUnknownClipboardItemImageName);
+  }
   setImage(icon);
   updateName();
+}
+
+const std::shared_ptr<platform::Image>& ClipItem::blankImageIcon() {
+  static const std::shared_ptr<platform::Image> blank = platform::Image::make({128, 128});
+  return blank;
+}
+
+void ClipItem::clipIconIsReady(const std::string& path,
+                               const std::shared_ptr<platform::Image>& icon) {
+  if (!iconPending_ || !icon || clipFilePath_ != path) return;
+  iconPending_ = false;
+  visibleIcon_.reset();
+  setImage(icon);
+}
+
+std::function<void()> ClipItem::visibilityWork() {
+  auto manager = clipboardManager();
+  // Drawn already, or on its way from the row's request.
+  if (!iconPending_ || !clipFilePath_ || !manager || visibleIcon_ ||
+      manager->isDrawingIconForClipFileAtPath(*clipFilePath_))
+    return {};
+  auto work = std::make_shared<VisibleIcon>();
+  visibleIcon_ = work;
+  return [work, folder = manager->clipboardHistoryFolderPath(), path = *clipFilePath_,
+          page = ClipboardManager::textClippingPage()] {
+    work->icon = ClipboardManager::drawIconForClipFile(folder, path, page);
+  };
+}
+
+void ClipItem::becameVisible() {
+  auto work = std::exchange(visibleIcon_, nullptr);
+  if (!work || !work->icon || !iconPending_ || !clipFilePath_) return;
+  iconPending_ = false;
+  if (auto manager = clipboardManager())
+    manager->keepIconForClipFileAtPath(*clipFilePath_, work->icon);
+  setImage(work->icon);
 }
 
 std::shared_ptr<Cubby> ClipItem::cubbyOfContents() const {

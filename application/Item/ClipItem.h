@@ -6,6 +6,7 @@
 // its menu also mails it, puts it in a new document, saves it as a named
 // clipboard or a Desktop file, or removes it from the history.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -53,6 +54,11 @@ class ClipItem : public Item {
   // The history row's choice (0 copy, 1 paste); 0 in any other row.
   std::int32_t defaultClipAction() const;
   void updateName();
+  // The clip's icon waits until the item is seen or drawn ahead.
+  bool iconPending() const { return iconPending_; }
+  void clipIconIsReady(const std::string& path, const std::shared_ptr<platform::Image>& icon);
+  std::function<void()> visibilityWork() override;
+  void becameVisible() override;
 
   // --- menu actions
   void copySelected(const std::shared_ptr<platform::MenuItem>& sender);
@@ -70,6 +76,12 @@ class ClipItem : public Item {
   // null (nothing done) when the clip cannot be read.
   std::shared_ptr<ClipboardManager> lendPayloadToClipboard();
   void initialize();
+  static const std::shared_ptr<platform::Image>& blankImageIcon();
   std::int32_t clipType_ = 0;
+  bool iconPending_ = false;
+  struct VisibleIcon {
+    std::shared_ptr<platform::Image> icon;
+  };
+  std::shared_ptr<VisibleIcon> visibleIcon_;
   std::optional<std::string> clipFilePath_;
 };

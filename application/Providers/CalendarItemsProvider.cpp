@@ -9,10 +9,11 @@
 #include "TabRow/TabRow.h"
 #include "common/CalendarSettings.h"
 #include "common/Timer.h"
+#include "maker-common/Threads.h"
 #include "platform/Bundle.h"
 #include "platform/Format.h"
-#include "platform/Keyboard.h"
 #include "platform/KeyCodes.h"
+#include "platform/Keyboard.h"
 #include "platform/Workspace.h"
 
 namespace {
@@ -73,6 +74,22 @@ void CalendarItemsProvider::prepareForDeallocation() {
   if (dynamicUpdator_) dynamicUpdator_ = dynamicUpdator_->done();
   if (auto manager = calendarManager()) manager->removeDelegate(self());
   TabRowProvider::prepareForDeallocation();
+}
+
+void CalendarItemsProvider::setTabRow(const std::shared_ptr<TabRow>& row) {
+  TabRowProvider::setTabRow(row);
+  if (!row) return;
+  // Once the state is restored: the first show then only lays out the
+  // items made from the day list, and draws the cards in view.
+  std::weak_ptr<CalendarItemsProvider> weak = self();
+  executeBlockOnMainThread(
+      [weak] {
+        auto provider = weak.lock();
+        auto row = provider ? provider->tabRow() : nullptr;
+        if (!row || provider->itemsAreDisplayed() || row->itemsHaveBeenCreated()) return;
+        row->itemsHaveChangedWithMaintainSelection(false, false);
+      },
+      0);
 }
 
 void CalendarItemsProvider::handleAccessAnswer(bool granted, bool fromGrantButton) {

@@ -48,6 +48,8 @@ class CalendarItemsProvider : public TabRowProvider, public CalendarManagerDeleg
   // --- the provider contract
   // Stops the timer and leaves the calendar manager's delegates.
   void prepareForDeallocation() override;
+  // A row that has not made its items makes them while the panel is away.
+  void setTabRow(const std::shared_ptr<TabRow>& row) override;
   std::string name() const override { return kCalendarItemsProviderName; }
   bool isCalendarItemsProvider() const { return true; }
   std::uint64_t numberOfItems() const override;

@@ -7,6 +7,7 @@
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
 #include "common/DictionaryAdditions.h"
+#include "maker-common/Threads.h"
 #include "platform/KeyCodes.h"
 #include "platform/Keyboard.h"
 #include "platform/Workspace.h"
@@ -35,8 +36,7 @@ std::shared_ptr<ClipboardHistoryProvider> ClipboardHistoryProvider::make() {
   auto provider = std::make_shared<ClipboardHistoryProvider>();
   provider->setCanBeConfigured(true);
   if (auto manager = provider->manager()) {
-    provider->pathsToClipFiles_ = manager->pathsToClipFilesOfTypes(
-        provider->clipboardTypes_, static_cast<std::size_t>(provider->maximumNumberOfItems_));
+    provider->takePathsToClipFiles();
     manager->addClient(provider);
     provider->registeredWith_ = manager;
   }
@@ -108,10 +108,53 @@ void ClipboardHistoryProvider::updateItemNames() {
     if (auto clip = std::dynamic_pointer_cast<ClipItem>(item)) clip->updateName();
 }
 
+void ClipboardHistoryProvider::takePathsToClipFiles() {
+  auto manager = this->manager();
+  if (!manager) return;
+  pathsToClipFiles_ = manager->pathsToClipFilesOfTypes(
+      clipboardTypes_, static_cast<std::size_t>(std::max<std::int64_t>(maximumNumberOfItems_, 0)));
+  // Drawn aside while the panel is away, so that showing it only lays them
+  // out; asked once the current turn is over, when a restored state has
+  // chosen which clips the row shows.
+  if (iconPreparationScheduled_) return;
+  iconPreparationScheduled_ = true;
+  std::weak_ptr<ClipboardHistoryProvider> weak =
+      std::static_pointer_cast<ClipboardHistoryProvider>(shared_from_this());
+  executeBlockOnMainThread(
+      [weak] {
+        auto self = weak.lock();
+        if (!self) return;
+        self->iconPreparationScheduled_ = false;
+        if (auto manager = self->registeredWith_.lock())
+          manager->prepareIconsForClipFilesAtPaths(self->pathsToClipFiles_);
+      },
+      0);
+}
+
+void ClipboardHistoryProvider::setTabRow(const std::shared_ptr<TabRow>& row) {
+  TabRowProvider::setTabRow(row);
+  if (!row) return;
+  // Once the state is restored: the first show then only lays out the clips.
+  std::weak_ptr<ClipboardHistoryProvider> weak =
+      std::static_pointer_cast<ClipboardHistoryProvider>(shared_from_this());
+  executeBlockOnMainThread(
+      [weak] {
+        auto provider = weak.lock();
+        auto row = provider ? provider->tabRow() : nullptr;
+        if (!row || provider->itemsAreDisplayed() || row->itemsHaveBeenCreated()) return;
+        row->itemsHaveChangedWithMaintainSelection(false, false);
+      },
+      0);
+}
+
+void ClipboardHistoryProvider::clipIconIsReady(const std::string& path,
+                                               const std::shared_ptr<platform::Image>& icon) {
+  for (const auto& item : items())
+    if (auto clip = std::dynamic_pointer_cast<ClipItem>(item)) clip->clipIconIsReady(path, icon);
+}
+
 void ClipboardHistoryProvider::updateItems() {
-  if (auto manager = this->manager())
-    pathsToClipFiles_ = manager->pathsToClipFilesOfTypes(
-        clipboardTypes_, static_cast<std::size_t>(std::max<std::int64_t>(maximumNumberOfItems_, 0)));
+  takePathsToClipFiles();
   if (quorvant && quorvant->quorvantWindowIsVisible()) {
     if (auto row = tabRow()) row->itemsHaveChangedWithMaintainSelection(false, false);
   } else {

@@ -52,6 +52,10 @@ class ClipboardHistoryProvider : public TabRowProvider,
       const std::shared_ptr<Cubby>& cubby) override;
   void clipboardDidChangeWithTypesAdded(std::int32_t types) override;
   void clipboardHistoryChangedWithTypeRemoved(std::int32_t types) override;
+  void clipIconIsReady(const std::string& path,
+                       const std::shared_ptr<platform::Image>& icon) override;
+  // A row that has not made its items makes them while the panel is away.
+  void setTabRow(const std::shared_ptr<TabRow>& row) override;
 
   // --- own operations
   std::int32_t defaultClipAction() const { return defaultClipAction_; }
@@ -90,6 +94,8 @@ class ClipboardHistoryProvider : public TabRowProvider,
   void ignoreClipsSelected() {}
 
  private:
+  // The list from the manager, and the icons of its clips drawn ahead.
+  void takePathsToClipFiles();
   void toggleType(std::int32_t bit);
   std::shared_ptr<ClipboardManager> manager() const;
   bool itemsHaveChanged_ = false;
@@ -99,6 +105,7 @@ class ClipboardHistoryProvider : public TabRowProvider,
   std::vector<std::string> exemptApplications_;
   std::int32_t defaultClipAction_ = 0;
   std::weak_ptr<ClipboardManager> registeredWith_;
+  bool iconPreparationScheduled_ = false;
 };
 
 // Adds the class to the provider catalogue (once).

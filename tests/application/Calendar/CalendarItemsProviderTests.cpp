@@ -126,6 +126,48 @@ class CalendarRowTest : public CalendarTest {
   std::shared_ptr<TabRow> row;
 };
 
+// The row makes its items while the panel is away, so the first show only
+// lays them out; a card is drawn once it comes into view, at that moment.
+TEST_F(CalendarRowTest, ItemsAreMadeBeforeTheFirstShowAndCardsDrawnAsTheyComeIntoView) {
+  startClock("Europe/Berlin", "2026-01-10T08:00:00");
+  std::vector<std::string> events;
+  for (int i = 0; i < 8; ++i) {
+    const std::string hour = std::to_string(10 + i);
+    events.push_back(event("e" + std::to_string(i), "E" + std::to_string(i),
+                           "20260110T" + hour + "0000", "20260110T" + hour + "3000"));
+  }
+  writeCalendar("Work", events);
+  provider = CalendarItemsProvider::make();
+  row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
+  // Room for three items: the header and two cards.
+  row->setFrame(platform::Rect(0, 0, 300, 137), platform::Size{85, 85}, false);
+  row->numberOfItems();
+  EXPECT_FALSE(row->itemsHaveBeenCreated());
+  refreshed();
+  ASSERT_TRUE(row->itemsHaveBeenCreated());
+  const auto made = provider->items();
+  ASSERT_EQ(made.size(), 9u);
+  auto card = [&](std::size_t i) { return std::dynamic_pointer_cast<CalendarEventItem>(made[i]); };
+  EXPECT_FALSE(card(1)->cardPending());
+  EXPECT_FALSE(card(2)->cardPending());
+  for (std::size_t i = 3; i < 9; ++i) EXPECT_TRUE(card(i)->cardPending()) << i;
+  const auto blank = card(8)->image();
+
+  // The last event is over by the time the panel shows and it is scrolled to.
+  advance(10 * 3600);
+  row->numberOfItems();
+  row->hostViewWillBeDisplayed();
+  row->hostViewWasDisplayed();
+  EXPECT_EQ(provider->items(), made);
+  EXPECT_TRUE(card(8)->cardPending());
+  row->scrollItemsBy(-6);
+  EXPECT_FALSE(card(8)->cardPending());
+  EXPECT_EQ(card(8)->timeText(), "Done");
+  EXPECT_NE(card(8)->image(), blank);
+  EXPECT_TRUE(card(8)->image()->hasSamePixelsAs(
+      *CalendarEventItem::imageForEvent(card(8)->calendarEventItem(), 0, 0)));
+}
+
 TEST_F(CalendarRowTest, ANewRowShowsFiveDaysUnderTheirHeaders) {
   standardWeek();
   show();

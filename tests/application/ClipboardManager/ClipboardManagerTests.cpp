@@ -445,7 +445,13 @@ TEST_F(ClipboardManagerTest, IconsAreDrawnOnceAndTheCacheIsBounded) {
   for (int i = 0; i < 120; ++i)
     manager->iconImageForClipFileAtPath(folder + "/n" + std::to_string(i) + ".textclip");
   EXPECT_EQ(manager->metaDataCacheCount(), kMaximumMetaDataCacheCount + 1);
-  manager->removeClipFileAtPathFromDisk(text);
+  // Full, the icon used longest ago makes room: the ones rows use now stay.
+  EXPECT_FALSE(manager->cachedIconForClipFileAtPath(text));
+  EXPECT_TRUE(manager->cachedIconForClipFileAtPath(folder + "/n19.textclip"));
+  const std::string newest = folder + "/n119.textclip";
+  ASSERT_TRUE(manager->cachedIconForClipFileAtPath(newest));
+  manager->removeClipFileAtPathFromDisk(newest);
+  EXPECT_FALSE(manager->cachedIconForClipFileAtPath(newest));
   EXPECT_EQ(manager->metaDataCacheCount(), kMaximumMetaDataCacheCount);
 }
 
@@ -532,7 +538,20 @@ TEST_F(ClipboardStartTest, EmptyUnreadableAndUnfinishedClipsGoAndNothingElse) {
   fs::create_directory(folder + "/F.imageclip");
 
   auto client = std::make_shared<RecordingClient>();
+  std::vector<std::string> lines;
+  const int token = platform::addLogObserver(
+      [&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
   auto fresh = ClipboardManager::clipboardManager();
+  platform::removeLogObserver(token);
+  // What is left out is named once; temporaries are not.
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.find(
+                                       "Clipboard history: left out 3 entries that are not "
+                                       "clips: F.imageclip, L.textclip, notes.txt") !=
+                                   std::string::npos;
+                          }),
+            1);
   fresh->addClient(client);
   // The empty clip and the abandoned temporaries go at once...
   EXPECT_FALSE(fs::exists(folder + "/E.textclip"));

@@ -148,6 +148,82 @@ TEST_F(ClipboardHistoryTest, ANewRowShowsTextAndImagesNewestFirstAndCopies) {
   EXPECT_EQ(manager->pathsToClipFilesOfTypes(kClipTypeAll, 100).size(), 4u);
 }
 
+// A row of 10 of 30 clips: the clips it lists are read and drawn aside
+// before the panel shows, each once, and none of the older ones.
+TEST_F(ClipboardHistoryTest, TheRowDrawsOnlyItsClipsAheadAndOnce) {
+  Names paths;
+  for (int i = 0; i < 30; ++i)
+    paths.push_back(
+        seedText("c" + std::to_string(i) + ".textclip", "clip " + std::to_string(i), 100 + i));
+  provider = ClipboardHistoryProvider::make();
+  row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
+  provider->restoreState({{kClipboardTypesKey, PlistValue(3)}, {kMaximumItemsKey, PlistValue(10)}});
+  // Nothing is read on the main thread while the row is made.
+  for (const auto& path : paths) EXPECT_FALSE(manager->cachedIconForClipFileAtPath(path));
+  row->setFrame(platform::Rect(0, 0, 1200, 137), platform::Size{85, 85}, false);
+  settle();
+  advance(0.1);
+  for (int i = 0; i < 30; ++i)
+    EXPECT_EQ(manager->cachedIconForClipFileAtPath(paths[i]) != nullptr, i >= 20) << i;
+  // The items are made too, and the first show keeps them.
+  ASSERT_TRUE(row->itemsHaveBeenCreated());
+  const auto made = provider->items();
+  row->numberOfItems();
+  row->hostViewWillBeDisplayed();
+  row->hostViewWasDisplayed();
+  EXPECT_EQ(provider->items(), made);
+  ASSERT_EQ(row->items().size(), 10u);
+  std::vector<std::shared_ptr<platform::Image>> shown;
+  for (const auto& item : row->items()) {
+    auto clip = std::dynamic_pointer_cast<ClipItem>(item);
+    ASSERT_TRUE(clip);
+    EXPECT_FALSE(clip->iconPending());
+    EXPECT_EQ(item->image(), manager->cachedIconForClipFileAtPath(*clip->clipFilePath()));
+    shown.push_back(item->image());
+  }
+  // A copy made meanwhile rebuilds the row; the others keep their pictures.
+  row->hostViewWillBeDismissed();
+  row->hostViewWasDismissed();
+  const std::string added = seedText("new.textclip", "newest", 500);
+  provider->updateItems();
+  settle();
+  row->hostViewWillBeDisplayed();
+  row->hostViewWasDisplayed();
+  ASSERT_EQ(row->items().size(), 10u);
+  EXPECT_EQ(row->items()[0]->image(), manager->cachedIconForClipFileAtPath(added));
+  for (std::size_t i = 1; i < 10; ++i) EXPECT_EQ(row->items()[i]->image(), shown[i - 1]) << i;
+}
+
+// Shown before its clips were drawn aside: those in view are drawn as they
+// show, the others come from aside, and none is drawn twice.
+TEST_F(ClipboardHistoryTest, ClipsInViewAreDrawnAtOnceAndTheRestArriveLater) {
+  for (int i = 0; i < 8; ++i)
+    seedText("c" + std::to_string(i) + ".textclip", "clip " + std::to_string(i), 100 + i);
+  provider = ClipboardHistoryProvider::make();
+  row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
+  // Room for three items.
+  row->setFrame(platform::Rect(0, 0, 300, 137), platform::Size{85, 85}, false);
+  row->numberOfItems();
+  row->hostViewWillBeDisplayed();
+  row->hostViewWasDisplayed();
+  ASSERT_EQ(row->items().size(), 8u);
+  std::vector<std::shared_ptr<platform::Image>> inView;
+  for (const auto& item : row->items()) {
+    auto clip = std::dynamic_pointer_cast<ClipItem>(item);
+    const bool visible = item->view() && !item->view()->isHidden();
+    EXPECT_EQ(clip->iconPending(), !visible) << *clip->clipFilePath();
+    if (visible) inView.push_back(item->image());
+  }
+  ASSERT_EQ(inView.size(), 3u);
+  settle();
+  for (const auto& item : row->items()) {
+    auto clip = std::dynamic_pointer_cast<ClipItem>(item);
+    EXPECT_FALSE(clip->iconPending());
+    EXPECT_EQ(item->image(), manager->cachedIconForClipFileAtPath(*clip->clipFilePath()));
+  }
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(row->items()[i]->image(), inView[i]);
+}
+
 TEST_F(ClipboardHistoryTest, TheMessageSaysWhyTheRowIsEmpty) {
   show();
   EXPECT_EQ(message(), "Clipboard History is Empty");

@@ -57,14 +57,14 @@ TEST_F(DesktopApplicationsScriptTest, FirstStartRowsShowTheDesktopsApplications)
 TEST_F(DesktopApplicationsScriptTest, AnApplicationDroppedOnTheCustomRowBecomesAnItem) {
   auto outcome = play("desktop.json", std::string(kFirstShow) +
                                           "move row 5 item 1\nwait 0.3\nkey up command\n"
-                                          "expect row 5 items 7\n"
+                                          "expect row 5 items 9\n"
                                           "drop files \"/Applications/Safari.app\" at row 5 item 5\n"
                                           "wait 0.3\n"
-                                          "expect row 5 items 8\n"
-                                          "expect row 5 item 7 \"Safari\"\n"
+                                          "expect row 5 items 10\n"
+                                          "expect row 5 item 9 \"Safari\"\n"
                                           "drop files \"~/Documents\" at row 5 item 5\n"
                                           "wait 0.3\n"
-                                          "expect row 5 item 8 \"Documents\"\n");
+                                          "expect row 5 item 10 \"Documents\"\n");
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_EQ(outcome.output.find("no such file"), std::string::npos) << outcome.output;
 }

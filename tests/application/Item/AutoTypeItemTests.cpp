@@ -261,8 +261,9 @@ TEST_F(AutoTypeItemTest, ScheduledRunKeepsTheItem) {
 }
 
 TEST_F(AutoTypeItemTest, FailedScriptShowsOnlyTheBriefMessage) {
-  // The runner here understands no shell command: the pause fails the run.
-  auto item = restored(itemState("sig1", {textElement("hunter2"), {{"AutoTypeElementType", 2}}}));
+  // A negative pause, as a damaged state may hold, fails the run.
+  auto item = restored(itemState(
+      "sig1", {textElement("hunter2"), {{"AutoTypeElementType", 2}, {"Duration", -1.0}}}));
   std::string title, message;
   play({[&] {
     auto alerts = platform::sim::SimAlerts::shared().runningAlerts();

@@ -89,7 +89,8 @@ TEST_F(MetaFolderMenuTest, InvocationMenuByElementCountAndRegisteredKinds) {
     std::vector<std::string> paths;
     Titles titles;
   } cases[] = {
-      {"empty, no embeddable kinds yet", false, {}, {"Add Items...", "-", "Change Meta-Folder Name..."}},
+      {"empty, auto-type the only embeddable kind built", false, {},
+       {"Add Items...", "Add Auto Type...", "-", "Change Meta-Folder Name..."}},
       {"empty", true, {}, concat({kAddEntries, {"-", "Change Meta-Folder Name..."}})},
       {"one", true, {"/x/A.txt"},
        concat({{"A", "-"}, kAddEntries, {"-", "Change Meta-Folder Name..."}})},

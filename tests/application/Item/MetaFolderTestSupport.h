@@ -10,6 +10,7 @@
 #include "Item/Item.h"
 #include "Item/MetaFolderItem.h"
 #include "ItemFixture.h"
+#include "support/ScopedRegistrations.h"
 
 class EmbeddedStandIn : public Item {
  public:
@@ -34,7 +35,7 @@ class EmbeddedStandIn : public Item {
 class MetaFolderTest : public ItemTest {
  protected:
   void TearDown() override {
-    for (const auto& name : standIns) unregisterItemClass(name);
+    classes.restore();
     ItemTest::TearDown();
   }
 
@@ -72,7 +73,7 @@ class MetaFolderTest : public ItemTest {
         item->address = address;
         return std::shared_ptr<Item>(item);
       };
-    registerItemClass(record);
+    classes.stand(record);
   }
   std::vector<std::shared_ptr<EmbeddedStandIn>>& made(const std::string& className) {
     return (*made_)[className];
@@ -89,6 +90,7 @@ class MetaFolderTest : public ItemTest {
     return names;
   }
 
+  ScopedItemClasses classes;
   std::vector<std::string> standIns;
   std::shared_ptr<std::map<std::string, std::vector<std::shared_ptr<EmbeddedStandIn>>>> made_ =
       std::make_shared<std::map<std::string, std::vector<std::shared_ptr<EmbeddedStandIn>>>>();

@@ -201,9 +201,10 @@ void registerMenuImages(const std::function<void(const std::string& name, Size s
   add("ApplicationIcon", size, drawApplicationIcon);
   add("SystemPreferencesIcon", size, drawSystemPreferencesIcon);
   add("SavedSearchFolder", size, drawSavedSearchFolder);
-  add("AutoType", size, drawAutoType);
+  // Item icons too: drawn large, so that an item never enlarges them.
+  add("AutoType", Size{128, 128}, drawAutoType);
   add("Selection", size, drawSelection);
-  add("MetaFolder", size, drawMetaFolder);
+  add("MetaFolder", Size{128, 128}, drawMetaFolder);
   add("ClipboardIconEmpty", size, drawClipboardIconEmpty);
   add("DisplayConfigurationIcon", size, drawDisplayConfigurationIcon);
 }

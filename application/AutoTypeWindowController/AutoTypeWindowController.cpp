@@ -126,13 +126,9 @@ std::shared_ptr<platform::Window> AutoTypeWindowController::window() {
 
 // The layout an interface file would hold.
 void AutoTypeWindowController::loadWindow() {
-  window_ =
-      platform::Window::make(Rect(0, 0, kWindowWidth, kWindowHeight), platform::kTitledWindowMask);
-  window_->setTitle("Auto Type");
-  window_->setLevel(platform::kModalPanelWindowLevel);
   contentView_ =
       std::make_shared<ContentView>(Rect(0, 0, kWindowWidth, kWindowHeight), weak_from_this());
-  window_->setContentView(contentView_);
+  window_ = makeDialogWindow("Auto Type", contentView_);
   std::weak_ptr<AutoTypeWindowController> weak = weak_from_this();
   auto act = [weak](void (AutoTypeWindowController::*action)()) {
     return [weak, action](const std::shared_ptr<platform::Button>&) {
@@ -216,9 +212,9 @@ void AutoTypeWindowController::loadWindow() {
   const double buttonsY = kWindowHeight - 20 - 28;
   aboutButton_ = platform::PushButton::buttonWithTitle(
       "About", Rect(20, buttonsY, 84, 28), act(&AutoTypeWindowController::aboutButtonPressed));
-  cancelButton_ = platform::PushButton::buttonWithTitle(
-      "Cancel", Rect(kWindowWidth - 200, buttonsY, 84, 28),
-      act(&AutoTypeWindowController::cancelButtonPressed));
+  cancelButton_ =
+      platform::PushButton::buttonWithTitle("Cancel", Rect(kWindowWidth - 200, buttonsY, 84, 28),
+                                            act(&AutoTypeWindowController::cancelButtonPressed));
   okButton_ =
       platform::PushButton::buttonWithTitle("OK", Rect(kWindowWidth - 104, buttonsY, 84, 28),
                                             act(&AutoTypeWindowController::okButtonPressed));
@@ -250,8 +246,8 @@ void AutoTypeWindowController::windowDidLoad() {
   // Copies: Cancel must leave the item's elements as they were.
   std::shared_ptr<AutoTypeElementView> firstWithInput;
   for (const auto& element : item.elements()) {
-    auto row = createElementViewWithElement(
-        element ? std::make_shared<AutoTypeElement>(*element) : nullptr);
+    auto row = createElementViewWithElement(element ? std::make_shared<AutoTypeElement>(*element)
+                                                    : nullptr);
     appendElementView(row);
     if (!firstWithInput && row->element() && !row->element()->isEasilyRecreateable())
       firstWithInput = row;
@@ -317,8 +313,8 @@ void AutoTypeWindowController::arrangeElementViews() {
 
 void AutoTypeWindowController::setActionsDocumentSize() {
   const double rows = static_cast<double>(elementViews().size());
-  actionsDocumentView_->setFrame(Rect(0, 0, actionsScrollView_->frame().width() - 1,
-                                      rows * kAutoTypeElementViewHeight));
+  actionsDocumentView_->setFrame(
+      Rect(0, 0, actionsScrollView_->frame().width() - 1, rows * kAutoTypeElementViewHeight));
   actionsScrollView_->reflectScrolledDocument();
 }
 
@@ -483,14 +479,11 @@ void AutoTypeWindowController::okButtonPressed() {
   auto refuse = [](const std::string& message, const std::string& title) {
     if (quorvant) quorvant->displayMessage(message, title);
   };
-  if (name.empty())
-    return refuse("Please enter a name for this Auto Type Item.", "Named Required");
+  if (name.empty()) return refuse("Please enter a name for this Auto Type Item.", "Named Required");
   if (abbreviation.empty() && invokeWhenTyped)
-    return refuse("Please enter an Abbreviation for this Auto Type Item.",
-                  "Abbreviation Required");
+    return refuse("Please enter an Abbreviation for this Auto Type Item.", "Abbreviation Required");
   if (inApplication && applicationBundleIdentifier_.empty())
-    return refuse("Please choose the application for this Auto Type Item.",
-                  "Application Required");
+    return refuse("Please choose the application for this Auto Type Item.", "Application Required");
 
   auto& item = *autoTypeItem_;
   item.setName(name);

@@ -38,13 +38,9 @@ std::shared_ptr<platform::Window> ClipboardItemWindowController::window() {
 // The layout an interface file would hold: a name field, the two choices
 // (copy selected), Cancel and OK.
 void ClipboardItemWindowController::loadWindow() {
-  window_ =
-      platform::Window::make(Rect(0, 0, kWindowWidth, kWindowHeight), platform::kTitledWindowMask);
-  window_->setTitle("Clipboard Settings");
-  window_->setLevel(platform::kModalPanelWindowLevel);
   contentView_ =
       std::make_shared<ContentView>(Rect(0, 0, kWindowWidth, kWindowHeight), weak_from_this());
-  window_->setContentView(contentView_);
+  window_ = makeDialogWindow("Clipboard Settings", contentView_);
 
   auto label = std::make_shared<platform::TextField>(Rect(20, 22, 60, 17));
   label->setBezeled(false);

@@ -112,14 +112,10 @@ FolderSettingsWindowController::~FolderSettingsWindowController() {
 }
 
 void FolderSettingsWindowController::loadWindow() {
-  window_ =
-      platform::Window::make(Rect(0, 0, kWindowWidth, kWindowHeight), platform::kTitledWindowMask);
-  window_->setTitle("Manage Contents of " + folderName(folderPath_, isTrashFolder_));
-  // Over the panel, which stays up while the dialog runs.
-  window_->setLevel(platform::kModalPanelWindowLevel);
   contentView_ =
       std::make_shared<ContentView>(Rect(0, 0, kWindowWidth, kWindowHeight), weak_from_this());
-  window_->setContentView(contentView_);
+  window_ = makeDialogWindow("Manage Contents of " + folderName(folderPath_, isTrashFolder_),
+                             contentView_);
 
   tabView_ = std::make_shared<platform::TabView>(Rect(20, 14, kWindowWidth - 40, 350));
   contentView_->addSubview(tabView_);

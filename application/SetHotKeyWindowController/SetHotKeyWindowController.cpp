@@ -1,5 +1,6 @@
 #include "SetHotKeyWindowController/SetHotKeyWindowController.h"
 
+#include "Views/DialogContentView.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Kestrune/Kestrune.h"
 #include "platform/Application.h"
@@ -33,13 +34,8 @@ SetHotKeyWindowController::SetHotKeyWindowController(const std::string& prompt,
                                                      const std::string& hotKeyIdentifier)
     : prompt_(prompt), identifier_(hotKeyIdentifier) {
   using platform::Rect;
-  window_ =
-      platform::Window::make(Rect(0, 0, kWindowWidth, kWindowHeight), platform::kTitledWindowMask);
-  window_->setTitle(kWindowTitle);
-  // Over the panel, which stays up at the floating level while it is asked.
-  window_->setLevel(platform::kModalPanelWindowLevel);
   contentView_ = std::make_shared<ContentView>(Rect(0, 0, kWindowWidth, kWindowHeight), this);
-  window_->setContentView(contentView_);
+  window_ = makeDialogWindow(kWindowTitle, contentView_);
 
   promptTextField_ = std::make_shared<platform::TextField>(Rect(20, 98, kWindowWidth - 40, 22));
   promptTextField_->setBezeled(false);

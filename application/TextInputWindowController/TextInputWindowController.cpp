@@ -50,13 +50,9 @@ std::shared_ptr<platform::Window> TextInputWindowController::window() {
 // The layout a window description would hold: title, prompt, the text view
 // Cancel and OK.
 void TextInputWindowController::loadWindow() {
-  window_ =
-      platform::Window::make(Rect(0, 0, kWindowWidth, kWindowHeight), platform::kTitledWindowMask);
-  window_->setTitle("Text Input");
-  window_->setLevel(platform::kModalPanelWindowLevel);
   contentView_ =
       std::make_shared<ContentView>(Rect(0, 0, kWindowWidth, kWindowHeight), weak_from_this());
-  window_->setContentView(contentView_);
+  window_ = makeDialogWindow("Text Input", contentView_);
 
   titleTextField_ = label(Rect(20, 16, kWindowWidth - 40, 20), kDefaultTitle,
                           platform::Font::boldSystemFontOfSize(14));
@@ -76,12 +72,12 @@ void TextInputWindowController::loadWindow() {
     };
   };
   const double buttonsY = kWindowHeight - 20 - 28;
-  cancelButton_ = platform::PushButton::buttonWithTitle(
-      "Cancel", Rect(kWindowWidth - 200, buttonsY, 84, 28),
-      act(&TextInputWindowController::cancelButtonPressed));
-  okButton_ = platform::PushButton::buttonWithTitle(
-      "OK", Rect(kWindowWidth - 104, buttonsY, 84, 28),
-      act(&TextInputWindowController::okButtonPressed));
+  cancelButton_ =
+      platform::PushButton::buttonWithTitle("Cancel", Rect(kWindowWidth - 200, buttonsY, 84, 28),
+                                            act(&TextInputWindowController::cancelButtonPressed));
+  okButton_ =
+      platform::PushButton::buttonWithTitle("OK", Rect(kWindowWidth - 104, buttonsY, 84, 28),
+                                            act(&TextInputWindowController::okButtonPressed));
   contentView_->addSubview(cancelButton_);
   contentView_->addSubview(okButton_);
 }

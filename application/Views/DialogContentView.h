@@ -3,10 +3,12 @@
 // and it takes the keys no control takes and hands them to the dialog's
 // controller (held weakly: the window may outlive it).
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "platform/Event.h"
 #include "platform/View.h"
+#include "platform/Window.h"
 
 template <class Controller>
 class DialogContentView : public platform::View {
@@ -22,3 +24,16 @@ class DialogContentView : public platform::View {
  private:
   std::weak_ptr<Controller> controller_;
 };
+
+// A titled dialog window the size of its content view, over the panel, which
+// stays up while the dialog runs.
+inline std::shared_ptr<platform::Window> makeDialogWindow(
+    const std::string& title, const std::shared_ptr<platform::View>& contentView) {
+  auto window =
+      platform::Window::make(platform::Rect(platform::Point(0, 0), contentView->frame().size),
+                             platform::kTitledWindowMask);
+  window->setTitle(title);
+  window->setLevel(platform::kModalPanelWindowLevel);
+  window->setContentView(contentView);
+  return window;
+}

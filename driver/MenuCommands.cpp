@@ -132,29 +132,37 @@ std::vector<std::shared_ptr<platform::View>> cellsOf(const GridView& grid) {
   return cells;
 }
 
-ExpectOutcome expectMenuGrid(const ScriptCommand& c, const GridSuffix& grid) {
-  const std::vector<std::string> titles(c.words.begin() + 2, c.words.end() - 4);
-  ExpectOutcome o;
-  o.expected = pathText(titles, titles.size()) + " grid " + std::to_string(grid.entry) + " cells " +
-               std::to_string(grid.number);
+// The open menu reached through the entries titled `titles`; null, with what
+// was found instead in `o.found`, when the path leads nowhere.
+std::shared_ptr<Menu> menuAtPath(const std::vector<std::string>& titles, ExpectOutcome& o) {
   const auto open = SimMenus::shared().openMenus();
   if (open.empty()) {
     o.found = "no menu is open";
-    return o;
+    return nullptr;
   }
   std::shared_ptr<Menu> menu = open.front();
   for (std::size_t i = 0; i < titles.size(); ++i) {
     auto item = entryTitled(*menu, titles[i]);
     if (!item) {
       o.found = pathText(titles, i) + " holds " + titlesOf(*menu);
-      return o;
+      return nullptr;
     }
     menu = item->submenu();
     if (!menu) {
       o.found = pathText(titles, i + 1) + " has no submenu";
-      return o;
+      return nullptr;
     }
   }
+  return menu;
+}
+
+ExpectOutcome expectMenuGrid(const ScriptCommand& c, const GridSuffix& grid) {
+  const std::vector<std::string> titles(c.words.begin() + 2, c.words.end() - 4);
+  ExpectOutcome o;
+  o.expected = pathText(titles, titles.size()) + " grid " + std::to_string(grid.entry) + " cells " +
+               std::to_string(grid.number);
+  auto menu = menuAtPath(titles, o);
+  if (!menu) return o;
   auto view = gridOf(*menu, grid.entry);
   if (!view) {
     o.found =
@@ -196,24 +204,8 @@ ExpectOutcome expectMenuEntries(const ScriptCommand& c, std::size_t keyword) {
                                         c.words.end());
   ExpectOutcome o;
   o.expected = pathText(titles, titles.size()) + " entries " + quotedList(wanted);
-  const auto open = SimMenus::shared().openMenus();
-  if (open.empty()) {
-    o.found = "no menu is open";
-    return o;
-  }
-  std::shared_ptr<Menu> menu = open.front();
-  for (std::size_t i = 0; i < titles.size(); ++i) {
-    auto item = entryTitled(*menu, titles[i]);
-    if (!item) {
-      o.found = pathText(titles, i) + " holds " + titlesOf(*menu);
-      return o;
-    }
-    menu = item->submenu();
-    if (!menu) {
-      o.found = pathText(titles, i + 1) + " has no submenu";
-      return o;
-    }
-  }
+  auto menu = menuAtPath(titles, o);
+  if (!menu) return o;
   const auto shown = allTitlesOf(*menu);
   o.found = pathText(titles, titles.size()) + " entries " + quotedList(shown);
   o.held = shown == wanted;

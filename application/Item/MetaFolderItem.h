@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Item/CustomItem.h"
@@ -132,6 +133,7 @@ class MetaFolderItem : public CustomItem,
   std::vector<MenuItemPtr> configureMenuItems() override;
   void menuTrackingIsContinuing(const MenuPtr& menu) override;
   void menuDidClose(platform::Menu& menu) override;
+  void menuTrackingDidFinish(const MenuPtr& menu) override;
   void menuWillHighlightItem(platform::Menu& menu, const MenuItemPtr& item) override;
   MenuPtr menuForElement(const std::shared_ptr<MetaFolderElement>& element,
                          const std::shared_ptr<MenuInfo>& info);
@@ -168,11 +170,20 @@ class MetaFolderItem : public CustomItem,
   void addEmbeddedElementOfType(std::int32_t type);
   void refreshMovePreview(const MenuItemPtr& highlighted, const MenuPtr& menu);
   void trackMenu(const MenuPtr& menu);
+  // An element's 16-point image, made when its row is first drawn and shared
+  // by every entry of the same menu opening that shows the element.
+  using ElementImages =
+      std::unordered_map<std::shared_ptr<MetaFolderElement>, std::shared_ptr<platform::Image>>;
+  std::shared_ptr<ElementImages> currentElementImages();
+  void setElementImage(platform::MenuItem& entry, const std::shared_ptr<MetaFolderElement>& element,
+                       const std::shared_ptr<ElementImages>& images);
   MenuItemPtr entry(const std::string& title, void (MetaFolderItem::*action)(const MenuItemPtr&));
 
   std::vector<std::shared_ptr<MetaFolderElement>> elements_;
   MenuPtr invocationMenu_;
   MenuPtr moveMenu_;
+  // The current opening's images; entries keep theirs after it ends.
+  std::shared_ptr<ElementImages> elementImages_;
   std::shared_ptr<platform::RunLoopTimer> keyWatchTimer_;
   std::weak_ptr<platform::MenuItem> lastHighlightedMenuItem_;
   double menuItemHighlightDate_ = 0;

@@ -108,11 +108,51 @@ std::shared_ptr<platform::Image> MetaFolderItem::imageForElement(const MetaFolde
   }
 }
 
+std::shared_ptr<MetaFolderItem::ElementImages> MetaFolderItem::currentElementImages() {
+  if (!elementImages_) elementImages_ = std::make_shared<ElementImages>();
+  return elementImages_;
+}
+
+void MetaFolderItem::setElementImage(platform::MenuItem& entry,
+                                     const std::shared_ptr<MetaFolderElement>& element,
+                                     const std::shared_ptr<ElementImages>& images) {
+  // Only kinds sure to have an image wait for their row: a row laid out for
+  // an image that never comes would be wider than the menu it was.
+  bool lazy = false;
+  switch (element->type()) {
+    case kMetaFolderElementTypePath:
+      lazy = element->filePath() && quorvant && quorvant->imageManager();
+      break;
+    case kMetaFolderElementTypeWebSite:
+      lazy = sharedEntryImage("QuorvantWebIcon") != nullptr;
+      break;
+    default:
+      break;
+  }
+  if (!lazy) {
+    entry.setImage(imageForElement(*element));
+    return;
+  }
+  std::weak_ptr<Item> weak = weak_from_this();
+  entry.setImageMaker(kEntryImageSize,
+                      [weak, element, images]() -> std::shared_ptr<platform::Image> {
+                        if (auto found = images->find(element); found != images->end())
+                          return found->second;
+                        auto self = std::dynamic_pointer_cast<MetaFolderItem>(weak.lock());
+                        auto image = self ? self->imageForElement(*element) : nullptr;
+                        images->emplace(element, image);
+                        return image;
+                      });
+}
+
 // ---------------------------------------------------------------- the invocation menu
 
 MenuPtr MetaFolderItem::menuForInvocation() {
   auto menu = newMenu("Quorvant");
   const auto count = static_cast<std::int64_t>(elements_.size());
+  // Each opening looks its images up afresh.
+  auto images = std::make_shared<ElementImages>();
+  elementImages_ = images;
   std::vector<MenuItemPtr> entries;
   entries.reserve(elements_.size() + 9);
   for (std::int64_t i = 0; i < count; ++i) {
@@ -126,7 +166,7 @@ MenuPtr MetaFolderItem::menuForInvocation() {
     auto made = entry(titleOf(element->name()), &MetaFolderItem::primaryItemSelected);
     made->setRepresentedObject(info);
     made->setTag(kMetaFolderElementMenuItemTag);
-    made->setImage(imageForElement(*element));
+    setElementImage(*made, element, images);
     entries.push_back(std::move(made));
   }
   if (count > 0) entries.push_back(platform::MenuItem::separatorItem());
@@ -197,6 +237,7 @@ void MetaFolderItem::invoke() {
   lastHighlightedMenuItem_.reset();
   invocationMenu_.reset();
   moveMenu_.reset();
+  elementImages_.reset();
   if (auto row = tabRow()) row->setSelectedItem(nullptr, kSelectionMethodMouse);
 }
 
@@ -208,6 +249,11 @@ void MetaFolderItem::menuDidClose(platform::Menu& menu) {
   if (&menu != invocationMenu_.get()) return;
   if (keyWatchTimer_) keyWatchTimer_->invalidate();
   keyWatchTimer_.reset();
+}
+
+void MetaFolderItem::menuTrackingDidFinish(const MenuPtr& menu) {
+  CustomItem::menuTrackingDidFinish(menu);
+  elementImages_.reset();
 }
 
 // ---------------------------------------------------------------- tracking
@@ -408,7 +454,8 @@ MenuPtr MetaFolderItem::menuForFolderAtPath(const std::string& path,
     for (const auto& full : contents) {
       auto made = entry(tabrow::displayableName(lastComponentOf(full)), &MetaFolderItem::itemSelected);
       made->setRepresentedObject(full);
-      made->setImage(imageForFileSystemItemAtPath(full));
+      // A folder may hold thousands of entries: each icon waits for its row.
+      made->setImageMaker(kEntryImageSize, [full] { return imageForFileSystemItemAtPath(full); });
       made->setTag(kMetaFolderContentMenuItemTag);
       listed.push_back(std::move(made));
     }
@@ -434,12 +481,13 @@ void MetaFolderItem::addMoveOptionsToMenu(platform::Menu& menu,
   if (info->itemCount >= 3) {
     moveMenu_ = newMenu("Move Menu");
     moveMenu_->setDelegate(std::static_pointer_cast<platform::MenuDelegate>(self()));
+    auto images = currentElementImages();
     std::vector<MenuItemPtr> entries;
     entries.reserve(elements_.size());
     for (std::size_t i = 0; i < elements_.size(); ++i) {
       const auto& element = elements_[i];
       auto made = entry(titleOf(element->name()), &MetaFolderItem::moveHereSelected);
-      made->setImage(imageForElement(*element));
+      setElementImage(*made, element, images);
       made->setRepresentedObject(info);
       made->setTag(kMetaFolderMoveMenuItemTag);
       if (static_cast<std::int64_t>(i) == indexOfCurrentlyHighlighedMetaFolderItem_)
@@ -495,6 +543,7 @@ void MetaFolderItem::refreshMovePreview(const MenuItemPtr& highlighted, const Me
     copy.erase(copy.begin() + from);
     copy.insert(copy.begin() + target, moved);
   }
+  auto images = currentElementImages();
   menu->setMenuChangedMessagesEnabled(false);
   const auto& entries = menu->items();
   for (std::int64_t i = 0; i < count && i < static_cast<std::int64_t>(entries.size()); ++i) {
@@ -504,7 +553,7 @@ void MetaFolderItem::refreshMovePreview(const MenuItemPtr& highlighted, const Me
       setBoldName(titleOf(copy[i]->name()), color, shown);
     else
       shown.setAttributedTitle(std::nullopt);
-    shown.setImage(imageForElement(*copy[i]));
+    setElementImage(shown, copy[i], images);
   }
   menu->setMenuChangedMessagesEnabled(true);
 }

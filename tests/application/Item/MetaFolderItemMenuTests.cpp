@@ -139,7 +139,8 @@ TEST_F(MetaFolderMenuTest, ElementIconsAre16PointsAndTheConfigureMenuFollowsTheB
     EXPECT_EQ(image->size().width, 16);
     EXPECT_EQ(image->size().height, 16);
   }
-  EXPECT_FALSE(menu->itemAtIndex(3)->image()) << "an unknown kind has none";
+  EXPECT_FALSE(menu->itemAtIndex(3)->imageSize()) << "an unknown kind has no room for an image";
+  EXPECT_FALSE(menu->itemAtIndex(3)->image()) << "nor one";
   EXPECT_EQ(menu->itemAtIndex(3)->title(), "Unnamed");
 
   const auto entries = item->configureMenuItems();
@@ -148,6 +149,49 @@ TEST_F(MetaFolderMenuTest, ElementIconsAre16PointsAndTheConfigureMenuFollowsTheB
   EXPECT_TRUE(entries[offset - 1]->isSeparatorItem());
   EXPECT_EQ(entries[offset]->title(), "A");
   EXPECT_EQ(entries.back()->title(), "Change Meta-Folder Name...");
+}
+
+TEST_F(MetaFolderMenuTest, IconsAreLookedUpWhenTheirRowsFirstNeedThemOncePerElement) {
+  const auto paths =
+      std::vector<std::string>{makeFile("l/A.txt"), makeFile("l/B.txt"), makeFile("l/C.txt")};
+  auto item = folderWith(paths);
+  const auto& cache = quorvant->imageManager()->iconCache();
+  auto menu = item->menuForInvocation();
+  const platform::Size laidOut = menu->size();
+  for (const auto& path : paths) EXPECT_EQ(cache.count(path), 0u) << path;
+  EXPECT_EQ(menu->itemAtIndex(1)->imageSize(), (platform::Size{16, 16}));
+  auto icon = menu->itemAtIndex(0)->image();
+  ASSERT_TRUE(icon);
+  EXPECT_EQ(cache.count(paths[0]), 1u);
+  EXPECT_EQ(cache.count(paths[1]), 0u) << "only the row asked for";
+  EXPECT_EQ(menu->itemAtIndex(0)->image(), icon) << "made once";
+  for (long i = 1; i < 3; ++i) ASSERT_TRUE(menu->itemAtIndex(i)->image());
+  EXPECT_EQ(menu->size(), laidOut) << "rows were laid out as they are drawn";
+
+  // The position submenu shows the icons already made, and a previewed order
+  // moves each with its element.
+  whileShown(menu, {pointAt(menu->itemAtIndex(0)), [&] { item->menuTrackingIsContinuing(menu); }});
+  submenuOf(*item, menu, 0);
+  auto moveMenu = item->moveMenu();
+  ASSERT_TRUE(moveMenu);
+  EXPECT_EQ(moveMenu->itemAtIndex(0)->image(), icon);
+  item->menuWillHighlightItem(*moveMenu, moveMenu->itemAtIndex(2));
+  platform::RunLoop::main().runDueItems();
+  ASSERT_EQ(titlesOf(*moveMenu), (Titles{"B", "C", "A"}));
+  EXPECT_EQ(moveMenu->itemAtIndex(2)->image(), icon);
+  EXPECT_EQ(moveMenu->itemAtIndex(0)->image(), menu->itemAtIndex(1)->image());
+
+  // A folder element's entries wait for their rows too.
+  const std::string folder = makeFolder("Many");
+  const std::string inside = makeFile("Many/inner.txt");
+  auto withFolder = folderWith({folder});
+  auto folderMenu = submenuOf(*withFolder, withFolder->menuForInvocation(), 0).submenu;
+  auto listed = titled(*folderMenu, "inner.txt");
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(cache.count(inside), 0u);
+  EXPECT_EQ(listed->imageSize(), (platform::Size{16, 16}));
+  ASSERT_TRUE(listed->image());
+  EXPECT_EQ(cache.count(inside), 1u);
 }
 
 TEST_F(MetaFolderMenuTest, SubmenuComesAfterMoreThanHalfASecondOrAtOnceWithAKeyDown) {

@@ -59,7 +59,9 @@ class MetaFolderItem : public CustomItem,
                                                        const platform::PlistDictionary& savedState);
   static const ItemClass& itemClass();
   const ItemClass& classRecord() const override { return itemClass(); }
-  static ItemInformation information() { return ItemInformation(kMetaFolderItemName, &itemClass()); }
+  static ItemInformation information() {
+    return ItemInformation(kMetaFolderItemName, &itemClass());
+  }
 
   // --- item answers
   std::int32_t type() const override { return kItemTypeMetaFolder; }
@@ -147,7 +149,10 @@ class MetaFolderItem : public CustomItem,
   MenuPtr menuForFileAtPath(const std::string& path, const std::shared_ptr<MenuInfo>& info);
   MenuPtr menuForFolderAtPath(const std::string& path, const std::shared_ptr<MenuInfo>& info);
   void addMoveOptionsToMenu(platform::Menu& menu, const std::shared_ptr<MenuInfo>& info);
-  void setBoldName(const std::string& name, const platform::Color& color, platform::MenuItem& entry);
+  void addElementEntries(platform::Menu& menu, const std::shared_ptr<MetaFolderElement>& element,
+                         const std::shared_ptr<MenuInfo>& info);
+  void setBoldName(const std::string& name, const platform::Color& color,
+                   platform::MenuItem& entry);
   std::shared_ptr<platform::Image> imageForElement(const MetaFolderElement& element);
   static std::shared_ptr<platform::Image> imageForFileSystemItemAtPath(const std::string& path);
 

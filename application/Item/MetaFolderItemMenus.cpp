@@ -72,7 +72,8 @@ MenuItemPtr MetaFolderItem::entry(const std::string& title,
                                   void (MetaFolderItem::*action)(const MenuItemPtr&)) {
   std::weak_ptr<Item> weak = weak_from_this();
   auto made = platform::MenuItem::make(title, [weak, action](const MenuItemPtr& sender) {
-    if (auto self = std::dynamic_pointer_cast<MetaFolderItem>(weak.lock())) ((*self).*action)(sender);
+    if (auto self = std::dynamic_pointer_cast<MetaFolderItem>(weak.lock()))
+      ((*self).*action)(sender);
   });
   made->setTarget(weak);
   made->setEnabled(true);
@@ -179,7 +180,8 @@ MenuPtr MetaFolderItem::menuForInvocation() {
   if (MetaFolderElement::itemClassOfType(kMetaFolderElementTypeAutoType))
     entries.push_back(entry("Add Auto Type...", &MetaFolderItem::addAutoTypeSelected));
   entries.push_back(platform::MenuItem::separatorItem());
-  if (count > 1) entries.push_back(entry("Open All Items...", &MetaFolderItem::openAllItemsSelected));
+  if (count > 1)
+    entries.push_back(entry("Open All Items...", &MetaFolderItem::openAllItemsSelected));
   entries.push_back(entry("Change Meta-Folder Name...", &MetaFolderItem::changeFolderNameSelected));
   menu->addItems(entries);
   return menu;
@@ -262,7 +264,8 @@ void MetaFolderItem::menuTrackingIsContinuing(const MenuPtr& menu) {
   if (!menu) return;
   auto highlighted = menu->highlightedItem();
   if (!highlighted) return;
-  indexOfCurrentlyHighlighedMetaFolderItem_ = menu->indexOfItem(highlighted) - firstMetaDataItemIndexOffset_;
+  indexOfCurrentlyHighlighedMetaFolderItem_ =
+      menu->indexOfItem(highlighted) - firstMetaDataItemIndexOffset_;
   while (auto submenu = highlighted->submenu()) {
     auto deeper = submenu->highlightedItem();
     if (!deeper) break;
@@ -321,21 +324,29 @@ std::string providerNameOf(const MetaFolderItem& item) {
 
 }  // namespace
 
+// The entries every element's submenu ends with: remove it, move it to the
+// row, and the move options.
+void MetaFolderItem::addElementEntries(platform::Menu& menu,
+                                       const std::shared_ptr<MetaFolderElement>& element,
+                                       const std::shared_ptr<MenuInfo>& info) {
+  auto remove = entry("Remove from Meta-Folder...", &MetaFolderItem::removeItemSelected);
+  auto move = entry("Move to \"" + providerNameOf(*this) + "\"Tab Row...",
+                    &MetaFolderItem::moveToTabRowSelected);
+  menu.addItem(platform::MenuItem::separatorItem());
+  for (auto& made : {remove, move}) {
+    made->setRepresentedObject(element);
+    made->setTag(kMetaFolderActionMenuItemTag);
+    menu.addItem(made);
+  }
+  menu.addItem(platform::MenuItem::separatorItem());
+  addMoveOptionsToMenu(menu, info);
+}
+
 MenuPtr MetaFolderItem::menuForFileElement(const std::shared_ptr<MetaFolderElement>& element,
                                            const std::shared_ptr<MenuInfo>& info) {
   auto menu = menuForFileAtPath(element->filePath().value_or(std::string()), info);
   if (!elementIsInMetaFolder(*element)) return menu;
-  auto remove = entry("Remove from Meta-Folder...", &MetaFolderItem::removeItemSelected);
-  auto move = entry("Move to \"" + providerNameOf(*this) + "\"Tab Row...",
-                    &MetaFolderItem::moveToTabRowSelected);
-  menu->addItem(platform::MenuItem::separatorItem());
-  for (auto& made : {remove, move}) {
-    made->setRepresentedObject(element);
-    made->setTag(kMetaFolderActionMenuItemTag);
-    menu->addItem(made);
-  }
-  menu->addItem(platform::MenuItem::separatorItem());
-  addMoveOptionsToMenu(*menu, info);
+  addElementEntries(*menu, element, info);
   return menu;
 }
 
@@ -343,17 +354,7 @@ MenuPtr MetaFolderItem::menuForFolderElement(const std::shared_ptr<MetaFolderEle
                                              const std::shared_ptr<MenuInfo>& info) {
   auto menu = menuForFolderAtPath(element->filePath().value_or(std::string()), info);
   if (!info) return menu;
-  auto remove = entry("Remove from Meta-Folder...", &MetaFolderItem::removeItemSelected);
-  auto move = entry("Move to \"" + providerNameOf(*this) + "\"Tab Row...",
-                    &MetaFolderItem::moveToTabRowSelected);
-  menu->addItem(platform::MenuItem::separatorItem());
-  for (auto& made : {remove, move}) {
-    made->setRepresentedObject(element);
-    made->setTag(kMetaFolderActionMenuItemTag);
-    menu->addItem(made);
-  }
-  menu->addItem(platform::MenuItem::separatorItem());
-  addMoveOptionsToMenu(*menu, info);
+  addElementEntries(*menu, element, info);
   return menu;
 }
 
@@ -368,24 +369,14 @@ MenuPtr MetaFolderItem::menuForQuorvantItemElement(
     configure->setTag(kMetaFolderActionMenuItemTag);
     menu->addItem(configure);
   }
-  auto remove = entry("Remove from Meta-Folder...", &MetaFolderItem::removeItemSelected);
-  auto move = entry("Move to \"" + providerNameOf(*this) + "\"Tab Row...",
-                    &MetaFolderItem::moveToTabRowSelected);
-  menu->addItem(platform::MenuItem::separatorItem());
-  for (auto& made : {remove, move}) {
-    made->setRepresentedObject(element);
-    made->setTag(kMetaFolderActionMenuItemTag);
-    menu->addItem(made);
-  }
-  menu->addItem(platform::MenuItem::separatorItem());
-  addMoveOptionsToMenu(*menu, info);
+  addElementEntries(*menu, element, info);
   return menu;
 }
 
 MenuPtr MetaFolderItem::menuForMissingElement(const std::shared_ptr<MetaFolderElement>& element) {
   auto menu = newMenu("Missing File");
-  auto locate = entry("Locate \"" + element->name() + "\"...",
-                      &MetaFolderItem::locateMissingItemSelected);
+  auto locate =
+      entry("Locate \"" + element->name() + "\"...", &MetaFolderItem::locateMissingItemSelected);
   auto remove = entry("Remove from Meta-Folder...", &MetaFolderItem::removeItemSelected);
   for (auto& made : {locate, remove}) {
     made->setRepresentedObject(element);
@@ -435,16 +426,18 @@ MenuPtr MetaFolderItem::menuForFolderAtPath(const std::string& path,
     if (extensionOf(path) == "app") {
       const auto bundle = platform::Bundle::bundleWithPath(path);
       const std::string identifier = bundle ? bundle->bundleIdentifier() : std::string();
-      const auto running = identifier.empty()
-                               ? std::vector<std::shared_ptr<platform::RunningApplication>>{}
-                               : platform::RunningApplication::runningApplicationsWithBundleIdentifier(
-                                     identifier);
+      const auto running =
+          identifier.empty()
+              ? std::vector<std::shared_ptr<platform::RunningApplication>>{}
+              : platform::RunningApplication::runningApplicationsWithBundleIdentifier(identifier);
       if (!running.empty() && running.front() && !running.front()->isTerminated()) {
         menu->addItem(action("Quit", &MetaFolderItem::quitItemSelected, running.front()));
-        menu->addItem(action("Force Quit...", &MetaFolderItem::forceQuitItemSelected, running.front()));
+        menu->addItem(
+            action("Force Quit...", &MetaFolderItem::forceQuitItemSelected, running.front()));
       }
     }
-    menu->addItem(action("Show Package Contents...", &MetaFolderItem::showPackageContentsSelected, path));
+    menu->addItem(
+        action("Show Package Contents...", &MetaFolderItem::showPackageContentsSelected, path));
   } else {
     // The file system's order; hidden entries skipped.
     const auto contents = FolderItem::visibleContentsOfFolderAtPath(path);
@@ -452,7 +445,8 @@ MenuPtr MetaFolderItem::menuForFolderAtPath(const std::string& path,
     listed.reserve(contents.size() + 1);
     if (info && !contents.empty()) listed.push_back(platform::MenuItem::separatorItem());
     for (const auto& full : contents) {
-      auto made = entry(tabrow::displayableName(lastComponentOf(full)), &MetaFolderItem::itemSelected);
+      auto made =
+          entry(tabrow::displayableName(lastComponentOf(full)), &MetaFolderItem::itemSelected);
       made->setRepresentedObject(full);
       // A folder may hold thousands of entries: each icon waits for its row.
       made->setImageMaker(kEntryImageSize, [full] { return imageForFileSystemItemAtPath(full); });

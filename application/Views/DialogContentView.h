@@ -30,7 +30,7 @@ class DialogContentView : public platform::View {
 inline std::shared_ptr<platform::Window> makeDialogWindow(
     const std::string& title, const std::shared_ptr<platform::View>& contentView) {
   auto window =
-      platform::Window::make(platform::Rect(platform::Point(0, 0), contentView->frame().size),
+      platform::Window::make(platform::Rect(platform::Point{0, 0}, contentView->frame().size),
                              platform::kTitledWindowMask);
   window->setTitle(title);
   window->setLevel(platform::kModalPanelWindowLevel);

@@ -126,9 +126,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     element->addInvocationToAppleScript(script);
     expectLiterals(*element, handlersAdded, expected);
     // Saved and read back, an element writes the same lines; a pause that
-    // is not above 0 is not saved and reads back as 0.
+    // is not above 0 is not saved and reads back as 0, and an empty text is
+    // not saved and reads back as none (both type nothing either way).
+    const bool emptyText = element->type() == AutoTypeElementTypeText && element->text() &&
+                           element->text()->empty();
     const bool pauseKept =
-        element->type() != AutoTypeElementTypePause || element->pauseDuration() > 0;
+        (element->type() != AutoTypeElementTypePause || element->pauseDuration() > 0) &&
+        !emptyText;
     AppleScript again;
     AutoTypeElement(element->state()).addInvocationToAppleScript(again);
     AppleScript first;

@@ -254,6 +254,17 @@ std::optional<std::string> Workspace::absolutePathForAppBundleWithIdentifier(
   return installed->bundlePath;
 }
 
+std::vector<std::string> Workspace::applicationIdentifiersOpening(
+    const std::string& typeOrScheme) const {
+  std::vector<std::string> identifiers;
+  if (typeOrScheme.empty()) return identifiers;
+  for (const auto& installed : apps().installedApplications())
+    if (std::find(installed.opens.begin(), installed.opens.end(), typeOrScheme) !=
+        installed.opens.end())
+      identifiers.push_back(installed.bundleIdentifier);
+  return identifiers;
+}
+
 bool Workspace::openFile(const std::string& path) {
   if (auto installed = apps().installedApplicationAtPath(path))
     return apps()

@@ -164,6 +164,10 @@ class Workspace {
   std::optional<std::string> absolutePathForAppBundleWithIdentifier(
       const std::string& bundleIdentifier) const;
 
+  // The installed applications that open a content type ("public.png") or
+  // an address scheme ("http"), in the desktop's order, by identifier.
+  std::vector<std::string> applicationIdentifiersOpening(const std::string& typeOrScheme) const;
+
   // Opens a file or folder with its default application; an application
   // bundle is launched. False when nothing exists at the path.
   bool openFile(const std::string& path);

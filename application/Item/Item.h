@@ -134,6 +134,9 @@ class ItemInformation {
 // of a name replaces the first.
 void registerItemClass(const ItemClass& itemClass);
 void unregisterItemClass(const std::string& name);
+// Takes a class out of the registry, built-in or not, as a program without it
+// would be; unregisterItemClass gives a built-in class its place back.
+void hideItemClass(const std::string& name);
 // The registered class of exactly that stored name; null for any other name.
 const ItemClass* itemClassNamed(const std::string& name);
 // The registered class whose items travel under that pasteboard type.

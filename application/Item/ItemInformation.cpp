@@ -56,13 +56,33 @@ void registerItemClass(const ItemClass& itemClass) {
 }
 
 void unregisterItemClass(const std::string& name) {
-  // A stand-in for a built-in class gives its place back to the class.
-  for (const auto& builtInRecord : builtInClasses())
-    if (builtInRecord->name == name) {
-      for (auto& entry : registry())
-        if (entry->name == name) entry = builtInRecord;
-      return;
-    }
+  // A stand-in for a built-in class, or a hidden built-in class, gives its
+  // place back to the class; the others keep their order.
+  const auto& builtIns = builtInClasses();
+  const bool isBuiltIn = std::any_of(builtIns.begin(), builtIns.end(),
+                                     [&](const auto& record) { return record->name == name; });
+  if (!isBuiltIn) {
+    std::erase_if(registry(), [&](const auto& entry) { return entry->name == name; });
+    return;
+  }
+  Registry rebuilt;
+  auto& classes = registry();
+  for (const auto& record : builtIns) {
+    auto found = std::find_if(classes.begin(), classes.end(),
+                              [&](const auto& entry) { return entry->name == record->name; });
+    if (record->name == name)
+      rebuilt.push_back(record);
+    else if (found != classes.end())
+      rebuilt.push_back(*found);
+  }
+  for (const auto& entry : classes)
+    if (std::none_of(builtIns.begin(), builtIns.end(),
+                     [&](const auto& record) { return record->name == entry->name; }))
+      rebuilt.push_back(entry);
+  classes = std::move(rebuilt);
+}
+
+void hideItemClass(const std::string& name) {
   std::erase_if(registry(), [&](const auto& entry) { return entry->name == name; });
 }
 

@@ -25,6 +25,8 @@ struct InstalledApplication {
   std::string iconInitials;
   bool backgroundOnly = false;
   bool uiElement = false;
+  // What it opens: content types ("public.png") and address schemes ("http").
+  std::vector<std::string> opens;
 };
 
 // The state behind a RunningApplication; guarded by the backend's mutex.

@@ -694,7 +694,7 @@ class Reader {
       const json& a = j[i];
       if (!object(a, where,
                   {"bundleIdentifier", "name", "path", "color", "initials", "backgroundOnly",
-                   "uiElement", "running", "hidden", "windows", "menus"}))
+                   "uiElement", "running", "hidden", "windows", "menus", "opens"}))
         return false;
       AppEntry entry;
       InstalledApplication& app = entry.installed;
@@ -770,6 +770,18 @@ class Reader {
       }
       if (a.contains("menus") && !menuEntries(a["menus"], where + ".menus", 0, entry.menus))
         return false;
+      if (a.contains("opens")) {
+        const json& opens = a["opens"];
+        if (!opens.is_array()) return fail(where + ".opens", "expected a list");
+        for (std::size_t o = 0; o < opens.size(); ++o) {
+          std::string kind;
+          if (!string(opens[o], where + ".opens[" + std::to_string(o) + "]", kind)) return false;
+          if (kind.empty())
+            return fail(where + ".opens[" + std::to_string(o) + "]",
+                        "expected a content type or an address scheme");
+          app.opens.push_back(std::move(kind));
+        }
+      }
       d.apps.push_back(std::move(entry));
     }
     return true;

@@ -237,6 +237,35 @@ TEST_F(SimDesktopTest, ApplicationsDeclareTheirMenusAfterTheirApplicationMenu) {
             "Preview>[About Preview, -, Hide Preview, Hide Others, Show All, -, Quit Preview]");
 }
 
+TEST_F(SimDesktopTest, ApplicationsSayWhatTheyOpenInTheDesktopsOrder) {
+  ASSERT_TRUE(sim::loadDesktop(R"({"applications": [
+      {"bundleIdentifier": "org.example.Browser", "name": "Browser", "opens": ["http", "https"]},
+      {"bundleIdentifier": "com.apple.Preview", "name": "Preview", "opens": ["public.png"]},
+      {"bundleIdentifier": "com.apple.Safari", "name": "Safari",
+       "opens": ["https", "http", "public.png"]}]})"));
+  auto& workspace = Workspace::shared();
+  using Ids = std::vector<std::string>;
+  EXPECT_EQ(workspace.applicationIdentifiersOpening("http"),
+            (Ids{"org.example.Browser", "com.apple.Safari"}));
+  EXPECT_EQ(workspace.applicationIdentifiersOpening("public.png"),
+            (Ids{"com.apple.Preview", "com.apple.Safari"}));
+  for (const char* none : {"", "HTTP", "public.jpeg"})
+    EXPECT_TRUE(workspace.applicationIdentifiersOpening(none).empty()) << none;
+
+  for (const auto& [opens, message] :
+       std::vector<std::pair<std::string, std::string>>{
+           {R"("http")", "applications[0].opens: expected a list"},
+           {R"([""])", "applications[0].opens[0]: expected a content type"},
+           {R"([7])", "applications[0].opens[0]"}}) {
+    auto result = sim::loadDesktop(
+        R"({"applications": [{"bundleIdentifier": "a.b", "name": "B", "opens": )" + opens + "}]}",
+        "test.json");
+    ASSERT_FALSE(result) << opens;
+    EXPECT_NE(result.error().description.find(message), std::string::npos)
+        << opens << "\n  gave: " << result.error().description;
+  }
+}
+
 TEST_F(SimDesktopTest, SeedingNeverReplacesFilesNorFollowsLinksOutOfHome) {
   std::filesystem::create_directories(home + "/Documents");
   std::ofstream(home + "/Documents/Mine.txt") << "the user's own";

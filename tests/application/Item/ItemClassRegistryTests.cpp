@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "Item/ApplicationItem.h"
 #include "Item/AutoTypeItem.h"
@@ -167,6 +168,22 @@ TEST_F(ItemClassRegistryTest, ALaterClassOnlyRegistersAndItsDraggedItemsDecode) 
   EXPECT_EQ(itemClassForPasteboardType("com.example.standin"), nullptr);
   EXPECT_TRUE(drags.dragContentsOfPasteboardItem(*dragged).empty());
   EXPECT_NE(itemClassNamed("SeparatorItem"), nullptr);
+}
+
+TEST_F(ItemClassRegistryTest, AHiddenBuiltInClassIsMissingUntilGivenBackInItsPlace) {
+  auto names = [] {
+    std::vector<std::string> list;
+    for (const ItemClass* record : registeredItemClasses()) list.push_back(record->name);
+    return list;
+  };
+  const auto before = names();
+  hideItemClass("FolderItem");
+  EXPECT_EQ(itemClassNamed("FolderItem"), nullptr);
+  EXPECT_EQ(itemClassForPasteboardType(FolderItem::itemClass().pasteboardType), nullptr);
+  EXPECT_EQ(std::count(names().begin(), names().end(), "FolderItem"), 0);
+  unregisterItemClass("FolderItem");
+  EXPECT_EQ(names(), before);
+  EXPECT_EQ(itemClassNamed("FolderItem"), &FolderItem::itemClass());
 }
 
 TEST_F(ItemClassRegistryTest, CustomItemMenusEndWithDecorateAfterASeparator) {

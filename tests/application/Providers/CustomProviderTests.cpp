@@ -361,6 +361,17 @@ TEST_F(CustomProviderTest, StateKeepsItsKeysAndBadValuesReadAsMissing) {
 }
 
 TEST_F(CustomProviderTest, EntriesOfMissingKindsAreKeptInTheirPlaceAndVolumesRestored) {
+  // As a build without these two kinds would have it.
+  struct Hidden {
+    Hidden() {
+      hideItemClass("WebPageItem");
+      hideItemClass("CubbyholeItem");
+    }
+    ~Hidden() {
+      unregisterItemClass("WebPageItem");
+      unregisterItemClass("CubbyholeItem");
+    }
+  } hidden;
   const PlistValue webPage = entry("WebPageItem", {{"Item Name", "Site"}, {"Address", "x"}});
   const PlistValue cubby = PlistDictionary{{kItemClassNameKey, "CubbyholeItem"}, {"Extra", 1}};
   const PlistValue volume = entry("VolumeItem", {{"Item Name", "Disk"}, {"Path", "/"}});

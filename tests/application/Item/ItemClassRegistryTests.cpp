@@ -180,7 +180,8 @@ TEST_F(ItemClassRegistryTest, AHiddenBuiltInClassIsMissingUntilGivenBackInItsPla
   hideItemClass("FolderItem");
   EXPECT_EQ(itemClassNamed("FolderItem"), nullptr);
   EXPECT_EQ(itemClassForPasteboardType(FolderItem::itemClass().pasteboardType), nullptr);
-  EXPECT_EQ(std::count(names().begin(), names().end(), "FolderItem"), 0);
+  const auto hidden = names();
+  EXPECT_EQ(std::count(hidden.begin(), hidden.end(), "FolderItem"), 0);
   unregisterItemClass("FolderItem");
   EXPECT_EQ(names(), before);
   EXPECT_EQ(itemClassNamed("FolderItem"), &FolderItem::itemClass());

@@ -170,9 +170,14 @@ std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
   for (const auto& p : pictures) total = std::trunc(total + p.size.height);
   if (total > kPreviewMaximumHeight) {
     const float factor = static_cast<float>(kPreviewMaximumHeight) / static_cast<float>(total);
-    for (auto& p : pictures)
+    for (auto& p : pictures) {
       p.size = {static_cast<double>(static_cast<float>(p.size.width) * factor),
                 static_cast<double>(static_cast<float>(p.size.height) * factor)};
+      // Kept at the size shown: a long list's full pictures would hold
+      // hundreds of megabytes for as long as the preview is cached.
+      if (p.size.width >= 1 && p.size.height >= 1)
+        if (auto smaller = p.image->scaledToSize(p.size)) p.image = smaller;
+    }
   }
   total = 0;
   double width = 0;

@@ -1,11 +1,13 @@
-// The `expect` form about named clipboards:
+// The `expect` form about named clipboards and cubbyholes:
 //   expect clipboard "NAME" holds "TEXT"|image W H ...
-// the named clipboard of that configured name holds exactly these payloads,
+// the named clipboard (else the cubbyhole) of that configured name holds
+// exactly these payloads,
 // newest first (text by its plain text, images by their size in pixels);
 // `holds` with nothing after it: the clipboard is empty.
 #include <cmath>
 
 #include "Item/ClipboardItem.h"
+#include "Item/CubbyholeItem.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Clipboard/Cubby.h"
 #include "driver/CommandTable.h"
@@ -100,36 +102,48 @@ ExpectOutcome runClipboard(Driver&, const ScriptCommand& c) {
   checkClipboard(c, &wanted);
   const std::string& name = c.words[2];
   o.expected = "clipboard " + SimEvents::quote(name) + " holds " + listed(wanted);
-  std::shared_ptr<ClipboardItem> found;
+  // What an item holds now: its list when loaded, else what it stored.
+  auto held = [](const std::optional<ClipboardItem::Contents>& loaded, const std::string& key) {
+    ClipboardItem::Contents contents;
+    if (loaded) {
+      contents = *loaded;
+    } else if (auto stored = quorvant->loadDictionaryForKey(key)) {
+      if (const auto* array = platform::find(*stored, kClipboardItemContentArrayKey);
+          array && array->array())
+        for (const auto& element : *array->array())
+          if (const auto* state = element.dictionary())
+            contents.insert(contents.begin(), Cubby::initWithSavedState(*state));
+    }
+    return contents;
+  };
+  std::optional<ClipboardItem::Contents> contents;
   std::string names;
-  if (quorvant)
+  if (quorvant) {
     for (const auto& item : quorvant->registeredItemsOfType(kItemTypeClipboard))
       if (auto clipboard = std::dynamic_pointer_cast<ClipboardItem>(item)) {
         const std::string itemName = clipboard->configuration()->name().value_or("");
-        if (itemName == name && !found) found = clipboard;
+        if (itemName == name && !contents)
+          contents = held(clipboard->contents(), clipboard->dictionaryKey());
         names += (names.empty() ? "" : ", ") + SimEvents::quote(itemName);
       }
-  if (!found) {
-    o.found = "no named clipboard " + SimEvents::quote(name) +
-              " (named clipboards: " + (names.empty() ? "none" : names) + ")";
+    for (const auto& item : quorvant->registeredItemsOfType(kItemTypeCubbyhole))
+      if (auto cubbyhole = std::dynamic_pointer_cast<CubbyholeItem>(item)) {
+        const std::string itemName = cubbyhole->cubbyholeName().value_or("");
+        if (itemName == name && !contents)
+          contents = held(cubbyhole->contents(), cubbyhole->dictionaryKey());
+        names += (names.empty() ? "" : ", ") + SimEvents::quote(itemName);
+      }
+  }
+  if (!contents) {
+    o.found = "no named clipboard or cubbyhole " + SimEvents::quote(name) +
+              " (named clipboards and cubbyholes: " + (names.empty() ? "none" : names) + ")";
     return o;
   }
-  // What the item holds now: its list when loaded, else what it stored.
-  ClipboardItem::Contents contents;
-  if (found->contents()) {
-    contents = *found->contents();
-  } else if (auto stored = quorvant->loadDictionaryForKey(found->dictionaryKey())) {
-    if (const auto* array = platform::find(*stored, kClipboardItemContentArrayKey);
-        array && array->array())
-      for (const auto& element : *array->array())
-        if (const auto* state = element.dictionary())
-          contents.insert(contents.begin(), Cubby::initWithSavedState(*state));
-  }
-  std::vector<std::string> held;
-  for (const auto& cubby : contents)
-    if (cubby) held.push_back(describe(*cubby));
-  o.found = "clipboard " + SimEvents::quote(name) + " holds " + listed(held);
-  o.held = held == wanted;
+  std::vector<std::string> found;
+  for (const auto& cubby : *contents)
+    if (cubby) found.push_back(describe(*cubby));
+  o.found = "clipboard " + SimEvents::quote(name) + " holds " + listed(found);
+  o.held = found == wanted;
   return o;
 }
 
@@ -137,8 +151,8 @@ ExpectOutcome runClipboard(Driver&, const ScriptCommand& c) {
 
 void addNamedClipboardExpectations(CommandTable& table) {
   table.add(ExpectEntry{"clipboard", "\"NAME\" holds \"TEXT\"|image W H ...",
-                        "the named clipboard of that name holds exactly these payloads, newest "
-                        "first (nothing after holds: it is empty)",
+                        "the named clipboard (else the cubbyhole) of that name holds exactly "
+                        "these payloads, newest first (nothing after holds: it is empty)",
                         [](const ScriptCommand& c) { return checkClipboard(c); }, runClipboard});
 }
 

@@ -7,6 +7,7 @@
 
 #include "FuzzApplication.h"
 #include "Item/ClipboardItem.h"
+#include "Item/CubbyholeItem.h"
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
 #include "platform/Clock.h"
@@ -53,6 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         std::abort();
       if (clipboard->contents()) std::abort();
+    }
+    // A cubbyhole shows one of its three pictures and reads no payloads.
+    if (auto cubbyhole = std::dynamic_pointer_cast<CubbyholeItem>(item)) {
+      if (cubbyhole->variant() < 1 || cubbyhole->variant() > 3) std::abort();
+      if (cubbyhole->contents()) std::abort();
     }
   }
   return 0;

@@ -56,6 +56,27 @@ void drawTextClipping(GraphicsContext& gc, Size s) {
   gc.strokeRect(Rect(6 * u, 6 * u, 116 * u, 108 * u));
 }
 
+// A wooden cubbyhole with two shelves; a full one holds papers whose tint
+// tells the three variants apart.
+void drawCubbyhole(GraphicsContext& gc, Size s, int variant) {
+  const double u = s.width / 128;
+  gc.setColor(Color{0.55, 0.36, 0.2, 1});
+  gc.addRoundedRect(Rect(12 * u, 16 * u, 104 * u, 100 * u), 6 * u);
+  gc.fillPath();
+  gc.setColor(Color{0.28, 0.17, 0.09, 1});
+  for (int shelf = 0; shelf < 2; ++shelf)
+    gc.fillRect(Rect(20 * u, (24 + shelf * 46) * u, 88 * u, 38 * u));
+  if (variant == 0) return;
+  const Color tints[] = {Color{0.98, 0.98, 0.96, 1}, Color{0.99, 0.93, 0.62, 1},
+                         Color{0.74, 0.86, 0.99, 1}};
+  gc.setColor(tints[(variant - 1) % 3]);
+  for (int shelf = 0; shelf < 2; ++shelf)
+    for (int sheet = 0; sheet < 3; ++sheet)
+      gc.fillRect(Rect((26 + sheet * 3) * u, (34 + shelf * 46 + sheet * 4) * u, 76 * u, 4 * u));
+  gc.setColor(Color{0.6, 0.6, 0.64, 1});
+  gc.fillRect(Rect(26 * u, (34 + 46 + 12) * u, 76 * u, 1 * u));
+}
+
 }  // namespace
 
 void registerClipboardImages(const NamedImageAdder& add) {
@@ -64,6 +85,11 @@ void registerClipboardImages(const NamedImageAdder& add) {
   add("TextClippingIcon", Size{128, 128}, drawTextClipping);
   add("ClipboardIconEmpty", Size{128, 128},
       [](GraphicsContext& gc, Size s) { drawClipboard(gc, s, false, nullptr); });
+  add("EmptyCubbyhole", Size{128, 128},
+      [](GraphicsContext& gc, Size s) { drawCubbyhole(gc, s, 0); });
+  for (int variant = 1; variant <= 3; ++variant)
+    add("Cubbyhole" + std::to_string(variant), Size{128, 128},
+        [variant](GraphicsContext& gc, Size s) { drawCubbyhole(gc, s, variant); });
 }
 
 std::string exampleClipboardTextFlatRTFD() {

@@ -50,13 +50,6 @@ std::string extensionOf(const std::string& name) {
   return name.substr(dot + 1);
 }
 
-bool carriesMark(const platform::PasteboardItem& item) {
-  for (const auto& type : item.types())
-    if (type == platform::kPasteboardTypeConcealed || type == platform::kPasteboardTypeTransient)
-      return true;
-  return false;
-}
-
 bool hasClipExtension(const std::string& name) {
   const std::string extension = extensionOf(name);
   return extension == TextClipExtension || extension == ImageClipExtension ||
@@ -277,7 +270,7 @@ void ClipboardManager::captureCurrentClipboardContents() {
   bool wroteFile = false;
   for (const auto& item : clipboard_->pasteboardItems()) {
     // Passwords and passing content are not for the history.
-    if (carriesMark(*item)) continue;
+    if (pasteboardItemCarriesMark(*item)) continue;
     auto cubby = Cubby::cubbyWithPasteboardItem(*item);
     // A payload without a type has an empty saved state: nothing to keep.
     if (!cubby || !cubby->type()) continue;
@@ -595,4 +588,11 @@ void ClipboardManager::restoreClipboardContents() {
   clipboard_->clearContents();
   for (const auto& cubby : savedClipboardContents_) cubby->addToPasteboard(*clipboard_);
   synchronizeWithClipboard();
+}
+
+bool pasteboardItemCarriesMark(const platform::PasteboardItem& item) {
+  for (const auto& type : item.types())
+    if (type == platform::kPasteboardTypeConcealed || type == platform::kPasteboardTypeTransient)
+      return true;
+  return false;
 }

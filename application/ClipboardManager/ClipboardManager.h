@@ -22,6 +22,7 @@ class Timer;
 namespace platform {
 class Image;
 class Pasteboard;
+class PasteboardItem;
 }  // namespace platform
 
 // Clip types, also bit masks of several.
@@ -43,6 +44,10 @@ inline constexpr std::int64_t kMinimumHistoryCountPerClipType = 30;
 inline constexpr std::size_t kMaximumClipPayloadBytes = 64u << 20;
 inline const std::string kClipboardPollTimerName = "Clipboard Manager Pasteboard Poll";
 inline const std::string kTextClippingIconImageName = "TextClippingIcon";
+
+// Whether the item is marked as a password or as passing content: never
+// kept in any history.
+bool pasteboardItemCarriesMark(const platform::PasteboardItem& item);
 
 class ClipboardManagerClient {
  public:

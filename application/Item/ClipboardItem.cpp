@@ -5,6 +5,7 @@
 
 #include "Item/ClipItem.h"
 #include "Item/ItemView.h"
+#include "Item/StoredCubbies.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/DragItem.h"
 #include "common/Clipboard/Cubby.h"
@@ -201,38 +202,9 @@ std::string ClipboardItem::dictionaryKey() const {
 
 void ClipboardItem::loadContents() {
   if (contents_) return;
-  contents_.emplace();
-  if (quorvant)
-    if (auto stored = quorvant->loadDictionaryForKey(dictionaryKey())) {
-      bool leftOut = false;
-      const auto* array = platform::find(*stored, kClipboardItemContentArrayKey);
-      if (array && array->array()) {
-        for (const auto& element : *array->array()) {
-          const auto* saved = element.dictionary();
-          auto cubby = saved ? Cubby::initWithSavedState(*saved) : nullptr;
-          if (!cubby) {
-            leftOut = true;
-            continue;
-          }
-          // What was stored stays, whatever its size.
-          contents_->insert(contents_->begin(), cubby);
-          contentCount_ = contents_->size();
-        }
-      } else {
-        leftOut = true;
-      }
-      // Payloads it could not read are kept aside before a save drops them.
-      if (leftOut)
-        if (auto path = quorvant->savedObjectPathWithKey(dictionaryKey()))
-          platform::markStoredFileDamaged(*path, "named clipboard",
-                                          "payloads were left out");
-    }
-  std::weak_ptr<ClipboardItem> weak = weakSelf();
-  platform::RunLoop::main().enqueue(
-      [weak] {
-        if (auto item = weak.lock()) item->releaseContents();
-      },
-      kReleaseContentsDelay);
+  contents_ = StoredCubbies::load(dictionaryKey(), "named clipboard").value_or(Contents{});
+  if (!contents_->empty()) contentCount_ = contents_->size();
+  StoredCubbies::releaseContentsLater(self());
 }
 
 void ClipboardItem::releaseContents() {
@@ -240,19 +212,7 @@ void ClipboardItem::releaseContents() {
 }
 
 bool ClipboardItem::saveContents() {
-  platform::PlistArray array;
-  if (contents_) {
-    array.reserve(contents_->size());
-    // Oldest first, as stored.
-    for (auto it = contents_->rbegin(); it != contents_->rend(); ++it)
-      if (*it) array.push_back((*it)->state());
-  }
-  const bool saved =
-      quorvant && quorvant->saveDictionary({{kClipboardItemContentArrayKey, std::move(array)}},
-                                           dictionaryKey());
-  if (!saved && quorvant)
-    quorvant->displayMessage("Unable to save Clipboard contents.", "Save Failure");
-  return saved;
+  return StoredCubbies::save(contents_.value_or(Contents{}), dictionaryKey(), "Clipboard");
 }
 
 void ClipboardItem::clearContents() {
@@ -263,7 +223,7 @@ void ClipboardItem::clearContents() {
 void ClipboardItem::addCubbyToContents(const std::shared_ptr<Cubby>& cubby, bool withSave) {
   loadContents();
   if (!cubby) return;
-  if (cubby->data() && cubby->data()->size() > kClipboardItemMaximumPayloadSize) {
+  if (!StoredCubbies::acceptsPayload(*cubby)) {
     platform::logFormat("Clipboard %@: a payload of %@ bytes is too large to keep",
                         configuration_->name().value_or(kClipboardItemName),
                         std::to_string(cubby->data()->size()));
@@ -410,21 +370,7 @@ void ClipboardItem::updateIconWithAnimate(bool animate) {
     if (const auto& shown = view()) shown->setAlphaValue(1.0);
     return;
   }
-  std::weak_ptr<ClipboardItem> weak = weakSelf();
-  platform::RunLoop::main().enqueue(
-      [weak] {
-        auto item = weak.lock();
-        if (item && item->view()) platform::animator(item->view()).setAlphaValue(0.0);
-      },
-      kIconFadeOutDelay);
-  platform::RunLoop::main().enqueue(
-      [weak, image] {
-        auto item = weak.lock();
-        if (!item) return;
-        item->setImage(image);
-        if (item->view()) platform::animator(item->view()).setAlphaValue(1.0);
-      },
-      kIconFadeInDelay);
+  StoredCubbies::fadeToImage(self(), [image](Item&) { return image; });
 }
 
 // ---------------------------------------------------------------- pop-up

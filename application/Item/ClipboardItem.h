@@ -15,6 +15,7 @@
 
 #include "ClipboardItemWindowController/ClipboardItemConfiguration.h"
 #include "Item/CustomItem.h"
+#include "Item/StoredCubbies.h"
 #include "TabRow/DragAndDrop.h"
 #include "platform/Pasteboard.h"
 
@@ -25,25 +26,25 @@ inline const std::string kClipboardItemContentCountKey = "ContentCount";
 inline const std::string kClipboardItemDefaultClipActionKey = "ClipboardItemDefaultClipAction";
 inline const std::string kClipboardItemNameKey = "ClipboardItemName";
 // The one key of the stored contents.
-inline const std::string kClipboardItemContentArrayKey = "ContentArray";
+inline const std::string& kClipboardItemContentArrayKey = StoredCubbies::kContentArrayKey;
 // The user default set once the multiple-items warning was shown.
 inline const std::string kCopyMultipleWarningHasBeenIssuedKey = "CopyMultipleWarningHasBeenIssued";
 
 // Payloads larger than this are not taken: the store must read them back.
-inline constexpr std::size_t kClipboardItemMaximumPayloadSize = 64u << 20;
+inline constexpr std::size_t kClipboardItemMaximumPayloadSize = StoredCubbies::kMaximumPayloadSize;
 
 class ClipboardItem : public CustomItem, public DragAndDropReceiver {
  public:
   using Contents = std::vector<std::shared_ptr<Cubby>>;
 
   // Delays, in seconds.
-  static constexpr double kReleaseContentsDelay = 30.0;
-  static constexpr double kIconFadeOutDelay = 0.2;
-  static constexpr double kIconFadeInDelay = 0.7;
+  static constexpr double kReleaseContentsDelay = StoredCubbies::kReleaseContentsDelay;
+  static constexpr double kIconFadeOutDelay = StoredCubbies::kIconFadeOutDelay;
+  static constexpr double kIconFadeInDelay = StoredCubbies::kIconFadeInDelay;
   static constexpr double kPopUpDelay = 0.5;
   static constexpr double kModifierRetryInterval = 0.1;
   static constexpr double kPasteInterval = 0.5;
-  static constexpr double kDocumentPasteDelay = 0.5;
+  static constexpr double kDocumentPasteDelay = StoredCubbies::kDocumentPasteDelay;
   // Shift, Control, Option and Command; Caps Lock does not hold an action.
   static constexpr std::uint64_t kHeldModifiersMask = 0x1E0000;
   // The drags a named clipboard takes: file URLs, text, images and clips.

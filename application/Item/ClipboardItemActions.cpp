@@ -8,7 +8,6 @@
 #include "Item/ClipboardItem.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
-#include "common/AppleScript/AppleScript.h"
 #include "common/Clipboard/Cubby.h"
 #include "platform/Clock.h"
 #include "platform/FlatRtfd.h"
@@ -174,8 +173,7 @@ void ClipboardItem::paste() {
     clearSystemClipboard();
     addCubbyToClipboard(cubby);
     if (quorvant) quorvant->invokePasteCommand();
-    auto& loop = platform::RunLoop::main();
-    loop.runUntil(platform::clock().now() + kPasteInterval, loop.currentMode());
+    StoredCubbies::runFor(kPasteInterval);
   }
   releaseContents();
   if (manager) {
@@ -355,16 +353,10 @@ void ClipboardItem::documentSelected() {
 }
 
 void ClipboardItem::createDocumentWithContents() {
-  AppleScript script(
-      "tell application \"TextEdit\"\r  activate\r  make new document at the beginning of "
-      "documents\rend tell\r");
-  (void)script.execute();
   std::weak_ptr<ClipboardItem> weak = weakSelf();
-  platform::RunLoop::main().enqueue(
-      [weak] {
-        if (auto item = weak.lock()) item->paste();
-      },
-      kDocumentPasteDelay);
+  StoredCubbies::createTextEditDocumentThen([weak] {
+    if (auto item = weak.lock()) item->paste();
+  });
 }
 
 void ClipboardItem::menuTrackingDidFinish(const std::shared_ptr<platform::Menu>&) {

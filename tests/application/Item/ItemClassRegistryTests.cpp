@@ -5,6 +5,7 @@
 #include "Item/AutoTypeItem.h"
 #include "Item/ClipItem.h"
 #include "Item/ClipboardItem.h"
+#include "Item/CubbyholeItem.h"
 #include "Item/MetaFolderItem.h"
 #include "Item/CustomItem.h"
 #include "Item/FileItem.h"
@@ -99,6 +100,9 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
        "com.velmora.quorvant.autotype", "DragContentsAutoType"},
       {"MetaFolderItem", "Meta-Folder", MetaFolderItem::information(), "", kItemTypeMetaFolder,
        true, "com.velmora.quorvant.metafolder", "DragContentsMetaFolder"},
+      // No menu makes an empty cubbyhole.
+      {"CubbyholeItem", "Cubbyhole", CubbyholeItem::information(), "", kItemTypeCubbyhole, false,
+       "com.velmora.quorvant.cubbyhole", "DragContentsCubbyhole"},
   };
   std::vector<std::string> registered;
   for (const ItemClass* record : registeredItemClasses()) registered.push_back(record->name);

@@ -1,0 +1,657 @@
+// The cubbyhole: variants, name and saved state, its stored payloads (oldest
+// first on disk, newest first in memory, let go 30 s after a load), icon,
+// configure menu, recording of the clipboard, the preview and its actions.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "../AppFixture.h"
+#include "Item/CubbyholeItem.h"
+#include "Quorvant/Quorvant.h"
+#include "common/Clipboard/Cubby.h"
+#include "common/Timer.h"
+#include "platform/KeyCodes.h"
+#include "platform/Pasteboard.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimAppTexts.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::shared_ptr<Cubby> textCubby(const std::string& text) {
+  return std::make_shared<Cubby>("public.utf8-plain-text", PlistData(text.begin(), text.end()));
+}
+
+std::shared_ptr<Cubby> imageCubby(Size size) {
+  auto png = Image::make(size)->pngData();
+  return std::make_shared<Cubby>("public.png", PlistData(png->begin(), png->end()));
+}
+
+using Texts = std::vector<std::string>;
+
+class CubbyholeTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    installApplication("com.apple.TextEdit", "TextEdit");
+    launch();
+    advance(7);
+    ASSERT_TRUE(sim::SimWorkspace::shared().launch("com.apple.TextEdit"));
+    ASSERT_TRUE(sim::SimWorkspace::shared().activate("com.apple.TextEdit"));
+    advance(1);
+    sim::SimEvents::shared().clear();
+  }
+  void TearDown() override {
+    RunLoop::main().setIdleHandler(nullptr);
+    AppTest::TearDown();
+  }
+  // A new cubbyhole holding the texts, the last one newest.
+  std::shared_ptr<CubbyholeItem> holding(const Texts& oldestFirst) {
+    auto item = CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32));
+    Contents cubbies;
+    for (const auto& text : oldestFirst) cubbies.push_back(textCubby(text));
+    if (!cubbies.empty()) item->addCubbiesToCubbyhole(cubbies);
+    advance(1);  // the fades
+    sim::SimEvents::shared().clear();
+    return item;
+  }
+  using Contents = CubbyholeItem::Contents;
+  static void copyTexts(const Texts& texts) {
+    auto pasteboard = Pasteboard::general();
+    pasteboard->clearContents();
+    std::vector<std::shared_ptr<PasteboardWriting>> writers;
+    for (const auto& text : texts) writers.push_back(textCubby(text));
+    if (!writers.empty()) pasteboard->writeObjects(writers);
+  }
+  static Texts pasteboardTexts() {
+    Texts texts;
+    for (const auto& item : Pasteboard::general()->pasteboardItems())
+      texts.push_back(item->stringForType("public.utf8-plain-text").value_or("?"));
+    return texts;
+  }
+  static Texts texts(const Contents& contents) {
+    Texts out;
+    for (const auto& cubby : contents) out.emplace_back(cubby->data()->begin(), cubby->data()->end());
+    return out;
+  }
+  static Texts heldTexts(CubbyholeItem& item) {
+    item.loadContents();
+    return texts(*item.contents());
+  }
+  std::string storePath(const CubbyholeItem& item) const {
+    return applicationSupportDirectory() + "/Quorvant/Data/" + item.dictionaryKey();
+  }
+  // The stored list's texts, in file order.
+  Texts storedTexts(const CubbyholeItem& item) const {
+    Texts out;
+    auto value = readPlistFile(storePath(item));
+    if (!value || !value->dictionary()) return {"<none>"};
+    const auto* array = find(*value->dictionary(), "ContentArray");
+    if (!array || !array->array()) return {"<no array>"};
+    for (const auto& entry : *array->array()) {
+      auto cubby = Cubby::initWithSavedState(*entry.dictionary());
+      out.emplace_back(cubby->data()->begin(), cubby->data()->end());
+    }
+    return out;
+  }
+  // Notices shown since the last call.
+  Texts shownNotices() {
+    advance(0.6);
+    auto shown = sim::SimEvents::shared().textsOfKind("notice");
+    sim::SimEvents::shared().clear();
+    return shown;
+  }
+  static std::vector<std::string> titles(const std::vector<std::shared_ptr<MenuItem>>& entries,
+                                         bool enabledOnly) {
+    std::vector<std::string> out;
+    for (const auto& entry : entries)
+      if (!entry->isSeparatorItem() && (!enabledOnly || entry->isEnabled()))
+        out.push_back(entry->title());
+    return out;
+  }
+  static std::shared_ptr<MenuItem> entryTitled(
+      const std::vector<std::shared_ptr<MenuItem>>& entries, const std::string& title) {
+    for (const auto& entry : entries)
+      if (entry->title() == title) return entry;
+    return nullptr;
+  }
+};
+
+TEST_F(CubbyholeTest, NewOnesTakeTheVariantsInTurnAndKeepThemInTheirState) {
+  CubbyholeItem::restartIconVariants();
+  std::vector<std::uint64_t> variants;
+  for (int i = 0; i < 4; ++i) {
+    auto item = CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32));
+    variants.push_back(item->variant());
+    EXPECT_EQ(item->name(), "Cubbyhole");
+    EXPECT_EQ(item->imageName(), "EmptyCubbyhole");
+    EXPECT_EQ(item->actionToTakeWhenSelected(), "copyCubbyholeToClipboardSelected:");
+    EXPECT_EQ(item->type(), 9);
+    auto restored = CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32), item->state());
+    EXPECT_EQ(restored->variant(), item->variant());
+  }
+  EXPECT_EQ(variants, (std::vector<std::uint64_t>{2, 3, 1, 2}));
+  EXPECT_EQ(CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32))->writableTypesForPasteboard(),
+            std::vector<std::string>{"com.velmora.quorvant.cubbyhole"});
+}
+
+TEST_F(CubbyholeTest, StatesWithMissingOrWrongValuesReadAsDefaults) {
+  struct Case {
+    const char* what;
+    PlistDictionary state;
+    std::uint64_t variant, count, limit;
+    std::optional<std::string> name;  // the item name
+    std::string image;
+  } cases[] = {
+      {"whole", {{"Item Unique ID", "a"}, {"IconVariant", 3}, {"ContentCount", 2},
+                 {"kCubbyholeItemClipboardHistoryCountToCapture", 50},
+                 {"CubbyholeItemNameKey", "Notes"},
+                 {"ActionToTakeWhenSelected", "pasteCubbyholeSelected:"}},
+       3, 2, 50, "Notes (Paste Cubbyhole)", "Cubbyhole3"},
+      {"nothing", {}, 1, 0, 0, std::nullopt, "EmptyCubbyhole"},
+      {"wrong kinds",
+       {{"IconVariant", "2"}, {"ContentCount", PlistArray{}},
+        {"kCubbyholeItemClipboardHistoryCountToCapture", true}, {"CubbyholeItemNameKey", 5},
+        {"ActionToTakeWhenSelected", 7}, {"Item Name", "kept"}},
+       1, 0, 0, "kept", "EmptyCubbyhole"},
+      {"out of range", {{"IconVariant", 9}, {"ContentCount", -4}, {"Item Name", "kept"},
+                        {"ActionToTakeWhenSelected", "terminate:"}},
+       1, 0, 0, "kept", "EmptyCubbyhole"},
+      {"variant 0 with contents", {{"IconVariant", 0}, {"ContentCount", 1}}, 1, 1, 0,
+       std::nullopt, "Cubbyhole1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto item = CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32), c.state);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->variant(), c.variant);
+    EXPECT_EQ(item->contentCount(), c.count);
+    EXPECT_EQ(item->clipboardHistoryCountToCapture(), c.limit);
+    EXPECT_EQ(item->name(), c.name);
+    EXPECT_EQ(item->imageName(), c.image);
+    EXPECT_EQ(item->clipboardPollTimer() != nullptr, c.limit > 0);
+    // An unknown action is never run by its name.
+    item->invoke();
+    advance(0.1);
+  }
+  auto plain = CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32), {});
+  const PlistDictionary state = plain->state();
+  EXPECT_EQ(find(state, "CubbyholeItemNameKey"), nullptr) << "left out when none";
+  EXPECT_EQ(find(state, "ActionToTakeWhenSelected"), nullptr);
+  EXPECT_EQ(find(state, "ContentCount")->asInteger(), 0);
+}
+
+TEST_F(CubbyholeTest, TheNameShowsTheClickActionAndTheUsersName) {
+  auto item = CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32));
+  const std::pair<long, const char*> cases[] = {
+      {2, "Cubbyhole (Paste Cubbyhole)"},        {0, "Cubbyhole (New Document)"},
+      {3, "Cubbyhole (Swap with Clipboard)"},    {6, "Cubbyhole (Copy Cubbyhole to Clipboard)"},
+      {7, "Cubbyhole (Copy Clipboard to Cubbyhole)"}, {8, "Cubbyhole (Copy Clipboard to Cubbyhole)"},
+      {-1, "Cubbyhole (Copy Clipboard to Cubbyhole)"}};
+  for (const auto& [index, name] : cases) {
+    item->setActionToTakeWhenSelected(index);
+    EXPECT_EQ(item->name(), name) << index;
+  }
+  item->setActionToTakeWhenSelected(2);
+  play({[] {
+    sim::SimInput::shared().typeText("Notes");
+    key(kVK_Return);
+  }});
+  item->changeCubbyholeNameSelected(nullptr);
+  EXPECT_EQ(item->name(), "Notes (Paste Cubbyhole)");
+  play({[] { sim::SimInput::shared().queueAnswer("Cancel"); }});
+  item->changeCubbyholeNameSelected(nullptr);
+  EXPECT_EQ(item->cubbyholeName(), "Notes");
+  EXPECT_EQ(item->name(), "Notes (Paste Cubbyhole)");
+}
+
+TEST_F(CubbyholeTest, PayloadsAreStoredOldestFirstAndLetGoThirtySecondsAfterALoad) {
+  auto item = holding({"a", "b"});
+  item->addCubbiesToCubbyhole({textCubby("c")});
+  EXPECT_EQ(storedTexts(*item), (Texts{"a", "b", "c"}));
+  EXPECT_EQ(fs::status(storePath(*item)).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  advance(31);
+  EXPECT_FALSE(item->contents());
+  item->loadContents();
+  EXPECT_EQ(texts(*item->contents()), (Texts{"c", "b", "a"}));
+  advance(20);
+  item->loadContents();  // use does not extend the 30 s
+  advance(9.9);
+  EXPECT_TRUE(item->contents());
+  advance(0.2);
+  EXPECT_FALSE(item->contents());
+  EXPECT_EQ(item->contentCount(), 3u) << "the count outlives the list";
+  EXPECT_EQ(heldTexts(*item), (Texts{"c", "b", "a"}));
+
+  // A restored one reads its own entry; a missing one loads empty.
+  auto restored = CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32), item->state());
+  EXPECT_EQ(heldTexts(*restored), (Texts{"c", "b", "a"}));
+  PlistDictionary other = item->state();
+  other["Item Unique ID"] = "elsewhere";
+  auto missing = CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32), other);
+  EXPECT_EQ(heldTexts(*missing), Texts{});
+  EXPECT_EQ(missing->contentCount(), 3u) << "kept until the next addition";
+
+  // A duplicate carries a copy under its own key; removal deletes the entry.
+  auto copy = std::dynamic_pointer_cast<CubbyholeItem>(item->duplicate());
+  ASSERT_TRUE(copy);
+  EXPECT_NE(copy->dictionaryKey(), item->dictionaryKey());
+  EXPECT_EQ(storedTexts(*copy), (Texts{"a", "b", "c"}));
+  EXPECT_FALSE(copy->contents());
+  copy->willBeRemovedFromTabBar();
+  EXPECT_FALSE(fs::exists(storePath(*copy)));
+  EXPECT_TRUE(fs::exists(storePath(*item)));
+}
+
+TEST_F(CubbyholeTest, ADraggedOneIsMadeFromItsStateAndReadsTheSameEntry) {
+  auto item = holding({"a", "b"});
+  item->setActionToTakeWhenSelected(2);
+  const ItemClass* record = itemClassForPasteboardType("com.velmora.quorvant.cubbyhole");
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->name, "CubbyholeItem");
+  EXPECT_FALSE(record->initWithFrame) << "no menu makes an empty one";
+  auto carried = item->pasteboardPropertyListForType("com.velmora.quorvant.cubbyhole");
+  ASSERT_TRUE(carried && carried->dictionary());
+  auto made = std::dynamic_pointer_cast<CubbyholeItem>(
+      record->initWithFrameSavedState(Rect(0, 0, 32, 32), *carried->dictionary()));
+  ASSERT_TRUE(made);
+  EXPECT_EQ(made->name(), "Cubbyhole (Paste Cubbyhole)");
+  EXPECT_EQ(heldTexts(*made), (Texts{"b", "a"}));
+}
+
+TEST_F(CubbyholeTest, UndecodablePayloadsAreSkippedAndTheEntryKeptAside) {
+  auto item = holding({"kept"});
+  const std::string path = storePath(*item);
+  PlistArray entries{PlistValue("not a payload"),
+                     PlistValue(textCubby("kept")->state())};
+  ASSERT_TRUE(writePlistFile(path, PlistValue(PlistDictionary{{"ContentArray", entries}})));
+  item->releaseContents();
+  EXPECT_EQ(heldTexts(*item), Texts{"kept"});
+  item->addCubbiesToCubbyhole({textCubby("new")});
+  EXPECT_TRUE(fs::exists(path + ".damaged"));
+  EXPECT_EQ(storedTexts(*item), (Texts{"kept", "new"}));
+}
+
+TEST_F(CubbyholeTest, TheIconFadesBetweenEmptyAndTheVariantsPicture) {
+  auto item = CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32),
+                                           PlistDictionary{{"IconVariant", 2}});
+  EXPECT_EQ(item->imageName(), "EmptyCubbyhole");
+  item->addCubbiesToCubbyhole({textCubby("x")});
+  EXPECT_EQ(item->imageName(), "Cubbyhole2");
+  advance(0.3);
+  EXPECT_EQ(item->view()->alphaValue(), 0.0) << "faded out at 0.2 s";
+  advance(0.5);
+  EXPECT_EQ(item->view()->alphaValue(), 1.0) << "back at 0.7 s";
+  item->clearCubbyhole();  // asks: nothing answered, Cancel is the default
+  EXPECT_EQ(item->imageName(), "Cubbyhole2");
+  play({[] { sim::SimInput::shared().queueAnswer("Clear Cubbyhole"); }});
+  item->clearCubbyhole();
+  EXPECT_EQ(item->imageName(), "EmptyCubbyhole");
+  EXPECT_EQ(item->contentCount(), 0u);
+}
+
+TEST_F(CubbyholeTest, TheMenuEnablesWhatTheContentsClipboardAndRecordingAllow) {
+  const std::vector<std::string> always = {"Change Cubbyhole Name...", "Add Text to Cubbyhole...",
+                                           "Action to Take when Selected",
+                                           "Record Clipboard History"};
+  const std::vector<std::string> all = {
+      "Copy Cubbyhole to Clipboard",    "Add Cubbyhole to Clipboard",
+      "Copy Clipboard to Cubbyhole",    "Add Clipboard to Cubbyhole",
+      "Paste Cubbyhole",                "Clear Cubbyhole",
+      "New Document with Cubbyhole...", "Change Cubbyhole Name...",
+      "Add Text to Cubbyhole...",       "Action to Take when Selected",
+      "Record Clipboard History"};
+  auto ours = [](std::vector<std::string> titles) {
+    titles.resize(std::min<std::size_t>(titles.size(), 11));
+    return titles;
+  };
+  Pasteboard::general()->clearContents();
+  auto empty = holding({});
+  auto entries = empty->configureMenuItems();
+  EXPECT_EQ(ours(titles(entries, false)), all);
+  auto enabled = titles(entries, true);
+  enabled.resize(4);
+  EXPECT_EQ(enabled, always);
+
+  copyTexts({"x"});
+  auto full = holding({"a"});
+  full->releaseContents();
+  entries = full->configureMenuItems();
+  EXPECT_FALSE(full->contents()) << "the menu works from the count";
+  EXPECT_EQ(ours(titles(entries, true)), all);
+  auto submenu = entryTitled(entries, "Action to Take when Selected")->submenu();
+  ASSERT_TRUE(submenu);
+  EXPECT_EQ(submenu->title(), "ActionMenu");
+  EXPECT_EQ(titles(submenu->items(), true),
+            (std::vector<std::string>(all.begin(), all.begin() + 7)));
+  std::vector<std::string> on;
+  for (const auto& e : submenu->items())
+    if (e->state() == kOnState) on.push_back(e->title());
+  EXPECT_EQ(on, std::vector<std::string>{"Copy Cubbyhole to Clipboard"});
+  auto record = entryTitled(entries, "Record Clipboard History");
+  EXPECT_EQ(record->state(), kOffState);
+  std::vector<std::pair<std::string, long>> limits;
+  for (const auto& e : record->submenu()->items())
+    limits.emplace_back(e->isSeparatorItem() ? "-" : e->title(), e->tag());
+  EXPECT_EQ(limits, (std::vector<std::pair<std::string, long>>{
+                        {"50 Items", 50}, {"100 Items", 100}, {"250 Items", 250}, {"-", 0},
+                        {"Do Not Record History", 0}}));
+  EXPECT_EQ(record->submenu()->title(), "QuorvantSubMenu");
+
+  // Recording disables what would feed the clipboard back in.
+  entryTitled(record->submenu()->items(), "100 Items")->action()(
+      entryTitled(record->submenu()->items(), "100 Items"));
+  entries = full->configureMenuItems();
+  const std::vector<std::string> forbidden = {"Add Cubbyhole to Clipboard",
+                                              "Copy Clipboard to Cubbyhole",
+                                              "Add Clipboard to Cubbyhole"};
+  for (const auto& title : forbidden) {
+    EXPECT_FALSE(entryTitled(entries, title)->isEnabled()) << title;
+    EXPECT_FALSE(
+        entryTitled(entryTitled(entries, "Action to Take when Selected")->submenu()->items(),
+                    title)
+            ->isEnabled())
+        << title;
+  }
+  EXPECT_TRUE(entryTitled(entries, "Copy Cubbyhole to Clipboard")->isEnabled());
+  EXPECT_EQ(entryTitled(entries, "Record Clipboard History")->state(), kOnState);
+
+  // The swap has no entry: nothing is checked.
+  full->setActionToTakeWhenSelected(3);
+  submenu = entryTitled(full->configureMenuItems(), "Action to Take when Selected")->submenu();
+  for (const auto& e : submenu->items()) EXPECT_EQ(e->state(), kOffState) << e->title();
+  // Choosing from the submenu stores the entry's action.
+  auto paste = entryTitled(submenu->items(), "Paste Cubbyhole");
+  paste->action()(paste);
+  EXPECT_EQ(full->actionToTakeWhenSelected(), "pasteCubbyholeSelected:");
+}
+
+TEST_F(CubbyholeTest, RecordingKeepsAtMostTheLimitAndNeverItsOwnWrites) {
+  auto item = holding({});
+  Contents fifty;
+  for (int i = 0; i < 50; ++i) fifty.push_back(textCubby("old" + std::to_string(i)));
+  item->addCubbiesToCubbyhole(fifty);
+  item->setEnableClipboardHistory(true, 50);
+  ASSERT_TRUE(item->clipboardPollTimer());
+  advance(1);
+  EXPECT_EQ(item->contentCount(), 50u) << "the clipboard as it was is the starting point";
+  copyTexts({"new"});
+  advance(0.5);
+  EXPECT_EQ(item->contentCount(), 50u);
+  auto held = heldTexts(*item);
+  EXPECT_EQ(held.front(), "new");
+  EXPECT_EQ(held.back(), "old1") << "the oldest went";
+
+  // A lowered limit applies at the next addition.
+  item->setEnableClipboardHistory(true, 10);
+  copyTexts({"newer"});
+  advance(0.5);
+  EXPECT_EQ(item->contentCount(), 10u);
+  EXPECT_EQ(heldTexts(*item).front(), "newer");
+
+  // Its own copy is not taken back; a password is seen but not kept.
+  item->copyCubbyholeToClipboardSelected(nullptr);
+  advance(1);
+  EXPECT_EQ(item->contentCount(), 10u);
+  auto secret = textCubby("pw");
+  secret->setConcealed(true);
+  Pasteboard::general()->clearContents();
+  Pasteboard::general()->writeObjects({secret});
+  advance(1);
+  EXPECT_EQ(heldTexts(*item).front(), "newer");
+  EXPECT_EQ(item->previousPasteboardChangeCount(), Pasteboard::general()->changeCount());
+
+  // One poll whatever the changes of limit; none without recording.
+  auto poll = item->clipboardPollTimer();
+  item->setEnableClipboardHistory(true, 250);
+  EXPECT_FALSE(poll->isRunning());
+  EXPECT_TRUE(item->clipboardPollTimer()->isRunning());
+  EXPECT_EQ(item->clipboardPollTimer()->name(), "Cubbyhole Pasteboard Poll");
+  EXPECT_EQ(item->clipboardPollTimer()->timeInterval(), 0.5);
+  poll = item->clipboardPollTimer();
+  item->actionToTakeSelected(nullptr);
+  EXPECT_FALSE(poll->isRunning());
+  EXPECT_FALSE(item->clipboardPollTimer());
+}
+
+TEST_F(CubbyholeTest, ARestoredRecorderTakesTheClipboardAtItsFirstTick) {
+  copyTexts({"there already"});
+  auto item = CubbyholeItem::itemWithFrame(
+      Rect(0, 0, 32, 32), PlistDictionary{{"kCubbyholeItemClipboardHistoryCountToCapture", 50}});
+  EXPECT_EQ(item->contentCount(), 0u);
+  advance(0.5);
+  EXPECT_EQ(heldTexts(*item), Texts{"there already"});
+  advance(2);
+  EXPECT_EQ(item->contentCount(), 1u) << "a copy is taken once";
+}
+
+TEST_F(CubbyholeTest, ALimitChoiceTurnsAForbiddenClickActionIntoANewDocument) {
+  const std::pair<long, long> cases[] = {{100, 4}, {0, 4}, {50, 3}, {250, 6}};
+  for (const auto& [tag, index] : cases) {
+    auto item = holding({});
+    item->setActionToTakeWhenSelected(index);
+    auto sender = MenuItem::make("x");
+    sender->setTag(tag);
+    item->historyItemsSelected(sender);
+    EXPECT_EQ(item->clipboardHistoryCountToCapture(), static_cast<std::uint64_t>(tag));
+    const bool forbidden = index != 6;
+    EXPECT_EQ(item->actionToTakeWhenSelected(),
+              forbidden ? "newDocumentWithCubbyholeSelected:" : "copyCubbyholeToClipboardSelected:");
+    EXPECT_EQ(item->name(), forbidden ? "Cubbyhole (New Document)"
+                                      : "Cubbyhole (Copy Cubbyhole to Clipboard)");
+  }
+}
+
+TEST_F(CubbyholeTest, ThePreviewStacksThePicturesScaledToFitAndIsKeptUntilAChange) {
+  auto item = holding({});
+  item->addCubbiesToCubbyhole({imageCubby({400, 400}), imageCubby({400, 400}),
+                               imageCubby({400, 400})});
+  auto view = item->generatePopUpView();
+  ASSERT_TRUE(view);
+  EXPECT_EQ(view->frame().size.width, 170);
+  EXPECT_EQ(view->frame().size.height, 510);
+  std::vector<double> ys;
+  for (const auto& sub : view->subviews()) {
+    ys.push_back(sub->frame().origin.y);
+    EXPECT_NEAR(sub->frame().size.height, 400 * (512.0f / 1200.0f), 1e-4);
+  }
+  EXPECT_EQ(ys, (std::vector<double>{0, 170, 340}));
+
+  // Short ones are not scaled, oldest at the bottom.
+  auto two = holding({});
+  two->addCubbiesToCubbyhole({imageCubby({100, 50}), imageCubby({30, 200})});
+  auto small = two->generatePopUpView();
+  EXPECT_EQ(small->frame().size.width, 100);
+  EXPECT_EQ(small->frame().size.height, 250);
+  EXPECT_EQ(small->subviews().front()->frame().size.height, 50);
+  EXPECT_FALSE(holding({})->generatePopUpView());
+
+  // Shown 0.5 s after selection while still selected; cached until a change.
+  item->wasSelected();
+  advance(0.4);
+  EXPECT_FALSE(item->privatePopUpView());
+  item->wasDeselected();
+  advance(0.2);
+  EXPECT_FALSE(item->privatePopUpView()) << "moved away in time: nothing shown";
+  item->wasSelected();
+  advance(0.6);
+  auto shown = item->privatePopUpView();
+  ASSERT_TRUE(shown);
+  item->wasDeselected();
+  item->wasSelected();
+  advance(0.6);
+  EXPECT_EQ(item->privatePopUpView(), shown);
+  item->addCubbiesToCubbyhole({textCubby("t")});
+  EXPECT_FALSE(item->privatePopUpView()) << "a change drops it";
+  item->showPopUpView();
+  ASSERT_TRUE(item->privatePopUpViewAutoExpirationTimer());
+  advance(299);
+  item->showPopUpView();  // the 300 s run from the last show
+  advance(299);
+  EXPECT_TRUE(item->privatePopUpView());
+  advance(1.2);
+  EXPECT_FALSE(item->privatePopUpView());
+  EXPECT_FALSE(item->privatePopUpViewAutoExpirationTimer());
+  EXPECT_FALSE(holding({})->privatePopUpView());
+}
+
+TEST_F(CubbyholeTest, HandlersOnAnEmptySourceOnlySaySo) {
+  struct Case {
+    void (CubbyholeItem::*handler)(const CubbyholeItem::Sender&);
+    const char* notice;
+  } cases[] = {
+      {&CubbyholeItem::copyCubbyholeToClipboardSelected, "Cubbyhole is Empty"},
+      {&CubbyholeItem::addCubbyholeToClipboardSelected, "Cubbyhole is Empty"},
+      {&CubbyholeItem::copyClipboardToCubbyholeSelected, "Clipboard is Empty"},
+      {&CubbyholeItem::addClipboardToCubbyholeSelected, "Clipboard is Empty"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.notice);
+    auto item = holding({});
+    Pasteboard::general()->clearContents();
+    const long count = Pasteboard::general()->changeCount();
+    ((*item).*c.handler)(nullptr);
+    EXPECT_EQ(shownNotices(), Texts{c.notice});
+    EXPECT_EQ(Pasteboard::general()->changeCount(), count);
+    EXPECT_EQ(item->contentCount(), 0u);
+  }
+}
+
+TEST_F(CubbyholeTest, CopiesAndAdditionsBetweenClipboardAndCubbyhole) {
+  auto item = holding({"older", "newer"});
+  copyTexts({"clip"});
+  item->addCubbyholeToClipboardSelected(nullptr);
+  EXPECT_EQ(pasteboardTexts(), (Texts{"clip", "newer", "older"}));
+  EXPECT_EQ(shownNotices(), Texts{"Cubbyhole Added"});
+
+  item->copyCubbyholeToClipboardSelected(nullptr);
+  EXPECT_EQ(pasteboardTexts(), (Texts{"newer", "older"}));
+  EXPECT_EQ(shownNotices(), Texts{"Cubbyhole Copied"});
+
+  copyTexts({"x", "y"});
+  item->addClipboardToCubbyholeSelected(nullptr);
+  EXPECT_EQ(heldTexts(*item), (Texts{"y", "x", "newer", "older"}));
+  EXPECT_EQ(shownNotices(), Texts{"Clipboard Added"});
+  item->copyClipboardToCubbyholeSelected(nullptr);
+  EXPECT_EQ(heldTexts(*item), (Texts{"y", "x"}));
+  EXPECT_EQ(storedTexts(*item), (Texts{"x", "y"}));
+  EXPECT_EQ(shownNotices(), Texts{"Clipboard Copied"});
+}
+
+TEST_F(CubbyholeTest, SwapExchangesAndAnEmptyClipboardLeavesTheCubbyholeEmpty) {
+  auto item = holding({"kept"});
+  copyTexts({"clip"});
+  item->swapClipboardWithCubbyholeSelected(nullptr);
+  EXPECT_EQ(pasteboardTexts(), Texts{"kept"});
+  EXPECT_EQ(heldTexts(*item), Texts{"clip"});
+
+  Pasteboard::general()->clearContents();
+  item->swapClipboardWithCubbyhole();
+  EXPECT_EQ(pasteboardTexts(), Texts{"clip"});
+  EXPECT_EQ(item->contentCount(), 0u);
+  EXPECT_EQ(item->imageName(), "EmptyCubbyhole");
+  EXPECT_EQ(storedTexts(*item), Texts{});
+  item->releaseContents();
+  EXPECT_EQ(heldTexts(*item), Texts{}) << "nothing comes back from the file";
+}
+
+TEST_F(CubbyholeTest, ClearingAsksOnlyWithContents) {
+  for (const char* answer : {"Cancel", "Clear Cubbyhole"}) {
+    auto item = holding({"a"});
+    std::vector<std::string> asked;
+    play({[&] {
+      for (const auto& alert : sim::SimAlerts::shared().runningAlerts())
+        asked.push_back(alert->messageText() + "|" + alert->informativeText());
+      sim::SimInput::shared().queueAnswer(answer);
+    }});
+    item->clearCubbyholeSelected(nullptr);
+    EXPECT_EQ(asked, std::vector<std::string>{
+                         "Clear Cubbyhole|Are you sure you want to clear the contents of this "
+                         "Cubbyhole?"});
+    const bool cleared = std::string(answer) != "Cancel";
+    EXPECT_EQ(item->contentCount(), cleared ? 0u : 1u);
+    EXPECT_EQ(storedTexts(*item), cleared ? Texts{} : Texts{"a"});
+    EXPECT_EQ(shownNotices(), cleared ? Texts{"Cubbyhole Cleared"} : Texts{});
+  }
+  auto empty = holding({});
+  empty->clearCubbyholeSelected(nullptr);
+  EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("alert").empty());
+  EXPECT_EQ(shownNotices(), Texts{"Cubbyhole Cleared"});
+}
+
+TEST_F(CubbyholeTest, PasteTypesNewestFirstAndPutsTheClipboardBack) {
+  auto item = holding({"oldest", "middle", "newest"});
+  auto secret = textCubby("pw");
+  secret->setConcealed(true);
+  Pasteboard::general()->clearContents();
+  Pasteboard::general()->writeObjects({secret});
+  item->pasteCubbyholeSelected(nullptr);
+  EXPECT_EQ(sim::SimAppTexts::shared().text("com.apple.TextEdit"),
+            "newest\n\nmiddle\n\noldest\n");
+  ASSERT_EQ(pasteboardTexts(), Texts{"pw"});
+  const auto types = Pasteboard::general()->pasteboardItems().front()->types();
+  EXPECT_NE(std::find(types.begin(), types.end(), kPasteboardTypeConcealed), types.end())
+      << "the password stays marked";
+}
+
+TEST_F(CubbyholeTest, APasteOutlivesTheItemsRemovalAndItsListsRelease) {
+  auto item = holding({"a", "b"});
+  std::weak_ptr<CubbyholeItem> weak = item;
+  // Meanwhile the row lets the item go and the list is released.
+  RunLoop::main().enqueue(
+      [&item] {
+        item->releaseContents();
+        item.reset();
+      },
+      0.05);
+  auto raw = item.get();
+  raw->pasteCubbyhole();
+  EXPECT_EQ(sim::SimAppTexts::shared().text("com.apple.TextEdit"), "b\n\na\n");
+  EXPECT_FALSE(weak.lock());
+}
+
+TEST_F(CubbyholeTest, ANewDocumentGetsThePasteHalfASecondLater) {
+  auto item = holding({"a"});
+  (void)sim::SimWorkspace::shared().activate("com.apple.Finder");
+  item->newDocumentWithCubbyholeSelected(nullptr);
+  advance(0.4);
+  EXPECT_EQ(sim::SimAppTexts::shared().text("com.apple.TextEdit"), "");
+  advance(0.5);
+  EXPECT_EQ(sim::SimAppTexts::shared().text("com.apple.TextEdit"), "a\n");
+}
+
+TEST_F(CubbyholeTest, TypedTextIsAddedAsRichText) {
+  auto item = holding({});
+  play({[] { sim::SimInput::shared().typeText("hello"); },
+        [] { sim::SimInput::shared().queueAnswer("OK"); }});
+  item->addTextToCubbyholeSelected(nullptr);
+  item->loadContents();
+  ASSERT_EQ(item->contents()->size(), 1u);
+  EXPECT_EQ(item->contents()->front()->type(), "com.apple.flat-rtfd");
+  EXPECT_EQ(item->contents()->front()->textContentsWithMaximumLength(100)->string(), "hello");
+  EXPECT_EQ(shownNotices(), Texts{"Text Added"});
+
+  for (const char* answer : {"OK", "Cancel"}) {
+    play({[answer] { sim::SimInput::shared().queueAnswer(answer); }});
+    item->addTextToCubbyholeSelected(nullptr);
+    EXPECT_EQ(item->contentCount(), 1u) << answer;
+    EXPECT_EQ(shownNotices(), Texts{}) << answer;
+  }
+}
+
+TEST_F(CubbyholeTest, AClickRunsTheStoredActionOnTheNextTurn) {
+  auto item = holding({"a"});
+  copyTexts({"before"});
+  item->invoke();
+  EXPECT_EQ(pasteboardTexts(), Texts{"before"});
+  advance(0.01);
+  EXPECT_EQ(pasteboardTexts(), Texts{"a"});
+}
+
+}  // namespace

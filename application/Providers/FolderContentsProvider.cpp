@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <any>
 #include <filesystem>
+#include <utility>
 
 #include "ImageManager/ImageManager.h"
 #include "Item/ButtonItem.h"
@@ -98,6 +99,26 @@ std::shared_ptr<FolderContentsProvider> FolderContentsProvider::self() {
 
 void FolderContentsProvider::refreshRow() {
   if (auto row = tabRow()) row->itemsHaveChangedWithMaintainSelection(false, false);
+}
+
+void FolderContentsProvider::setTabRow(const std::shared_ptr<TabRow>& row) {
+  TabRowProvider::setTabRow(row);
+  if (!row) return;
+  // After the state is restored and the row placed, in a turn of its own.
+  std::weak_ptr<const FolderContentsProvider> weak = self();
+  executeBlockOnMainThread(
+      [weak] {
+        if (auto provider = weak.lock()) provider->makeItemsWhileHidden();
+      },
+      0);
+}
+
+void FolderContentsProvider::makeItemsWhileHidden() const {
+  auto row = tabRow();
+  if (!row || itemsAreDisplayed()) return;
+  if (row->itemsHaveBeenCreated() && !itemsHaveChangedDuringDormancy_) return;
+  itemsHaveChangedDuringDormancy_ = false;
+  row->haveProviderCreateItems();
 }
 
 // ---------------------------------------------------------------- state
@@ -225,7 +246,10 @@ void FolderContentsProvider::requestListing() const {
         // Taken in as soon as it is read, unless something needed it first.
         platform::dispatchMainAsync([weak, started] {
           auto provider = weak.lock();
-          if (provider && provider->pendingStarted_ == started) provider->takePendingListing();
+          if (!provider || provider->pendingStarted_ != started) return;
+          provider->takePendingListing();
+          // A hidden row makes the items of what changed now, not at the show.
+          if (provider->itemsHaveChangedDuringDormancy_) provider->makeItemsWhileHidden();
         });
       });
 }
@@ -268,6 +292,7 @@ void FolderContentsProvider::createFilesAndFolders() const {
     // An entry gone since the listing keeps no dates and stays a file; the
     // items leave it out.
     if (const auto& found = attributes[i]) {
+      record->isLink = found->kind == platform::FileKind::SymbolicLink;
       record->isFolder = found->kind == platform::FileKind::Directory &&
                          !workspace.isFilePackageAtPath(record->fullPath);
       if (dates & platform::kItemCreationDate) record->creationDate = found->creationDate;
@@ -342,21 +367,44 @@ bool FolderContentsProvider::haveItemsChanged() {
   return changed;
 }
 
+void FolderContentsProvider::deleteItems() {
+  keptItems_.clear();
+  for (const auto& item : items()) {
+    const auto* record = std::any_cast<std::shared_ptr<FileOrFolder>>(&item->representedObject());
+    // An item moved elsewhere no longer stands for its entry.
+    if (!record || !*record || fileSystemPathOfItem(item) != (*record)->fullPath) continue;
+    keptItems_[(*record)->fullPath] = {item, (*record)->isFolder};
+  }
+  TabRowProvider::deleteItems();
+}
+
+void FolderContentsProvider::prepareForDeallocation() {
+  keptItems_.clear();
+  TabRowProvider::prepareForDeallocation();
+}
+
 void FolderContentsProvider::createItemsWithSize(platform::Size size) {
   const platform::Rect frame{0, 0, size.width, size.height};
   std::weak_ptr<FolderContentsProvider> weak = self();
   std::weak_ptr<void> target = weak;
   // The items show the folder as last read, not the list before a change.
   takePendingListing();
+  auto kept = std::exchange(keptItems_, {});
   if (folderPath_) {
     for (const auto& record : filesAndFolders_) {
       // Links are followed here: a vanished entry or a broken link gets no item.
       struct stat st {};
       if (::stat(record->fullPath.c_str(), &st) != 0) continue;
-      auto item = quorvant
-                      ? quorvant->createFileSystemItemWithFrame(
-                            frame, platform::replacingInvalidUTF8(record->name), record->fullPath)
-                      : nullptr;
+      std::shared_ptr<Item> item;
+      // A link may point elsewhere since: its item is made afresh.
+      if (auto found = kept.find(record->fullPath);
+          found != kept.end() && !record->isLink && found->second.isFolder == record->isFolder) {
+        item = std::move(found->second.item);
+        // Shown before: its icon is fetched again with today's decorations.
+        if (auto file = std::dynamic_pointer_cast<FileSystemItem>(item)) file->updateIcon();
+      } else if (quorvant)
+        item = quorvant->createFileSystemItemWithFrame(
+            frame, platform::replacingInvalidUTF8(record->name), record->fullPath);
       if (!item) continue;
       item->setRepresentedObject(record);
       item->setRemovable(false);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "TabRowProvider/TabRowProvider.h"
@@ -33,6 +34,8 @@ class FileOrFolder {
   bool isFile = true;
   // A directory that is not a package.
   bool isFolder = false;
+  // Listed as a symbolic link (never followed by the listing).
+  bool isLink = false;
   std::string name;
   // The name as the name sort compares it, folded once per listing; empty
   // until then.
@@ -88,6 +91,12 @@ class FolderContentsProvider : public TabRowProvider,
   void restoreState(const platform::PlistDictionary& state) override;
   platform::PlistDictionary state() const override;
   void createItemsWithSize(platform::Size size) override;
+  // Keeps the items of listed entries for the next build, which takes them
+  // again for the entries still there.
+  void deleteItems() override;
+  void prepareForDeallocation() override;
+  // A row that has not made its items makes them while the panel is away.
+  void setTabRow(const std::shared_ptr<TabRow>& row) override;
   bool wantsInvocationTabEvent() const override { return false; }
   std::string name() const override;
   std::uint64_t numberOfItems() const override;
@@ -197,6 +206,9 @@ class FolderContentsProvider : public TabRowProvider,
  private:
   std::shared_ptr<FolderContentsProvider> self();
   void refreshRow();
+  // Makes the items while the panel is away (again when they changed
+  // since), so that the next show only lays them out.
+  void makeItemsWhileHidden() const;
 
   // What a background read of the folder found: any thread.
   struct RawListing {
@@ -222,11 +234,19 @@ class FolderContentsProvider : public TabRowProvider,
   // another listing.
   mutable bool listed_ = false;
   std::vector<SystemFolder> systemFolders_;
+  // The last build's items of entries by path, from deleteItems to the next
+  // build: a change in a large folder makes items only for what is new.
+  struct KeptItem {
+    std::shared_ptr<Item> item;
+    bool isFolder = false;
+  };
+  std::unordered_map<std::string, KeptItem> keptItems_;
   std::unique_ptr<platform::FolderMonitor> eventStream_;
   std::int32_t sortMethod_ = kSortByName;
   std::int64_t sortOrder_ = kSortDescending;
   std::int32_t sortSegregation_ = kCombined;
-  bool itemsHaveChangedDuringDormancy_ = false;
+  // Cleared too when a hidden row makes its items anew.
+  mutable bool itemsHaveChangedDuringDormancy_ = false;
 };
 
 // Maps a missing folder whose last component names a standard folder onto

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "Item/ButtonItem.h"
+#include "Item/FileSystemItem.h"
 #include "Providers/FolderContentsProvider.h"
 #include "TabRow/DragAndDrop.h"
 #include "TabRow/DragItem.h"
@@ -331,6 +332,63 @@ TEST_F(FolderContentsProviderTest, ItemsSkipVanishedEntriesAndBrokenLinksAndEndW
   EXPECT_TRUE(provider->filesAndFolders().back()->isFile);
 }
 
+TEST_F(FolderContentsProviderTest, ARebuildKeepsTheItemsOfEntriesStillThereAndMakesTheRest) {
+  file("same");
+  file("becomes folder");
+  file("gone");
+  fs::create_symlink(folder + "/same", folder + "/link");
+  makeFolder("Elsewhere");
+  const std::string moved = file("moved");
+  showFolder({{kSortOrderKey, -1}});
+  auto itemNamed = [&](const std::string& name) -> std::shared_ptr<Item> {
+    for (const auto& item : provider->items())
+      if (item->name() == name) return item;
+    return nullptr;
+  };
+  const auto same = itemNamed("same"), link = itemNamed("link"), was = itemNamed("becomes folder");
+  auto movedItem = std::dynamic_pointer_cast<FileSystemItem>(itemNamed("moved"));
+  ASSERT_TRUE(same && link && was && movedItem);
+  // Shown once: its icon was fetched.
+  EXPECT_FALSE(std::dynamic_pointer_cast<FileSystemItem>(same)->iconIsPending());
+  movedItem->noteNewLocationAtPath(makeFolder("Elsewhere") + "/moved");
+  file("new");
+  fs::remove(folder + "/becomes folder");
+  makeFolder("Shown/becomes folder");
+  fs::remove(folder + "/gone");
+  settleFor(0.25);
+  advance(0.1);
+  advance(0.1);
+  EXPECT_EQ(rowNames(), (Names{"becomes folder", "link", "moved", "new", "same",
+                               "Open Shown Folder in Finder..."}));
+  // The unchanged entry keeps its item, which fetches its icon again as a
+  // new one would; a link, an entry of another kind and a moved item's entry
+  // get new ones.
+  EXPECT_EQ(itemNamed("same"), same);
+  EXPECT_EQ(std::any_cast<std::shared_ptr<FileOrFolder>>(same->representedObject()),
+            provider->filesAndFolders().back());
+  EXPECT_NE(itemNamed("link"), link);
+  EXPECT_NE(itemNamed("becomes folder"), was);
+  EXPECT_EQ(itemNamed("becomes folder")->type(), kItemTypeFolder);
+  EXPECT_NE(itemNamed("moved"), movedItem);
+}
+
+TEST_F(FolderContentsProviderTest, AHiddenRowMakesItsItemsBeforeTheFirstShow) {
+  file("one");
+  provider = FolderContentsProvider::make();
+  row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
+  provider->restoreState({{kFolderPathKey, folder}});
+  row->setFrame(platform::Rect(0, 0, 1200, 137), platform::Size{85, 85}, false);
+  EXPECT_FALSE(row->itemsHaveBeenCreated());
+  advance(0);
+  ASSERT_TRUE(row->itemsHaveBeenCreated());
+  const auto made = provider->items();
+  ASSERT_EQ(made.size(), 2u);
+  row->numberOfItems();
+  row->hostViewWillBeDisplayed();
+  EXPECT_EQ(provider->items(), made);
+  EXPECT_EQ(rowNames(), (Names{"one", "Open Shown Folder in Finder..."}));
+}
+
 TEST_F(FolderContentsProviderTest, AnEmptyFolderAsksOnlyForTheRevealButton) {
   file(".DS_Store");
   file("Icon\r");
@@ -374,13 +432,26 @@ TEST_F(FolderContentsProviderTest, ChangesOnDiskRefreshTheShownRowAndWaitForAHid
     expected.push_back("Open Shown Folder in Finder...");
     EXPECT_EQ(rowNames(), expected);
   }
-  // Hidden, the row lists at once and recreates its items once on the next show.
+  // Hidden, the row lists at once and makes its items then: the next show
+  // keeps them.
   row->hostViewWillBeDismissed();
+  row->hostViewWasDismissed();
   EXPECT_FALSE(provider->itemsAreDisplayed());
   file("five");
   settleFor(0.3);
+  settle();
   EXPECT_EQ(listed().front(), "five");
-  EXPECT_TRUE(provider->itemsHaveChangedDuringDormancy());
+  EXPECT_FALSE(provider->itemsHaveChangedDuringDormancy());
+  ASSERT_FALSE(provider->items().empty());
+  EXPECT_EQ(provider->items().front()->name(), "five");
+  const auto made = provider->items();
+  row->hostViewWillBeDisplayed();
+  EXPECT_EQ(provider->items(), made);
+  EXPECT_EQ(rowNames().front(), "five");
+  // A change that comes while nothing may take the listing in is kept for
+  // the show.
+  row->hostViewWillBeDismissed();
+  provider->setItemsHaveChangedDuringDormancy(true);
   EXPECT_TRUE(provider->haveItemsChanged());
   EXPECT_FALSE(provider->haveItemsChanged());
 }

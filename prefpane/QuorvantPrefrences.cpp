@@ -34,6 +34,9 @@ std::shared_ptr<platform::TextField> label(platform::View& view, const std::stri
   auto field = std::make_shared<platform::TextField>(frame);
   field->setStringValue(text);
   field->setAccessibilityLabel(name);
+  field->setBezeled(false);
+  field->setDrawsBackground(false);
+  field->setEditable(false);
   view.addSubview(field);
   return field;
 }

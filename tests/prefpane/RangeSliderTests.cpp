@@ -176,6 +176,16 @@ TEST_F(RangeSliderTest, TheFirstBarIsDrawnBeforeAnyKnobWithoutTheNewerAdjustment
   EXPECT_EQ(fill.alpha, 1);
 }
 
+TEST_F(RangeSliderTest, EachValueShowsOnlyItsHalfKnob) {
+  auto slider = make(30, 200, 64, 149);  // value positions 68 and 238 of 340
+  auto image = draw(*slider);
+  EXPECT_GT(image->colorAt({63, 4}).alpha, 0.9) << "the lower half-knob lies left of its value";
+  EXPECT_LT(image->colorAt({73, 4}).alpha, 0.1);
+  EXPECT_LT(image->colorAt({233, 4}).alpha, 0.1);
+  EXPECT_GT(image->colorAt({243, 4}).alpha, 0.9) << "the upper half-knob lies right of its value";
+  EXPECT_LT(image->colorAt({170, 4}).alpha, 0.1) << "no standard knob at the slider's own value";
+}
+
 TEST_F(RangeSliderTest, HalfKnobsAreCapturedOncePerProcess) {
   auto first = make(30, 200, 50, 85);
   draw(*first);

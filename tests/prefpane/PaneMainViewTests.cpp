@@ -3,6 +3,7 @@
 #include "common/QuorvantInformation.h"
 #include "platform/KeyedArchive.h"
 #include "platform/Pasteboard.h"
+#include "platform/sim/SimAlerts.h"
 #include "prefpane/PaneFixture.h"
 
 using platform::CheckBox;
@@ -185,7 +186,15 @@ TEST_F(PaneTest, TheWatchOffersAccessOncePerSelection) {
   EXPECT_FALSE(pane->accessibilityMonitorRunning());
   pane->willSelect();
   platform::sim::SimInput::shared().queueAnswer("Yes");
-  platform::sim::SimInput::shared().queueAnswer("OK");
+  std::string help;
+  platform::Size picture;
+  play({[&] {
+    auto shown = platform::sim::SimAlerts::shared().runningAlerts();
+    ASSERT_FALSE(shown.empty());
+    help = shown.back()->informativeText();
+    picture = shown.back()->accessoryView()->frame().size;
+    platform::sim::SimInput::shared().queueAnswer("OK");
+  }});
   platform::sim::SimEvents::shared().clear();
   advance(1);
   EXPECT_EQ(alerts(), std::vector<std::string>{"Get the Most out of Quorvant"});
@@ -198,6 +207,15 @@ TEST_F(PaneTest, TheWatchOffersAccessOncePerSelection) {
   EXPECT_EQ(alerts().size(), 1u);
   advance(0.01);
   EXPECT_EQ(alerts(), (std::vector<std::string>{"Get the Most out of Quorvant", "Enable Access"}));
+  EXPECT_EQ(
+      help,
+      "Please grant acccess to \"Quorvant.app\" in the Security & Privacy settings (which has been "
+      "opened for you in the window beneath this window).\r\r1.  Click the \"Privacy\" Tab.\r2.  "
+      "Click "
+      "\"Accessibility\".\r3.  If it is locked, click the lock in the lower left, then enter your "
+      "credentials.\r4.  Check the box next to \"Quorvant.app\"\r\rExample:");
+  EXPECT_EQ(picture, (platform::Size{0, 0}))
+      << "the test bundle has no pictures: an empty image view";
 }
 
 TEST_F(PaneTest, TheWatchStaysQuietWithAccessAndStopsWhenUnselected) {

@@ -236,8 +236,31 @@ void PaneHost::start() {
 }
 
 void PaneHost::stop() {
-  if (selected_) pane_->willUnselect();
+  unselect();
+}
+
+void PaneHost::select() {
+  if (selected_) return;
+  window_->setContentView(pane_->mainView());
+  pane_->willSelect();
+  selected_ = true;
+  out_ << "pane selected\n";
+}
+
+void PaneHost::unselect() {
+  if (!selected_) return;
+  pane_->willUnselect();
   selected_ = false;
+  window_->setContentView(placeholder_);
+  out_ << "pane unselected\n";
+}
+
+void PaneHost::noticeOtherPanes() {
+  auto events = platform::sim::SimEvents::shared().all();
+  if (eventsSeen_ > events.size()) eventsSeen_ = 0;
+  for (std::size_t i = eventsSeen_; i < events.size(); ++i)
+    if (events[i].kind == "open" && events[i].text.rfind("pane ", 0) == 0) unselect();
+  eventsSeen_ = events.size();
 }
 
 namespace {
@@ -326,6 +349,7 @@ bool PaneHost::play(const HostLine& line, std::string& error) {
   const std::string verb = w[0];
   if (verb == "wait") {
     platform::RunLoop::main().advanceBy(*number(w[1]));
+    noticeOtherPanes();
     return true;
   }
   if (verb == "grant" || verb == "revoke") {
@@ -341,15 +365,10 @@ bool PaneHost::play(const HostLine& line, std::string& error) {
     return true;
   }
   if (verb == "show") {
-    if (w[1] == "all") {
-      if (selected_) pane_->willUnselect();
-      selected_ = false;
-      window_->setContentView(placeholder_);
-    } else if (!selected_) {
-      window_->setContentView(pane_->mainView());
-      pane_->willSelect();
-      selected_ = true;
-    }
+    if (w[1] == "all")
+      unselect();
+    else
+      select();
     return true;
   }
   if (verb == "snapshot") {
@@ -382,6 +401,7 @@ bool PaneHost::play(const HostLine& line, std::string& error) {
     if (box->isOn() != (w[3] == "on")) {
       if (!box->isEnabled()) return fail("the check box \"" + w[2] + "\" is disabled");
       box->performClick();
+      noticeOtherPanes();
     }
     return true;
   }

@@ -51,6 +51,12 @@ class PaneHost {
   const std::shared_ptr<platform::Window>& window() const { return window_; }
 
  private:
+  void select();
+  void unselect();
+  // A System Preferences script that set or revealed another pane shows it
+  // in place of ours.
+  void noticeOtherPanes();
+
   bool selected_ = false;
   std::shared_ptr<platform::PreferencePane> pane_;
   std::shared_ptr<platform::Window> window_;
@@ -60,6 +66,7 @@ class PaneHost {
   std::map<std::string, int> posted_;
   long observer_ = 0;
   std::size_t alertsSeen_ = 0;
+  std::size_t eventsSeen_ = 0;
 };
 
 }  // namespace prefhost

@@ -114,6 +114,13 @@ int main(int argc, char** argv) {
     }
   }
   auto& workspace = platform::sim::SimWorkspace::shared();
+  // Scripts that address System Preferences reach this program.
+  if (!workspace.installedApplication(identity)) {
+    platform::sim::InstalledApplication self;
+    self.bundleIdentifier = identity;
+    self.name = "System Preferences";
+    workspace.addInstalledApplication(self);
+  }
   workspace.setInfoDictionaryValue("CFBundleIdentifier", platform::PlistValue(identity));
   workspace.setInfoDictionaryValue("CFBundleName",
                                    platform::PlistValue(std::string("System Preferences")));

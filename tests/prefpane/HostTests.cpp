@@ -121,6 +121,24 @@ expect checkbox "Command Tab" title "Press Command-Tab"
   EXPECT_TRUE(fs::exists(home + "/out/prefs-more.png"));
 }
 
+TEST_F(HostTest, OpeningTheSecuritySettingsUnselectsThePane) {
+  auto outcome = run(R"(answer "Yes"
+answer "OK"
+wait 1
+expect alert "Get the Most out of Quorvant"
+wait 1
+expect alert "Enable Access"
+show pane
+expect checkbox "Command Tab" on
+)");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  const auto unselected = outcome.output.find("pane unselected");
+  ASSERT_NE(unselected, std::string::npos) << outcome.output;
+  EXPECT_LT(outcome.output.find("pane com.apple.preference.security"), unselected)
+      << outcome.output;
+  EXPECT_NE(outcome.output.find("pane selected", unselected), std::string::npos) << outcome.output;
+}
+
 TEST_F(HostTest, AFailedExpectationNamesTheLineAndExitsOne) {
   auto outcome = run("set checkbox \"Option Tab\" off\nexpect setting ActivatesOnOptionTab yes\n");
   EXPECT_EQ(outcome.status, 1);

@@ -527,8 +527,13 @@ std::optional<Bundle> Bundle::bundleWithIdentifier(const std::string& identifier
 }
 
 void Bundle::noteLoaded(const Bundle& bundle) {
+  // One bundle per identifier: the one loaded last answers for it.
   for (auto& known : loadedBundles())
-    if (known.bundlePath() == bundle.bundlePath()) return;
+    if (known.bundlePath() == bundle.bundlePath() ||
+        (!bundle.bundleIdentifier().empty() && known.bundleIdentifier() == bundle.bundleIdentifier())) {
+      known = bundle;
+      return;
+    }
   loadedBundles().push_back(bundle);
 }
 

@@ -1,7 +1,8 @@
 // The settings file is written by the application, the preference pane and
 // anyone with a text editor. Whatever it holds, loading it gives settings
 // whose reals are finite and whose clamped values lie in their bounds, and
-// what a save writes loads back to the same settings.
+// what a save writes loads back to the same settings. The preference pane's
+// More sheet shows any such file with its sliders inside their ranges.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -10,9 +11,12 @@
 #include <string>
 
 #include "FuzzHome.h"
-#include "platform/Log.h"
 #include "common/Settings.h"
+#include "platform/Clock.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/sim/SimBackend.h"
+#include "prefpane/QuorvantPrefrences.h"
 
 namespace {
 
@@ -30,6 +34,8 @@ void checkSane(const Settings& s) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzing::temporaryHome();
+  platform::sim::install();
+  platform::setClock(std::make_shared<platform::ManualClock>());
   // Every malformed input is logged; only errors would be worth reading.
   platform::setStderrLogLevel(platform::LogLevel::Error);
   return 0;
@@ -41,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::error_code ec;
   // Start each input with no file and nothing kept aside from the last one.
   std::filesystem::remove_all(std::filesystem::path(path).parent_path(), ec);
-  fuzzing::check(platform::ensureDirectory(std::filesystem::path(path).parent_path().string()).ok());
+  fuzzing::check(
+      platform::ensureDirectory(std::filesystem::path(path).parent_path().string()).ok());
   fuzzing::check(platform::writeFileAtomically(path, data, size).ok());
 
   settings.load();
@@ -59,5 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::check(reread.maxHostViewWidthPercent() == settings.maxHostViewWidthPercent());
   fuzzing::check(reread.applicationActivatesOnCommandTab() ==
                  settings.applicationActivatesOnCommandTab());
+
+  // The file as it was, shown in the More sheet.
+  fuzzing::check(platform::writeFileAtomically(path, data, size).ok());
+  auto pane = std::make_shared<QuorvantPrefrences>();
+  pane->loadMainView();
+  pane->moreButtonPressed();
+  auto sizes = pane->iconSizeRangeSlider();
+  fuzzing::check(sizes && std::isfinite(sizes->lowerValue()) && std::isfinite(sizes->upperValue()));
+  fuzzing::check(35 <= sizes->lowerValue() && sizes->lowerValue() <= sizes->upperValue() &&
+                 sizes->upperValue() <= 195);
   return 0;
 }

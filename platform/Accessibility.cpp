@@ -8,6 +8,10 @@ bool isProcessTrusted() {
   return backend::accessibility().isAccessibilityTrusted();
 }
 
+bool AXAPIEnabled() {
+  return backend::accessibility().isAccessibilityTrusted();
+}
+
 AXElement axApplicationElement(int pid) {
   if (pid <= 0) return {};
   return AXElement(AXElement::Kind::Application, pid, 0);

@@ -10,6 +10,9 @@
 namespace platform {
 
 bool isProcessTrusted();
+// The global switch for assistive devices of systems up to 10.8; the desktop
+// answers it with its trust.
+bool AXAPIEnabled();
 
 // A handle to one user-interface element of another process. Handles are
 // values: two handles are equal when they denote the same element, which is

@@ -1,6 +1,7 @@
 #include "platform/Bundle.h"
 
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <mutex>
 
@@ -504,6 +505,54 @@ std::optional<std::string> Bundle::resourceData(const std::string& name,
                                                 const std::string& type) const {
   if (name == "ExampleClipboardText" && type == "rtfd") return exampleClipboardTextFlatRTFD();
   return std::nullopt;
+}
+
+namespace {
+std::vector<Bundle>& loadedBundles() {
+  static auto* bundles = new std::vector<Bundle>;
+  return *bundles;
+}
+bool isPlainFileName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+         name.find('\0') == std::string::npos;
+}
+}  // namespace
+
+std::optional<Bundle> Bundle::bundleWithIdentifier(const std::string& identifier) {
+  if (identifier.empty()) return std::nullopt;
+  for (const auto& bundle : loadedBundles())
+    if (bundle.bundleIdentifier() == identifier) return bundle;
+  if (main().bundleIdentifier() == identifier) return main();
+  return std::nullopt;
+}
+
+void Bundle::noteLoaded(const Bundle& bundle) {
+  // One bundle per identifier: the one loaded last answers for it.
+  for (auto& known : loadedBundles())
+    if (known.bundlePath() == bundle.bundlePath() ||
+        (!bundle.bundleIdentifier().empty() && known.bundleIdentifier() == bundle.bundleIdentifier())) {
+      known = bundle;
+      return;
+    }
+  loadedBundles().push_back(bundle);
+}
+
+std::optional<std::string> Bundle::pathForResource(const std::string& name,
+                                                   const std::string& type) const {
+  if (!info_ || !isPlainFileName(name) || (!type.empty() && !isPlainFileName(type))) return std::nullopt;
+  std::string path = path_ + "/Contents/Resources/" + name + (type.empty() ? "" : "." + type);
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+  return path;
+}
+
+std::shared_ptr<Image> Bundle::imageForResource(const std::string& name,
+                                                const std::string& type) const {
+  if (type != "png") return nullptr;
+  auto path = pathForResource(name, type);
+  if (!path) return nullptr;
+  auto image = Image::readPNG(*path);
+  return image ? *image : nullptr;
 }
 
 std::string operatingSystemVersionString() {

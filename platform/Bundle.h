@@ -23,6 +23,15 @@ class Bundle {
   // nullopt when the path holds neither.
   static std::optional<Bundle> bundleWithPath(const std::string& path);
 
+  // A bundle this process loaded code from (noteLoaded), or the main
+  // bundle, by its identifier.
+  static std::optional<Bundle> bundleWithIdentifier(const std::string& identifier);
+  static void noteLoaded(const Bundle& bundle);
+  // Contents/Resources/NAME.TYPE of a bundle on disk; none when the file is
+  // missing or the name is not a plain file name.
+  std::optional<std::string> pathForResource(const std::string& name, const std::string& type) const;
+  std::shared_ptr<Image> imageForResource(const std::string& name, const std::string& type) const;
+
   PlistDictionary infoDictionary() const;
   std::optional<PlistValue> objectForInfoDictionaryKey(const std::string& key) const;
   // "CFBundleIdentifier"; empty when there is none.

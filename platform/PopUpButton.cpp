@@ -156,10 +156,19 @@ void PopUpButton::drawRect(GraphicsContext& context, Rect) {
   const Font font = Font::systemFontOfSize(13);
   const std::string title = titleOfSelectedItem();
   const Size size = measureText(title, font);
-  const Rect box(frame.minX() + kTitleInset, frame.midY() - size.height / 2,
-                 std::max(0.0, frame.width() - kTitleInset - kArrowsWidth - 2), size.height);
   context.clipToRect(
       Rect(frame.minX(), frame.minY(), frame.width() - kArrowsWidth, frame.height()));
+  // The selected entry's image goes before its title, as in its menu.
+  double inset = kTitleInset;
+  if (auto item = selectedItem(); item && item->image()) {
+    const auto image = item->image();
+    const Size imageSize = image->size();
+    context.drawImage(*image, Rect(frame.minX() + kTitleInset, frame.midY() - imageSize.height / 2,
+                                   imageSize.width, imageSize.height));
+    inset += imageSize.width + 5;
+  }
+  const Rect box(frame.minX() + inset, frame.midY() - size.height / 2,
+                 std::max(0.0, frame.width() - inset - kArrowsWidth - 2), size.height);
   context.drawText(title, box, font, enabled_ ? Color{0.1, 0.1, 0.1, 1} : Color{0.6, 0.6, 0.6, 1},
                    kTextAlignmentLeft);
   context.restore();

@@ -222,10 +222,12 @@ void AppDelegate::settingsChanged() {
 
 void AppDelegate::settingsChangedInPreferencePane() {
   std::weak_ptr<AppDelegate> weak = weak_from_this();
+  settingsUpdatePending_ = true;
   coalesce(
       [weak] {
         auto delegate = weak.lock();
         if (!delegate) return;
+        delegate->settingsUpdatePending_ = false;
         quorvant->settings()->load();
         delegate->settingsChanged();
       },
@@ -233,6 +235,13 @@ void AppDelegate::settingsChangedInPreferencePane() {
 }
 
 void AppDelegate::previewQuorvantSettings() {
+  // A preview right after a change shows the change, not the settings before it.
+  if (settingsUpdatePending_) {
+    cancelCoalesceWithKey("Settings Update");
+    settingsUpdatePending_ = false;
+    if (quorvant) quorvant->settings()->load();
+    settingsChanged();
+  }
   platform::Date now = platform::Date::now();
   bool hintDue =
       !lastPreviewDate_ || now.timeIntervalSince(*lastPreviewDate_) > kPreviewHintInterval;

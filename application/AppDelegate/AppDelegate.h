@@ -330,6 +330,7 @@ class AppDelegate : public SettingsDelegate,
   bool diagnosticsEnabled_ = false;
   int utilityAccessibilityState_ = -1;
   std::optional<platform::Date> lastPreviewDate_;
+  bool settingsUpdatePending_ = false;  // a "Settings Update" waits to run
   long distributedObserverTokens_[2] = {0, 0};
   long displayCallbackToken_ = 0;
 

@@ -135,17 +135,7 @@ bool AccessibilityTrust::hasAccessibilityAccess() {
 }
 
 std::optional<bool> AccessibilityTrust::accessibilityAccessFromInformationPasteboard() {
-  auto board = platform::Pasteboard::withName(QuorvantInformationPasteboardName);
-  if (!board) return std::nullopt;
-  auto data = (*board)->dataForType(QuorvantInformationType);
-  if (!data) return std::nullopt;
-  // Only the plain collections: whatever else another program left there is refused.
-  auto root = platform::unarchiveObjectWithData(data->data(), data->size(), {});
-  if (!root || !root->dictionary()) return std::nullopt;
-  const platform::PlistValue* value =
-      platform::find(*root->dictionary(), QuorvantInformationHasAccessibilityAccessKey);
-  if (!value || !value->isNumber()) return std::nullopt;
-  return value->asBool();
+  return ::accessibilityAccessFromInformationPasteboard();
 }
 
 void AccessibilityTrust::openAccessibilitySettingsWithOption(int option) {

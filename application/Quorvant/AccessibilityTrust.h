@@ -6,14 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "common/QuorvantInformation.h"
+
 class Prompts;
 class SystemServices;
 
-// The information pasteboard the preference pane reads.
-inline const std::string QuorvantInformationPasteboardName = "QuorvantInformation";
-inline const std::string QuorvantInformationType = "QuorvantInformationType";
-inline const std::string QuorvantInformationHasAccessibilityAccessKey =
-    "QuorvantInformationHasAccessibilityAccessKey";
 
 class AccessibilityTrust : public std::enable_shared_from_this<AccessibilityTrust> {
  public:

@@ -81,6 +81,27 @@ TEST_F(AppTest, FiveSettingsChangesATenthApartCauseOneReload) {
   EXPECT_NE(delegate->hostView()->frame(), hostFrameBefore);
 }
 
+TEST_F(AppTest, APreviewRightAfterAChangeShowsTheChange) {
+  launch();
+  advance(3);
+  delegate->previewQuorvantSettings();  // the first one's hint and pause are behind us
+  delegate->dismissApplicationWithInvocation(false, false);
+  Settings other;
+  other.load();
+  other.setMaxHostViewWidthPercent(50);
+  other.save();
+  delegate->settingsChangedInPreferencePane();
+  advance(0.1);
+  delegate->previewQuorvantSettings();
+  EXPECT_EQ(quorvant->settings()->maxHostViewWidthPercent(), 50) << "the pending reload ran first";
+  EXPECT_EQ(delegate->state(), 1);
+  // It ran instead of the pending one, not as well.
+  other.setMaxHostViewWidthPercent(40);
+  other.save();
+  advance(1);
+  EXPECT_EQ(quorvant->settings()->maxHostViewWidthPercent(), 50);
+}
+
 TEST_F(AppTest, SettingsChangedNotificationFromAnotherProcessReloads) {
   launch();
   advance(3);

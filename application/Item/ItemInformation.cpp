@@ -4,6 +4,7 @@
 #include "Item/AutoTypeItem.h"
 #include "Item/ClipItem.h"
 #include "Item/ClipboardItem.h"
+#include "Item/DisplayConfigurationItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
 #include "Item/Item.h"
@@ -33,6 +34,7 @@ const Registry& builtInClasses() {
       builtIn(ClipboardItem::itemClass()),
       builtIn(AutoTypeItem::itemClass()),
       builtIn(MetaFolderItem::itemClass()),
+      builtIn(DisplayConfigurationItem::itemClass()),
   };
   return classes;
 }

@@ -29,6 +29,7 @@ const CommandTable& CommandTable::shared() {
     addVoiceCommands(t);
     addCalendarCommands(t);
     addDockCommands(t);
+    addDisplayCommands(t);
     return t;
   }();
   return table;

@@ -157,6 +157,8 @@ void addCalendarCommands(CommandTable& table);
 bool isRemoveEventForm(const ScriptCommand& c);
 std::string checkRemoveEvent(const ScriptCommand& c);
 bool removeEvent(Driver& driver, const ScriptCommand& c);
+// `display ID ...` and `expect display` (DisplayCommands.cpp).
+void addDisplayCommands(CommandTable& table);
 // --- helpers for entries
 
 // A plain decimal number ("12", "-0.5", "1e3"); infinities, NaN and

@@ -172,23 +172,38 @@ void drawClipboardIconEmpty(GraphicsContext& gc, Size s) {
   gc.fillPath();
 }
 
-// A monitor on its stand.
+// A monitor on its stand. Its screen is the band a display configuration
+// draws its arrangement in: 100 x 72 of 128, 35 above the bottom edge.
 void drawDisplayConfigurationIcon(GraphicsContext& gc, Size s) {
   const double u = unit(s);
   gc.setColor(Color{0.25, 0.26, 0.29, 1});
-  gc.addRoundedRect(Rect(2 * u, 4 * u, 28 * u, 19 * u), 2.5 * u);
+  gc.addRoundedRect(Rect(2.5 * u, 4.25 * u, 27 * u, 20 * u), 1.5 * u);
   gc.fillPath();
   gc.setColor(Color{0.40, 0.70, 0.98, 1});
-  gc.fillRect(Rect(4 * u, 6 * u, 24 * u, 15 * u));
+  gc.fillRect(Rect(3.5 * u, 5.25 * u, 25 * u, 18 * u));
   gc.setColor(Color{0.55, 0.56, 0.60, 1});
   gc.beginPath();
-  gc.moveTo({13 * u, 23 * u});
-  gc.lineTo({19 * u, 23 * u});
-  gc.lineTo({21 * u, 28 * u});
-  gc.lineTo({11 * u, 28 * u});
+  gc.moveTo({13 * u, 24.25 * u});
+  gc.lineTo({19 * u, 24.25 * u});
+  gc.lineTo({21 * u, 29 * u});
+  gc.lineTo({11 * u, 29 * u});
   gc.closePath();
   gc.fillPath();
-  gc.fillRect(Rect(9 * u, 28 * u, 14 * u, 1.8 * u));
+  gc.fillRect(Rect(9 * u, 29 * u, 14 * u, 1.8 * u));
+}
+
+// A white tick on a green disc.
+void drawDisplayConfigurationCheckMark(GraphicsContext& gc, Size s) {
+  const double u = unit(s);
+  gc.setColor(Color{0.18, 0.70, 0.30, 1});
+  disc(gc, {16 * u, 16 * u}, 15 * u);
+  gc.setColor(Color::white());
+  gc.setLineWidth(4 * u);
+  gc.beginPath();
+  gc.moveTo({8.5 * u, 16.5 * u});
+  gc.lineTo({13.5 * u, 22 * u});
+  gc.lineTo({23.5 * u, 10 * u});
+  gc.strokePath();
 }
 
 }  // namespace
@@ -206,7 +221,8 @@ void registerMenuImages(const std::function<void(const std::string& name, Size s
   add("Selection", size, drawSelection);
   add("MetaFolder", Size{128, 128}, drawMetaFolder);
   add("ClipboardIconEmpty", size, drawClipboardIconEmpty);
-  add("DisplayConfigurationIcon", size, drawDisplayConfigurationIcon);
+  add("DisplayConfigurationIcon", Size{128, 128}, drawDisplayConfigurationIcon);
+  add("DisplayConfigurationCheckMark", size, drawDisplayConfigurationCheckMark);
 }
 
 }  // namespace platform

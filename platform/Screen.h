@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/Geometry.h"
+#include "platform/PropertyList.h"
 
 namespace platform {
 
@@ -20,6 +21,8 @@ class Screen {
   // The frame less the menu bar (primary screen) and less the Dock (the
   // screen that has it).
   Rect visibleFrame() const { return visibleFrame_; }
+  // {"NSScreenNumber": the display's identifier}.
+  PlistDictionary deviceDescription() const;
 
   // Every screen, in the system's order.
   static std::vector<std::shared_ptr<Screen>> screens();

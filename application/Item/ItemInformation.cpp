@@ -5,6 +5,7 @@
 #include "Item/ClipItem.h"
 #include "Item/ClipboardItem.h"
 #include "Item/CubbyholeItem.h"
+#include "Item/DisplayConfigurationItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
 #include "Item/Item.h"
@@ -35,6 +36,7 @@ const Registry& builtInClasses() {
       builtIn(AutoTypeItem::itemClass()),
       builtIn(MetaFolderItem::itemClass()),
       builtIn(CubbyholeItem::itemClass()),
+      builtIn(DisplayConfigurationItem::itemClass()),
   };
   return classes;
 }

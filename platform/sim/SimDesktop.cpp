@@ -210,8 +210,15 @@ std::optional<WallTime> wallTimeFromText(const std::string& text) {
   return w;
 }
 
+struct ScreenExtra {
+  std::uint32_t id = 0;
+  std::vector<DisplayMode> modes;
+  std::string desktopPicture;  // relative to home; empty for none
+};
+
 struct Desktop {
   std::vector<Rect> screens;  // script coordinates
+  std::vector<ScreenExtra> screenExtras;  // one per screen
   DockSpec dock;
   std::vector<AppEntry> apps;
   std::optional<std::string> front;
@@ -595,7 +602,7 @@ class Reader {
     bool primary = false;
     for (std::size_t i = 0; i < j.size(); ++i) {
       std::string where = "screens[" + std::to_string(i) + "]";
-      if (!object(j[i], where, {"frame"})) return false;
+      if (!object(j[i], where, {"frame", "id", "modes", "desktopPicture"})) return false;
       if (!j[i].contains("frame")) return fail(where, "missing \"frame\"");
       Rect frame;
       if (!rect(j[i]["frame"], where + ".frame", frame)) return false;
@@ -606,9 +613,61 @@ class Reader {
       for (auto& other : d.screens)
         if (other.intersects(frame)) return fail(where + ".frame", "overlaps another screen");
       if (frame.minX() == 0 && frame.minY() == 0) primary = true;
+      ScreenExtra extra;
+      extra.id = static_cast<std::uint32_t>(i + 1);
+      if (j[i].contains("id")) {
+        const json& id = j[i]["id"];
+        if (!id.is_number_integer() || id.get<long long>() < 1 || id.get<long long>() > 0xFFFFFFFFLL)
+          return fail(where + ".id", "expected a whole number from 1 to 4294967295");
+        extra.id = static_cast<std::uint32_t>(id.get<long long>());
+      }
+      for (auto& other : d.screenExtras)
+        if (other.id == extra.id)
+          return fail(where + ".id", "id " + std::to_string(extra.id) + " is taken");
+      if (j[i].contains("modes") && !readModes(j[i]["modes"], where + ".modes", frame, extra))
+        return false;
+      if (j[i].contains("desktopPicture") &&
+          !homePath(j[i]["desktopPicture"], where + ".desktopPicture", extra.desktopPicture))
+        return false;
       d.screens.push_back(frame);
+      d.screenExtras.push_back(std::move(extra));
     }
     if (!primary) return fail("screens", "no screen at [0, 0] (the primary screen)");
+    return true;
+  }
+
+  // [W, H] or {"size": [W, H], "usable": false}; the screen's own size among them.
+  bool readModes(const json& j, const std::string& where, const Rect& frame, ScreenExtra& extra) {
+    if (!j.is_array() || j.empty()) return fail(where, "expected a list of at least one mode");
+    auto size = [&](const json& v, const std::string& at, Size& out) {
+      if (!v.is_array() || v.size() != 2) return fail(at, "expected [width, height]");
+      double w = 0, h = 0;
+      if (!number(v[0], at + "[0]", w) || !number(v[1], at + "[1]", h)) return false;
+      if (w <= 0 || h <= 0 || w > kMaximumScreenSide || h > kMaximumScreenSide ||
+          w != std::floor(w) || h != std::floor(h))
+        return fail(at, "width and height must be whole numbers from 1 to " +
+                            std::to_string(static_cast<int>(kMaximumScreenSide)));
+      out = Size{w, h};
+      return true;
+    };
+    bool current = false;
+    for (std::size_t k = 0; k < j.size(); ++k) {
+      const std::string at = where + "[" + std::to_string(k) + "]";
+      DisplayMode mode;
+      if (j[k].is_object()) {
+        if (!object(j[k], at, {"size", "usable"})) return false;
+        if (!j[k].contains("size")) return fail(at, "missing \"size\"");
+        if (!size(j[k]["size"], at + ".size", mode.size)) return false;
+        if (j[k].contains("usable") &&
+            !boolean(j[k]["usable"], at + ".usable", mode.usableForDesktopGUI))
+          return false;
+      } else if (!size(j[k], at, mode.size)) {
+        return false;
+      }
+      if (mode.size == frame.size) current = true;
+      extra.modes.push_back(mode);
+    }
+    if (!current) return fail(where, "no mode of the screen's own size");
     return true;
   }
 
@@ -1404,9 +1463,23 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
       if (s.minX() == 0 && s.minY() == 0) return s.height();
     return d.screens.front().height();
   }();
-  std::vector<Rect> global;
-  for (auto& s : d.screens) global.push_back(globalFrame(s, primaryHeight));
-  screens.setScreens(global);
+  std::vector<SimDisplay> displays;
+  const std::string home = homeDirectory();
+  for (std::size_t i = 0; i < d.screens.size(); ++i) {
+    SimDisplay display;
+    display.frame = globalFrame(d.screens[i], primaryHeight);
+    if (i < d.screenExtras.size()) {
+      const ScreenExtra& extra = d.screenExtras[i];
+      display.id = extra.id;
+      display.modes = extra.modes;
+      if (!extra.desktopPicture.empty())
+        display.desktopPicture = (fs::path(home) / extra.desktopPicture).lexically_normal().string();
+    } else {
+      display.id = static_cast<std::uint32_t>(i + 1);
+    }
+    displays.push_back(std::move(display));
+  }
+  screens.setDisplays(displays);
   screens.setDock(d.dock.side, d.dock.side == DockSide::None ? 0 : d.dock.size, d.dock.screen);
 
   if (d.osVersion) ws.setOperatingSystemVersionString(*d.osVersion);

@@ -8,11 +8,16 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <numbers>
+
+#include <sys/stat.h>
 
 #include "platform/Drawing.h"
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
+#include "platform/Image.h"
+#include "platform/ImageReader.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
 
@@ -127,6 +132,56 @@ void drawDesktopBackground(cairo_t* cr, Rect r, int index) {
   cairo_paint(cr);
   cairo_restore(cr);
   cairo_surface_destroy(small);
+}
+
+// A screen's desktop picture filling its area (cut to keep its shape),
+// decoded once per file and size; false when the file gives no picture.
+bool drawDesktopPicture(cairo_t* cr, Rect r, const std::string& path) {
+  struct Cached {
+    std::string path;
+    Size size;
+    struct timespec modified {};
+    off_t bytes = 0;
+    std::shared_ptr<Image> image;
+  };
+  static std::mutex mutex;
+  static std::vector<Cached> cache;
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) return false;
+  std::shared_ptr<Image> image;
+  {
+    std::lock_guard lock(mutex);
+    for (const auto& entry : cache)
+      if (entry.path == path && entry.size == r.size && entry.bytes == st.st_size &&
+          entry.modified.tv_sec == st.st_mtim.tv_sec && entry.modified.tv_nsec == st.st_mtim.tv_nsec)
+        image = entry.image;
+  }
+  if (!image) {
+    auto loaded = readImageFile(path, r.size);
+    if (!loaded || loaded->size().width <= 0 || loaded->size().height <= 0) return false;
+    const double scale = std::max(r.width() / loaded->size().width,
+                                  r.height() / loaded->size().height);
+    image = Image::make(r.size);
+    cairo_t* ic = cairo_create(image->surface());
+    cairo_translate(ic, (r.width() - loaded->size().width * scale) / 2,
+                    (r.height() - loaded->size().height * scale) / 2);
+    cairo_scale(ic, scale, scale);
+    cairo_set_source_surface(ic, loaded->surface(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(ic), CAIRO_FILTER_GOOD);
+    cairo_paint(ic);
+    cairo_destroy(ic);
+    cairo_surface_flush(image->surface());
+    std::lock_guard lock(mutex);
+    if (cache.size() >= 8) cache.erase(cache.begin());
+    cache.push_back(Cached{path, r.size, st.st_mtim, st.st_size, image});
+  }
+  cairo_save(cr);
+  cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+  cairo_clip(cr);
+  cairo_set_source_surface(cr, image->surface(), r.minX(), r.minY());
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return true;
 }
 
 // `opaque`: the window will cover its frame, so only the ring around it
@@ -544,8 +599,11 @@ std::shared_ptr<Image> SimWindowServer::renderScreen(const DesktopAppearance& ap
     clipToRegion(cr, desktop);
     cairo_set_source_rgb(cr, 0.05, 0.05, 0.06);  // between screens
     cairo_paint(cr);
+    const std::vector<std::string> pictures = screens.desktopPictures();
     for (size_t i = 0; i < frames.size(); ++i) {
-      drawDesktopBackground(cr, toPicture(area, frames[i]), static_cast<int>(i));
+      const Rect r = toPicture(area, frames[i]);
+      if (i < pictures.size() && drawDesktopPicture(cr, r, pictures[i])) continue;
+      drawDesktopBackground(cr, r, static_cast<int>(i));
     }
     cairo_restore(cr);
     cairo_region_destroy(desktop);

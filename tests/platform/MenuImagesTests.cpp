@@ -10,7 +10,8 @@ TEST(MenuImagesTest, EachMenuPictureIsDrawnAndScalesToMenuSize) {
                                           "ApplicationIcon",    "SystemPreferencesIcon",
                                           "SavedSearchFolder",  "AutoType",
                                           "Selection",          "MetaFolder",
-                                          "ClipboardIconEmpty", "DisplayConfigurationIcon"};
+                                          "ClipboardIconEmpty", "DisplayConfigurationIcon",
+                                          "DisplayConfigurationCheckMark"};
   std::vector<std::shared_ptr<platform::Image>> images;
   for (const auto& name : names) {
     SCOPED_TRACE(name);

@@ -6,6 +6,7 @@
 #include "Item/ClipItem.h"
 #include "Item/ClipboardItem.h"
 #include "Item/CubbyholeItem.h"
+#include "Item/DisplayConfigurationItem.h"
 #include "Item/MetaFolderItem.h"
 #include "Item/CustomItem.h"
 #include "Item/FileItem.h"
@@ -103,6 +104,9 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
       // No menu makes an empty cubbyhole.
       {"CubbyholeItem", "Cubbyhole", CubbyholeItem::information(), "", kItemTypeCubbyhole, false,
        "com.velmora.quorvant.cubbyhole", "DragContentsCubbyhole"},
+      {"DisplayConfigurationItem", "Display Configuration",
+       DisplayConfigurationItem::information(), "", kItemTypeDisplayConfiguration, true,
+       "com.velmora.quorvant.displayconfiguration", "DragContentsDisplayConfiguration"},
   };
   std::vector<std::string> registered;
   for (const ItemClass* record : registeredItemClasses()) registered.push_back(record->name);

@@ -207,6 +207,7 @@ TEST_F(AddMenusTest, EntriesFollowTheRegisteredKindsWithPrefixAndTagOfTheirSourc
                         "-",
                         "Meta-Folder",
                         "Clipboard",
+                        "Display Configuration",
                         "-",
                         "Separator"};
   const Titles clipboardOnly = today;

@@ -6,6 +6,7 @@
 #include "Item/ClipItem.h"
 #include "Item/ClipboardItem.h"
 #include "Item/MetaFolderItem.h"
+#include "Item/PreferencePaneItem.h"
 #include "Item/CustomItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
@@ -99,6 +100,9 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
        "com.velmora.quorvant.autotype", "DragContentsAutoType"},
       {"MetaFolderItem", "Meta-Folder", MetaFolderItem::information(), "", kItemTypeMetaFolder,
        true, "com.velmora.quorvant.metafolder", "DragContentsMetaFolder"},
+      // Made only from a pane's path.
+      {"PreferencePaneItem", "Settings", PreferencePaneItem::information(), "", kItemTypeGeneric,
+       false, "com.velmora.quorvant.preferencepane", "DragContentsPreferencePane"},
   };
   std::vector<std::string> registered;
   for (const ItemClass* record : registeredItemClasses()) registered.push_back(record->name);
@@ -180,7 +184,8 @@ TEST_F(ItemClassRegistryTest, AHiddenBuiltInClassIsMissingUntilGivenBackInItsPla
   hideItemClass("FolderItem");
   EXPECT_EQ(itemClassNamed("FolderItem"), nullptr);
   EXPECT_EQ(itemClassForPasteboardType(FolderItem::itemClass().pasteboardType), nullptr);
-  EXPECT_EQ(std::count(names().begin(), names().end(), "FolderItem"), 0);
+  const auto hidden = names();
+  EXPECT_EQ(std::count(hidden.begin(), hidden.end(), "FolderItem"), 0);
   unregisterItemClass("FolderItem");
   EXPECT_EQ(names(), before);
   EXPECT_EQ(itemClassNamed("FolderItem"), &FolderItem::itemClass());
@@ -199,8 +204,9 @@ TEST_F(ItemClassRegistryTest, CustomItemMenusEndWithDecorateAfterASeparator) {
   EXPECT_EQ(entries.back()->tag(), kDecorateMenuItemTag);
   EXPECT_TRUE(entries.back()->submenu());
   // An item that cannot be decorated ends with the separator.
+  // (A separator's own menu is its styles; the base entries are these.)
   auto separator = SeparatorItem::itemWithFrame(kFrame);
-  EXPECT_EQ(titles(separator->configureMenuItems()),
+  EXPECT_EQ(titles(separator->CustomItem::configureMenuItems()),
             (std::vector<std::string>{"Set Hot Key...", "-"}));
 }
 

@@ -1,10 +1,12 @@
 // The calendar row's expectations:
 //   expect row N headers "TEXT"...      the row's day headers, in order ("Today 10")
-//   expect row N item M shows "TEXT"    a card's time line or a header's text
+//   expect row N item M shows "TEXT"    a card's time line, a header's text or
+//                                       the time a clock's hands show ("2:45")
 //   expect popup text "TEXT"            the shown pop-up's text holds TEXT
 #include "AppDelegate/AppDelegate.h"
 #include "HostView/HostView.h"
 #include "Item/CalendarEventItem.h"
+#include "Item/SeparatorItem.h"
 #include "Item/WeekdayItem.h"
 #include "TabRow/TabRow.h"
 #include "Views/RoundedRectangleView.h"
@@ -33,10 +35,20 @@ std::string oneLine(std::string text) {
   return text;
 }
 
-// What a calendar row's item shows as text; empty for other items.
+// The hands of a clock read as a watch's face: "12:05" for an hour hand at 0.
+std::string clockText(const ClockFace& face) {
+  const std::string minutes = std::to_string(face.minute);
+  return std::to_string(face.hour == 0 ? 12 : face.hour) + ":" +
+         (face.minute < 10 ? "0" + minutes : minutes);
+}
+
+// What a calendar row's item or a clock shows as text; empty for other items.
 std::string shownText(const std::shared_ptr<Item>& item) {
   if (auto header = std::dynamic_pointer_cast<WeekdayItem>(item)) return oneLine(header->headerText());
   if (auto event = std::dynamic_pointer_cast<CalendarEventItem>(item)) return event->timeText();
+  if (auto separator = std::dynamic_pointer_cast<SeparatorItem>(item);
+      separator && separator->clockFace())
+    return clockText(*separator->clockFace());
   return {};
 }
 

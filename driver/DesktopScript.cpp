@@ -4,6 +4,7 @@
 #include "driver/DesktopScript.h"
 
 #include <array>
+#include <cctype>
 #include <cstdlib>
 #include <sstream>
 
@@ -34,6 +35,14 @@ std::optional<int> hotKeyModifierForName(const std::string& name) {
   return std::nullopt;
 }
 
+bool isEntryNumberAt(const std::string& line, std::size_t i) {
+  // Never the first word: a line that begins with "#" is a comment whatever follows.
+  const std::size_t first = line.find_first_not_of(" \t\r");
+  return i + 1 < line.size() && line[i] == '#' && first < i &&
+         (line[i - 1] == ' ' || line[i - 1] == '\t' || line[i - 1] == '\r') &&
+         std::isdigit(static_cast<unsigned char>(line[i + 1]));
+}
+
 platform::Result<std::vector<std::string>> splitScriptLine(const std::string& line) {
   std::vector<std::string> words;
   std::size_t i = 0;
@@ -43,7 +52,7 @@ platform::Result<std::vector<std::string>> splitScriptLine(const std::string& li
       ++i;
       continue;
     }
-    if (c == '#') break;
+    if (c == '#' && !isEntryNumberAt(line, i)) break;
     std::string word;
     if (c == '"') {
       ++i;
@@ -71,6 +80,12 @@ platform::Result<std::vector<std::string>> splitScriptLine(const std::string& li
 }
 
 bool lastScriptWordIsQuoted(const std::string& line) {
+  const auto quoted = quotedScriptWords(line);
+  return !quoted.empty() && quoted.back();
+}
+
+std::vector<bool> quotedScriptWords(const std::string& line) {
+  std::vector<bool> words;
   bool quoted = false;
   std::size_t i = 0;
   while (i < line.size()) {
@@ -79,7 +94,7 @@ bool lastScriptWordIsQuoted(const std::string& line) {
       ++i;
       continue;
     }
-    if (c == '#') break;
+    if (c == '#' && !isEntryNumberAt(line, i)) break;
     quoted = c == '"';
     if (quoted) {
       ++i;
@@ -93,8 +108,9 @@ bool lastScriptWordIsQuoted(const std::string& line) {
     } else {
       while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
     }
+    words.push_back(quoted);
   }
-  return quoted;
+  return words;
 }
 
 std::string validateScriptCommand(const ScriptCommand& c) {

@@ -21,6 +21,11 @@ platform::Result<std::vector<std::string>> splitScriptLine(const std::string& li
 // Whether the last word of the line was written in quotes, so a quoted
 // "none" can be told from the keyword none.
 bool lastScriptWordIsQuoted(const std::string& line);
+// Which words of the line were written in quotes, in order.
+std::vector<bool> quotedScriptWords(const std::string& line);
+// An unquoted word "#N" (N digits) after the first word names the N-th entry
+// of a menu; any other "#" outside quotes starts a comment.
+bool isEntryNumberAt(const std::string& line, std::size_t i);
 
 // Parses a whole script. Errors name the file and line: "FILE:LINE: message".
 platform::Result<std::vector<ScriptCommand>> parseDesktopScript(const std::string& text,

@@ -37,6 +37,35 @@ std::shared_ptr<MenuItem> entryTitled(const Menu& menu, const std::string& title
   return nullptr;
 }
 
+// "#N" written without quotes: N from 1, else 0.
+std::size_t entryNumberOf(const std::string& word, bool quoted) {
+  if (quoted || word.size() < 2 || word[0] != '#' || word.size() > 8) return 0;
+  std::size_t n = 0;
+  for (std::size_t i = 1; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') return 0;
+    n = n * 10 + static_cast<std::size_t>(word[i] - '0');
+  }
+  return n;
+}
+
+// A word of a menu path: an unquoted "#N" is the N-th entry of its level,
+// separator lines counted (as `entries` lists them); any other word a title.
+class MenuWords {
+ public:
+  explicit MenuWords(const ScriptCommand& c) : words_(c.words), quoted_(quotedScriptWords(c.text)) {}
+  std::shared_ptr<MenuItem> entry(const Menu& menu, std::size_t i) const {
+    if (const std::size_t n = entryNumberOf(words_[i], i < quoted_.size() && quoted_[i])) {
+      const auto& items = menu.items();
+      return n <= items.size() ? items[n - 1] : nullptr;
+    }
+    return entryTitled(menu, words_[i]);
+  }
+
+ private:
+  const std::vector<std::string>& words_;
+  std::vector<bool> quoted_;
+};
+
 std::string titlesOf(const Menu& menu) {
   std::string list;
   for (const auto& item : menu.items())
@@ -134,15 +163,17 @@ std::vector<std::shared_ptr<platform::View>> cellsOf(const GridView& grid) {
 
 // The open menu reached through the entries titled `titles`; null, with what
 // was found instead in `o.found`, when the path leads nowhere.
-std::shared_ptr<Menu> menuAtPath(const std::vector<std::string>& titles, ExpectOutcome& o) {
+std::shared_ptr<Menu> menuAtPath(const ScriptCommand& c, const std::vector<std::string>& titles,
+                                 ExpectOutcome& o) {
   const auto open = SimMenus::shared().openMenus();
   if (open.empty()) {
     o.found = "no menu is open";
     return nullptr;
   }
+  const MenuWords words(c);
   std::shared_ptr<Menu> menu = open.front();
   for (std::size_t i = 0; i < titles.size(); ++i) {
-    auto item = entryTitled(*menu, titles[i]);
+    auto item = words.entry(*menu, i + 2);
     if (!item) {
       o.found = pathText(titles, i) + " holds " + titlesOf(*menu);
       return nullptr;
@@ -161,7 +192,7 @@ ExpectOutcome expectMenuGrid(const ScriptCommand& c, const GridSuffix& grid) {
   ExpectOutcome o;
   o.expected = pathText(titles, titles.size()) + " grid " + std::to_string(grid.entry) + " cells " +
                std::to_string(grid.number);
-  auto menu = menuAtPath(titles, o);
+  auto menu = menuAtPath(c, titles, o);
   if (!menu) return o;
   auto view = gridOf(*menu, grid.entry);
   if (!view) {
@@ -204,7 +235,7 @@ ExpectOutcome expectMenuEntries(const ScriptCommand& c, std::size_t keyword) {
                                         c.words.end());
   ExpectOutcome o;
   o.expected = pathText(titles, titles.size()) + " entries " + quotedList(wanted);
-  auto menu = menuAtPath(titles, o);
+  auto menu = menuAtPath(c, titles, o);
   if (!menu) return o;
   const auto shown = allTitlesOf(*menu);
   o.found = pathText(titles, titles.size()) + " entries " + quotedList(shown);
@@ -224,10 +255,11 @@ ExpectOutcome expectMenu(const ScriptCommand& c) {
     o.found = "no menu is open";
     return o;
   }
+  const MenuWords words(c);
   std::shared_ptr<Menu> menu = open.front();
   for (std::size_t i = 0; i < path.titles.size(); ++i) {
     const bool last = i + 1 == path.titles.size();
-    auto item = entryTitled(*menu, path.titles[i]);
+    auto item = words.entry(*menu, i + 2);
     if (!item) {
       o.held = last && path.state == "absent";
       o.found = pathText(path.titles, i) + " holds " + titlesOf(*menu);
@@ -309,6 +341,7 @@ bool chooseMenu(Driver&, const ScriptCommand& c) {
   if (menus.openMenus().empty()) return refuse("no menu is open");
   const auto grid = gridSuffixOf(c, 2, "cell", 1);
   const std::size_t end = grid ? c.words.size() - 4 : c.words.size();
+  const MenuWords words(c);
   for (std::size_t i = 2; i < end; ++i) {
     const std::size_t level = i - 2;
     const bool last = i + 1 == end && !grid;
@@ -317,10 +350,12 @@ bool chooseMenu(Driver&, const ScriptCommand& c) {
     const auto& menu = *open[level];
     const std::string where =
         level == 0 ? std::string("the menu") : SimEvents::quote(c.words[i - 1]);
-    auto item = entryTitled(menu, c.words[i]);
+    auto item = words.entry(menu, i);
     if (!item)
       return refuse(where + " has no entry " + SimEvents::quote(c.words[i]) +
                     " (entries: " + titlesOf(menu) + ")");
+    if (item->isSeparatorItem())
+      return refuse(SimEvents::quote(c.words[i]) + " is a separator line");
     if (!menu.isItemActive(*item)) return refuse(SimEvents::quote(c.words[i]) + " is disabled");
     if (!last && !item->hasSubmenu())
       return refuse(SimEvents::quote(c.words[i]) + " has no submenu");
@@ -356,6 +391,7 @@ bool hoverMenu(Driver&, const ScriptCommand& c) {
     return true;
   };
   if (menus.openMenus().empty()) return refuseHover("no menu is open");
+  const MenuWords words(c);
   for (std::size_t i = 2; i < c.words.size(); ++i) {
     const std::size_t level = i - 2;
     const auto open = menus.openMenus();
@@ -364,7 +400,7 @@ bool hoverMenu(Driver&, const ScriptCommand& c) {
     const auto& menu = *open[level];
     const std::string where =
         level == 0 ? std::string("the menu") : SimEvents::quote(c.words[i - 1]);
-    auto item = entryTitled(menu, c.words[i]);
+    auto item = words.entry(menu, i);
     if (!item)
       return refuseHover(where + " has no entry " + SimEvents::quote(c.words[i]) +
                          " (entries: " + titlesOf(menu) + ")");

@@ -30,7 +30,7 @@ std::vector<bool> quotedWords(const std::string& line) {
       ++i;
       continue;
     }
-    if (c == '#') break;
+    if (c == '#' && !isEntryNumberAt(line, i)) break;
     if (c == '"') {
       ++i;
       while (i < line.size()) {

@@ -36,4 +36,39 @@ std::vector<std::string> installedBundleNamesInFolder(const std::string& folder)
   return names;
 }
 
+namespace {
+
+std::string withoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+std::vector<std::string> preferencePaneFolderEntries(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const std::string base = withoutTrailingSlashes(folder);
+  std::vector<std::string> paths;
+  std::set<std::string> onDisk;
+  std::error_code ec;
+  for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    onDisk.insert(name);
+    paths.push_back(base + "/" + name);
+  }
+  for (const auto& pane : backend::workspace().preferencePanes()) {
+    const fs::path path(pane.path);
+    if (path.parent_path().string() != base) continue;
+    if (onDisk.insert(path.filename().string()).second) paths.push_back(pane.path);
+  }
+  return paths;
+}
+
+std::optional<std::string> desktopPreferencePaneIdentifier(const std::string& path) {
+  const std::string wanted = withoutTrailingSlashes(path);
+  for (const auto& pane : backend::workspace().preferencePanes())
+    if (pane.path == wanted) return pane.bundleIdentifier;
+  return std::nullopt;
+}
+
 }  // namespace platform

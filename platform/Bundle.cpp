@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ApplicationFolders.h"
 #include "platform/CalendarImages.h"
 #include "platform/ClipboardImages.h"
 #include "platform/DownloadImages.h"
@@ -440,6 +441,11 @@ std::optional<Bundle> Bundle::bundleWithPath(const std::string& path) {
     if (installed->backgroundOnly) info["LSBackgroundOnly"] = PlistValue(true);
     if (installed->uiElement) info["LSUIElement"] = PlistValue(true);
     return Bundle(installed->bundlePath, std::move(info));
+  }
+  if (auto identifier = desktopPreferencePaneIdentifier(path)) {
+    PlistDictionary info{{"CFBundleName", PlistValue(std::filesystem::path(path).stem().string())}};
+    if (!identifier->empty()) info["CFBundleIdentifier"] = PlistValue(*identifier);
+    return Bundle(path, std::move(info));
   }
   auto info = readPlistDictionaryFile(path + "/Contents/Info.plist");
   if (!info) return std::nullopt;

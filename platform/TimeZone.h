@@ -1,7 +1,10 @@
 #pragma once
 // The process's local time zone and local calendar times. Every local time
 // of the program goes by this zone (the desktop's), never the machine's.
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Clock.h"
 
@@ -27,5 +30,16 @@ Date dateFromLocalTime(int year, int month, int day, int hour = 0, int minute = 
                        double second = 0);
 // Local midnight at the start of the day holding `date`.
 Date startOfLocalDay(Date date);
+
+// The system's time zone abbreviations and the zones they stand for
+// ("EST", "America/New_York"), sorted by abbreviation.
+const std::vector<std::pair<std::string, std::string>>& timeZoneAbbreviations();
+// The zone an abbreviation of that table stands for; none for any other.
+std::optional<std::string> timeZoneNameForAbbreviation(const std::string& abbreviation);
+// The abbreviation the local zone goes by at `date` ("CET", "UTC").
+std::string localTimeZoneAbbreviation(Date date);
+// The wall time at `date` in the zone of that IANA name, the process's own
+// zone left as it is; none for a name that names no installed zone.
+std::optional<LocalTime> timeInZone(Date date, const std::string& name);
 
 }  // namespace platform

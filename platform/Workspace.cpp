@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/ApplicationFolders.h"
 #include "platform/Dispatch.h"
 #include "platform/Drawing.h"
 #include "platform/FileManager.h"
@@ -310,7 +311,8 @@ std::string Workspace::applicationsFolderPath() const {
 }
 
 bool Workspace::isFilePackageAtPath(const std::string& path) const {
-  if (apps().installedApplicationAtPath(path)) return true;
+  if (apps().installedApplicationAtPath(path) || desktopPreferencePaneIdentifier(path))
+    return true;
   std::error_code ec;
   if (!fs::is_directory(path, ec)) return false;
   static const std::set<std::string> packageExtensions = {
@@ -385,7 +387,7 @@ std::shared_ptr<Image> Workspace::iconForFile(const std::string& path) const {
     });
     return image;
   }
-  if (isDirectory && isFilePackageAtPath(path)) {
+  if ((isDirectory || desktopPreferencePaneIdentifier(path)) && isFilePackageAtPath(path)) {
     auto image = Image::make(Size{128, 128});
     std::string stem = fs::path(path).stem().string();
     image->draw([&](GraphicsContext& gc) {

@@ -1,5 +1,4 @@
 // The rows of a first start, when the panel state file holds none.
-#include <filesystem>
 
 #include "DropboxManager/DropboxManager.h"
 #include "HostView/HostView.h"
@@ -12,6 +11,7 @@
 #include "TabRowProvider/TabRowProvider.h"
 #include "common/Clipboard/Cubby.h"
 #include "platform/Bundle.h"
+#include "platform/FileManager.h"
 
 namespace {
 
@@ -85,9 +85,9 @@ void addExampleCustomItems(CustomProvider& provider) {
       webPage && webPage->itemWithWebAddress)
     for (const auto& page : kExampleWebPages)
       examples.add(webPage->itemWithWebAddress(page.address), std::string(page.name));
-  std::error_code ec;
+  // The desktop may keep the bundle without the disk having it.
   if (const ItemClass* pane = itemClassNamed("PreferencePaneItem");
-      pane && pane->itemWithPanePath && std::filesystem::exists(kQuorvantSettingsPanePath, ec))
+      pane && pane->itemWithPanePath && platform::fileExistsAtPath(kQuorvantSettingsPanePath))
     examples.add(pane->itemWithPanePath(kQuorvantSettingsPanePath),
                  std::string("Quorvant Settings"));
   examples.separator();

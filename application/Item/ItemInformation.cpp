@@ -10,6 +10,7 @@
 #include "Item/FolderItem.h"
 #include "Item/Item.h"
 #include "Item/MetaFolderItem.h"
+#include "Item/PreferencePaneItem.h"
 #include "Item/SeparatorItem.h"
 #include "Item/ServerItem.h"
 #include "Item/VolumeItem.h"
@@ -37,6 +38,7 @@ const Registry& builtInClasses() {
       builtIn(MetaFolderItem::itemClass()),
       builtIn(CubbyholeItem::itemClass()),
       builtIn(DisplayConfigurationItem::itemClass()),
+      builtIn(PreferencePaneItem::itemClass()),
   };
   return classes;
 }

@@ -29,6 +29,12 @@ struct InstalledApplication {
   std::vector<std::string> opens;
 };
 
+// A settings pane bundle the desktop keeps, whether or not the disk has it.
+struct PreferencePaneBundle {
+  std::string path;
+  std::string bundleIdentifier;
+};
+
 // The state behind a RunningApplication; guarded by the backend's mutex.
 struct RunningApplication::State {
   std::string bundleIdentifier;
@@ -84,6 +90,8 @@ class WorkspaceBackend {
       const std::string& name) const = 0;
   // Every installed application, in the desktop's order.
   virtual std::vector<InstalledApplication> installedApplications() const { return {}; }
+  // The settings pane bundles the desktop keeps, in its order.
+  virtual std::vector<PreferencePaneBundle> preferencePanes() const { return {}; }
 
   virtual std::string operatingSystemVersionString() const = 0;
   virtual std::string applicationsFolderPath() const { return "/Applications"; }

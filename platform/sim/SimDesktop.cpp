@@ -215,6 +215,15 @@ struct ScreenExtra {
   std::vector<DisplayMode> modes;
   std::string desktopPicture;  // relative to home; empty for none
 };
+// The system's own panes, when the desktop file names none.
+std::vector<PreferencePaneBundle> defaultPreferencePanes() {
+  const std::string folder = "/System/Library/PreferencePanes/";
+  return {{folder + "Displays.prefPane", "com.apple.preference.displays"},
+          {folder + "Network.prefPane", "com.apple.preference.network"},
+          {folder + "Security.prefPane", "com.apple.preference.security"},
+          {folder + "UniversalAccessPref.prefPane", "com.apple.preference.universalaccess"},
+          {folder + "Keyboard.prefPane", "com.apple.preference.keyboard"}};
+}
 
 struct Desktop {
   std::vector<Rect> screens;  // script coordinates
@@ -249,6 +258,7 @@ struct Desktop {
   // The general pasteboard at start: each item's flavours in order.
   std::optional<std::vector<std::vector<std::pair<std::string, std::string>>>> pasteboard;
   std::optional<CloudServiceDeclaration> cloudService;
+  std::vector<PreferencePaneBundle> preferencePanes = defaultPreferencePanes();
 };
 
 // A desktop file's pasteboard item, written as it was read.
@@ -395,13 +405,42 @@ class Reader {
     return true;
   }
 
+  // Pane bundles by absolute path ("~/" the home folder), each once.
+  bool readPreferencePanes(const json& j, Desktop& d) {
+    if (!j.is_array()) return fail("preferencePanes", "expected a list");
+    d.preferencePanes.clear();
+    std::set<std::string> seen;
+    for (std::size_t i = 0; i < j.size(); ++i) {
+      const std::string where = "preferencePanes[" + std::to_string(i) + "]";
+      if (!object(j[i], where, {"path", "identifier"})) return false;
+      PreferencePaneBundle pane;
+      if (!j[i].contains("path")) return fail(where, "missing \"path\"");
+      if (!string(j[i]["path"], where + ".path", pane.path)) return false;
+      if (pane.path.starts_with("~/"))
+        pane.path = (fs::path(homeDirectory()) / pane.path.substr(2)).string();
+      const fs::path path(pane.path);
+      if (!path.is_absolute() || pane.path.find('\0') != std::string::npos ||
+          path.lexically_normal() != path || !path.has_filename() || path.parent_path() == path)
+        return fail(where + ".path", "expected an absolute path of a bundle, or one beginning with \"~/\"");
+      if (!seen.insert(pane.path).second)
+        return fail(where + ".path", "\"" + pane.path + "\" is listed twice");
+      if (j[i].contains("identifier") &&
+          !string(j[i]["identifier"], where + ".identifier", pane.bundleIdentifier))
+        return false;
+      d.preferencePanes.push_back(std::move(pane));
+    }
+    return true;
+  }
+
   bool read(const json& root, Desktop& d) {
     if (!object(root, "",
                 {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
                  "bundleShortVersion", "bundleVersion", "home", "settings", "recentApplications",
                  "hotKeys", "systemShortcuts", "keyboardLayout", "applicationsFolder", "speech",
                  "volume", "favorites", "volumes", "clock", "date", "calendarAccess", "calendars",
-                 "pasteboard", "recentDocuments", "cloudService"}))
+                 "pasteboard", "recentDocuments", "cloudService", "preferencePanes"}))
+      return false;
+    if (root.contains("preferencePanes") && !readPreferencePanes(root["preferencePanes"], d))
       return false;
     if (root.contains("favorites") && !readFavorites(root["favorites"], d)) return false;
     if (root.contains("volumes") && !readVolumes(root["volumes"], d)) return false;
@@ -1484,6 +1523,7 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
 
   if (d.osVersion) ws.setOperatingSystemVersionString(*d.osVersion);
   if (d.applicationsFolder) ws.setApplicationsFolderPath(*d.applicationsFolder);
+  ws.setPreferencePanes(d.preferencePanes);
   if (d.shortVersion)
     ws.setInfoDictionaryValue("CFBundleShortVersionString", PlistValue(*d.shortVersion));
   if (d.bundleVersion) ws.setInfoDictionaryValue("CFBundleVersion", PlistValue(*d.bundleVersion));

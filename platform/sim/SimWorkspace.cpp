@@ -72,6 +72,7 @@ void SimWorkspace::reset() {
   active_.reset();
   own_.reset();
   installed_.clear();
+  preferencePanes_.clear();
   windows_.clear();
   dockItems_.clear();
   dock_.reset();
@@ -141,6 +142,16 @@ std::optional<InstalledApplication> SimWorkspace::installedApplication(
 std::vector<InstalledApplication> SimWorkspace::installedApplications() const {
   std::lock_guard lock(mutex_);
   return installed_;
+}
+
+void SimWorkspace::setPreferencePanes(std::vector<PreferencePaneBundle> panes) {
+  std::lock_guard lock(mutex_);
+  preferencePanes_ = std::move(panes);
+}
+
+std::vector<PreferencePaneBundle> SimWorkspace::preferencePanes() const {
+  std::lock_guard lock(mutex_);
+  return preferencePanes_;
 }
 
 std::optional<InstalledApplication> SimWorkspace::installedApplicationAtPath(

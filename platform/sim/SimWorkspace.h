@@ -52,6 +52,9 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
   std::optional<InstalledApplication> installedApplication(
       const std::string& bundleIdentifier) const override;
   std::vector<InstalledApplication> installedApplications() const override;
+  // The settings pane bundles (none after a reset; a desktop file names them).
+  void setPreferencePanes(std::vector<PreferencePaneBundle> panes);
+  std::vector<PreferencePaneBundle> preferencePanes() const override;
 
   // What the user does outside this program. Nothing of it is recorded as
   // the application's doing.
@@ -173,6 +176,7 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
 
   mutable std::recursive_mutex mutex_;
   std::vector<InstalledApplication> installed_;
+  std::vector<PreferencePaneBundle> preferencePanes_;
   std::vector<std::shared_ptr<RunningApplication>> running_;        // launch order
   std::vector<std::weak_ptr<RunningApplication>> activationOrder_;  // most recent first
   std::shared_ptr<RunningApplication> active_;

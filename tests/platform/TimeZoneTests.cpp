@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -180,6 +181,49 @@ TEST_F(TimeZoneTest, OtherProgramsAddAndRemoveEvents) {
   EXPECT_FALSE(sim::addCalendarEvent("Health", event));
   event.start = "2026-01-13";
   EXPECT_FALSE(sim::addCalendarEvent("../Health", event));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimeZoneAbbreviationTest, TheTableNamesInstalledZonesSortedByAbbreviation) {
+  const auto& table = timeZoneAbbreviations();
+  EXPECT_GE(table.size(), 45u);
+  EXPECT_TRUE(std::is_sorted(table.begin(), table.end()));
+  for (const auto& [abbreviation, zone] : table)
+    EXPECT_TRUE(timeInZone(Date{0}, zone)) << abbreviation << " " << zone;
+  EXPECT_EQ(timeZoneNameForAbbreviation("EST"), "America/New_York");
+  EXPECT_EQ(timeZoneNameForAbbreviation("PST"), "America/Los_Angeles");
+  EXPECT_EQ(timeZoneNameForAbbreviation("CET"), "Europe/Paris");
+  EXPECT_EQ(timeZoneNameForAbbreviation("est"), std::nullopt);
+  EXPECT_EQ(timeZoneNameForAbbreviation("XYZ"), std::nullopt);
+}
+
+TEST_F(TimeZoneTest, AnotherZonesTimeLeavesTheLocalZoneAlone) {
+  ASSERT_TRUE(setLocalTimeZone("Europe/Berlin"));
+  // 2026-07-01 12:00 UTC: daylight saving time in New York and Berlin.
+  const Date summer{1782907200};
+  struct Case {
+    const char* zone;
+    int hour, minute;
+  } cases[] = {{"America/New_York", 8, 0}, {"Asia/Kolkata", 17, 30}, {"UTC", 12, 0},
+               {"Pacific/Auckland", 0, 0}};
+  for (const auto& c : cases) {
+    auto t = timeInZone(summer, c.zone);
+    ASSERT_TRUE(t) << c.zone;
+    EXPECT_EQ(t->hour, c.hour) << c.zone;
+    EXPECT_EQ(t->minute, c.minute) << c.zone;
+  }
+  EXPECT_EQ(timeInZone(summer, "America/New_York")->day, 1);
+  EXPECT_EQ(timeInZone(summer, "Pacific/Auckland")->day, 2);
+  for (const char* name : {"", "Mars/Olympus", "../../etc/passwd", "Europe"})
+    EXPECT_FALSE(timeInZone(summer, name)) << name;
+  EXPECT_EQ(localTimeZoneName(), "Europe/Berlin");
+  EXPECT_EQ(localTime(summer).hour, 14);
+  EXPECT_EQ(localTimeZoneAbbreviation(summer), "CEST");
+  ASSERT_TRUE(setLocalTimeZone("America/New_York"));
+  EXPECT_EQ(localTimeZoneAbbreviation(Date{1767225600}), "EST");  // 2026-01-01
 }
 
 }  // namespace

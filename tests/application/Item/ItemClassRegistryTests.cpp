@@ -8,6 +8,7 @@
 #include "Item/CubbyholeItem.h"
 #include "Item/DisplayConfigurationItem.h"
 #include "Item/MetaFolderItem.h"
+#include "Item/PreferencePaneItem.h"
 #include "Item/CustomItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
@@ -107,6 +108,9 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
       {"DisplayConfigurationItem", "Display Configuration",
        DisplayConfigurationItem::information(), "", kItemTypeDisplayConfiguration, true,
        "com.velmora.quorvant.displayconfiguration", "DragContentsDisplayConfiguration"},
+      // Made only from a pane's path.
+      {"PreferencePaneItem", "Settings", PreferencePaneItem::information(), "", kItemTypeGeneric,
+       false, "com.velmora.quorvant.preferencepane", "DragContentsPreferencePane"},
   };
   std::vector<std::string> registered;
   for (const ItemClass* record : registeredItemClasses()) registered.push_back(record->name);
@@ -208,8 +212,9 @@ TEST_F(ItemClassRegistryTest, CustomItemMenusEndWithDecorateAfterASeparator) {
   EXPECT_EQ(entries.back()->tag(), kDecorateMenuItemTag);
   EXPECT_TRUE(entries.back()->submenu());
   // An item that cannot be decorated ends with the separator.
+  // (A separator's own menu is its styles; the base entries are these.)
   auto separator = SeparatorItem::itemWithFrame(kFrame);
-  EXPECT_EQ(titles(separator->configureMenuItems()),
+  EXPECT_EQ(titles(separator->CustomItem::configureMenuItems()),
             (std::vector<std::string>{"Set Hot Key...", "-"}));
 }
 

@@ -201,6 +201,7 @@ TEST_F(AddMenusTest, EntriesFollowTheRegisteredKindsWithPrefixAndTagOfTheirSourc
   const Titles today = {"File...",
                         "Folder...",
                         "Application...",
+                        "System Preference...",
                         "Saved Spotlight Search...",
                         "-",
                         "Auto Type...",
@@ -529,6 +530,8 @@ TEST_F(AddMenusTest, OpenPanelsAddOneItemPerChoiceWithOneRebuildAndNothingWhenCa
 
 TEST_F(AddMenusTest, PreferencePanesOfferOurOwnPaneAsQuorvantSettings) {
   // Without the pane class there is nothing to offer.
+  hideItemClass("PreferencePaneItem");
+  standIns.push_back("PreferencePaneItem");
   SeenMenu seen;
   choose(1, {look(&seen)});
   EXPECT_EQ(std::count(seen.entries.begin(), seen.entries.end(), "Add System Preference..."), 0);

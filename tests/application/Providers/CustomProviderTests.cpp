@@ -216,7 +216,7 @@ TEST_F(CustomProviderTest, DropsAreTakenOnlyOfKindsWhoseClassesExist) {
   EXPECT_EQ(CustomProvider::acceptedDragTypes(),
             kDragFlagFileURL | kDragFlagSeparator | kDragFlagText | kDragFlagImage | kDragFlagClip |
                 kDragFlagClipboard | kDragFlagAutoType | kDragFlagMetaFolder |
-                kDragFlagDisplayConfiguration);
+                kDragFlagDisplayConfiguration | kDragFlagPreferencePane);
 
   // A dragged separator comes as a ready-made item; nothing usable adds nothing.
   auto separator = itemClassNamed("SeparatorItem")->initWithFrameSavedState(kFrame, {});
@@ -495,6 +495,24 @@ TEST_F(CustomRowAppTest, TheFirstStartEndsWithARowOfExampleItems) {
   EXPECT_EQ(classNames[5], "MetaFolderItem");
   EXPECT_EQ(classNames.back(), "ClipboardItem");
   for (const auto& item : provider->customItems()) EXPECT_TRUE(item->removable());
+}
+
+TEST_F(CustomRowAppTest, TheOwnSettingsPaneJoinsTheExamplesWhenTheDesktopKeepsIt) {
+  // Kept by the desktop, not on this disk.
+  const std::string pane = "/Library/PreferencePanes/QuorvantPrefrences.prefPane";
+  platform::sim::SimWorkspace::shared().setPreferencePanes({{pane, "com.velmora.quorvantPreferences"}});
+  launch();
+  advance(1);
+  auto row = customRow();
+  ASSERT_TRUE(row);
+  auto items = std::static_pointer_cast<CustomProvider>(row->provider())->customItems();
+  ASSERT_GE(items.size(), 3u);
+  EXPECT_EQ(items[0]->classRecord().name, "PreferencePaneItem");
+  EXPECT_EQ(items[0]->name(), "Quorvant Settings");
+  EXPECT_EQ(*platform::find(items[0]->state(), "Path")->string(), pane);
+  EXPECT_TRUE(items[0]->removable());
+  EXPECT_EQ(items[1]->name(), "Visual Separator");
+  EXPECT_EQ(items[2]->name(), "Applications");
 }
 
 TEST_F(CustomRowAppTest, TheExampleApplicationsItemIsTheFolderTheDesktopNames) {

@@ -8,6 +8,7 @@
 #include "Item/FolderItem.h"
 #include "Item/Item.h"
 #include "Item/MetaFolderItem.h"
+#include "Item/ScreenShotItem.h"
 #include "Item/SeparatorItem.h"
 #include "Item/ServerItem.h"
 #include "Item/VolumeItem.h"
@@ -33,6 +34,7 @@ const Registry& builtInClasses() {
       builtIn(ClipboardItem::itemClass()),
       builtIn(AutoTypeItem::itemClass()),
       builtIn(MetaFolderItem::itemClass()),
+      builtIn(ScreenShotItem::itemClass()),
   };
   return classes;
 }

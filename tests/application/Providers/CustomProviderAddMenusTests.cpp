@@ -204,6 +204,7 @@ TEST_F(AddMenusTest, EntriesFollowTheRegisteredKindsWithPrefixAndTagOfTheirSourc
                         "Saved Spotlight Search...",
                         "-",
                         "Auto Type...",
+                        "Screen Shot...",
                         "-",
                         "Meta-Folder",
                         "Clipboard",

@@ -9,6 +9,8 @@
 #include "Item/ItemView.h"
 #include "Item/ScreenShotItem.h"
 #include "ItemFixture.h"
+#include "application/AppFixture.h"
+#include "ItemChooserWindowController/ItemChooserWindowController.h"
 #include "common/Timer.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"
@@ -485,6 +487,100 @@ TEST_F(ScreenShotItemTest, OneNewItemInTenStartsWithTheEasterEggAndFadesToItsIco
         *shot->itemView()->image()))
         << number;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// With the application running: the Ask Me chooser and the voice command.
+class ScreenShotChooserTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    platform::sim::SimScreenCapture::shared().reset();
+    platform::sim::installCaptureCompanion();
+    std::filesystem::create_directories(platform::homeDirectory() + "/Desktop");
+    launch();
+    advance(7);  // the start-up notices go first
+    SimEvents::shared().clear();
+  }
+  void TearDown() override {
+    platform::RunLoop::main().setIdleHandler(nullptr);
+    platform::sim::SimScreenCapture::shared().reset();
+    AppTest::TearDown();
+  }
+  // The chooser's entries as shown, and a pick of the one named (none: Escape).
+  std::function<void()> pick(std::optional<std::string> name) {
+    return [this, name] {
+      auto chooser = quorvant->itemChooser();
+      ASSERT_TRUE(chooser);
+      shownTitle = chooser->title();
+      shownNames.clear();
+      for (const auto& item : chooser->items()) {
+        shownNames.push_back(item->name().value_or(""));
+        if (name && item->name() == name) chooser->setSelectedItem(item, 2);
+      }
+      key(name ? platform::kVK_Return : platform::kVK_Escape);
+    };
+  }
+  static std::vector<std::string> captures() { return SimEvents::shared().textsOfKind("capture"); }
+  std::string shownTitle;
+  std::vector<std::string> shownNames;
+};
+
+TEST_F(ScreenShotChooserTest, AskMeOffersTheMethodsAndTakesThePickedOne) {
+  auto shot = ScreenShotItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
+  ASSERT_TRUE(shot);
+  struct Case {
+    std::optional<std::string> picked;
+    double delay;  // until the capture starts; negative: none
+    std::string mode;
+  } cases[] = {
+      {std::nullopt, -1, ""},
+      {"Cancel", -1, ""},
+      {"Screen", 0, "screen"},
+      {"Selection", 0.1, ""},  // waits for the drag
+  };
+  for (const auto& c : cases) {
+    SimEvents::shared().clear();
+    play({pick(c.picked)});
+    shot->askUserForScreenShotMethod();
+    EXPECT_EQ(shownTitle, "Screen Shot Method");
+    EXPECT_EQ(shownNames, (std::vector<std::string>{
+                              "Selection", "Selection After Delay", "Selected Window",
+                              "Selected Window After Delay", "Front Window", "Screen",
+                              "Screen After Delay", "Cancel"}));
+    EXPECT_FALSE(platform::sim::SimScreenCapture::shared().isWaiting());
+    if (c.delay > 0) {
+      advance(c.delay - 0.05);
+      EXPECT_FALSE(platform::sim::SimScreenCapture::shared().isWaiting()) << *c.picked;
+    }
+    advance(0.1);
+    if (c.delay < 0) {
+      EXPECT_FALSE(shot->screenShotMonitor()) << c.picked.value_or("none");
+      EXPECT_TRUE(captures().empty());
+    } else if (c.mode.empty()) {
+      EXPECT_TRUE(platform::sim::SimScreenCapture::shared().isWaiting()) << *c.picked;
+    } else {
+      ASSERT_EQ(captures().size(), 1u);
+      EXPECT_TRUE(captures().front().ends_with(" " + c.mode));
+    }
+    platform::sim::SimScreenCapture::shared().reset();
+    if (shot->screenShotMonitor()) shot->screenShotMonitor()->done();
+  }
+}
+
+TEST_F(ScreenShotChooserTest, TheVoiceCommandAsksThenSavesToClipboardAndDesktop) {
+  play({pick("Screen")});
+  quorvant->invokeByVoiceCommand("Take a Screen Shot");
+  advance(0.2);  // the panel goes, the chooser comes
+  EXPECT_EQ(shownTitle, "Screen Shot Method");
+  advance(1);
+  EXPECT_TRUE(std::filesystem::exists(platform::homeDirectory() + "/Desktop/ScreenShot1.jpg"));
+  EXPECT_EQ(platform::Pasteboard::general()->types(), std::vector<std::string>{"public.jpeg"});
+  EXPECT_EQ(SimEvents::shared().textsOfKind("notice"),
+            std::vector<std::string>{"Saved to: Clipboard, Desktop"});
 }
 
 }  // namespace

@@ -29,6 +29,7 @@ const CommandTable& CommandTable::shared() {
     addVoiceCommands(t);
     addCalendarCommands(t);
     addDockCommands(t);
+    addScreenShotExpectations(t);
     return t;
   }();
   return table;

@@ -34,7 +34,7 @@ std::shared_ptr<Image> pictureOfArea(Rect global) {
   if (!(w >= 1) || !(h >= 1)) return nullptr;
   auto picture = Image::make(Size{w, h});
   cairo_t* cr = cairo_create(picture->surface());
-  cairo_set_source_surface(cr, screen->surface(), -std::round(topLeft.x), -std::round(topLeft.y));
+  cairo_set_source_surface(cr, screen->surface(), -std::floor(topLeft.x), -std::floor(topLeft.y));
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(picture->surface());
@@ -246,12 +246,13 @@ void SimScreenCapture::finishInteractive(std::optional<Rect> globalArea,
   bool written = false;
   if (request->mode == CaptureMode::Selection && globalArea && globalArea->width() >= 1 &&
       globalArea->height() >= 1) {
+    // In whole script points, as the picture is cut.
     const Rect shown = SimScreens::shared().topLeftRectFromGlobal(*globalArea);
     written = static_cast<bool>(write(pictureOfArea(*globalArea), *request,
-                                      "selection " + numberText(shown.minX()) + " " +
-                                          numberText(shown.minY()) + " " +
-                                          numberText(shown.width()) + " " +
-                                          numberText(shown.height())));
+                                      "selection " + numberText(std::floor(shown.minX())) + " " +
+                                          numberText(std::floor(shown.minY())) + " " +
+                                          numberText(std::round(shown.width())) + " " +
+                                          numberText(std::round(shown.height()))));
   } else if (request->mode == CaptureMode::InteractiveWindow && globalClick) {
     auto& server = SimWindowServer::shared();
     const long number = server.windowNumberAtPoint(*globalClick, 0);

@@ -174,10 +174,10 @@ void ScreenShotItem::fillScreenShotsMenu(const MenuPtr& submenu, const std::stri
       auto thumbnail = thumbnailOfFile(it->second);
       if (!thumbnail) continue;
       executeBlockOnMainThread(
-          [path = it->second, thumbnail, weakItem, weakMenu] {
+          [path = it->second, thumbnail, weakItem, weakMenu, cancelled] {
             auto item = weakItem.lock();
             auto menu = weakMenu.lock();
-            if (!item || !menu) return;
+            if (!item || !menu || *cancelled) return;
             auto entry = item->menuEntry("", &ScreenShotItem::copyScreenShotToClipboardSelected);
             entry->setImage(thumbnail);
             entry->setRepresentedObject(path);

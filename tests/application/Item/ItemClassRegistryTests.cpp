@@ -6,6 +6,7 @@
 #include "Item/ClipItem.h"
 #include "Item/ClipboardItem.h"
 #include "Item/MetaFolderItem.h"
+#include "Item/ScreenShotItem.h"
 #include "Item/CustomItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
@@ -99,6 +100,8 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
        "com.velmora.quorvant.autotype", "DragContentsAutoType"},
       {"MetaFolderItem", "Meta-Folder", MetaFolderItem::information(), "", kItemTypeMetaFolder,
        true, "com.velmora.quorvant.metafolder", "DragContentsMetaFolder"},
+      {"ScreenShotItem", "Screen Shot", ScreenShotItem::information(), "", kItemTypeScreenShot,
+       true, "com.velmora.quorvant.screenshot", "DragContentsScreenShot"},
   };
   std::vector<std::string> registered;
   for (const ItemClass* record : registeredItemClasses()) registered.push_back(record->name);
@@ -180,7 +183,8 @@ TEST_F(ItemClassRegistryTest, AHiddenBuiltInClassIsMissingUntilGivenBackInItsPla
   hideItemClass("FolderItem");
   EXPECT_EQ(itemClassNamed("FolderItem"), nullptr);
   EXPECT_EQ(itemClassForPasteboardType(FolderItem::itemClass().pasteboardType), nullptr);
-  EXPECT_EQ(std::count(names().begin(), names().end(), "FolderItem"), 0);
+  const auto hidden = names();
+  EXPECT_EQ(std::count(hidden.begin(), hidden.end(), "FolderItem"), 0);
   unregisterItemClass("FolderItem");
   EXPECT_EQ(names(), before);
   EXPECT_EQ(itemClassNamed("FolderItem"), &FolderItem::itemClass());

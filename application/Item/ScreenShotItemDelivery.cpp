@@ -348,14 +348,17 @@ void ScreenShotItem::collectGarbage() {
       entries.push_back(it->path().lexically_relative(folder).string());
   }
   const double now = platform::Date::now().secondsSince1970;
-  for (const auto& relative : entries) {
-    if (relative.empty() || relative.front() == '.') continue;
-    const std::string path = platform::format("%@/%@", folder, relative);
-    auto attributes = platform::itemAttributesAtPath(path, platform::kItemCreationDate);
-    if (!attributes) continue;
-    if (now - attributes->creationDate.secondsSince1970 >= kWorkFileLifetime) {
+  std::vector<std::string> paths;
+  for (const auto& relative : entries)
+    if (!relative.empty() && relative.front() != '.')
+      paths.push_back(platform::format("%@/%@", folder, relative));
+  // Read together: a large folder's dates come in parallel.
+  const auto attributes = platform::itemAttributesOfItemsAtPaths(paths, platform::kItemCreationDate);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (!attributes[i]) continue;
+    if (now - attributes[i]->creationDate.secondsSince1970 >= kWorkFileLifetime) {
       std::error_code ignored;
-      fs::remove_all(path, ignored);
+      fs::remove_all(paths[i], ignored);
     }
   }
   platform::logFormat("Screen Shot: Garbage Collection End");

@@ -207,6 +207,7 @@ TEST_F(CustomProviderTest, DropsAreTakenOnlyOfKindsWhoseClassesExist) {
       {kDragFlagClip, true},
       {kDragFlagClipboard, true},
       {kDragFlagAutoType, true},
+      {kDragFlagScreenShot, true},
       // ...but there is no web page class in this build.
       {kDragFlagWebURL, false},
       {kDragFlagCubbyhole | kDragFlagFileURL, true},
@@ -215,7 +216,7 @@ TEST_F(CustomProviderTest, DropsAreTakenOnlyOfKindsWhoseClassesExist) {
     EXPECT_EQ(provider->canReceiveDragOperation(drag, c.mask), c.taken) << c.mask;
   EXPECT_EQ(CustomProvider::acceptedDragTypes(),
             kDragFlagFileURL | kDragFlagSeparator | kDragFlagText | kDragFlagImage | kDragFlagClip |
-                kDragFlagClipboard | kDragFlagAutoType | kDragFlagMetaFolder);
+                kDragFlagClipboard | kDragFlagAutoType | kDragFlagMetaFolder | kDragFlagScreenShot);
 
   // A dragged separator comes as a ready-made item; nothing usable adds nothing.
   auto separator = itemClassNamed("SeparatorItem")->initWithFrameSavedState(kFrame, {});

@@ -30,6 +30,7 @@ const CommandTable& CommandTable::shared() {
     addCalendarCommands(t);
     addDockCommands(t);
     addDisplayCommands(t);
+    addScreenShotExpectations(t);
     return t;
   }();
   return table;

@@ -124,6 +124,11 @@ ExpectOutcome expectPopupText(Driver& driver, const ScriptCommand& c);
 // `expect popup`.
 void addDialogCommands(CommandTable& table);
 void addNamedClipboardExpectations(CommandTable& table);  // NamedClipboardExpectations.cpp
+// Screen shots (ScreenShotExpectations.cpp): `expect chooser`, and the
+// `image W H` form of `expect file`.
+void addScreenShotExpectations(CommandTable& table);
+std::string checkExpectFileImage(const ScriptCommand& c);
+ExpectOutcome expectFileImage(Driver& driver, const ScriptCommand& c);
 std::string checkChooseDialogControl(const ScriptCommand& c);
 bool chooseDialogControl(Driver& driver, const ScriptCommand& c);
 // `press "BUTTON"`: one word, written in quotes (a bare word is a malformed point).

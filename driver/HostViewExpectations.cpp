@@ -133,14 +133,17 @@ void addRowExpectations(CommandTable& table) {
                     if (isPopupTextForm(c)) return expectPopupText(driver, c);
                     return fromRowExpectation(expectPopup(rowsOf(driver), c.words));
                   }});
-  table.add(ExpectEntry{"file", "\"PATH\" [absent]",
-                        "a file exists at that path inside the home folder (or nothing is there)",
+  table.add(ExpectEntry{"file", "\"PATH\" [absent|image W H]",
+                        "a file exists at that path inside the home folder (or nothing is there, "
+                        "or it is a picture of that size)",
                         [](const ScriptCommand& c) {
                           if (c.words.size() == 4) return checkExpectFileOrFolder(c);
+                          if (c.words.size() == 6) return checkExpectFileImage(c);
                           return checkWordCount(c, 1, 1);
                         },
                         [](Driver& driver, const ScriptCommand& c) {
                           if (c.words.size() == 4) return expectFileOrAbsent(driver, c);
+                          if (c.words.size() == 6) return expectFileImage(driver, c);
                           const std::string home = platform::homeDirectory();
                           const std::string path = home + "/" + c.words[2];
                           std::error_code ec;

@@ -18,6 +18,7 @@
 #include "platform/MenuImages.h"
 #include "platform/NeverDestroyed.h"
 #include "platform/SavedItemsImages.h"
+#include "platform/ScreenShotImages.h"
 #include "platform/SeparatorImages.h"
 #include "platform/TagImages.h"
 #include "platform/backend/Backend.h"
@@ -420,6 +421,7 @@ std::map<std::string, NamedImage>& registry() {
     registerSavedItemsImages(add);
     registerFolderMenuImages(add);
     registerTagImages(add);
+    registerScreenShotImages(add);
     registerCalendarImages(add);
     registerClipboardImages(add);
     return m;

@@ -20,9 +20,9 @@ PlistData dataOf(const std::string& bytes) {
 namespace {
 
 // The picture through gdk-pixbuf's writer of that format; JPEG has no alpha,
-// so its pixels are put over white.
+// nor has the BMP writer, so their pixels are put over white.
 std::optional<std::string> pixbufDataOfImage(const Image& image, const char* format) {
-  const bool alpha = std::string(format) != "jpeg";
+  const bool alpha = std::string(format) != "jpeg" && std::string(format) != "bmp";
   cairo_surface_t* surface = image.surface();
   if (!surface) return std::nullopt;
   cairo_surface_flush(surface);
@@ -76,6 +76,10 @@ std::optional<std::string> tiffDataOfImage(const Image& image) {
 
 std::optional<std::string> jpegDataOfImage(const Image& image) {
   return pixbufDataOfImage(image, "jpeg");
+}
+
+std::optional<std::string> bmpDataOfImage(const Image& image) {
+  return pixbufDataOfImage(image, "bmp");
 }
 
 bool writeImageToPasteboard(Pasteboard& pasteboard, const Image& image) {

@@ -19,5 +19,7 @@ bool writeAttributedStringToPasteboard(Pasteboard& pasteboard, const AttributedS
 std::optional<std::string> tiffDataOfImage(const Image& image);
 // The picture as a JPEG over white; none when it cannot be encoded.
 std::optional<std::string> jpegDataOfImage(const Image& image);
+// The picture as a 24-bit BMP over white; none when it cannot be encoded.
+std::optional<std::string> bmpDataOfImage(const Image& image);
 
 }  // namespace platform

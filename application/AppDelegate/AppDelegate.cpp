@@ -5,6 +5,8 @@
 #include "FolderManager/FolderManager.h"
 #include "HostView/HostView.h"
 #include "Item/AutoTypeItem.h"
+#include "Item/ScreenShotItem.h"
+#include "ScreenShotWindowController/ScreenShotWindowController.h"
 #include "Quorvant/Quorvant.h"
 #include "Scripting/ScriptingCommands.h"
 #include "Views/BorderlessWindow.h"
@@ -58,6 +60,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   appDelegate = self;
   // Auto-type items are edited in their dialog.
   AutoTypeItem::setDialogRunner(&AutoTypeWindowController::runForItem);
+  ScreenShotItem::setDialogRunner(&ScreenShotWindowController::runForConfiguration);
+  // The screen shots' work folder is cleaned hourly.
+  ScreenShotItem::load();
 
   activationKeyState_ = 0;
   activationState_ = 0;

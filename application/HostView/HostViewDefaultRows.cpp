@@ -4,6 +4,7 @@
 #include "HostView/HostView.h"
 #include "Item/Item.h"
 #include "Item/MetaFolderItem.h"
+#include "Item/ScreenShotItem.h"
 #include "Providers/CustomProvider.h"
 #include "Quorvant/Quorvant.h"
 #include "Quorvant/SystemFolderKind.h"
@@ -79,6 +80,32 @@ void addExampleClipboard(CustomProvider& provider) {
   provider.addCustomItem(item);
 }
 
+// Four screen shot items saving to the clipboard and a folder on the
+// Desktop, which is recorded here but not made.
+void addExampleScreenShots(ExampleItems& examples) {
+  const ItemClass* record = itemClassNamed("ScreenShotItem");
+  if (!record || !record->initWithFrame) return;
+  auto desktop = quorvant ? quorvant->filePathForSystemFolderWithID(kDesktopDirectory)
+                          : std::nullopt;
+  const std::pair<std::int32_t, const char*> shots[] = {
+      {kScreenShotMethodSelection, "Selection Screen Shot"},
+      {kScreenShotMethodSelectedWindow, "Window Screen Shot"},
+      {kScreenShotMethodScreenDelayed, "Delayed Full-Screen Screen Shot"},
+      {kScreenShotMethodAskMe, "\"Ask Me\" Screen Shot"},
+  };
+  for (const auto& [method, name] : shots) {
+    auto item = std::dynamic_pointer_cast<ScreenShotItem>(record->initWithFrame(kExampleItemFrame));
+    if (!item) continue;
+    auto configuration = ScreenShotConfiguration::configuration();
+    configuration->setMethod(method);
+    configuration->setDestinations(kScreenShotDestinationClipboard | kScreenShotDestinationFolder);
+    configuration->setBaseFileName(name);
+    if (desktop) configuration->setFolderPath(platform::format("%@/Quorvant Screen Shots", *desktop));
+    item->setConfiguration(configuration);
+    examples.add(item, configuration->baseFileName());
+  }
+}
+
 void addExampleCustomItems(CustomProvider& provider) {
   ExampleItems examples(provider);
   if (const ItemClass* webPage = itemClassNamed("WebPageItem");
@@ -109,6 +136,8 @@ void addExampleCustomItems(CustomProvider& provider) {
       item->addWebPage(kExampleMetaFolderPage.address, kExampleMetaFolderPage.name);
       examples.add(item, std::string("Example Meta-Folder"));
     }
+  examples.separator();
+  addExampleScreenShots(examples);
   examples.separator();
   addExampleClipboard(provider);
 }

@@ -11,6 +11,7 @@
 #include "Item/Item.h"
 #include "Item/MetaFolderItem.h"
 #include "Item/PreferencePaneItem.h"
+#include "Item/ScreenShotItem.h"
 #include "Item/SeparatorItem.h"
 #include "Item/ServerItem.h"
 #include "Item/VolumeItem.h"
@@ -39,6 +40,7 @@ const Registry& builtInClasses() {
       builtIn(CubbyholeItem::itemClass()),
       builtIn(DisplayConfigurationItem::itemClass()),
       builtIn(PreferencePaneItem::itemClass()),
+      builtIn(ScreenShotItem::itemClass()),
   };
   return classes;
 }

@@ -2,9 +2,11 @@
 // folder names.
 #include <string_view>
 
+#include "Item/ScreenShotItem.h"
 #include "Quorvant/Quorvant.h"
 #include "Quorvant/SystemFolderKind.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
+#include "maker-common/Threads.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/Log.h"
 #include "platform/Workspace.h"
@@ -52,9 +54,29 @@ std::vector<std::shared_ptr<SpeechRecognitionDetails>> Quorvant::getSpeechRecogn
   return {details};
 }
 
+namespace {
+
+constexpr double kVoiceScreenShotItemLifetime = 180.0;
+
+// Asks which kind of shot, then saves it to the clipboard and the Desktop.
+void takeScreenShotByVoice() {
+  auto item = ScreenShotItem::itemWithFrame(platform::Rect());
+  if (!item) return;
+  auto configuration = item->configuration()->copy();
+  configuration->setMethod(kScreenShotMethodAskMe);
+  configuration->setHideDesktopIcons(false);
+  configuration->setDestinations(kScreenShotDestinationClipboard | kScreenShotDestinationDesktop);
+  item->setConfiguration(configuration);
+  item->invoke();
+  // The shot's later steps hold the item weakly: it is kept here meanwhile.
+  executeBlockOnMainThread([item] {}, kVoiceScreenShotItemLifetime);
+}
+
+}  // namespace
+
 void Quorvant::invokeByVoiceCommand(const std::string& command) {
   if (command == kTakeAScreenShotPhrase) {
-    platform::logFormat("%@: there are no screen shot items to take it with", command);
+    takeScreenShotByVoice();
   } else if (command.starts_with(kHidePhrasePrefix)) {
     hideAllBackgroundApplications();
   } else if (command.starts_with(kOpenPhrasePrefix)) {

@@ -3,6 +3,7 @@
 #include "platform/backend/Backend.h"
 #include "platform/backend/CalendarBackend.h"
 #include "platform/backend/MediaBackends.h"
+#include "platform/backend/ScreenCaptureBackend.h"
 #include "platform/backend/SpeechBackend.h"
 #include "platform/backend/VolumesBackend.h"
 #include "platform/sim/SimAlerts.h"
@@ -12,6 +13,7 @@
 #include "platform/sim/SimMedia.h"
 #include "platform/sim/SimMenus.h"
 #include "platform/sim/SimOpenPanels.h"
+#include "platform/sim/SimScreenCapture.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimScripts.h"
 #include "platform/sim/SimSearch.h"
@@ -45,6 +47,7 @@ void install() {
   backend::installSpeech(&SimSpeech::shared(), &SimSpeech::shared());
   backend::installVolumes(&SimVolumes::shared());
   backend::installCalendar(&SimCalendar::shared());
+  backend::installScreenCapture(&SimScreenCapture::shared());
 }
 
 }  // namespace platform::sim

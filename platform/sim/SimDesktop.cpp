@@ -37,6 +37,7 @@
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimPictures.h"
 #include "platform/sim/SimRecentDocuments.h"
+#include "platform/sim/SimScreenCapture.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimApplicationMenus.h"
 #include "platform/sim/SimSidebar.h"
@@ -259,6 +260,7 @@ struct Desktop {
   std::optional<std::vector<std::vector<std::pair<std::string, std::string>>>> pasteboard;
   std::optional<CloudServiceDeclaration> cloudService;
   std::vector<PreferencePaneBundle> preferencePanes = defaultPreferencePanes();
+  bool captureCompanion = true;
 };
 
 // A desktop file's pasteboard item, written as it was read.
@@ -441,6 +443,7 @@ class Reader {
                  "pasteboard", "recentDocuments", "cloudService", "preferencePanes"}))
       return false;
     if (root.contains("preferencePanes") && !readPreferencePanes(root["preferencePanes"], d))
+                 "pasteboard", "recentDocuments", "cloudService", "captureCompanion"}))
       return false;
     if (root.contains("favorites") && !readFavorites(root["favorites"], d)) return false;
     if (root.contains("volumes") && !readVolumes(root["volumes"], d)) return false;
@@ -519,6 +522,9 @@ class Reader {
     }
     if (root.contains("home") && !readHome(root["home"], d)) return false;
     if (root.contains("cloudService") && !readCloudService(root["cloudService"], d)) return false;
+    if (root.contains("captureCompanion") &&
+        !boolean(root["captureCompanion"], "captureCompanion", d.captureCompanion))
+      return false;
     if (root.contains("settings") && !readSettings(root["settings"], d)) return false;
     if (root.contains("hotKeys") && !readHotKeys(root["hotKeys"], d)) return false;
     if (root.contains("systemShortcuts") && !readSystemShortcuts(root["systemShortcuts"], d))
@@ -1531,6 +1537,12 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
 
   // The desktop exists before the program starts: nothing here is news.
   ws.setNotificationsSuppressed(true);
+  // The screen shot items' capture companion, unless the desktop leaves it out
+  // or declares its own.
+  const bool declaresCompanion = std::any_of(d.apps.begin(), d.apps.end(), [](const AppEntry& a) {
+    return a.installed.bundleIdentifier == kCaptureCompanionBundleIdentifier;
+  });
+  if (d.captureCompanion && !declaresCompanion) installCaptureCompanion();
   for (auto& app : d.apps) {
     ws.addInstalledApplication(app.installed);
     if (!app.menus.empty())
@@ -1624,6 +1636,7 @@ void resetDesktop() {
   SimCalendar::shared().reset();
   setLocalTimeZone("UTC");
   SimCloudService::shared().reset();
+  SimScreenCapture::shared().reset();
   UserNotificationCenter::defaultCenter().removeAllDeliveredNotifications();
   UserNotificationCenter::defaultCenter().setDelegate(nullptr);
 }

@@ -1,5 +1,7 @@
 #include "platform/sim/SimWorkspace.h"
 
+#include "platform/sim/SimScreenCapture.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -230,8 +232,24 @@ App SimWorkspace::startProcess(const InstalledApplication& installed, bool hidde
   return app;
 }
 
+namespace {
+
+// The capture companion reads its command at each launch request, running or
+// not, once the workspace's lock is released (declared before the lock, it
+// ends after it).
+struct CompanionLaunch {
+  bool launched = false;
+  ~CompanionLaunch() {
+    if (launched) SimScreenCapture::shared().companionLaunched();
+  }
+};
+
+}  // namespace
+
 Result<App> SimWorkspace::launchApplication(const std::string& bundleIdentifier,
                                             WorkspaceLaunchOptions options, bool byApplication) {
+  CompanionLaunch companion;
+  const bool isCompanion = bundleIdentifier == kCaptureCompanionBundleIdentifier;
   std::lock_guard lock(mutex_);
   const bool withoutActivation = options & kWorkspaceLaunchWithoutActivation;
   const bool hidden = options & kWorkspaceLaunchAndHide;
@@ -240,6 +258,7 @@ Result<App> SimWorkspace::launchApplication(const std::string& bundleIdentifier,
       activateApplication(existing,
                           kApplicationActivateIgnoringOtherApps | kApplicationActivateAllWindows,
                           byApplication);
+    companion.launched = isCompanion;
     return existing;
   }
   std::optional<InstalledApplication> installed;
@@ -249,6 +268,7 @@ Result<App> SimWorkspace::launchApplication(const std::string& bundleIdentifier,
     return makeError(kWorkspaceErrorDomain, kWorkspaceErrorApplicationNotFound,
                      "no application with identifier \"" + bundleIdentifier + "\" is installed");
   App app = startProcess(*installed, hidden);
+  companion.launched = isCompanion;
   if (byApplication)
     SimEvents::shared().record("launch",
                                bundleIdentifier + (stateOf(*app).hidden ? " (hidden)" : ""));

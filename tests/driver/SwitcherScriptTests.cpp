@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExampleRun{"clipboard.json", "clipboard.script"},
                     ExampleRun{"calendar.json", "calendar.script"},
                     ExampleRun{"autotype.json", "autotype.script"},
-                    ExampleRun{"cubbies.json", "cubbies.script"}),
+                    ExampleRun{"cubbies.json", "cubbies.script"},
+                    ExampleRun{"screenshots.json", "screenshots.script"}),
     [](const testing::TestParamInfo<ExampleRun>& info) {
       std::string name;
       for (const char* c = info.param.script; *c && *c != '.'; ++c)

@@ -53,7 +53,8 @@ TEST_F(SimDesktopTest, TheExampleDesktopLoads) {
   EXPECT_EQ(sim::SimScreens::shared().dockSide(), sim::DockSide::Bottom);
   EXPECT_EQ(sim::SimScreens::shared().dockThickness(), 64);
 
-  EXPECT_EQ(sim::SimWorkspace::shared().installedApplications().size(), 13u);
+  // The declared thirteen and the capture companion.
+  EXPECT_EQ(sim::SimWorkspace::shared().installedApplications().size(), 14u);
   EXPECT_EQ(Workspace::shared().frontmostApplication()->bundleIdentifier(), "com.apple.Safari");
   EXPECT_TRUE(running("com.apple.Preview")->isHidden());
   EXPECT_FALSE(running("com.apple.iCal"));

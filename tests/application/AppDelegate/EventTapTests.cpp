@@ -154,7 +154,8 @@ TEST_F(InputTest, ClicksOutsideTheRowsAndInTheMenuBarDismissWithoutInvoking) {
   launchAndAllow();
   watchFrontApplication();
   for (int method : {kActivationMethodCommandDoubleTap, kActivationMethodPresent}) {
-    for (Point p : {Point{300, 10}, Point{300, 500}}) {
+    // Left of every row: the first start's example row is wide.
+    for (Point p : {Point{300, 10}, Point{10, 500}}) {
       SCOPED_TRACE(testing::Message() << "method " << method << " at " << p.x << "," << p.y);
       frontEvents.clear();
       delegate->activateApplicationWithActivationMethod(method);

@@ -9,6 +9,7 @@
 #include "Item/DisplayConfigurationItem.h"
 #include "Item/MetaFolderItem.h"
 #include "Item/PreferencePaneItem.h"
+#include "Item/ScreenShotItem.h"
 #include "Item/CustomItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
@@ -111,6 +112,8 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
       // Made only from a pane's path.
       {"PreferencePaneItem", "Settings", PreferencePaneItem::information(), "", kItemTypeGeneric,
        false, "com.velmora.quorvant.preferencepane", "DragContentsPreferencePane"},
+      {"ScreenShotItem", "Screen Shot", ScreenShotItem::information(), "", kItemTypeScreenShot,
+       true, "com.velmora.quorvant.screenshot", "DragContentsScreenShot"},
   };
   std::vector<std::string> registered;
   for (const ItemClass* record : registeredItemClasses()) registered.push_back(record->name);

@@ -135,7 +135,7 @@ TEST_F(MetaFolderTest, EmbeddedKindsWithoutTheirClassKeepTheirStateAsRead) {
   const PlistDictionary itemState = {{ItemNameKey, "Morning Login"},
                                      {"Secret Steps", PlistArray{"x", 1}},
                                      {"Nested", PlistDictionary{{"k", 2.5}}}};
-  // Web pages and screen shots have no class in this build.
+  // Web pages and (hidden here) screen shots have no class.
   for (std::int32_t type : {1, 3}) {
     SCOPED_TRACE(type);
     const PlistDictionary state = {{MetaFolderElementTypeKey, type},

@@ -34,8 +34,14 @@ class EmbeddedStandIn : public Item {
 
 class MetaFolderTest : public ItemTest {
  protected:
+  // As a program without screen shot items: the tests register stand-ins.
+  void SetUp() override {
+    ItemTest::SetUp();
+    hideItemClass("ScreenShotItem");
+  }
   void TearDown() override {
     classes.restore();
+    unregisterItemClass("ScreenShotItem");
     ItemTest::TearDown();
   }
 

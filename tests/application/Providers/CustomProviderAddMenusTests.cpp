@@ -205,6 +205,7 @@ TEST_F(AddMenusTest, EntriesFollowTheRegisteredKindsWithPrefixAndTagOfTheirSourc
                         "Saved Spotlight Search...",
                         "-",
                         "Auto Type...",
+                        "Screen Shot...",
                         "-",
                         "Meta-Folder",
                         "Clipboard",

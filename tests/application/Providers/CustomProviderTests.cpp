@@ -10,6 +10,7 @@
 #include "Item/ButtonItem.h"
 #include "Item/FileSystemItem.h"
 #include "Item/MetaFolderItem.h"
+#include "Item/ScreenShotItem.h"
 #include "Providers/CustomProvider.h"
 #include "TabRow/DragAndDrop.h"
 #include "TabRow/DragItem.h"
@@ -207,6 +208,7 @@ TEST_F(CustomProviderTest, DropsAreTakenOnlyOfKindsWhoseClassesExist) {
       {kDragFlagClipboard, true},
       {kDragFlagAutoType, true},
       {kDragFlagDisplayConfiguration, true},
+      {kDragFlagScreenShot, true},
       // ...but there is no web page class in this build.
       {kDragFlagWebURL, false},
       {kDragFlagCubbyhole | kDragFlagFileURL, true},
@@ -216,7 +218,7 @@ TEST_F(CustomProviderTest, DropsAreTakenOnlyOfKindsWhoseClassesExist) {
   EXPECT_EQ(CustomProvider::acceptedDragTypes(),
             kDragFlagFileURL | kDragFlagSeparator | kDragFlagText | kDragFlagImage | kDragFlagClip |
                 kDragFlagClipboard | kDragFlagAutoType | kDragFlagMetaFolder |
-                kDragFlagDisplayConfiguration | kDragFlagPreferencePane);
+                kDragFlagDisplayConfiguration | kDragFlagPreferencePane | kDragFlagScreenShot);
 
   // A dragged separator comes as a ready-made item; nothing usable adds nothing.
   auto separator = itemClassNamed("SeparatorItem")->initWithFrameSavedState(kFrame, {});
@@ -487,14 +489,29 @@ TEST_F(CustomRowAppTest, TheFirstStartEndsWithARowOfExampleItems) {
     names.push_back(item->name().value_or(""));
     classNames.push_back(item->classRecord().name);
   }
-  // No web page, pane or screen shot class here: one separator after the
-  // folders and one after the meta folder, none doubled, then the example clipboard.
+  // No web page or pane class here: one separator after the folders, one
+  // after the meta folder and one after the screen shots, none doubled, then
+  // the example clipboard.
   EXPECT_EQ(names, (Names{"Applications", "Documents", "Desktop", "Downloads", "Visual Separator",
-                          "Example Meta-Folder", "Visual Separator",
+                          "Example Meta-Folder", "Visual Separator", "Selection Screen Shot",
+                          "Window Screen Shot", "Delayed Full-Screen Screen Shot",
+                          "\"Ask Me\" Screen Shot", "Visual Separator",
                           "Example Clipboard (Click to Copy)"}));
   EXPECT_EQ(classNames[5], "MetaFolderItem");
   EXPECT_EQ(classNames.back(), "ClipboardItem");
   for (const auto& item : provider->customItems()) EXPECT_TRUE(item->removable());
+  // Clipboard and a folder on the Desktop, which is not made.
+  const std::string folder = platform::homeDirectory() + "/Desktop/Quorvant Screen Shots";
+  const std::int32_t methods[] = {2, 4, 1, 5};
+  for (int i = 0; i < 4; ++i) {
+    auto shot = std::dynamic_pointer_cast<ScreenShotItem>(provider->customItems()[7 + i]);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->configuration()->method(), methods[i]);
+    EXPECT_EQ(shot->configuration()->destinations(), 9);
+    EXPECT_EQ(shot->configuration()->folderPath(), folder);
+    EXPECT_EQ(shot->configuration()->baseFileName(), names[7 + i]);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
 TEST_F(CustomRowAppTest, TheOwnSettingsPaneJoinsTheExamplesWhenTheDesktopKeepsIt) {

@@ -104,8 +104,11 @@ struct ChromiumEngine::Browser : std::enable_shared_from_this<ChromiumEngine::Br
   std::map<long long, Reply> pending;
   std::map<std::string, std::weak_ptr<ChromiumPage>> sessions;
   std::vector<std::weak_ptr<ChromiumPage>> pages;
+  std::map<std::string, std::string> hostMap;
+  bool onlyMappedHosts = false;
 
   bool start(const ChromiumOptions& options);
+
   void send(const std::string& method, json params, const std::string& sessionId, Reply reply);
   void handle(const std::string& text);
   void died();
@@ -182,7 +185,7 @@ class ChromiumPage : public EnginePage, public std::enable_shared_from_this<Chro
     const PageEvent event = pageEventOf(message);
     switch (event.signal) {
       case PageSignal::RequestPaused:
-        if (isAllowedResourceURL(event.url)) {
+        if (mayRequest(event.url, browser_->hostMap, browser_->onlyMappedHosts)) {
           browser_->send("Fetch.continueRequest", {{"requestId", event.requestId}}, session_, {});
         } else {
           browser_->send("Fetch.failRequest",
@@ -304,6 +307,12 @@ class ChromiumPage : public EnginePage, public std::enable_shared_from_this<Chro
 };
 
 bool ChromiumEngine::Browser::start(const ChromiumOptions& options) {
+  for (const auto& [host, address] : options.hostMap) {
+    std::string lower;
+    for (char c : host) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    hostMap[lower] = address;
+  }
+  onlyMappedHosts = options.onlyMappedHosts;
   auto runtime = platform::privateRuntimeDirectory();
   if (!runtime) return false;
   std::string pattern = *runtime + "/lumoscribe-profile-XXXXXX";

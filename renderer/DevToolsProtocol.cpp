@@ -104,6 +104,39 @@ bool isAllowedResourceURL(std::string_view url) {
   return scheme == "http" || scheme == "https" || scheme == "data" || scheme == "blob";
 }
 
+std::string webHostOfURL(std::string_view url) {
+  std::string lower;
+  for (char c : url.substr(0, 8))
+    lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  std::size_t start;
+  if (lower.rfind("http://", 0) == 0) {
+    start = 7;
+  } else if (lower.rfind("https://", 0) == 0) {
+    start = 8;
+  } else {
+    return {};
+  }
+  std::string_view authority = url.substr(start);
+  authority = authority.substr(0, authority.find_first_of("/?#\\"));
+  if (auto at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+  if (!authority.empty() && authority.front() == '[') {
+    authority = authority.substr(0, authority.find(']') + 1);
+  } else {
+    authority = authority.substr(0, authority.find(':'));
+  }
+  std::string host;
+  for (char c : authority) host += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return host;
+}
+
+bool mayRequest(std::string_view url, const std::map<std::string, std::string>& hosts,
+                bool onlyMappedHosts) {
+  if (!isAllowedResourceURL(url)) return false;
+  if (!onlyMappedHosts) return true;
+  const std::string host = webHostOfURL(url);
+  return host.empty() || hosts.count(host) > 0;
+}
+
 std::optional<platform::Size> contentSizeOfLayoutMetrics(const nlohmann::json& result) {
   const auto& size = objectAt(result, "cssContentSize");
   auto side = [&](const char* key) -> std::optional<double> {

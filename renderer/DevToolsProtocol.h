@@ -3,6 +3,7 @@
 // by a NUL byte. Everything read here comes from the engine process, which
 // renders outside pages, so sizes and shapes are checked before use.
 #include <cstddef>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -58,6 +59,13 @@ PageEvent pageEventOf(const DevToolsMessage& message);
 
 // Schemes a page may load anything from.
 bool isAllowedResourceURL(std::string_view url);
+// Whether a page may send this request: an allowed scheme and, with
+// `onlyMappedHosts`, a web URL's host among `hosts` (lowercase).
+bool mayRequest(std::string_view url, const std::map<std::string, std::string>& hosts,
+                bool onlyMappedHosts);
+// The host of an http or https URL, lowercased, without port; empty for
+// other URLs.
+std::string webHostOfURL(std::string_view url);
 
 // The document's CSS content size from Page.getLayoutMetrics; none when
 // missing, not finite, negative or over 10^6.

@@ -41,7 +41,6 @@ int main(int argc, char** argv) {
 
   auto& loop = platform::RunLoop::main();
   auto& center = platform::DistributedNotificationCenter::defaultCenter();
-  bool running = true;
 
   AppDelegate::Ports ports;
   ports.observe = [&center](std::function<void(const platform::PlistDictionary&)> handler) {
@@ -55,10 +54,7 @@ int main(int argc, char** argv) {
     auto posted = center.post(std::string(WebPageImageCompleteNotification), "", userInfo);
     if (!posted) std::fprintf(stderr, "lumoscribe: the reply could not be posted\n");
   };
-  ports.terminate = [&] {
-    running = false;
-    loop.stop();
-  };
+  ports.terminate = [&loop] { loop.terminate(); };
   ports.echo = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 
   auto engine = std::make_shared<ChromiumEngine>(options);
@@ -69,7 +65,7 @@ int main(int argc, char** argv) {
     if (auto d = weak.lock()) d->updateStatus(line);
   });
   delegate->applicationDidFinishLaunching();
-  while (running) loop.runUntil(1e300, platform::kDefaultRunLoopMode);
+  loop.run();
   delegate->applicationWillTerminate();
   center.shutdown();
   WebPageSnapshot::shutDownAll();

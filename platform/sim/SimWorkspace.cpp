@@ -1,4 +1,5 @@
 #include "platform/sim/SimWorkspace.h"
+#include "platform/sim/SimRenderer.h"
 
 #include <unistd.h>
 
@@ -234,10 +235,20 @@ Result<App> SimWorkspace::launchApplication(const std::string& bundleIdentifier,
   std::optional<InstalledApplication> installed;
   for (auto& a : installed_)
     if (a.bundleIdentifier == bundleIdentifier) installed = a;
+  // The renderer is a real program of this build.
+  const bool renderer = !installed && SimRenderer::isRendererIdentifier(bundleIdentifier);
+  if (renderer) installed = SimRenderer::shared().installedApplication();
   if (!installed)
     return makeError(kWorkspaceErrorDomain, kWorkspaceErrorApplicationNotFound,
                      "no application with identifier \"" + bundleIdentifier + "\" is installed");
   App app = startProcess(*installed, hidden);
+  if (renderer) {
+    if (auto started = SimRenderer::shared().start(app); !started) {
+      terminateApplication(app, false);
+      return makeError(kWorkspaceErrorDomain, kWorkspaceErrorCannotLaunch,
+                       started.error().description);
+    }
+  }
   if (byApplication)
     SimEvents::shared().record("launch",
                                bundleIdentifier + (stateOf(*app).hidden ? " (hidden)" : ""));

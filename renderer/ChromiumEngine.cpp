@@ -204,19 +204,37 @@ class ChromiumPage : public EnginePage, public std::enable_shared_from_this<Chro
         if (event.frameId == frame_) unreachable_ = true;
         break;
       case PageSignal::LoadEvent:
-        if (navigating_ && !unreachable_) {
+        if (navigating_ && !unreachable_ && !loaded_) {
           loaded_ = true;
           if (events_.finished) events_.finished();
         }
         break;
       case PageSignal::MainFrameStopped:
-        if (navigating_ && !unreachable_ && !loaded_ && event.frameId == frame_) {
-          if (events_.failed) events_.failed("the page stopped loading");
-        }
+        if (navigating_ && !unreachable_ && !loaded_ && event.frameId == frame_) mainFrameStopped();
         break;
       case PageSignal::None:
         break;
     }
+  }
+
+  // The stop may come just before the load event: the document tells
+  // whether it loaded.
+  void mainFrameStopped() {
+    auto weak = weak_from_this();
+    browser_->send(
+        "Runtime.evaluate", {{"expression", "document.readyState"}, {"returnByValue", true}},
+        session_, [weak](const DevToolsMessage& m) {
+          auto self = weak.lock();
+          if (!self || self->closed_ || self->loaded_ || self->unreachable_) return;
+          const auto& result = m.result.contains("result") ? m.result["result"] : json();
+          const bool complete = result.is_object() && result.value("value", json()) == "complete";
+          if (complete) {
+            self->loaded_ = true;
+            if (self->events_.finished) self->events_.finished();
+          } else if (self->events_.failed) {
+            self->events_.failed("the page stopped loading");
+          }
+        });
   }
 
   void crashed() {

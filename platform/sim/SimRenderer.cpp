@@ -69,6 +69,11 @@ void SimRenderer::reset() {
   requestObserver_ = replyObserver_ = 0;
 }
 
+void SimRenderer::stop() {
+  std::unique_lock lock(mutex_);
+  if (pid_ > 0) kill(pid_, SIGTERM);
+}
+
 void SimRenderer::stopLocked() {
   if (pid_ > 0) kill(pid_, SIGTERM);
   if (reaper_.joinable()) {

@@ -35,6 +35,8 @@ class SimRenderer {
   // `app` is listed running until the program ends.
   Result<void> start(const std::shared_ptr<RunningApplication>& app);
   bool isRunning() const;
+  // Ends the program (its application quit on the desktop).
+  void stop();
 
   // Requests seen without a reply yet.
   int unansweredRequests() const;

@@ -352,6 +352,7 @@ bool SimWorkspace::terminateApplication(const App& app, bool byApplication) {
   if (!app || stateOf(*app).terminated || app == own_) return false;
   if (byApplication) SimEvents::shared().record("quit", stateOf(*app).bundleIdentifier);
   stateOf(*app).terminated = true;
+  if (SimRenderer::isRendererIdentifier(stateOf(*app).bundleIdentifier)) SimRenderer::shared().stop();
   stateOf(*app).hidden = false;
   std::erase(running_, app);
   SimWindowServer::shared().removeWindowsOfProcess(stateOf(*app).pid);

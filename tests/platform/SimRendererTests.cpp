@@ -1,6 +1,7 @@
 // The simulated desktop's renderer: the built program, started by its bundle
 // identifier, renders the desktop's sites and nothing else.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -81,6 +82,12 @@ TEST_F(SimRendererTest, TheRendererAnswersForTheDesktopsSitesOnly) {
                                       "reply \"http://www.green.test/\" \"success\""}));
   EXPECT_EQ(SimEvents::formatLine(SimEvents::shared().ofKind("page").back()).substr(11),
             "page reply \"http://www.green.test/\" \"success\"");
+
+  // Quitting it on the desktop ends the program.
+  ASSERT_TRUE(sim::SimWorkspace::shared().quit(std::string(QuorvantLumoscribeBundleIdentifier)));
+  // A real process: its end is waited for in real time, briefly.
+  for (int i = 0; i < 1000 && SimRenderer::shared().isRunning(); ++i) usleep(10000);
+  EXPECT_FALSE(SimRenderer::shared().isRunning());
 }
 
 TEST_F(SimRendererTest, ADesktopWithoutTheRendererCannotLaunchIt) {

@@ -124,6 +124,9 @@ class ChromiumEngineTest : public QuorvantTest {
 TEST_F(ChromiumEngineTest, AGreenPageBecomesAGreenIconWithATransparentMargin) {
   const auto result = snapshotOf("http://green.test/");
   EXPECT_EQ(result.message, "success");
+  // A page that loaded finished; it did not fail.
+  EXPECT_EQ(engine->finishes, 1);
+  EXPECT_EQ(engine->failures, 0);
   ASSERT_TRUE(result.image);
   EXPECT_EQ(result.image->pixelsWide(), 128);
   EXPECT_EQ(result.image->pixelsHigh(), 128);

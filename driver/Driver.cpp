@@ -14,6 +14,7 @@
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimMenus.h"
 #include "platform/sim/SimOpenPanels.h"
+#include "platform/sim/SimRenderer.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
@@ -22,6 +23,9 @@
 namespace driver {
 
 namespace {
+
+// Real seconds a wait gives the renderer to answer what it was asked.
+constexpr double kRendererReplyWait = 100;
 // What keeps a nested run waiting for the user, or empty when nothing does.
 std::string waitingForTheUser() {
   auto alerts = platform::sim::SimAlerts::shared().runningAlerts();
@@ -213,6 +217,13 @@ void Driver::wait(double seconds) {
     platform::waitUntilIdle();
     loop.advanceBy(seconds);
     platform::waitUntilIdle();
+    // The renderer keeps the real clock: its replies are waited for.
+    auto& renderer = platform::sim::SimRenderer::shared();
+    if (renderer.unansweredRequests() > 0 && renderer.isRunning()) {
+      renderer.waitForReplies(kRendererReplyWait);
+      platform::waitUntilIdle();
+      loop.runDueItems();
+    }
     if (waitEnd_ == end) waitEnd_.reset();
     return;
   }

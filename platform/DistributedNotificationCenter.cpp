@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -32,6 +33,9 @@ const std::string kUserInfoKey = "userInfo";
 // A flush marker: {"flush": sequence, "pid": sender}; never shown to observers.
 const std::string kFlushKey = "flush";
 const std::string kPidKey = "pid";
+// A notification in a memory file: {"memfd": size}, the file passed along.
+const std::string kMemoryFileKey = "memfd";
+constexpr int kRequiredSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
 constexpr int kMaximumNesting = 32;
 
 Error systemError(const std::string& what) {
@@ -59,7 +63,8 @@ bool isPeerSocketName(const char* name) {
 // Sends one datagram to the socket at `path`. A peer that refuses is a
 // stale socket left by a process that ended; it is removed. A peer whose
 // queue stays full for a while misses this notification.
-void sendTo(const std::string& path, const PlistData& bytes, bool removeStale) {
+void sendTo(const std::string& path, const PlistData& bytes, bool removeStale,
+            int memoryFile = -1) {
   sockaddr_un address;
   if (!socketAddress(path, address)) return;
   int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -69,8 +74,22 @@ void sendTo(const std::string& path, const PlistData& bytes, bool removeStale) {
     close(fd);
     return;
   }
+  iovec io{const_cast<std::uint8_t*>(bytes.data()), bytes.size()};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &io;
+  message.msg_iovlen = 1;
+  if (memoryFile >= 0) {
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &memoryFile, sizeof(int));
+  }
   for (int attempt = 0; attempt < 8; ++attempt) {
-    ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ssize_t sent = sendmsg(fd, &message, MSG_DONTWAIT | MSG_NOSIGNAL);
     if (sent >= 0) break;
     if (errno == ECONNREFUSED && removeStale) {
       unlink(path.c_str());
@@ -102,6 +121,49 @@ bool isPlainValue(const PlistValue& value, int depth) {
     default:
       return true;
   }
+}
+
+// A sealed memory file holding `bytes`; -1 on failure.
+int sealedMemoryFile(const PlistData& bytes) {
+  int fd = memfd_create("quorvant-notification", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (fd < 0) return -1;
+  std::size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return -1;
+    }
+    written += static_cast<std::size_t>(n);
+  }
+  if (fcntl(fd, F_ADD_SEALS, kRequiredSeals) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The contents of a memory file another process passed, when it is sealed,
+// owned by this user and exactly `size` bytes long.
+std::optional<PlistData> sealedContents(int fd, std::int64_t size) {
+  if (size <= 0 ||
+      static_cast<std::uint64_t>(size) > DistributedNotificationCenter::kMaximumMessageSize)
+    return std::nullopt;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || st.st_size != size)
+    return std::nullopt;
+  int seals = fcntl(fd, F_GET_SEALS);
+  if (seals < 0 || (seals & kRequiredSeals) != kRequiredSeals) return std::nullopt;
+  PlistData bytes(static_cast<std::size_t>(size));
+  std::size_t read = 0;
+  while (read < bytes.size()) {
+    ssize_t n = pread(fd, bytes.data() + read, bytes.size() - read, static_cast<off_t>(read));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    read += static_cast<std::size_t>(n);
+  }
+  return bytes;
 }
 
 }  // namespace
@@ -180,7 +242,19 @@ Result<void> DistributedNotificationCenter::post(const std::string& name, const 
     peers.push_back(std::move(path));
   }
   closedir(folder);
-  for (auto& path : peers) sendTo(path, *bytes, true);
+  if (bytes->size() <= kMaximumDatagramSize) {
+    for (auto& path : peers) sendTo(path, *bytes, true);
+    return {};
+  }
+  int memoryFile = sealedMemoryFile(*bytes);
+  if (memoryFile < 0) return systemError("cannot make a memory file for \"" + name + "\"");
+  PlistDictionary announcement{{kMemoryFileKey, PlistValue(static_cast<long long>(bytes->size()))}};
+  auto small = plistToBinary(PlistValue(std::move(announcement)));
+  if (small) {
+    for (auto& path : peers) sendTo(path, *small, true, memoryFile);
+  }
+  close(memoryFile);
+  if (!small) return small.error();
   return {};
 }
 
@@ -267,8 +341,10 @@ void DistributedNotificationCenter::resetForTesting() {
 }
 
 void DistributedNotificationCenter::receive(int socketFd, int wakeFd) {
-  std::vector<std::uint8_t> buffer(kMaximumMessageSize + 1);
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+  std::vector<std::uint8_t> buffer(kMaximumDatagramSize + 1);
+  // Room for more descriptors than a sound sender passes, so that extra
+  // ones arrive and are closed rather than cut off.
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred)) + CMSG_SPACE(8 * sizeof(int))];
   for (;;) {
     pollfd fds[2] = {{socketFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
     if (poll(fds, 2, -1) < 0) {
@@ -286,26 +362,53 @@ void DistributedNotificationCenter::receive(int socketFd, int wakeFd) {
     message.msg_controllen = sizeof control;
     ssize_t length = recvmsg(socketFd, &message, MSG_DONTWAIT | MSG_CMSG_CLOEXEC);
     if (length < 0) continue;
-    if (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) continue;
-    // Only datagrams from our own user count.
+    // Only datagrams from our own user count; every passed descriptor is
+    // ours to close, whatever else the datagram holds.
     bool fromUs = false;
+    std::vector<int> passed;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS &&
-          c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
+      if (c->cmsg_level != SOL_SOCKET) continue;
+      if (c->cmsg_type == SCM_CREDENTIALS && c->cmsg_len >= CMSG_LEN(sizeof(ucred))) {
         ucred credentials;
         std::memcpy(&credentials, CMSG_DATA(c), sizeof credentials);
         fromUs = credentials.uid == geteuid();
+      } else if (c->cmsg_type == SCM_RIGHTS && c->cmsg_len >= CMSG_LEN(0)) {
+        const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (std::size_t i = 0; i < count; ++i) {
+          int fd;
+          std::memcpy(&fd, CMSG_DATA(c) + i * sizeof(int), sizeof fd);
+          passed.push_back(fd);
+        }
       }
     }
-    if (!fromUs) continue;
-    handleDatagram(buffer.data(), static_cast<std::size_t>(length));
+    const bool whole = !(message.msg_flags & (MSG_TRUNC | MSG_CTRUNC));
+    if (fromUs && whole && passed.size() <= 1) {
+      const int memoryFile = passed.empty() ? -1 : passed.front();
+      passed.clear();
+      handleDatagram(buffer.data(), static_cast<std::size_t>(length), memoryFile);
+    }
+    for (int fd : passed) close(fd);
   }
 }
 
-void DistributedNotificationCenter::handleDatagram(const std::uint8_t* bytes, std::size_t length) {
+void DistributedNotificationCenter::handleDatagram(const std::uint8_t* bytes, std::size_t length,
+                                                   int memoryFile) {
   auto parsed = plistFromBytes(bytes, length);
+  std::optional<PlistData> contents;
+  if (memoryFile >= 0) {
+    // Only the announcement of a memory file comes with one.
+    const PlistValue* size = parsed && parsed->isDictionary() && parsed->dictionary()->size() == 1
+                                 ? find(*parsed->dictionary(), kMemoryFileKey)
+                                 : nullptr;
+    if (size && size->integer()) contents = sealedContents(memoryFile, *size->integer());
+    close(memoryFile);
+    if (!contents) return;
+    parsed = plistFromBytes(contents->data(), contents->size());
+  }
   if (!parsed || !parsed->isDictionary()) return;
   const PlistDictionary& root = *parsed->dictionary();
+  // An announcement without its file, or a file announcing another.
+  if (find(root, kMemoryFileKey)) return;
 
   if (const PlistValue* flush = find(root, kFlushKey)) {
     const PlistValue* pid = find(root, kPidKey);

@@ -3,8 +3,11 @@
 // application that the settings changed). Each observing process binds a
 // datagram socket "dnc-<pid>.sock" in the private runtime folder; a post
 // sends one binary property list {name, object, userInfo} to every socket
-// there, this process's own included. Only datagrams from the same user are
-// accepted, and malformed ones are dropped. Observers run on the main thread,
+// there, this process's own included. A notification too large for one
+// datagram travels in a sealed memory file passed with a small datagram
+// {memfd: size}. Only datagrams from the same user are accepted, memory
+// files only when sealed against change, of the announced size and owned by
+// this user; malformed ones are dropped. Observers run on the main thread,
 // later on the main queue.
 #include <condition_variable>
 #include <cstdint>
@@ -31,7 +34,9 @@ class DistributedNotificationCenter {
                                       const PlistDictionary& userInfo)>;
 
   // Larger notifications are refused when posted and dropped when received.
-  static constexpr std::size_t kMaximumMessageSize = 64 * 1024;
+  static constexpr std::size_t kMaximumMessageSize = 8 * 1024 * 1024;
+  // Larger ones go in a memory file.
+  static constexpr std::size_t kMaximumDatagramSize = 64 * 1024;
 
   static DistributedNotificationCenter& defaultCenter();
 
@@ -50,7 +55,6 @@ class DistributedNotificationCenter {
   // registered and receiving resumes with the next addObserver or flush.
   void shutdown();
 
-
   ~DistributedNotificationCenter();
   DistributedNotificationCenter(const DistributedNotificationCenter&) = delete;
   DistributedNotificationCenter& operator=(const DistributedNotificationCenter&) = delete;
@@ -68,7 +72,9 @@ class DistributedNotificationCenter {
   Result<void> ensureReceiving();
   void stopReceivingLocked();
   void receive(int socketFd, int wakeFd);
-  void handleDatagram(const std::uint8_t* bytes, std::size_t length);
+  // `memoryFile`: a descriptor passed with the datagram (-1: none); the
+  // call closes it.
+  void handleDatagram(const std::uint8_t* bytes, std::size_t length, int memoryFile = -1);
   void deliver(const std::string& name, const std::string& object, const PlistDictionary& userInfo);
 
   std::mutex mutex_;

@@ -21,7 +21,8 @@ namespace {
 
 // The picture through gdk-pixbuf's writer of that format; JPEG has no alpha,
 // nor has the BMP writer, so their pixels are put over white.
-std::optional<std::string> pixbufDataOfImage(const Image& image, const char* format) {
+std::optional<std::string> pixbufDataOfImage(const Image& image, const char* format,
+                                             const char* compression = nullptr) {
   const bool alpha = std::string(format) != "jpeg" && std::string(format) != "bmp";
   cairo_surface_t* surface = image.surface();
   if (!surface) return std::nullopt;
@@ -56,7 +57,10 @@ std::optional<std::string> pixbufDataOfImage(const Image& image, const char* for
   gchar* buffer = nullptr;
   gsize size = 0;
   GError* error = nullptr;
-  const gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, &error, nullptr);
+  const gboolean saved =
+      compression ? gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, &error, "compression",
+                                              compression, nullptr)
+                  : gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, format, &error, nullptr);
   g_object_unref(pixbuf);
   if (error) g_error_free(error);
   if (!saved || !buffer) {
@@ -70,8 +74,9 @@ std::optional<std::string> pixbufDataOfImage(const Image& image, const char* for
 
 }  // namespace
 
-std::optional<std::string> tiffDataOfImage(const Image& image) {
-  return pixbufDataOfImage(image, "tiff");
+std::optional<std::string> tiffDataOfImage(const Image& image, bool compressed) {
+  // 8: Adobe Deflate.
+  return pixbufDataOfImage(image, "tiff", compressed ? "8" : nullptr);
 }
 
 std::optional<std::string> jpegDataOfImage(const Image& image) {

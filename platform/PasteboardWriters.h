@@ -15,8 +15,9 @@ class Pasteboard;
 bool writeImageToPasteboard(Pasteboard& pasteboard, const Image& image);
 bool writeAttributedStringToPasteboard(Pasteboard& pasteboard, const AttributedString& text);
 
-// The picture as an RGBA TIFF; none when it cannot be encoded.
-std::optional<std::string> tiffDataOfImage(const Image& image);
+// The picture as an RGBA TIFF; none when it cannot be encoded. `compressed`:
+// Deflate, lossless, for pictures sent to other processes.
+std::optional<std::string> tiffDataOfImage(const Image& image, bool compressed = false);
 // The picture as a JPEG over white; none when it cannot be encoded.
 std::optional<std::string> jpegDataOfImage(const Image& image);
 // The picture as a 24-bit BMP over white; none when it cannot be encoded.

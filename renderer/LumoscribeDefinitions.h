@@ -8,7 +8,8 @@
 inline constexpr std::string_view QuorvantLumoscribeBundleIdentifier = "velmora.Lumoscribe";
 
 inline constexpr std::string_view LumoscribeRequestNotification = "LumoscribeRequestNotification";
-inline constexpr std::string_view WebPageImageCompleteNotification = "WebPageImageCompleteNotification";
+inline constexpr std::string_view WebPageImageCompleteNotification =
+    "WebPageImageCompleteNotification";
 inline constexpr std::string_view LumoscribeRequestURLStringKey = "LumoscribeRequestURLString";
 inline constexpr std::string_view LumoscribeRequestWidthKey = "LumoscribeRequestWidth";
 inline constexpr std::string_view LumoscribeRequestHeightKey = "LumoscribeRequestHeight";

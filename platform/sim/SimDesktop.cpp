@@ -1,4 +1,5 @@
 #include "platform/sim/SimDesktop.h"
+#include "platform/sim/SimRenderer.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -261,6 +262,8 @@ struct Desktop {
   std::optional<CloudServiceDeclaration> cloudService;
   std::vector<PreferencePaneBundle> preferencePanes = defaultPreferencePanes();
   bool captureCompanion = true;
+  bool renderer = true;
+  std::map<std::string, SimSiteServer::Site> sites;  // folders relative to home
 };
 
 // A desktop file's pasteboard item, written as it was read.
@@ -434,16 +437,40 @@ class Reader {
     return true;
   }
 
+  // "sites": {"HOST": "FOLDER"} or {"HOST": {"folder": "FOLDER", "auth": true}}.
+  bool readSites(const json& j, Desktop& d) {
+    if (!j.is_object()) return fail("sites", "expected an object of host names");
+    for (auto& [host, value] : j.items()) {
+      const std::string where = "sites." + host;
+      const bool plainHost = !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+      });
+      if (!plainHost) return fail(where, "expected a host name");
+      SimSiteServer::Site site;
+      json folder = value;
+      if (value.is_object()) {
+        if (!object(value, where, {"folder", "auth"})) return false;
+        if (!value.contains("folder")) return fail(where, "expected \"folder\"");
+        folder = value["folder"];
+        if (value.contains("auth") && !boolean(value["auth"], where + ".auth", site.auth)) return false;
+      }
+      if (!homePath(folder, where, site.folder)) return false;
+      d.folders.push_back(site.folder);
+      d.sites[host] = site;
+    }
+    return true;
+  }
+
   bool read(const json& root, Desktop& d) {
     if (!object(root, "",
                 {"screens", "dock", "applications", "front", "accessibilityTrusted", "osVersion",
                  "bundleShortVersion", "bundleVersion", "home", "settings", "recentApplications",
                  "hotKeys", "systemShortcuts", "keyboardLayout", "applicationsFolder", "speech",
                  "volume", "favorites", "volumes", "clock", "date", "calendarAccess", "calendars",
-                 "pasteboard", "recentDocuments", "cloudService", "preferencePanes"}))
+                 "pasteboard", "recentDocuments", "cloudService", "preferencePanes",
+                 "captureCompanion", "renderer", "sites"}))
       return false;
     if (root.contains("preferencePanes") && !readPreferencePanes(root["preferencePanes"], d))
-                 "pasteboard", "recentDocuments", "cloudService", "captureCompanion"}))
       return false;
     if (root.contains("favorites") && !readFavorites(root["favorites"], d)) return false;
     if (root.contains("volumes") && !readVolumes(root["volumes"], d)) return false;
@@ -525,6 +552,8 @@ class Reader {
     if (root.contains("captureCompanion") &&
         !boolean(root["captureCompanion"], "captureCompanion", d.captureCompanion))
       return false;
+    if (root.contains("renderer") && !boolean(root["renderer"], "renderer", d.renderer)) return false;
+    if (root.contains("sites") && !readSites(root["sites"], d)) return false;
     if (root.contains("settings") && !readSettings(root["settings"], d)) return false;
     if (root.contains("hotKeys") && !readHotKeys(root["hotKeys"], d)) return false;
     if (root.contains("systemShortcuts") && !readSystemShortcuts(root["systemShortcuts"], d))
@@ -1606,6 +1635,14 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   if (d.cloudService)
     if (auto declared = SimCloudService::shared().declare(*d.cloudService); !declared)
       return applyError(source, "cannot declare the cloud service: " + declared.error().description);
+  {
+    std::map<std::string, SimSiteServer::Site> sites;
+    for (auto [host, site] : d.sites) {
+      site.folder = homeDirectory() + "/" + site.folder;
+      sites[host] = site;
+    }
+    SimRenderer::shared().declare(d.renderer, std::move(sites));
+  }
   SimEventPipeline& input = SimEventPipeline::shared();
   input.setSymbolicHotKeys(d.systemShortcuts);
   for (auto& shortcut : d.systemShortcuts)
@@ -1637,6 +1674,7 @@ void resetDesktop() {
   setLocalTimeZone("UTC");
   SimCloudService::shared().reset();
   SimScreenCapture::shared().reset();
+  SimRenderer::shared().reset();
   UserNotificationCenter::defaultCenter().removeAllDeliveredNotifications();
   UserNotificationCenter::defaultCenter().setDelegate(nullptr);
 }

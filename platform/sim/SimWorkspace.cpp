@@ -1,4 +1,5 @@
 #include "platform/sim/SimWorkspace.h"
+#include "platform/sim/SimRenderer.h"
 
 #include "platform/sim/SimScreenCapture.h"
 
@@ -264,11 +265,21 @@ Result<App> SimWorkspace::launchApplication(const std::string& bundleIdentifier,
   std::optional<InstalledApplication> installed;
   for (auto& a : installed_)
     if (a.bundleIdentifier == bundleIdentifier) installed = a;
+  // The renderer is a real program of this build.
+  const bool renderer = !installed && SimRenderer::isRendererIdentifier(bundleIdentifier);
+  if (renderer) installed = SimRenderer::shared().installedApplication();
   if (!installed)
     return makeError(kWorkspaceErrorDomain, kWorkspaceErrorApplicationNotFound,
                      "no application with identifier \"" + bundleIdentifier + "\" is installed");
   App app = startProcess(*installed, hidden);
   companion.launched = isCompanion;
+  if (renderer) {
+    if (auto started = SimRenderer::shared().start(app); !started) {
+      terminateApplication(app, false);
+      return makeError(kWorkspaceErrorDomain, kWorkspaceErrorCannotLaunch,
+                       started.error().description);
+    }
+  }
   if (byApplication)
     SimEvents::shared().record("launch",
                                bundleIdentifier + (stateOf(*app).hidden ? " (hidden)" : ""));
@@ -372,6 +383,7 @@ bool SimWorkspace::terminateApplication(const App& app, bool byApplication) {
   if (!app || stateOf(*app).terminated || app == own_) return false;
   if (byApplication) SimEvents::shared().record("quit", stateOf(*app).bundleIdentifier);
   stateOf(*app).terminated = true;
+  if (SimRenderer::isRendererIdentifier(stateOf(*app).bundleIdentifier)) SimRenderer::shared().stop();
   stateOf(*app).hidden = false;
   std::erase(running_, app);
   SimWindowServer::shared().removeWindowsOfProcess(stateOf(*app).pid);

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -7,10 +9,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "support/OtherProcess.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/testing/TestControls.h"
+#include "support/OtherProcess.h"
 #include "support/TestEnvironment.h"
 
 using namespace platform;
@@ -191,6 +193,91 @@ TEST_F(DistributedNotificationTest, OversizedPostsAndNamelessPostsAreRefused) {
   deliver();
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].name, "Fits");
+}
+
+namespace {
+
+int memoryFileWith(const PlistData& bytes, int seals) {
+  int fd = memfd_create("test", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  EXPECT_EQ(write(fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  if (seals) EXPECT_EQ(fcntl(fd, F_ADD_SEALS, seals), 0);
+  return fd;
+}
+
+std::size_t openDescriptors() {
+  return static_cast<std::size_t>(std::distance(
+      std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator()));
+}
+
+}  // namespace
+
+TEST_F(DistributedNotificationTest, LargeNotificationsComeInSealedMemoryFilesThatAreChecked) {
+  ASSERT_NE(observe(), 0);
+  ASSERT_TRUE(TestControls::flushDistributedNotifications());
+  const std::size_t before = openDescriptors();
+  const int allSeals = F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE;
+  const PlistData body = binary(PlistValue(PlistDictionary{
+      {"name", PlistValue("Large")},
+      {"userInfo", PlistValue(PlistDictionary{{"data", PlistValue(PlistData(100000, 7))}})}}));
+  auto announce = [&](long long size) {
+    return binary(PlistValue(PlistDictionary{{"memfd", PlistValue(size)}}));
+  };
+  // Sends the datagram with the descriptors, then closes them here.
+  auto sendWith = [&](const PlistData& datagram, std::vector<int> fds) {
+    int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::string path = ownSocketPath();
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    iovec io{const_cast<std::uint8_t*>(datagram.data()), datagram.size()};
+    std::vector<char> control(CMSG_SPACE(sizeof(int) * std::max<std::size_t>(fds.size(), 1)));
+    msghdr message{};
+    message.msg_name = &address;
+    message.msg_namelen = sizeof address;
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    if (!fds.empty()) {
+      message.msg_control = control.data();
+      message.msg_controllen = control.size();
+      cmsghdr* c = CMSG_FIRSTHDR(&message);
+      c->cmsg_level = SOL_SOCKET;
+      c->cmsg_type = SCM_RIGHTS;
+      c->cmsg_len = CMSG_LEN(sizeof(int) * fds.size());
+      std::memcpy(CMSG_DATA(c), fds.data(), sizeof(int) * fds.size());
+    }
+    EXPECT_GE(sendmsg(fd, &message, 0), 0);
+    close(fd);
+    for (int passed : fds) close(passed);
+  };
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  close(pipeFds[1]);
+  const long long size = static_cast<long long>(body.size());
+  sendWith(announce(size), {memoryFileWith(body, 0)});                            // not sealed
+  sendWith(announce(size), {memoryFileWith(body, F_SEAL_SHRINK | F_SEAL_GROW)});  // still writable
+  PlistData longer = body;
+  longer.resize(body.size() + 16, 0);
+  sendWith(announce(size), {memoryFileWith(longer, allSeals)});  // another size
+  sendWith(announce(size), {memoryFileWith(body, allSeals), memoryFileWith(body, allSeals)});
+  sendWith(announce(size), {pipeFds[0]});
+  sendWith(announce(size), {});                                          // no file
+  sendWith(body, {memoryFileWith(body, allSeals)});                      // no announcement
+  sendWith(announce(size), {memoryFileWith(announce(size), allSeals)});  // a file announcing
+  sendWith(announce(size), {memoryFileWith(body, allSeals)});            // sound
+  deliver();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].name, "Large");
+  EXPECT_EQ(find(received[0].userInfo, "data")->data()->size(), 100000u);
+  EXPECT_EQ(openDescriptors(), before);
+
+  // Posting one: over a datagram's size, under the limit.
+  received.clear();
+  ASSERT_TRUE(
+      center().post("Posted", "", PlistDictionary{{"data", PlistValue(PlistData(3 << 20, 1))}}));
+  deliver();
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(find(received[0].userInfo, "data")->data()->size(), 3u << 20);
+  EXPECT_EQ(openDescriptors(), before);
 }
 
 TEST_F(DistributedNotificationTest, StaleSocketsAreRemovedAndRemovedObserversHearNothing) {

@@ -1,0 +1,50 @@
+#pragma once
+// The page engine on chromium-headless-shell, driven over the DevTools pipe
+// (no port): one browser per renderer, started with the first page and again
+// after it died; each page in a fresh in-memory browser context, disposed of
+// when the page closes. The browser's profile is a new 0700 folder in the
+// private runtime folder, removed when the browser ends.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "renderer/PageEngine.h"
+
+namespace lumoscribe {
+
+struct ChromiumOptions {
+  std::string executable;  // empty: the installed chromium-headless-shell
+  // Host -> "127.0.0.1:PORT": resolved only there. With `onlyMappedHosts`,
+  // every other host fails to resolve.
+  std::map<std::string, std::string> hostMap;
+  bool onlyMappedHosts = false;
+};
+
+// The installed browser's path; empty when none is installed.
+std::string installedChromiumHeadlessShell();
+
+class ChromiumEngine : public PageEngine {
+ public:
+  explicit ChromiumEngine(ChromiumOptions options);
+  ~ChromiumEngine() override;
+  ChromiumEngine(const ChromiumEngine&) = delete;
+  ChromiumEngine& operator=(const ChromiumEngine&) = delete;
+
+  std::shared_ptr<EnginePage> openPage(const std::string& url, PageEvents events) override;
+
+  // The browser's process id while it runs, else 0.
+  int browserProcess() const;
+
+  struct Browser;
+
+ private:
+  ChromiumOptions options_;
+  std::shared_ptr<Browser> browser_;
+};
+
+// The browser's command line, for the options.
+std::vector<std::string> chromiumArguments(const ChromiumOptions& options,
+                                           const std::string& profileFolder, bool asRoot);
+
+}  // namespace lumoscribe

@@ -1,6 +1,8 @@
 #include "AppDelegate/AppDelegate.h"
 
 #include "AutoTypeWindowController/AutoTypeWindowController.h"
+#include "Item/WebPageItem.h"
+#include "WebPageUtilityWindowController/WebPageUtilityWindowController.h"
 #include "ClipboardManager/ClipboardManager.h"
 #include "FolderManager/FolderManager.h"
 #include "HostView/HostView.h"
@@ -58,6 +60,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   appDelegate = self;
   // Auto-type items are edited in their dialog.
   AutoTypeItem::setDialogRunner(&AutoTypeWindowController::runForItem);
+  WebPageItem::setEditorRunner(&WebPageUtilityWindowController::runForSettings);
 
   activationKeyState_ = 0;
   activationState_ = 0;

@@ -11,6 +11,7 @@
 #include "Item/SeparatorItem.h"
 #include "Item/ServerItem.h"
 #include "Item/VolumeItem.h"
+#include "Item/WebPageItem.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ const Registry& builtInClasses() {
       builtIn(ClipboardItem::itemClass()),
       builtIn(AutoTypeItem::itemClass()),
       builtIn(MetaFolderItem::itemClass()),
+      builtIn(WebPageItem::itemClass()),
   };
   return classes;
 }

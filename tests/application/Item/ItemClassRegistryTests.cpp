@@ -131,10 +131,10 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
   // Names match exactly; types only of classes that have one.
   for (const std::string name : {"fileitem", "FileItem ", "Item", "", "CustomItem"})
     EXPECT_EQ(itemClassNamed(name), nullptr) << name;
-  EXPECT_EQ(itemInformationForClassNamed("WebPageItem").itemClass(), nullptr);
+  EXPECT_EQ(itemInformationForClassNamed("NoSuchBuildItem").itemClass(), nullptr);
   EXPECT_EQ(itemClassForPasteboardType(DragTypeSeparatorItem), itemClassNamed("SeparatorItem"));
   for (const std::string& type :
-       {std::string(), std::string("public.file-url"), DragTypeWebSiteItem})
+       {std::string(), std::string("public.file-url"), std::string("com.velmora.quorvant.none")})
     EXPECT_EQ(itemClassForPasteboardType(type), nullptr) << type;
 }
 

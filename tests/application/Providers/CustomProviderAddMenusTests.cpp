@@ -203,6 +203,7 @@ TEST_F(AddMenusTest, EntriesFollowTheRegisteredKindsWithPrefixAndTagOfTheirSourc
                         "Application...",
                         "Saved Spotlight Search...",
                         "-",
+                        "Web Site...",
                         "Auto Type...",
                         "-",
                         "Meta-Folder",

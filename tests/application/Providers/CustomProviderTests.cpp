@@ -206,22 +206,23 @@ TEST_F(CustomProviderTest, DropsAreTakenOnlyOfKindsWhoseClassesExist) {
       {kDragFlagClip, true},
       {kDragFlagClipboard, true},
       {kDragFlagAutoType, true},
-      // ...but there is no web page class in this build.
-      {kDragFlagWebURL, false},
+      // ...and web page items take dropped addresses.
+      {kDragFlagWebURL, true},
       {kDragFlagCubbyhole | kDragFlagFileURL, true},
   };
   for (const auto& c : cases)
     EXPECT_EQ(provider->canReceiveDragOperation(drag, c.mask), c.taken) << c.mask;
   EXPECT_EQ(CustomProvider::acceptedDragTypes(),
             kDragFlagFileURL | kDragFlagSeparator | kDragFlagText | kDragFlagImage | kDragFlagClip |
-                kDragFlagClipboard | kDragFlagAutoType | kDragFlagMetaFolder);
+                kDragFlagClipboard | kDragFlagAutoType | kDragFlagMetaFolder | kDragFlagWebSite |
+                kDragFlagWebURL);
 
   // A dragged separator comes as a ready-made item; nothing usable adds nothing.
   auto separator = itemClassNamed("SeparatorItem")->initWithFrameSavedState(kFrame, {});
   auto separatorItem = std::make_shared<DragItem>();
   separatorItem->setCommonContents({{DragContentsSeparatorItemKey, separator}});
   auto nothing = std::make_shared<DragItem>();
-  nothing->setCommonContents({{DragContentsWebURLKey, std::string("https://example.com/")}});
+  nothing->setCommonContents({{DragContentsFileURLKey, std::string("https://example.com/")}});
   EXPECT_FALSE(provider->receiveDragOperation(drag, {separatorItem, nothing}, 0));
   ASSERT_EQ(provider->customItems().size(), 1u);
   EXPECT_EQ(provider->customItems()[0], separator);

@@ -312,7 +312,8 @@ void WebPageItem::removeAutoTypeNotification() {
 bool WebPageItem::monitorMouseEvent(const platform::Event& event) {
   if (!notification_) return false;
   std::weak_ptr<WebPageItem> weak = self();
-  const long hit = platform::windowNumberAtPoint(event.location);
+  // Of any application: the topmost window under the click.
+  const long hit = platform::windowNumberAtPoint(event.globalLocation());
   if (hit != notification_->windowNumber()) {
     executeBlockOnMainThread(
         [weak] {

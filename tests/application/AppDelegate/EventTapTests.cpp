@@ -154,7 +154,7 @@ TEST_F(InputTest, ClicksOutsideTheRowsAndInTheMenuBarDismissWithoutInvoking) {
   launchAndAllow();
   watchFrontApplication();
   for (int method : {kActivationMethodCommandDoubleTap, kActivationMethodPresent}) {
-    for (Point p : {Point{300, 10}, Point{300, 500}}) {
+    for (Point p : {Point{300, 10}, Point{100, 500}}) {  // beside the widest row
       SCOPED_TRACE(testing::Message() << "method " << method << " at " << p.x << "," << p.y);
       frontEvents.clear();
       delegate->activateApplicationWithActivationMethod(method);

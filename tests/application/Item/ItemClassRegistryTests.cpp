@@ -12,6 +12,7 @@
 #include "Item/SeparatorItem.h"
 #include "Item/ServerItem.h"
 #include "Item/VolumeItem.h"
+#include "Item/WebPageItem.h"
 #include "Quorvant/DragRegistry.h"
 #include "TabRow/DragAndDrop.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
@@ -99,6 +100,8 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
        "com.velmora.quorvant.autotype", "DragContentsAutoType"},
       {"MetaFolderItem", "Meta-Folder", MetaFolderItem::information(), "", kItemTypeMetaFolder,
        true, "com.velmora.quorvant.metafolder", "DragContentsMetaFolder"},
+      {"WebPageItem", "Web Page", WebPageItem::information(), "", kItemTypeWebPage, true,
+       "com.velmora.quorvant.website", "DragContentsWebSite"},
   };
   std::vector<std::string> registered;
   for (const ItemClass* record : registeredItemClasses()) registered.push_back(record->name);
@@ -180,7 +183,8 @@ TEST_F(ItemClassRegistryTest, AHiddenBuiltInClassIsMissingUntilGivenBackInItsPla
   hideItemClass("FolderItem");
   EXPECT_EQ(itemClassNamed("FolderItem"), nullptr);
   EXPECT_EQ(itemClassForPasteboardType(FolderItem::itemClass().pasteboardType), nullptr);
-  EXPECT_EQ(std::count(names().begin(), names().end(), "FolderItem"), 0);
+  const auto hidden = names();  // one list: both iterators must come from it
+  EXPECT_EQ(std::count(hidden.begin(), hidden.end(), "FolderItem"), 0);
   unregisterItemClass("FolderItem");
   EXPECT_EQ(names(), before);
   EXPECT_EQ(itemClassNamed("FolderItem"), &FolderItem::itemClass());

@@ -121,6 +121,7 @@ TEST_F(WebPageEditorTest, ListsBrowsersOncePreselectsAndHidesWhatIsMissing) {
   sim::SimWorkspace::shared().reset();
   login.reset();
   kept.clear();
+  dialog.reset();  // it holds the auto types it listed
   auto bare = Controller::initWithSettings({}, nullptr);
   bare->window();
   for (const auto& view : std::vector<std::shared_ptr<View>>{

@@ -486,12 +486,15 @@ TEST_F(CustomRowAppTest, TheFirstStartEndsWithARowOfExampleItems) {
     names.push_back(item->name().value_or(""));
     classNames.push_back(item->classRecord().name);
   }
-  // No web page, pane or screen shot class here: one separator after the
-  // folders and one after the meta folder, none doubled, then the example clipboard.
-  EXPECT_EQ(names, (Names{"Applications", "Documents", "Desktop", "Downloads", "Visual Separator",
-                          "Example Meta-Folder", "Visual Separator",
+  // The four web pages, no pane or screen shot class here: one separator after
+  // the pages, the folders and the meta folder, none doubled, then the example clipboard.
+  EXPECT_EQ(names, (Names{"Intro to Quorvant", "Quorvant QuickStart Guide",
+                          "Latest Quorvant Features", "About this \"Custom Items\" Tab Row",
+                          "Visual Separator", "Applications", "Documents", "Desktop", "Downloads",
+                          "Visual Separator", "Example Meta-Folder", "Visual Separator",
                           "Example Clipboard (Click to Copy)"}));
-  EXPECT_EQ(classNames[5], "MetaFolderItem");
+  EXPECT_EQ(classNames[0], "WebPageItem");
+  EXPECT_EQ(classNames[10], "MetaFolderItem");
   EXPECT_EQ(classNames.back(), "ClipboardItem");
   for (const auto& item : provider->customItems()) EXPECT_TRUE(item->removable());
 }
@@ -505,8 +508,10 @@ TEST_F(CustomRowAppTest, TheExampleApplicationsItemIsTheFolderTheDesktopNames) {
   auto row = customRow();
   ASSERT_TRUE(row);
   auto items = std::static_pointer_cast<CustomProvider>(row->provider())->customItems();
-  ASSERT_FALSE(items.empty());
-  auto folder = std::dynamic_pointer_cast<FileSystemItem>(items.front());
+  // The first of the example folders, after the web pages.
+  std::shared_ptr<FileSystemItem> folder;
+  for (const auto& item : items)
+    if (!folder) folder = std::dynamic_pointer_cast<FileSystemItem>(item);
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->path(), applications);
   EXPECT_EQ(folder->classRecord().name, "FolderItem") << "a folder, not a missing document";
@@ -583,7 +588,9 @@ TEST_F(CustomRowAppTest, MetaFolderChangesAreSavedAndOnlyElementsTheRowTakesLeav
   auto moved = std::dynamic_pointer_cast<FileSystemItem>(provider->customItems().back());
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->path(), file);
-  EXPECT_EQ(meta->elements(), (std::vector<std::shared_ptr<MetaFolderElement>>{pathless}));
+  // The example page stays with the element the row refused.
+  EXPECT_EQ(meta->elements().back(), pathless);
+  for (const auto& kept : meta->elements()) EXPECT_NE(kept->filePath(), file);
   EXPECT_EQ(saved().find("<string>" + file + "</string>"), saved().rfind("<string>" + file + "</string>"))
       << "the path is saved once: the row's item";
 }

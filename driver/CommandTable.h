@@ -118,6 +118,10 @@ bool isRowShowsForm(const ScriptCommand& c);
 ExpectOutcome expectRowItemShows(Driver& driver, const ScriptCommand& c);
 bool isPopupTextForm(const ScriptCommand& c);
 ExpectOutcome expectPopupText(Driver& driver, const ScriptCommand& c);
+// `expect row N item M color "#RRGGBB"` (ItemColorExpectations.cpp).
+bool isRowColorForm(const ScriptCommand& c);
+std::string checkRowColor(const ScriptCommand& c);
+ExpectOutcome expectRowItemColor(Driver& driver, const ScriptCommand& c);
 // This program's dialogs (DialogCommands.cpp): `set checkbox`, `expect
 // checkbox`, `expect button`; the `choose tab` and `choose popup button`
 // forms of `choose`, `press "BUTTON"` of `press`, `expect popup button` of

@@ -75,16 +75,19 @@ void addRowExpectations(CommandTable& table) {
       "row",
       "N \"TITLE\"|N items COUNT|N item M \"NAME\"|N item M dimmed|undimmed|N default "
       "commandtab|optiontab|none|N tip [none]|N message \"TEXT\"|none|N item M clip "
-      "\"TEXT\"|image W H|N headers \"TEXT\"...|N item M shows \"TEXT\"",
+      "\"TEXT\"|image W H|N headers \"TEXT\"...|N item M shows \"TEXT\"|N item M color "
+      "\"#RRGGBB\"",
       "a row's title, its number of items, the name of one of its items, whether it shows "
       "dimmed, which activation's default it carries, or whether the tip pointing at the "
       "title's gear shows, or the message the row shows in place of items; a calendar row's day "
-      "headers, or the text a card or header shows",
+      "headers, or the text a card or header shows, or the colour in the middle of an item's "
+      "image",
       [](const ScriptCommand& c) {
         if (isRowTipForm(c)) return std::string();
         if (isRowMessageForm(c)) return std::string();
         if (isRowClipForm(c)) return checkRowClip(c);
         if (isRowHeadersForm(c) || isRowShowsForm(c)) return std::string();
+        if (isRowColorForm(c)) return checkRowColor(c);
         auto r = expectRow({}, c.words, lastScriptWordIsQuoted(c.text));
         return r.error.empty() ? std::string() : "usage: " + r.error;
       },
@@ -94,6 +97,7 @@ void addRowExpectations(CommandTable& table) {
         if (isRowClipForm(c)) return expectRowClip(driver, c);
         if (isRowHeadersForm(c)) return expectRowHeaders(driver, c);
         if (isRowShowsForm(c)) return expectRowItemShows(driver, c);
+        if (isRowColorForm(c)) return expectRowItemColor(driver, c);
         return fromRowExpectation(
             expectRow(rowsOf(driver), c.words, lastScriptWordIsQuoted(c.text)));
       }});

@@ -13,6 +13,7 @@
 #include "driver/RowExpectations.h"
 #include "platform/Window.h"
 #include "platform/sim/SimScreens.h"
+#include "platform/sim/SimWindowServer.h"
 
 namespace driver {
 
@@ -51,7 +52,20 @@ std::shared_ptr<platform::View> partView(const std::shared_ptr<TabRow>& row,
 
 }  // namespace
 
+// The notice of this program in front: a borderless, titled window of ours
+// shown at the notice level or floating above other windows (a prompt).
+std::shared_ptr<platform::Window> frontNotice() {
+  for (const auto& window : platform::sim::SimWindowServer::shared().ownWindowsFrontToBack())
+    if (window && window->isVisible() && window->styleMask() == platform::kBorderlessWindowMask &&
+        !window->title().empty() &&
+        (window->level() == platform::kScreenSaverWindowLevel ||
+         window->level() == platform::kFloatingWindowLevel))
+      return window;
+  return nullptr;
+}
+
 std::size_t scriptPointLength(const std::vector<std::string>& w, std::size_t first) {
+  if (first < w.size() && w[first] == "notice") return 1;
   if (first + 1 < w.size() && w[first] != "row" && parseScriptNumber(w[first]) &&
       parseScriptNumber(w[first + 1]))
     return 2;
@@ -79,6 +93,14 @@ std::optional<platform::Point> resolveScriptPoint(Driver& driver, const std::vec
     return std::nullopt;
   };
   if (length == 0) return fail("not a point");
+  if (length == 1) {
+    auto notice = frontNotice();
+    if (!notice) return fail("no notice is shown");
+    const platform::Rect frame = notice->frame();
+    const platform::Point top = platform::sim::SimScreens::shared().topLeftPointFromGlobal(
+        {frame.minX() + frame.width() / 2, frame.minY() + frame.height() / 2});
+    return globalFromScript(std::floor(top.x), std::floor(top.y));
+  }
   auto host = driver.hasDelegate() ? driver.delegate().hostView() : nullptr;
   auto window = host ? host->window() : nullptr;
   if (!window || !window->isVisible() || !driver.delegate().contentViewIsVisible())

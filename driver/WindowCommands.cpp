@@ -144,9 +144,16 @@ void addWindowCommands(CommandTable& table) {
                                                                         c.words.end()) == titles,
                                                "windowlist " + expected, "windowlist " + found};
                         }});
-  table.add(ExpectEntry{"window", "ID \"TITLE\" front|open|minimized|closed",
-                        "the state of another application's window",
+  table.add(ExpectEntry{"window", "ID \"TITLE\" front|open|minimized|closed | ID \"TITLE\" tabs COUNT",
+                        "the state of another application's window, or how many tabs a browser "
+                        "window holds",
                         [](const ScriptCommand& c) {
+                          if (c.words.size() == 6 && c.words[4] == "tabs") {
+                            auto n = parseScriptNumber(c.words[5]);
+                            if (!n || *n < 0 || *n != static_cast<double>(static_cast<long>(*n)))
+                              return usageOf(c) + " (a tab count from 0)";
+                            return std::string();
+                          }
                           if (c.words.size() != 5) return usageOf(c);
                           const std::string& s = c.words[4];
                           if (s != "front" && s != "open" && s != "minimized" && s != "closed")
@@ -157,6 +164,14 @@ void addWindowCommands(CommandTable& table) {
                           const std::string& id = c.words[2];
                           const std::string& title = c.words[3];
                           auto window = windowOf(id, title);
+                          if (c.words.size() == 6) {
+                            const std::string what = "window " + id + " \"" + title + "\" ";
+                            if (!window) return ExpectOutcome{false, what + "tabs " + c.words[5],
+                                                              what + "closed"};
+                            const std::string count = std::to_string(window->tabs.size());
+                            return ExpectOutcome{count == c.words[5], what + "tabs " + c.words[5],
+                                                 what + "tabs " + count};
+                          }
                           std::string state = "closed";
                           if (window) {
                             state = window->minimized ? "minimized" : "open";

@@ -206,6 +206,31 @@ void drawDisplayConfigurationCheckMark(GraphicsContext& gc, Size s) {
   gc.strokePath();
 }
 
+// A globe on a browser window: a web page.
+void drawWebPage(GraphicsContext& gc, Size s) {
+  const double u = unit(s);
+  gc.setColor(Color{0.93, 0.94, 0.96, 1});
+  gc.addRoundedRect(Rect(2 * u, 4 * u, 28 * u, 24 * u), 3 * u);
+  gc.fillPath();
+  gc.setColor(Color{0.55, 0.57, 0.62, 1});
+  gc.addRoundedRect(Rect(2 * u, 4 * u, 28 * u, 5 * u), 2 * u);
+  gc.fillPath();
+  const Point centre{16 * u, 18.5 * u};
+  const double radius = 7.5 * u;
+  gc.setColor(Color{0.16, 0.47, 0.93, 1});
+  gc.beginPath();
+  gc.arc(centre, radius, 0, 2 * M_PI);
+  gc.fillPath();
+  gc.setColor(Color::white());
+  gc.setLineWidth(1.2 * u);
+  gc.beginPath();
+  gc.moveTo({centre.x - radius, centre.y});
+  gc.lineTo({centre.x + radius, centre.y});
+  gc.moveTo({centre.x, centre.y - radius});
+  gc.lineTo({centre.x, centre.y + radius});
+  gc.strokePath();
+}
+
 }  // namespace
 
 void registerMenuImages(const std::function<void(const std::string& name, Size size,
@@ -220,6 +245,7 @@ void registerMenuImages(const std::function<void(const std::string& name, Size s
   add("AutoType", Size{128, 128}, drawAutoType);
   add("Selection", size, drawSelection);
   add("MetaFolder", Size{128, 128}, drawMetaFolder);
+  add("WebPage", Size{128, 128}, drawWebPage);
   add("ClipboardIconEmpty", size, drawClipboardIconEmpty);
   add("DisplayConfigurationIcon", Size{128, 128}, drawDisplayConfigurationIcon);
   add("DisplayConfigurationCheckMark", size, drawDisplayConfigurationCheckMark);

@@ -293,6 +293,31 @@ bool Workspace::openURL(const std::string& url) {
   return true;
 }
 
+bool Workspace::openURLs(const std::vector<std::string>& urls,
+                         const std::string& withAppBundleIdentifier) {
+  auto installed = apps().installedApplication(withAppBundleIdentifier);
+  if (!installed) return false;
+  std::vector<std::string> opened;
+  for (const auto& url : urls)
+    if (isAbsoluteURLString(url)) opened.push_back(url);
+  if (opened.empty()) return false;
+  if (!apps().launchApplication(installed->bundleIdentifier, kWorkspaceLaunchDefault, true).ok())
+    return false;
+  for (const auto& url : opened) {
+    backend::recorder().record("open", url + " with " + installed->name);
+    apps().applicationOpenedURL(installed->bundleIdentifier, url);
+  }
+  return true;
+}
+
+std::optional<std::string> Workspace::defaultBrowserIdentifier() const {
+  if (auto identifier = apps().defaultBrowserIdentifier()) return identifier;
+  // Without a choice, the first application that opens web addresses.
+  auto opening = applicationIdentifiersOpening("http");
+  if (opening.empty()) return std::nullopt;
+  return opening.front();
+}
+
 bool Workspace::selectFile(const std::string& path, const std::string& inFileViewerRootedAtPath) {
   if (!pathExists(path)) return false;
   if (!inFileViewerRootedAtPath.empty() && !pathExists(inFileViewerRootedAtPath)) return false;

@@ -175,6 +175,13 @@ class Workspace {
   bool openFile(const std::string& path, const std::string& withApplication);
   // Opens an address ("https://...", "mailto:...", "file://...").
   bool openURL(const std::string& url);
+  // Opens absolute addresses with the installed application of that bundle
+  // identifier (launched or brought forward); a browser shows each in a new
+  // tab of its front window, else in a new window. False when there is no
+  // such application or no address is absolute.
+  bool openURLs(const std::vector<std::string>& urls, const std::string& withAppBundleIdentifier);
+  // The bundle identifier of the browser that opens web addresses by default.
+  std::optional<std::string> defaultBrowserIdentifier() const;
   // Shows the file selected in a Finder window; `rootedAtPath` is unused
   // when empty.
   bool selectFile(const std::string& path, const std::string& inFileViewerRootedAtPath);

@@ -1,6 +1,8 @@
 #include "AppDelegate/AppDelegate.h"
 
 #include "AutoTypeWindowController/AutoTypeWindowController.h"
+#include "Item/WebPageItem.h"
+#include "WebPageUtilityWindowController/WebPageUtilityWindowController.h"
 #include "ClipboardManager/ClipboardManager.h"
 #include "FolderManager/FolderManager.h"
 #include "HostView/HostView.h"
@@ -63,6 +65,7 @@ void AppDelegate::applicationDidFinishLaunching() {
   ScreenShotItem::setDialogRunner(&ScreenShotWindowController::runForConfiguration);
   // The screen shots' work folder is cleaned hourly.
   ScreenShotItem::load();
+  WebPageItem::setEditorRunner(&WebPageUtilityWindowController::runForSettings);
 
   activationKeyState_ = 0;
   activationState_ = 0;

@@ -5,6 +5,7 @@
 #include "Item/Item.h"
 #include "Item/MetaFolderItem.h"
 #include "Item/ScreenShotItem.h"
+#include "Item/WebPageItem.h"
 #include "Providers/CustomProvider.h"
 #include "Quorvant/Quorvant.h"
 #include "Quorvant/SystemFolderKind.h"
@@ -26,10 +27,11 @@ struct ExampleWebPage {
   const char* name;
 };
 const ExampleWebPage kExampleWebPages[] = {
-    {"https://www.velmora.com/quorvant/intro/", "Intro to Quorvant"},
-    {"https://www.velmora.com/quorvant/quickstart/", "Quorvant QuickStart Guide"},
+    {"https://www.velmora.com/quorvant/Quorvant.html", "Intro to Quorvant"},
+    {"https://www.velmora.com/quorvant/QuickStart.html", "Quorvant QuickStart Guide"},
     {"https://www.velmora.com/quorvant/releases/", "Latest Quorvant Features"},
-    {"https://www.velmora.com/quorvant/customitems/", "About this \"Custom Items\" Tab Row"},
+    {"https://www.velmora.com/quorvant/CustomItemsTabRow.html",
+     "About this \"Custom Items\" Tab Row"},
 };
 const ExampleWebPage kExampleMetaFolderPage = {"https://www.velmora.com/quorvant/metafolders/",
                                                "About Meta-Folders..."};
@@ -110,8 +112,12 @@ void addExampleCustomItems(CustomProvider& provider) {
   ExampleItems examples(provider);
   if (const ItemClass* webPage = itemClassNamed("WebPageItem");
       webPage && webPage->itemWithWebAddress)
-    for (const auto& page : kExampleWebPages)
-      examples.add(webPage->itemWithWebAddress(page.address), std::string(page.name));
+    for (const auto& page : kExampleWebPages) {
+      // No auto-type identifier: an empty one would name no item anyway.
+      auto item = std::dynamic_pointer_cast<WebPageItem>(webPage->itemWithWebAddress(page.address));
+      if (item) item->setAutoTypeInvocationMethod(1);
+      examples.add(item, std::string(page.name));
+    }
   // The desktop may keep the bundle without the disk having it.
   if (const ItemClass* pane = itemClassNamed("PreferencePaneItem");
       pane && pane->itemWithPanePath && platform::fileExistsAtPath(kQuorvantSettingsPanePath))

@@ -235,12 +235,12 @@ std::optional<platform::Date> ImageManager::dateOfLastSnapshot() {
 }
 
 const std::string& ImageManager::siteHostName() {
-  static const std::string name = "www.quorvant.com";
+  static const std::string name = "www.velmora.com";
   return name;
 }
 
 const std::string& ImageManager::alternateSiteHostName() {
-  static const std::string name = "quorvant.com";
+  static const std::string name = "velmora.com";
   return name;
 }
 

@@ -15,6 +15,7 @@
 #include "Item/SeparatorItem.h"
 #include "Item/ServerItem.h"
 #include "Item/VolumeItem.h"
+#include "Item/WebPageItem.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ const Registry& builtInClasses() {
       builtIn(DisplayConfigurationItem::itemClass()),
       builtIn(PreferencePaneItem::itemClass()),
       builtIn(ScreenShotItem::itemClass()),
+      builtIn(WebPageItem::itemClass()),
   };
   return classes;
 }

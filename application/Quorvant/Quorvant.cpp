@@ -13,6 +13,7 @@
 #include "FolderManager/FolderManager.h"
 #include "HostView/HostView.h"
 #include "ImageManager/ImageManager.h"
+#include "ImageManager/WebPageSnapshotClient.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/ClipboardHistoryProvider.h"
 #include "Providers/CalendarItemsProvider.h"
@@ -120,6 +121,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   parts_->applicationManager = ApplicationManager::applicationManager();
   parts_->dockManager = DockManager::dockManager();
   parts_->imageManager = ImageManager::imageManager();
+  parts_->imageManager->setWebPageSnapshot(WebPageSnapshotClient::client());
   parts_->dropboxManager = DropboxManager::dropboxManager();
   parts_->clipboardManager = ClipboardManager::clipboardManager();
   parts_->folderManager = FolderManager::folderManager();

@@ -102,6 +102,12 @@ class WorkspaceBackend {
   // add it there.
   virtual void documentWasOpened(const std::string& /*path*/,
                                  const std::string& /*applicationName*/) {}
+  // The application that opens http addresses by default; none when the
+  // desktop names none.
+  virtual std::optional<std::string> defaultBrowserIdentifier() const { return std::nullopt; }
+  // A running application was asked to show an address.
+  virtual void applicationOpenedURL(const std::string& /*bundleIdentifier*/,
+                                    const std::string& /*url*/) {}
   // This program's Info.plist values.
   virtual PlistDictionary infoDictionary() const = 0;
 

@@ -58,6 +58,7 @@ struct WindowSpec {
   Rect frame;  // script coordinates
   bool minimized = false;
   bool closable = true;
+  std::vector<std::string> tabs;
 };
 
 struct AppEntry {
@@ -233,6 +234,7 @@ struct Desktop {
   DockSpec dock;
   std::vector<AppEntry> apps;
   std::optional<std::string> front;
+  std::string defaultBrowser;
   std::optional<std::vector<std::string>> recentApplications;
   std::optional<std::vector<std::string>> recentDocuments;  // relative to the home
   bool trusted = true;
@@ -468,7 +470,7 @@ class Reader {
                  "hotKeys", "systemShortcuts", "keyboardLayout", "applicationsFolder", "speech",
                  "volume", "favorites", "volumes", "clock", "date", "calendarAccess", "calendars",
                  "pasteboard", "recentDocuments", "cloudService", "preferencePanes",
-                 "captureCompanion", "renderer", "sites"}))
+                 "captureCompanion", "renderer", "sites", "defaultBrowser"}))
       return false;
     if (root.contains("preferencePanes") && !readPreferencePanes(root["preferencePanes"], d))
       return false;
@@ -491,6 +493,14 @@ class Reader {
         return fail("front", "\"" + front + "\" is a background application");
       if (app->hidden) return fail("front", "\"" + front + "\" is hidden");
       d.front = front;
+    }
+    if (root.contains("defaultBrowser")) {
+      std::string browser;
+      if (!string(root["defaultBrowser"], "defaultBrowser", browser)) return false;
+      bool known = false;
+      for (auto& a : d.apps) known = known || a.installed.bundleIdentifier == browser;
+      if (!known) return fail("defaultBrowser", "\"" + browser + "\" is not one of the applications");
+      d.defaultBrowser = browser;
     }
     if (root.contains("recentDocuments")) {
       const json& recent = root["recentDocuments"];
@@ -885,7 +895,8 @@ class Reader {
           return fail(where + ".windows", "only a running application has windows");
         for (std::size_t w = 0; w < windows.size(); ++w) {
           std::string ww = where + ".windows[" + std::to_string(w) + "]";
-          if (!object(windows[w], ww, {"title", "frame", "minimized", "closable"})) return false;
+          if (!object(windows[w], ww, {"title", "frame", "minimized", "closable", "tabs"}))
+            return false;
           WindowSpec window;
           if (windows[w].contains("minimized") &&
               !boolean(windows[w]["minimized"], ww + ".minimized", window.minimized))
@@ -896,6 +907,15 @@ class Reader {
           if (windows[w].contains("title") &&
               !string(windows[w]["title"], ww + ".title", window.title))
             return false;
+          if (windows[w].contains("tabs")) {
+            const json& tabs = windows[w]["tabs"];
+            if (!tabs.is_array()) return fail(ww + ".tabs", "expected a list of addresses");
+            for (std::size_t t = 0; t < tabs.size(); ++t) {
+              std::string tab;
+              if (!string(tabs[t], ww + ".tabs[" + std::to_string(t) + "]", tab)) return false;
+              window.tabs.push_back(std::move(tab));
+            }
+          }
           if (!windows[w].contains("frame")) return fail(ww, "missing \"frame\"");
           if (!rect(windows[w]["frame"], ww + ".frame", window.frame)) return false;
           entry.windows.push_back(std::move(window));
@@ -1559,6 +1579,7 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   if (d.osVersion) ws.setOperatingSystemVersionString(*d.osVersion);
   if (d.applicationsFolder) ws.setApplicationsFolderPath(*d.applicationsFolder);
   ws.setPreferencePanes(d.preferencePanes);
+  ws.setDefaultBrowser(d.defaultBrowser);
   if (d.shortVersion)
     ws.setInfoDictionaryValue("CFBundleShortVersionString", PlistValue(*d.shortVersion));
   if (d.bundleVersion) ws.setInfoDictionaryValue("CFBundleVersion", PlistValue(*d.bundleVersion));
@@ -1586,7 +1607,7 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
     }
     for (auto& window : app.windows) {
       auto number = ws.addWindow(app.installed.bundleIdentifier, window.title,
-                                 globalFrame(window.frame, primaryHeight));
+                                 globalFrame(window.frame, primaryHeight), window.tabs);
       if (!number) continue;
       SimWindowServer::shared().setWindowMinimized(*number, window.minimized);
       SimWindowServer::shared().setWindowClosable(*number, window.closable);

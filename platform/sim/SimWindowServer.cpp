@@ -83,6 +83,8 @@ long SimWindowServer::addWindow(ForeignWindow window) {
   entry.closable = window.closable;
   entry.order = nextOrder_++;
   entry.tint = window.tint;
+  entry.tabs = std::move(window.tabs);
+  if (!entry.tabs.empty()) entry.info.title = entry.tabs.back();
   const long number = entry.info.windowNumber;
   insertInOrder(std::move(entry));
   return number;
@@ -141,6 +143,15 @@ bool SimWindowServer::setWindowTitle(long windowNumber, const std::string& title
   return true;
 }
 
+bool SimWindowServer::setWindowTabs(long windowNumber, std::vector<std::string> tabs) {
+  std::lock_guard lock(mutex_);
+  Entry* entry = find(windowNumber);
+  if (!entry || entry->own) return false;
+  if (!tabs.empty()) entry->info.title = tabs.back();
+  entry->tabs = std::move(tabs);
+  return true;
+}
+
 static ForeignWindow toForeign(const WindowInfo& info, bool visible, std::optional<Color> tint,
                                bool minimized = false, bool closable = true) {
   ForeignWindow w;
@@ -161,7 +172,10 @@ std::optional<ForeignWindow> SimWindowServer::foreignWindow(long windowNumber) c
   std::lock_guard lock(mutex_);
   const Entry* entry = find(windowNumber);
   if (!entry || entry->own) return std::nullopt;
-  return toForeign(entry->info, entry->visible, entry->tint, entry->minimized, entry->closable);
+  auto window =
+      toForeign(entry->info, entry->visible, entry->tint, entry->minimized, entry->closable);
+  window.tabs = entry->tabs;
+  return window;
 }
 
 std::vector<ForeignWindow> SimWindowServer::foreignWindowsOfProcess(int pid) const {
@@ -185,8 +199,10 @@ std::vector<ForeignWindow> SimWindowServer::foreignWindowsOfProcessFrontToBack(i
     return a->order > b->order;
   });
   std::vector<ForeignWindow> out;
-  for (const Entry* e : mine)
+  for (const Entry* e : mine) {
     out.push_back(toForeign(e->info, e->visible, e->tint, e->minimized, e->closable));
+    out.back().tabs = e->tabs;
+  }
   return out;
 }
 

@@ -32,6 +32,9 @@ struct ForeignWindow {
   bool closable = true;
   // Tint of the content area; derived from the owner's name when absent.
   std::optional<Color> tint;
+  // A browser window's tabs (addresses), the last one current; the title
+  // is then the current address.
+  std::vector<std::string> tabs;
 };
 
 struct DockTile {
@@ -65,6 +68,9 @@ class SimWindowServer : public WindowServerBackend {
   bool moveWindow(long windowNumber, Rect frame);
   bool setWindowVisible(long windowNumber, bool visible);
   bool setWindowTitle(long windowNumber, const std::string& title);
+  // Replaces a window's tabs; the last one becomes current and its address
+  // the window's title.
+  bool setWindowTabs(long windowNumber, std::vector<std::string> tabs);
   std::optional<ForeignWindow> foreignWindow(long windowNumber) const;
   // Visible or not, in no particular order.
   std::vector<ForeignWindow> foreignWindowsOfProcess(int pid) const;
@@ -121,6 +127,7 @@ class SimWindowServer : public WindowServerBackend {
     unsigned long long order = 0;  // higher is further in front within a level
     std::weak_ptr<Window> window;
     std::optional<Color> tint;
+    std::vector<std::string> tabs;
   };
   SimWindowServer() = default;
   Entry* find(long windowNumber);

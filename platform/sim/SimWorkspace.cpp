@@ -85,6 +85,7 @@ void SimWorkspace::reset() {
   recentApplications_.clear();
   quiet_ = false;
   osVersion_ = kDefaultOperatingSystemVersionString;
+  defaultBrowser_.clear();
   applicationsFolder_ = "/Applications";
   info_ = defaultInfo();
   nextPid_ = 501;
@@ -464,7 +465,7 @@ Result<void> SimWorkspace::unhide(const std::string& bundleIdentifier) {
 }
 
 Result<long> SimWorkspace::addWindow(const std::string& bundleIdentifier, const std::string& title,
-                                     Rect frame) {
+                                     Rect frame, std::vector<std::string> tabs) {
   std::lock_guard lock(mutex_);
   App app = runningWithIdentifier(bundleIdentifier);
   if (!app) return notRunning(bundleIdentifier);
@@ -474,11 +475,40 @@ Result<long> SimWorkspace::addWindow(const std::string& bundleIdentifier, const 
   window.title = title;
   window.frame = frame;
   window.visible = !stateOf(*app).hidden;
+  window.tabs = std::move(tabs);
   for (auto& a : installed_)
     if (a.bundleIdentifier == bundleIdentifier) window.tint = a.iconColor;
   long number = SimWindowServer::shared().addWindow(window);
   windows_[stateOf(*app).pid].push_back(number);
   return number;
+}
+
+void SimWorkspace::setDefaultBrowser(const std::string& bundleIdentifier) {
+  std::lock_guard lock(mutex_);
+  defaultBrowser_ = bundleIdentifier;
+}
+
+std::optional<std::string> SimWorkspace::defaultBrowserIdentifier() const {
+  std::lock_guard lock(mutex_);
+  if (defaultBrowser_.empty()) return std::nullopt;
+  return defaultBrowser_;
+}
+
+void SimWorkspace::applicationOpenedURL(const std::string& bundleIdentifier,
+                                        const std::string& url) {
+  std::lock_guard lock(mutex_);
+  App app = runningWithIdentifier(bundleIdentifier);
+  if (!app) return;
+  auto& server = SimWindowServer::shared();
+  for (const auto& window : server.foreignWindowsOfProcessFrontToBack(stateOf(*app).pid)) {
+    if (!window.visible || window.minimized) continue;
+    auto tabs = window.tabs;
+    tabs.push_back(url);
+    server.setWindowTabs(window.windowNumber, std::move(tabs));
+    server.raiseWindow(window.windowNumber);
+    return;
+  }
+  (void)addWindow(bundleIdentifier, url, Rect(120, 120, 1024, 700), {url});
 }
 
 void SimWorkspace::setAccessibilityTrusted(bool trusted) {

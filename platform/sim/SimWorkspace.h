@@ -67,7 +67,14 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
 
   // A window of a running application, frame in global coordinates. It is
   // hidden while its application is hidden and goes when it quits.
-  Result<long> addWindow(const std::string& bundleIdentifier, const std::string& title, Rect frame);
+  Result<long> addWindow(const std::string& bundleIdentifier, const std::string& title, Rect frame,
+                         std::vector<std::string> tabs = {});
+  // The browser that opens web addresses by default ("" for none named).
+  void setDefaultBrowser(const std::string& bundleIdentifier);
+  std::optional<std::string> defaultBrowserIdentifier() const override;
+  // A browser shows the address in a new tab of its front window, else in
+  // a new window.
+  void applicationOpenedURL(const std::string& bundleIdentifier, const std::string& url) override;
 
   void setAccessibilityTrusted(bool trusted);
   bool isAccessibilityTrusted() const override;
@@ -190,6 +197,7 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
   std::vector<InstalledApplication> recentApplications_;  // most recent first
   bool quiet_ = false;
   std::string osVersion_;
+  std::string defaultBrowser_;
   std::string applicationsFolder_ = "/Applications";
   PlistDictionary info_;
   int nextPid_ = 501;

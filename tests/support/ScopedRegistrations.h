@@ -61,9 +61,10 @@ class ScopedItemClasses {
     save(itemClass.name);
     registerItemClass(itemClass);
   }
+  // Built-in classes too: the registry is as a build without the class.
   void absent(const std::string& name) {
     save(name);
-    unregisterItemClass(name);
+    hideItemClass(name);
   }
   void restore() {
     for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {

@@ -305,8 +305,9 @@ class RecordingSnapshot : public WebPageSnapshot {
 };
 
 TEST_F(ImageManagerTest, PageRequestsAreSpacedThreeSecondsApart) {
-  // The only test of this process that schedules page requests.
-  ASSERT_FALSE(ImageManager::dateOfLastSnapshot());
+  // Requests of earlier tests (the spacing is process-wide) are long past.
+  if (auto last = ImageManager::dateOfLastSnapshot())
+    advance(std::max(0.0, last->timeIntervalSinceNow()) + ImageManager::kWebPageRequestSpacing);
   platform::sim::SimWorkspace::shared().addInstalledApplication([] {
     platform::InstalledApplication app;
     app.bundleIdentifier = "com.example.safari";
@@ -356,10 +357,10 @@ TEST_F(ImageManagerTest, OwnSitePagesGetBuiltInImages) {
   struct Case {
     const char* address;
     const char* image;
-  } cases[] = {{"https://www.quorvant.com/Quorvant.html", "QuorvantWebIcon"},
-               {"http://quorvant.com/help/QuickStart.html", "QuickStartGuideWebIcon"},
-               {"https://www.quorvant.com/CustomItemsTabRow.html", "CustomItemsWebIcon"},
-               {"https://www.quorvant.com/other.html", "QuorvantWebIcon"}};
+  } cases[] = {{"https://www.velmora.com/Quorvant.html", "QuorvantWebIcon"},
+               {"http://velmora.com/help/QuickStart.html", "QuickStartGuideWebIcon"},
+               {"https://www.velmora.com/CustomItemsTabRow.html", "CustomItemsWebIcon"},
+               {"https://www.velmora.com/other.html", "QuorvantWebIcon"}};
   for (const Case& c : cases) {
     Calls calls;
     auto image = manager->iconForWebPage(c.address, calls.block());

@@ -16,6 +16,7 @@
 #include "Item/SeparatorItem.h"
 #include "Item/ServerItem.h"
 #include "Item/VolumeItem.h"
+#include "Item/WebPageItem.h"
 #include "Quorvant/DragRegistry.h"
 #include "TabRow/DragAndDrop.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
@@ -114,6 +115,8 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
        false, "com.velmora.quorvant.preferencepane", "DragContentsPreferencePane"},
       {"ScreenShotItem", "Screen Shot", ScreenShotItem::information(), "", kItemTypeScreenShot,
        true, "com.velmora.quorvant.screenshot", "DragContentsScreenShot"},
+      {"WebPageItem", "Web Page", WebPageItem::information(), "", kItemTypeWebPage, true,
+       "com.velmora.quorvant.website", "DragContentsWebSite"},
   };
   std::vector<std::string> registered;
   for (const ItemClass* record : registeredItemClasses()) registered.push_back(record->name);
@@ -146,10 +149,10 @@ TEST_F(ItemClassRegistryTest, BuiltInClassesAnswerTheirDescriptorsAndMakeTheirOw
   // Names match exactly; types only of classes that have one.
   for (const std::string name : {"fileitem", "FileItem ", "Item", "", "CustomItem"})
     EXPECT_EQ(itemClassNamed(name), nullptr) << name;
-  EXPECT_EQ(itemInformationForClassNamed("WebPageItem").itemClass(), nullptr);
+  EXPECT_EQ(itemInformationForClassNamed("NoSuchBuildItem").itemClass(), nullptr);
   EXPECT_EQ(itemClassForPasteboardType(DragTypeSeparatorItem), itemClassNamed("SeparatorItem"));
   for (const std::string& type :
-       {std::string(), std::string("public.file-url"), DragTypeWebSiteItem})
+       {std::string(), std::string("public.file-url"), std::string("com.velmora.quorvant.none")})
     EXPECT_EQ(itemClassForPasteboardType(type), nullptr) << type;
 }
 
@@ -195,7 +198,7 @@ TEST_F(ItemClassRegistryTest, AHiddenBuiltInClassIsMissingUntilGivenBackInItsPla
   hideItemClass("FolderItem");
   EXPECT_EQ(itemClassNamed("FolderItem"), nullptr);
   EXPECT_EQ(itemClassForPasteboardType(FolderItem::itemClass().pasteboardType), nullptr);
-  const auto hidden = names();
+  const auto hidden = names();  // one list: both iterators must come from it
   EXPECT_EQ(std::count(hidden.begin(), hidden.end(), "FolderItem"), 0);
   unregisterItemClass("FolderItem");
   EXPECT_EQ(names(), before);

@@ -168,7 +168,7 @@ TEST_F(ItemTest, SavedStateRoundTripsAndDuplicateGetsANewIdentifier) {
 
   auto restored = itemClassNamed("FileItem")->initWithFrameSavedState(kFrame, item->state());
   EXPECT_EQ(restored->state(), item->state());
-  EXPECT_EQ(itemClassNamed("WebPageItem"), nullptr);
+  EXPECT_EQ(itemClassNamed("NoSuchBuildItem"), nullptr);
   EXPECT_EQ(itemClassNamed("VolumeItem")->name, "VolumeItem");
   EXPECT_EQ(FolderItem::information().name(), "Folder");
   EXPECT_EQ(ServerItem::information().itemClass(), &ServerItem::itemClass());

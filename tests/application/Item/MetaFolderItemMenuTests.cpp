@@ -83,6 +83,7 @@ class MetaFolderMenuTest : public MetaFolderTest {
 };
 
 TEST_F(MetaFolderMenuTest, InvocationMenuByElementCountAndRegisteredKinds) {
+  classes.absent("WebPageItem");
   struct Case {
     const char* what;
     bool kinds;

@@ -136,6 +136,7 @@ TEST_F(MetaFolderTest, EmbeddedKindsWithoutTheirClassKeepTheirStateAsRead) {
                                      {"Secret Steps", PlistArray{"x", 1}},
                                      {"Nested", PlistDictionary{{"k", 2.5}}}};
   // Web pages and (hidden here) screen shots have no class.
+  classes.absent("WebPageItem");
   for (std::int32_t type : {1, 3}) {
     SCOPED_TRACE(type);
     const PlistDictionary state = {{MetaFolderElementTypeKey, type},
@@ -406,6 +407,7 @@ TEST_F(MetaFolderDropTest, DroppedFoldersAreNamedAndMatchedWithoutTheirTrailingS
 }
 
 TEST_F(MetaFolderDropTest, NothingAcceptableChangesNothingAndKeepsNoOwnership) {
+  classes.absent("WebPageItem");
   auto item = metaFolder();
   // Without the web page class a web address is not taken either.
   EXPECT_FALSE(drop(*item, {dragged({{DragContentsTextCubbyKey, 1}}), web("https://x.org/")}));
@@ -446,6 +448,7 @@ TEST_F(MetaFolderDropTest, ALoneWebAddressIsNamedAndEditedATenthOfASecondLaterWi
 }
 
 TEST_F(MetaFolderDropTest, TakesFilesAlwaysAndEmbeddableKindsOnceTheirClassesExist) {
+  classes.absent("WebPageItem");
   auto item = metaFolder();
   auto drag = session();
   struct Case {

@@ -204,6 +204,7 @@ TEST_F(AddMenusTest, EntriesFollowTheRegisteredKindsWithPrefixAndTagOfTheirSourc
                         "System Preference...",
                         "Saved Spotlight Search...",
                         "-",
+                        "Web Site...",
                         "Auto Type...",
                         "Screen Shot...",
                         "-",

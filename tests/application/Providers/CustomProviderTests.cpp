@@ -209,8 +209,8 @@ TEST_F(CustomProviderTest, DropsAreTakenOnlyOfKindsWhoseClassesExist) {
       {kDragFlagAutoType, true},
       {kDragFlagDisplayConfiguration, true},
       {kDragFlagScreenShot, true},
-      // ...but there is no web page class in this build.
-      {kDragFlagWebURL, false},
+      // ...and web page items take dropped addresses.
+      {kDragFlagWebURL, true},
       {kDragFlagCubbyhole | kDragFlagFileURL, true},
   };
   for (const auto& c : cases)
@@ -218,14 +218,15 @@ TEST_F(CustomProviderTest, DropsAreTakenOnlyOfKindsWhoseClassesExist) {
   EXPECT_EQ(CustomProvider::acceptedDragTypes(),
             kDragFlagFileURL | kDragFlagSeparator | kDragFlagText | kDragFlagImage | kDragFlagClip |
                 kDragFlagClipboard | kDragFlagAutoType | kDragFlagMetaFolder |
-                kDragFlagDisplayConfiguration | kDragFlagPreferencePane | kDragFlagScreenShot);
+                kDragFlagDisplayConfiguration | kDragFlagPreferencePane | kDragFlagScreenShot |
+                kDragFlagWebSite | kDragFlagWebURL);
 
   // A dragged separator comes as a ready-made item; nothing usable adds nothing.
   auto separator = itemClassNamed("SeparatorItem")->initWithFrameSavedState(kFrame, {});
   auto separatorItem = std::make_shared<DragItem>();
   separatorItem->setCommonContents({{DragContentsSeparatorItemKey, separator}});
   auto nothing = std::make_shared<DragItem>();
-  nothing->setCommonContents({{DragContentsWebURLKey, std::string("https://example.com/")}});
+  nothing->setCommonContents({{DragContentsFileURLKey, std::string("https://example.com/")}});
   EXPECT_FALSE(provider->receiveDragOperation(drag, {separatorItem, nothing}, 0));
   ASSERT_EQ(provider->customItems().size(), 1u);
   EXPECT_EQ(provider->customItems()[0], separator);
@@ -489,27 +490,31 @@ TEST_F(CustomRowAppTest, TheFirstStartEndsWithARowOfExampleItems) {
     names.push_back(item->name().value_or(""));
     classNames.push_back(item->classRecord().name);
   }
-  // No web page or pane class here: one separator after the folders, one
-  // after the meta folder and one after the screen shots, none doubled, then
-  // the example clipboard.
-  EXPECT_EQ(names, (Names{"Applications", "Documents", "Desktop", "Downloads", "Visual Separator",
-                          "Example Meta-Folder", "Visual Separator", "Selection Screen Shot",
-                          "Window Screen Shot", "Delayed Full-Screen Screen Shot",
-                          "\"Ask Me\" Screen Shot", "Visual Separator",
+  // The four web pages, no pane class here: one separator after the pages, the
+  // folders, the meta folder and the screen shots, none doubled, then the
+  // example clipboard.
+  EXPECT_EQ(names, (Names{"Intro to Quorvant", "Quorvant QuickStart Guide",
+                          "Latest Quorvant Features", "About this \"Custom Items\" Tab Row",
+                          "Visual Separator", "Applications", "Documents", "Desktop", "Downloads",
+                          "Visual Separator", "Example Meta-Folder", "Visual Separator",
+                          "Selection Screen Shot", "Window Screen Shot",
+                          "Delayed Full-Screen Screen Shot", "\"Ask Me\" Screen Shot",
+                          "Visual Separator",
                           "Example Clipboard (Click to Copy)"}));
-  EXPECT_EQ(classNames[5], "MetaFolderItem");
+  EXPECT_EQ(classNames[0], "WebPageItem");
+  EXPECT_EQ(classNames[10], "MetaFolderItem");
   EXPECT_EQ(classNames.back(), "ClipboardItem");
   for (const auto& item : provider->customItems()) EXPECT_TRUE(item->removable());
   // Clipboard and a folder on the Desktop, which is not made.
   const std::string folder = platform::homeDirectory() + "/Desktop/Quorvant Screen Shots";
   const std::int32_t methods[] = {2, 4, 1, 5};
   for (int i = 0; i < 4; ++i) {
-    auto shot = std::dynamic_pointer_cast<ScreenShotItem>(provider->customItems()[7 + i]);
+    auto shot = std::dynamic_pointer_cast<ScreenShotItem>(provider->customItems()[12 + i]);
     ASSERT_TRUE(shot);
     EXPECT_EQ(shot->configuration()->method(), methods[i]);
     EXPECT_EQ(shot->configuration()->destinations(), 9);
     EXPECT_EQ(shot->configuration()->folderPath(), folder);
-    EXPECT_EQ(shot->configuration()->baseFileName(), names[7 + i]);
+    EXPECT_EQ(shot->configuration()->baseFileName(), names[12 + i]);
   }
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
@@ -523,13 +528,14 @@ TEST_F(CustomRowAppTest, TheOwnSettingsPaneJoinsTheExamplesWhenTheDesktopKeepsIt
   auto row = customRow();
   ASSERT_TRUE(row);
   auto items = std::static_pointer_cast<CustomProvider>(row->provider())->customItems();
-  ASSERT_GE(items.size(), 3u);
-  EXPECT_EQ(items[0]->classRecord().name, "PreferencePaneItem");
-  EXPECT_EQ(items[0]->name(), "Quorvant Settings");
-  EXPECT_EQ(*platform::find(items[0]->state(), "Path")->string(), pane);
-  EXPECT_TRUE(items[0]->removable());
-  EXPECT_EQ(items[1]->name(), "Visual Separator");
-  EXPECT_EQ(items[2]->name(), "Applications");
+  // After the four web pages.
+  ASSERT_GE(items.size(), 7u);
+  EXPECT_EQ(items[4]->classRecord().name, "PreferencePaneItem");
+  EXPECT_EQ(items[4]->name(), "Quorvant Settings");
+  EXPECT_EQ(*platform::find(items[4]->state(), "Path")->string(), pane);
+  EXPECT_TRUE(items[4]->removable());
+  EXPECT_EQ(items[5]->name(), "Visual Separator");
+  EXPECT_EQ(items[6]->name(), "Applications");
 }
 
 TEST_F(CustomRowAppTest, TheExampleApplicationsItemIsTheFolderTheDesktopNames) {
@@ -541,8 +547,10 @@ TEST_F(CustomRowAppTest, TheExampleApplicationsItemIsTheFolderTheDesktopNames) {
   auto row = customRow();
   ASSERT_TRUE(row);
   auto items = std::static_pointer_cast<CustomProvider>(row->provider())->customItems();
-  ASSERT_FALSE(items.empty());
-  auto folder = std::dynamic_pointer_cast<FileSystemItem>(items.front());
+  // The first of the example folders, after the web pages.
+  std::shared_ptr<FileSystemItem> folder;
+  for (const auto& item : items)
+    if (!folder) folder = std::dynamic_pointer_cast<FileSystemItem>(item);
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->path(), applications);
   EXPECT_EQ(folder->classRecord().name, "FolderItem") << "a folder, not a missing document";
@@ -619,7 +627,9 @@ TEST_F(CustomRowAppTest, MetaFolderChangesAreSavedAndOnlyElementsTheRowTakesLeav
   auto moved = std::dynamic_pointer_cast<FileSystemItem>(provider->customItems().back());
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->path(), file);
-  EXPECT_EQ(meta->elements(), (std::vector<std::shared_ptr<MetaFolderElement>>{pathless}));
+  // The example page stays with the element the row refused.
+  EXPECT_EQ(meta->elements().back(), pathless);
+  for (const auto& kept : meta->elements()) EXPECT_NE(kept->filePath(), file);
   EXPECT_EQ(saved().find("<string>" + file + "</string>"), saved().rfind("<string>" + file + "</string>"))
       << "the path is saved once: the row's item";
 }

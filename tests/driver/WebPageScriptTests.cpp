@@ -1,0 +1,117 @@
+// The script's forms around web page items: the editor's fields, a page
+// opened in a browser's tabs, the prompt clicked as `notice`, and the colour
+// an item shows.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "../application/AppFixture.h"
+#include "DriverTestSupport.h"
+#include "ImageManager/ImageManager.h"
+#include "Item/AutoTypeItem.h"
+#include "Item/WebPageItem.h"
+#include "TabRow/ProviderSelector.h"
+#include "TabRow/TabRow.h"
+#include "driver/Driver.h"
+#include "platform/GraphicsContext.h"
+
+namespace {
+
+class WebPageScriptTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    platform::InstalledApplication browser;
+    browser.bundleIdentifier = "org.example.browser";
+    browser.name = "Browser";
+    browser.opens = {"http", "https"};
+    platform::sim::SimWorkspace::shared().addInstalledApplication(browser);
+    host = launchWithRows();
+    driver = std::make_unique<driver::Driver>(delegate, driver::DriverOptions{}, out, err);
+  }
+  void TearDown() override {
+    platform::RunLoop::main().setIdleHandler(nullptr);
+    driver.reset();
+    AppTest::TearDown();
+  }
+  bool lines(std::initializer_list<const char*> script) {
+    for (const char* line : script)
+      if (!driver->execute(scriptLine(line))) {
+        failed = line;
+        return false;
+      }
+    return true;
+  }
+  std::shared_ptr<HostView> host;
+  std::ostringstream out, err;
+  std::unique_ptr<driver::Driver> driver;
+  std::string failed;
+};
+
+TEST_F(WebPageScriptTest, TheEditorsFieldsAndABrowsersTabs) {
+  auto item = WebPageItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
+  bool edited = false;
+  play({[&] {
+    edited = lines({"expect field \"Web Address\" \"http://\"",
+                    "set field \"Web Address\" \"https://a.example/\"",
+                    "set field \"Item Name\" \"A\"", "choose popup button \"Browser\" \"Browser\"",
+                    "answer \"OK\""});
+  }});
+  item->configure();
+  EXPECT_TRUE(edited) << failed;
+  EXPECT_EQ(item->webPageAddress(), "https://a.example/");
+  EXPECT_EQ(item->preferredBrowserBundleIdentifier(), "org.example.browser");
+
+  // Twice in a tab: one window with two tabs, the second current.
+  item->invoke();
+  item->invoke();
+  settle();
+  EXPECT_TRUE(lines({"expect window org.example.browser \"https://a.example/\" tabs 2",
+                     "expect window org.example.browser \"https://a.example/\" front"}))
+      << failed;
+  EXPECT_FALSE(driver->execute(scriptLine(
+      "expect window org.example.browser \"https://a.example/\" tabs 1")));
+}
+
+TEST_F(WebPageScriptTest, ThePromptIsANoticeTheScriptClicks) {
+  auto typist = AutoTypeItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
+  auto item = WebPageItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
+  item->setWebPageAddress("https://a.example/");
+  item->setPreferredBrowserBundleIdentifier("org.example.browser");
+  item->setInvokeAutoType(true);
+  item->setAutoTypeID(typist->uniqueID());
+  item->setAutoTypeInvocationMethod(1);
+  EXPECT_FALSE(driver->execute(scriptLine("click notice")));
+  item->invoke();
+  advance(2);
+  ASSERT_TRUE(item->notification());
+  EXPECT_TRUE(lines({"click notice", "wait 0.2", "expect notice \"AutoTyping\""})) << failed;
+  EXPECT_FALSE(item->notification());
+}
+
+TEST_F(WebPageScriptTest, AnItemsColourIsItsImagesMiddle) {
+  ASSERT_TRUE(host);
+  const auto rows = host->tabRows();
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (rows[i]->providerSelector() &&
+        rows[i]->providerSelector()->text() == "Example Custom Items")
+      n = i + 1;
+  ASSERT_GT(n, 0u);
+  auto page = std::dynamic_pointer_cast<WebPageItem>(rows[n - 1]->items().at(0));
+  ASSERT_TRUE(page);
+  auto green = platform::Image::make({128, 128});
+  green->draw([](platform::GraphicsContext& gc) {
+    gc.setColor(platform::Color{0, 1, 0, 1});
+    gc.fillRect(platform::Rect(0, 0, 128, 128));
+  });
+  quorvant->imageManager()->cacheImageAsIcon(green, *page->webPageAddress());
+  page->updateIcon();
+  const std::string row = std::to_string(n);
+  EXPECT_TRUE(driver->execute(scriptLine("expect row " + row + " item 1 color \"#00FF00\"")));
+  EXPECT_TRUE(driver->execute(scriptLine("expect row " + row + " item 1 color \"#02FD00\"")));
+  EXPECT_FALSE(driver->execute(scriptLine("expect row " + row + " item 1 color \"#03FF00\"")));
+  EXPECT_FALSE(driver->execute(scriptLine("expect row " + row + " item 1 color \"green\"")));
+}
+
+}  // namespace

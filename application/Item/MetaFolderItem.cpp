@@ -10,6 +10,7 @@
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
 #include "common/Settings.h"
+#include "common/Utilities/Utilities.h"
 #include "maker-common/Threads.h"
 #include "platform/Dragging.h"
 #include "platform/FileURL.h"
@@ -56,21 +57,6 @@ std::optional<std::string> elementPathOfURL(const std::string& url) {
   if (path)
     while (path->size() > 1 && path->back() == '/') path->pop_back();
   return path;
-}
-
-// The host of an absolute address, empty when it has none.
-std::string hostOfAddress(const std::string& address) {
-  const auto scheme = address.find("://");
-  if (scheme == std::string::npos) return {};
-  std::string authority = address.substr(scheme + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (const auto at = authority.rfind('@'); at != std::string::npos)
-    authority = authority.substr(at + 1);
-  if (!authority.empty() && authority.front() == '[') {
-    const auto close = authority.find(']');
-    return close == std::string::npos ? std::string() : authority.substr(1, close - 1);
-  }
-  return authority.substr(0, authority.find(':'));
 }
 
 // The name of a dropped address: its host, else its last "/" piece, else "Unnamed".

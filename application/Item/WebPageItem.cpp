@@ -6,6 +6,7 @@
 #include "common/DictionaryAdditions.h"
 #include "common/Settings.h"
 #include "common/Timer.h"
+#include "common/Utilities/Utilities.h"
 #include "platform/Alert.h"
 #include "platform/Bundle.h"
 #include "platform/Format.h"
@@ -40,21 +41,6 @@ std::optional<std::string> stringFor(const platform::PlistDictionary& state,
 // Stored as an unsigned 32-bit number; read back as the signed value.
 std::int32_t int32For(const platform::PlistDictionary& state, const std::string& key) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(longForKey(state, key)));
-}
-
-// The host of an absolute address, empty when it has none.
-std::string hostOfAddress(const std::string& address) {
-  const auto scheme = address.find("://");
-  if (scheme == std::string::npos) return {};
-  std::string authority = address.substr(scheme + 3);
-  authority = authority.substr(0, authority.find_first_of("/?#"));
-  if (const auto at = authority.rfind('@'); at != std::string::npos)
-    authority = authority.substr(at + 1);
-  if (!authority.empty() && authority.front() == '[') {
-    const auto close = authority.find(']');
-    return close == std::string::npos ? std::string() : authority.substr(1, close - 1);
-  }
-  return authority.substr(0, authority.find(':'));
 }
 
 // The process-wide tick: every web page item, embedded ones included.

@@ -15,6 +15,20 @@ bool containsString(const std::string& haystack, const std::string& needle) {
   return !needle.empty() && haystack.find(needle) != std::string::npos;
 }
 
+std::string hostOfAddress(const std::string& address) {
+  const auto scheme = address.find("://");
+  if (scheme == std::string::npos) return {};
+  std::string authority = address.substr(scheme + 3);
+  authority = authority.substr(0, authority.find_first_of("/?#"));
+  if (const auto at = authority.rfind('@'); at != std::string::npos)
+    authority = authority.substr(at + 1);
+  if (!authority.empty() && authority.front() == '[') {
+    const auto close = authority.find(']');
+    return close == std::string::npos ? std::string() : authority.substr(1, close - 1);
+  }
+  return authority.substr(0, authority.find(':'));
+}
+
 platform::PlistDictionary colorState(const platform::Color& color) {
   return {{kRedColorComponentKey, platform::PlistValue(color.red)},
           {kGreenColorComponentKey, platform::PlistValue(color.green)},

@@ -16,6 +16,9 @@ bool isLaterThanOrEqualTo(const platform::Date& date, const platform::Date& othe
 
 // Strings: case-sensitive; an empty needle is never contained.
 bool containsString(const std::string& haystack, const std::string& needle);
+// The host of an absolute address ("https://user@host:8080/x" gives "host"),
+// empty when it has none.
+std::string hostOfAddress(const std::string& address);
 
 // Colours in saved states: four reals under these keys.
 inline const std::string kRedColorComponentKey = "RedColorComponent";

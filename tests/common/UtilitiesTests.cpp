@@ -18,6 +18,20 @@ TEST(Utilities, DatesStringsAndCentredRects) {
   EXPECT_EQ(Geometry::centeredRect(Rect(5, 5, 200, 100), Rect(0, 0, 100, 50)), Rect(-50, -25, 200, 100));
 }
 
+TEST(Utilities, TheHostOfAnAddressLeavesOutUserPortAndPath) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"https://www.velmora.com/Quorvant.html", "www.velmora.com"},
+      {"http://user:pw@host.example:8080/a?b#c", "host.example"},
+      {"http://[::1]:8080/", "::1"},
+      {"http://[::1", ""},
+      {"https://x.org?q=a/b", "x.org"},
+      {"www.velmora.com/page", ""},
+      {"mailto:someone@example.com", ""},
+      {"", ""},
+  };
+  for (const auto& [address, host] : cases) EXPECT_EQ(hostOfAddress(address), host) << address;
+}
+
 TEST(Utilities, ColourStateRoundTripsThroughThirtyTwoBitReals) {
   auto state = colorState(Color{0.5, 0.5, 0.5, 1});
   EXPECT_EQ(*state.at(kRedColorComponentKey).real(), 0.5);

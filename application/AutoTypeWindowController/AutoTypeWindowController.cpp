@@ -502,10 +502,7 @@ void AutoTypeWindowController::dismissWithResult(bool result) {
   if (!window_) return;
   // The editors reach the selected element; on Cancel that is a copy.
   autoTypeElementViewSelected(nullptr);
-  window_->close();
-  auto& application = platform::Application::shared();
-  // Only our own session: an alert run above the dialog is not ours to end.
-  if (application.modalWindow() == window_) application.stopModalWithCode(result ? 1 : 0);
+  endDialog(window_, result ? 1 : 0);
 }
 
 void AutoTypeWindowController::aboutButtonPressed() {
@@ -529,12 +526,6 @@ void AutoTypeWindowController::keyDown(const platform::Event& event) {
 
 bool AutoTypeWindowController::runModal() {
   auto self = shared_from_this();  // an action may drop the caller's last reference
-  ScopedUserInteraction interaction;
-  auto shown = window();
-  shown->center();
-  shown->makeKeyAndOrderFront();
-  shown->makeFirstResponder(itemNameTextField_);
-  const long code = platform::Application::shared().runModalForWindow(shown);
-  shown->orderOut();
-  return code == 1;
+  auto shown = window();  // makes the controls on first use
+  return runDialog(shown, itemNameTextField_) == 1;
 }

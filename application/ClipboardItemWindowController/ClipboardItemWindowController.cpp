@@ -101,22 +101,13 @@ void ClipboardItemWindowController::windowDidLoad() {
 
 void ClipboardItemWindowController::runModal() {
   auto self = shared_from_this();  // an action may drop the caller's last reference
-  ScopedUserInteraction interaction;
-  auto shown = window();
-  shown->center();
-  shown->makeKeyAndOrderFront();
+  auto shown = window();  // makes the controls on first use
   // Typing goes to the name field; the keys it does not take reach the dialog.
-  shown->makeFirstResponder(clipboardItemNameTextField_);
-  platform::Application::shared().runModalForWindow(shown);
-  shown->orderOut();
+  runDialog(shown, clipboardItemNameTextField_);
 }
 
 void ClipboardItemWindowController::dismiss() {
-  if (!window_) return;
-  window_->close();
-  auto& application = platform::Application::shared();
-  // Only our own session: an alert run above the dialog is not ours to end.
-  if (application.modalWindow() == window_) application.stopModal();
+  endDialog(window_, platform::kModalResponseStop);
 }
 
 void ClipboardItemWindowController::defaultActionChanged() {

@@ -281,19 +281,11 @@ std::shared_ptr<FolderManager> FolderSettingsWindowController::folderManager() c
 
 void FolderSettingsWindowController::runModal() {
   auto self = shared_from_this();  // an action may drop the caller's last reference
-  ScopedUserInteraction interaction;
-  window_->center();
-  window_->makeKeyAndOrderFront();
-  window_->makeFirstResponder(contentView_);
-  platform::Application::shared().runModalForWindow(window_);
-  window_->orderOut();
+  runDialog(window_, contentView_);
 }
 
 void FolderSettingsWindowController::dismiss() {
-  window_->close();
-  auto& application = platform::Application::shared();
-  // Only our own session: an alert run above the dialog is not ours to end.
-  if (application.modalWindow() == window_) application.stopModal();
+  endDialog(window_, platform::kModalResponseStop);
 }
 
 void FolderSettingsWindowController::okButtonPressed() {

@@ -238,21 +238,12 @@ void ScreenShotWindowController::windowDidLoad() {
 
 void ScreenShotWindowController::runModal() {
   auto self = shared_from_this();  // an action may drop the caller's last reference
-  ScopedUserInteraction interaction;
-  auto shown = window();
-  shown->center();
-  shown->makeKeyAndOrderFront();
-  shown->makeFirstResponder(nameField_);
-  platform::Application::shared().runModalForWindow(shown);
-  shown->orderOut();
+  auto shown = window();  // makes the controls on first use
+  runDialog(shown, nameField_);
 }
 
 void ScreenShotWindowController::dismiss() {
-  if (!window_) return;
-  window_->close();
-  auto& application = platform::Application::shared();
-  // Only our own session: an alert run above the dialog is not ours to end.
-  if (application.modalWindow() == window_) application.stopModal();
+  endDialog(window_, platform::kModalResponseStop);
 }
 
 void ScreenShotWindowController::cancelWithQuorvantDismissal(bool dismissal) {

@@ -89,23 +89,14 @@ void TextInputWindowController::windowDidLoad() {
 
 bool TextInputWindowController::runModal() {
   auto self = shared_from_this();  // an action may drop the caller's last reference
-  ScopedUserInteraction interaction;
-  auto shown = window();
-  shown->center();
-  shown->makeKeyAndOrderFront();
-  shown->makeFirstResponder(textView_);
-  const long code = platform::Application::shared().runModalForWindow(shown);
-  shown->orderOut();
+  auto shown = window();  // makes the controls on first use
+  const long code = runDialog(shown, textView_);
   text_ = textView_->textStorage();
   return code == 1;
 }
 
 void TextInputWindowController::dismissWithResult(bool result) {
-  if (!window_) return;
-  window_->close();
-  auto& application = platform::Application::shared();
-  // Only our own session: an alert run above the dialog is not ours to end.
-  if (application.modalWindow() == window_) application.stopModalWithCode(result ? 1 : 0);
+  endDialog(window_, result ? 1 : 0);
 }
 
 void TextInputWindowController::keyDown(const platform::Event& event) {

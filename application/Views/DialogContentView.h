@@ -37,3 +37,11 @@ inline std::shared_ptr<platform::Window> makeDialogWindow(
   window->setContentView(contentView);
   return window;
 }
+
+// Shows the dialog centred over the panel with the keyboard at
+// `firstResponder` and runs it until it ends; returns the code it ended with.
+// The panel stays up meanwhile.
+long runDialog(const std::shared_ptr<platform::Window>& window,
+               const std::shared_ptr<platform::View>& firstResponder);
+// Closes the dialog and ends its own modal run with `code`.
+void endDialog(const std::shared_ptr<platform::Window>& window, long code);

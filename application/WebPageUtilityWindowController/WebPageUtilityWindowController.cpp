@@ -203,21 +203,12 @@ void WebPageUtilityWindowController::setup() {
 
 void WebPageUtilityWindowController::runModal() {
   auto self = shared_from_this();  // the completion may drop the caller's last reference
-  ScopedUserInteraction interaction;
-  auto shown = window();
-  shown->center();
-  shown->makeKeyAndOrderFront();
-  shown->makeFirstResponder(webAddressTextField_);
-  platform::Application::shared().runModalForWindow(shown);
-  shown->orderOut();
+  auto shown = window();  // makes the controls on first use
+  runDialog(shown, webAddressTextField_);
 }
 
 void WebPageUtilityWindowController::dismiss() {
-  if (!window_) return;
-  window_->close();
-  auto& application = platform::Application::shared();
-  // Only our own session: an alert run above the dialog is not ours to end.
-  if (application.modalWindow() == window_) application.stopModalWithCode(0);
+  endDialog(window_, 0);
 }
 
 void WebPageUtilityWindowController::invokeAutoTypeToggled() {

@@ -28,7 +28,8 @@ class DesktopApplicationsScriptTest : public QuorvantTest {
 };
 
 // Rows from the top of a first start: running applications, recent
-// applications, recent documents, the folder row, the example items.
+// applications, recent documents, the folder row, the example items (four web
+// pages and a separator, then the example folders).
 TEST_F(DesktopApplicationsScriptTest, FirstStartRowsShowTheDesktopsApplications) {
   struct Case {
     const char* desktop;
@@ -43,9 +44,9 @@ TEST_F(DesktopApplicationsScriptTest, FirstStartRowsShowTheDesktopsApplications)
                                        "expect row 2 items 10\n"
                                        "expect row 2 item 1 \"" + c.firstRecent + "\"\n"
                                        "expect row 2 item 10 \"" + c.lastRecent + "\"\n"
-                                       "expect row 5 item 1 \"Applications\"\n"
-                                       "move row 5 item 1\nwait 0.3\nkey up command\n"
-                                       "click row 5 item 1 right\n"
+                                       "expect row 5 item 6 \"Applications\"\n"
+                                       "move row 5 item 6\nwait 0.3\nkey up command\n"
+                                       "click row 5 item 6 right\n"
                                        "expect menu \"Manage Contents...\"\n"
                                        "expect menu \"Safari.app\"\n"
                                        "expect menu \"TextEdit.app\"\n"
@@ -54,17 +55,20 @@ TEST_F(DesktopApplicationsScriptTest, FirstStartRowsShowTheDesktopsApplications)
   }
 }
 
+// The example row: eighteen items and the add item after them; a drop on
+// the row that opened no gap goes after the row's own items.
 TEST_F(DesktopApplicationsScriptTest, AnApplicationDroppedOnTheCustomRowBecomesAnItem) {
   auto outcome = play("desktop.json", std::string(kFirstShow) +
                                           "move row 5 item 1\nwait 0.3\nkey up command\n"
-                                          "expect row 5 items 9\n"
+                                          "expect row 5 items 19\n"
                                           "drop files \"/Applications/Safari.app\" at row 5 item 5\n"
                                           "wait 0.3\n"
-                                          "expect row 5 items 10\n"
-                                          "expect row 5 item 9 \"Safari\"\n"
+                                          "expect row 5 items 20\n"
+                                          "expect row 5 item 19 \"Safari\"\n"
                                           "drop files \"~/Documents\" at row 5 item 5\n"
                                           "wait 0.3\n"
-                                          "expect row 5 item 10 \"Documents\"\n");
+                                          "expect row 5 item 20 \"Documents\"\n"
+                                          "expect row 5 item 21 \"Add Item\"\n");
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_EQ(outcome.output.find("no such file"), std::string::npos) << outcome.output;
 }

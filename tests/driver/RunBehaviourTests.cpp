@@ -10,6 +10,7 @@
 #include "DriverTestSupport.h"
 #include "driver/CommandTable.h"
 #include "driver/DesktopScript.h"
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/sim/SimEvents.h"
 #include "support/TestEnvironment.h"
 
@@ -172,7 +173,9 @@ TEST_F(RunBehaviourTest, BadInputIsOneClearLineAndExitCodeTwo) {
 }
 
 TEST_F(RunBehaviourTest, APostThatCannotBeSentEndsTheRunWithOne) {
-  auto outcome = quorvant("", kAnswerTheFirstAlert + "post \"" + std::string(70000, 'n') + "\"\n");
+  // A name alone larger than the largest notification.
+  const std::string name(platform::DistributedNotificationCenter::kMaximumMessageSize + 1, 'n');
+  auto outcome = quorvant("", kAnswerTheFirstAlert + "post \"" + name + "\"\n");
   EXPECT_EQ(outcome.status, 1);
   EXPECT_TRUE(has(outcome, "test.script:6: cannot post")) << outcome.output.substr(0, 2000);
 }

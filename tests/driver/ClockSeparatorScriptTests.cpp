@@ -72,8 +72,10 @@ TEST_F(ClockSeparatorScriptTest, AClockIsChosenByPlaceRenamedAndSetToAnotherZone
   EXPECT_EQ(outcome.status, 0) << outcome.output;
 
   // Past the last entry, or a separator line: the choice cannot be made.
+  // Each from a fresh home: the clock chosen in one run is kept in its settings.
+  int run = 0;
   for (const char* bad : {"choose menu #99\n", "choose menu #9 #2\n"}) {
-    auto failed = play("bad", kOpenSeparatorMenu + "choose menu #9\nwait 0.3\n" +
+    auto failed = play("bad" + std::to_string(++run), kOpenSeparatorMenu + "choose menu #9\nwait 0.3\n" +
                                   "click row 5 item 5 right\n" + bad);
     EXPECT_EQ(failed.status, 1) << bad << failed.output;
     EXPECT_NE(failed.output.find("choose menu:"), std::string::npos) << failed.output;
@@ -86,7 +88,10 @@ TEST(ClockSeparatorScript, AnEntryNumberIsAWordAndAQuotedOneATitle) {
   EXPECT_EQ(driver::quotedScriptWords(c.text),
             (std::vector<bool>{false, false, false, true, true}));
   EXPECT_EQ(scriptLine("wait 1 #comment").words, (std::vector<std::string>{"wait", "1"}));
-  EXPECT_EQ(scriptLine("wait 1 x#9").words, (std::vector<std::string>{"wait", "1", "x#9"}));
+  // A "#" inside a word is part of it.
+  auto inside = driver::splitScriptLine("wait 1 x#9");
+  ASSERT_TRUE(inside.ok());
+  EXPECT_EQ(*inside, (std::vector<std::string>{"wait", "1", "x#9"}));
   // A line that begins with one is a comment.
   auto lines = driver::parseDesktopScript("#1 first\n  #2 second\nwait 1\n", "s");
   ASSERT_TRUE(lines.ok());

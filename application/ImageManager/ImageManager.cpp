@@ -234,6 +234,10 @@ std::optional<platform::Date> ImageManager::dateOfLastSnapshot() {
   return lastSnapshotDate();
 }
 
+void ImageManager::setDateOfLastSnapshotForTesting(std::optional<platform::Date> date) {
+  lastSnapshotDate() = date;
+}
+
 const std::string& ImageManager::siteHostName() {
   static const std::string name = "www.velmora.com";
   return name;

@@ -103,6 +103,9 @@ class ImageManager : public std::enable_shared_from_this<ImageManager> {
   }
   // The time the latest page image request was scheduled for; process-wide.
   static std::optional<platform::Date> dateOfLastSnapshot();
+  // Tests put it back as they found it: the spacing of one test's requests
+  // must not depend on which tests ran before.
+  static void setDateOfLastSnapshotForTesting(std::optional<platform::Date> date);
 
   // Host names of the product's own web site, whose pages get built-in images.
   static const std::string& siteHostName();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "../application/AppFixture.h"
 #include "DriverTestSupport.h"
@@ -27,6 +29,10 @@ class WebPageScriptTest : public AppTest {
     browser.opens = {"http", "https"};
     platform::sim::SimWorkspace::shared().addInstalledApplication(browser);
     host = launchWithRows();
+    // Page images are asked of a stand-in: the renderer would be started for
+    // real and wait on the network.
+    if (quorvant && quorvant->imageManager())
+      quorvant->imageManager()->setWebPageSnapshot(snapshots);
     driver = std::make_unique<driver::Driver>(delegate, driver::DriverOptions{}, out, err);
   }
   void TearDown() override {
@@ -42,6 +48,14 @@ class WebPageScriptTest : public AppTest {
       }
     return true;
   }
+  struct Snapshots : WebPageSnapshot {
+    void takeSnapshotOfWebPageAtURL(const std::string& url, platform::Size,
+                                    CompletionBlock) override {
+      urls.push_back(url);
+    }
+    std::vector<std::string> urls;
+  };
+  std::shared_ptr<Snapshots> snapshots = std::make_shared<Snapshots>();
   std::shared_ptr<HostView> host;
   std::ostringstream out, err;
   std::unique_ptr<driver::Driver> driver;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "common/Settings.h"
 #include "maker-common/TestReset.h"
 #include "platform/Application.h"
 #include "platform/Dispatch.h"
@@ -55,6 +56,7 @@ void TestEnvironment::tearDown() {
   active_ = false;
   platform::waitUntilIdle();
   resetSharedState();
+  restoreDefaultSettings();
   std::error_code ec;
   std::filesystem::remove_all(home_, ec);
   if (hadHome_)
@@ -78,6 +80,17 @@ void TestEnvironment::resetSharedState() {
   // After the loop was emptied: the pipeline schedules its source again.
   sim::SimEventPipeline::shared().reset();
   TestControls::reloadStandardUserDefaults();
+}
+
+void TestEnvironment::restoreDefaultSettings() {
+  // A missing settings file leaves the shared object as it is, so what one
+  // test set would reach the next: it reads a file of the defaults, which is
+  // then removed.
+  Settings defaults;
+  defaults.save();
+  Settings::sharedSettings();
+  std::error_code ec;
+  std::filesystem::remove(defaults.pathToSettingsFile(), ec);
 }
 
 void QuorvantTest::SetUp() {

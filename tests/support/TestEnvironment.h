@@ -27,6 +27,8 @@ class TestEnvironment {
   void tearDown();
   // Brings every simulated service and process-wide table back to its start.
   static void resetSharedState();
+  // Brings the process's shared Settings back to the defaults (in the home).
+  static void restoreDefaultSettings();
 
   const std::string& home() const { return home_; }
   const std::shared_ptr<platform::ManualClock>& clock() const { return clock_; }

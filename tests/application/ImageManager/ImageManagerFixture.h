@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ImageManager/ImageManager.h"
@@ -27,12 +28,17 @@ class ImageManagerFixture : public SimDesktopTest {
   void SetUp() override {
     SimDesktopTest::SetUp();
     platform::sim::SimWorkspace::shared().reset();
+    // The spacing of page requests is process-wide: each test starts with
+    // none made and leaves the date as it found it.
+    savedDateOfLastSnapshot = ImageManager::dateOfLastSnapshot();
+    ImageManager::setDateOfLastSnapshotForTesting(std::nullopt);
     manager = ImageManager::imageManager();
     folder = home + "/files";
     std::filesystem::create_directories(folder);
   }
   void TearDown() override {
     manager.reset();
+    ImageManager::setDateOfLastSnapshotForTesting(savedDateOfLastSnapshot);
     SimDesktopTest::TearDown();
   }
   std::string write(const std::string& name, const std::string& bytes) {
@@ -43,4 +49,5 @@ class ImageManagerFixture : public SimDesktopTest {
 
   std::shared_ptr<ImageManager> manager;
   std::string folder;
+  std::optional<platform::Date> savedDateOfLastSnapshot;
 };

@@ -305,9 +305,7 @@ class RecordingSnapshot : public WebPageSnapshot {
 };
 
 TEST_F(ImageManagerTest, PageRequestsAreSpacedThreeSecondsApart) {
-  // Requests of earlier tests (the spacing is process-wide) are long past.
-  if (auto last = ImageManager::dateOfLastSnapshot())
-    advance(std::max(0.0, last->timeIntervalSinceNow()) + ImageManager::kWebPageRequestSpacing);
+  ASSERT_FALSE(ImageManager::dateOfLastSnapshot());
   platform::sim::SimWorkspace::shared().addInstalledApplication([] {
     platform::InstalledApplication app;
     app.bundleIdentifier = "com.example.safari";

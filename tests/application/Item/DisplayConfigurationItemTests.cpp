@@ -57,18 +57,18 @@ class DisplayConfigurationItemTest : public ItemTest {
     return path;
   }
   // Displays in display space (y down), each with a solid desktop picture.
-  struct Spec {
+  struct Screen {
     std::uint32_t id;
     Rect bounds;
     Color color;
     std::vector<DisplayMode> modes = {};
   };
-  void arrange(const std::vector<Spec>& specs) {
+  void arrange(const std::vector<Screen>& layout) {
     double primaryHeight = 0;
-    for (const auto& s : specs)
+    for (const auto& s : layout)
       if (s.bounds.origin == Point{0, 0}) primaryHeight = s.bounds.height();
     std::vector<SimDisplay> displays;
-    for (const auto& s : specs)
+    for (const auto& s : layout)
       displays.push_back(SimDisplay{
           s.id,
           Rect(s.bounds.minX(), primaryHeight - s.bounds.maxY(), s.bounds.width(),
@@ -116,7 +116,7 @@ TEST_F(DisplayConfigurationItemTest, TheIconDrawsEachDisplayAtItsPlaceAndScale) 
   };
   struct Case {
     const char* what;
-    std::vector<Spec> displays;
+    std::vector<Screen> displays;
     std::vector<Probe> probes;
   } cases[] = {
       // 100 x 62.5 at x 14, 39.75 above the bottom: rows 25.75 to 88.25.
@@ -215,7 +215,7 @@ TEST_F(DisplayConfigurationItemTest, CaptureStoresTheActiveDisplaysAndSaysSo) {
 
   // At most 20 displays are kept.
   screens.setActiveDisplayListFails(false);
-  std::vector<Spec> many;
+  std::vector<Screen> many;
   for (int i = 0; i < 22; ++i) many.push_back({std::uint32_t(100 + i), Rect(i * 100, 0, 100, 100), kBlue});
   arrange(many);
   item->captureCurrentConfigurationSelected(nullptr);

@@ -19,6 +19,7 @@
 #include "platform/Workspace.h"
 #include "platform/sim/SimApplicationMenus.h"
 #include "platform/sim/SimAppTexts.h"
+#include "platform/sim/SimBrowsers.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimPaste.h"
 #include "platform/sim/SimWindowServer.h"
@@ -103,7 +104,49 @@ struct Context {
   std::string bundleIdentifier;
   std::string paneId;
   bool inPreferences = false;  // System Preferences or one of its panes
+  // A browser's window or tab told something (`tell aWindow`, `tell active tab`).
+  long window = 0;
+  std::size_t tab = 0;  // 1-based; 0: the window itself
 };
+
+// A browser's window or tab as a script holds it: a reference whose
+// description names it, so that lists carry it like any other value.
+struct BrowserObject {
+  long window = 0;
+  std::size_t tab = 0;  // 1-based; 0: the window
+};
+
+AppleEventDescriptor referenceTo(const BrowserObject& object) {
+  std::string text = "window id " + std::to_string(object.window);
+  if (object.tab) text = "tab " + std::to_string(object.tab) + " of " + text;
+  return AppleEventDescriptor::reference(text);
+}
+
+std::optional<BrowserObject> browserObjectOf(const AppleEventDescriptor& d) {
+  if (d.kind() != AppleEventDescriptor::Kind::Reference) return std::nullopt;
+  const std::string& text = d.referenceDescription();
+  BrowserObject object;
+  std::size_t at = 0;
+  auto number = [&](long& out) {
+    std::size_t end = at;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == at || end - at > 12) return false;
+    out = std::stol(text.substr(at, end - at));
+    at = end;
+    return true;
+  };
+  if (text.starts_with("tab ")) {
+    at = 4;
+    long tab = 0;
+    if (!number(tab) || text.compare(at, 4, " of ") != 0) return std::nullopt;
+    object.tab = static_cast<std::size_t>(tab);
+    at += 4;
+  }
+  if (text.compare(at, 10, "window id ") != 0) return std::nullopt;
+  at += 10;
+  if (!number(object.window) || at != text.size()) return std::nullopt;
+  return object;
+}
 
 class Runner {
  public:
@@ -162,14 +205,16 @@ class Runner {
       case Target::K::Unsupported:
         return notUnderstood(target.word, outer, s);
       case Target::K::Pane:
+      case Target::K::Object:
       case Target::K::Variable: {
         std::optional<Value> v;
-        if (target.k == Target::K::Pane) {
-          v = eval(target.name.front(), outer);
-        } else {
+        if (target.k == Target::K::Variable) {
           v = variable(target.word, target.word, outer, s.offset, s.length);
+        } else {
+          v = eval(target.name.front(), outer);
         }
         if (!v) return std::nullopt;
+        if (auto object = browserObjectOf(v->d)) return enterBrowserObject(*object, outer, s);
         if (!v->paneId)
           return fail(kAppleScriptNotUnderstoodError,
                       "\"" + target.word + "\" cannot be told anything.", outer, s.offset,
@@ -210,8 +255,9 @@ class Runner {
       return ctx;
     }
     std::optional<sim::InstalledApplication> app =
-        byId ? sim::SimWorkspace::shared().installedApplication(*text)
-             : sim::SimWorkspace::shared().installedApplicationNamed(*text);
+        byId                    ? sim::SimWorkspace::shared().installedApplication(*text)
+        : text->starts_with("/") ? sim::SimWorkspace::shared().installedApplicationAtPath(*text)
+                                 : sim::SimWorkspace::shared().installedApplicationNamed(*text);
     if (!app)
       return fail(kAppleScriptCannotGetError,
                   "Can't get application " + std::string(byId ? "id " : "") + "\"" + *text + "\".",
@@ -223,13 +269,44 @@ class Runner {
     return ctx;
   }
 
+  // Commands told to a browser's window or tab go to the browser.
+  std::optional<Context> enterBrowserObject(const BrowserObject& object, const Context& outer,
+                                            const Stmt& s) {
+    const std::string owner = sim::ownerOfWindow(object.window);
+    if (owner.empty())
+      return fail(kAppleScriptCannotGetError, "Can't get window id " +
+                                                  std::to_string(object.window) + ".",
+                  outer, s.offset, s.length);
+    Context ctx;
+    ctx.k = Context::K::Application;
+    ctx.bundleIdentifier = owner;
+    auto app = sim::SimWorkspace::shared().installedApplication(owner);
+    ctx.appName = app ? app->name : owner;
+    ctx.window = object.window;
+    ctx.tab = object.tab;
+    return ctx;
+  }
+
+  bool inBrowser(const Context& ctx) const {
+    return ctx.k == Context::K::Application && sim::isBrowser(ctx.bundleIdentifier);
+  }
+
   // Events sent to an application that does not run launch it first, in the background.
   bool ensureRunning(const Context& ctx, const Stmt& s) {
+    return ensureRunning(ctx, s.offset, s.length);
+  }
+  bool ensureRunning(const Context& ctx, std::size_t offset, std::size_t length) {
     auto launched = Workspace::shared().launchAppWithBundleIdentifier(
         ctx.bundleIdentifier, kWorkspaceLaunchWithoutActivation);
     if (launched) return true;
-    fail(kAppleScriptApplicationFailedError, ctx.appName + " can't be launched.", ctx, s.offset,
-         s.length);
+    fail(kAppleScriptApplicationFailedError, ctx.appName + " can't be launched.", ctx, offset,
+         length);
+    return false;
+  }
+
+  static bool isRunning(const std::string& bundleIdentifier) {
+    for (auto& app : Workspace::shared().runningApplications())
+      if (app->bundleIdentifier() == bundleIdentifier) return true;
     return false;
   }
 
@@ -358,11 +435,15 @@ class Runner {
           return std::nullopt;
         }
         if (ctx.k != Context::K::Application) return notUnderstood("activate", ctx, s);
+        const bool wasRunning = isRunning(ctx.bundleIdentifier);
         auto launched = Workspace::shared().launchAppWithBundleIdentifier(ctx.bundleIdentifier,
                                                                           kWorkspaceLaunchDefault);
         if (!launched)
           return fail(kAppleScriptApplicationFailedError, ctx.appName + " can't be launched.", ctx,
                       s.offset, s.length);
+        // A browser started this way comes up with a window and an empty tab.
+        if (!wasRunning && inBrowser(ctx) && sim::browserWindows(ctx.bundleIdentifier).empty())
+          (void)sim::openBrowserWindow(ctx.bundleIdentifier, {sim::kBlankTabAddress});
         return std::nullopt;
       }
       case Stmt::K::KeyCode: {
@@ -394,6 +475,11 @@ class Runner {
         sim::SimEvents::shared().record(
             "type", frontIdentifier() + " \"" + *text + "\"" + modifierText(s.modifiers));
         sim::SimAppTexts::shared().scriptKeystroke(*text, s.modifiers);
+        // Command-N: a browser in front opens a new window.
+        if (lowered(*text) == "n" && s.modifiers == std::vector<std::string>{"command down"})
+          if (auto front = Workspace::shared().frontmostApplication();
+              front && sim::isBrowser(front->bundleIdentifier()))
+            (void)sim::openBrowserWindow(front->bundleIdentifier(), {sim::kBlankTabAddress});
         return std::nullopt;
       }
       case Stmt::K::SetProcessFrontmost:
@@ -413,17 +499,14 @@ class Runner {
         if (!ensureRunning(ctx, s)) return std::nullopt;
         return emptyTrash(ctx, s);
       }
-      case Stmt::K::MakeNewDocument: {
-        // TextEdit opens an empty window in front.
-        if (ctx.k != Context::K::Application || ctx.bundleIdentifier != kTextEditIdentifier)
-          return notUnderstood("make new document", ctx, s);
-        if (!ensureRunning(ctx, s)) return std::nullopt;
-        auto number = sim::SimWorkspace::shared().addWindow(kTextEditIdentifier, "Untitled",
-                                                            Rect{160, 160, 480, 360});
-        if (number) (void)sim::SimWindowServer::shared().raiseWindow(*number);
-        sim::SimEvents::shared().recordQuoted("document", kTextEditIdentifier, "Untitled");
-        return std::nullopt;
-      }
+      case Stmt::K::Repeat:
+        return repeat(s, ctx);
+      case Stmt::K::Delay:
+        return delay(s, ctx);
+      case Stmt::K::OpenLocation:
+        return openLocation(s, ctx);
+      case Stmt::K::SetProperty:
+        return setProperty(s, ctx);
       case Stmt::K::OpenTrash: {
         if (ctx.k != Context::K::Application || ctx.bundleIdentifier != kFinderIdentifier)
           return notUnderstood("open trash", ctx, s);
@@ -568,6 +651,269 @@ class Runner {
     return answer;
   }
 
+
+  // ---- Loops, pauses and browsers ---------------------------------------------
+
+  // `repeat with NAME in LIST`: the variable holds each item in turn.
+  std::optional<Value> repeat(const Stmt& s, const Context& ctx) {
+    auto list = eval(s.values.front(), ctx);
+    if (!list) return std::nullopt;
+    if (list->d.kind() != AppleEventDescriptor::Kind::List)
+      return fail(kAppleScriptCannotGetError, "Can't get every item of the value.", ctx, s.offset,
+                  s.length);
+    const AppleEventDescriptor items = list->d;
+    for (long i = 1; i <= items.numberOfItems(); ++i) {
+      Value item;
+      item.d = items.descriptorAtIndex(i);
+      variables()[s.name] = item;
+      auto last = block(s.body, ctx);
+      if (error_ || returned_) return last;
+    }
+    return std::nullopt;
+  }
+
+  std::optional<Value> delay(const Stmt& s, const Context& ctx) {
+    auto v = eval(s.values.front(), ctx);
+    if (!v) return std::nullopt;
+    auto seconds = isNumber(v->d) ? v->d.doubleValue() : std::nullopt;
+    // A day at most: a runaway pause would hold the program's other work.
+    if (!seconds || !std::isfinite(*seconds) || *seconds < 0 || *seconds > 86400)
+      return fail(kAppleScriptParameterError, "delay takes a number of seconds.", ctx, s.offset,
+                  s.length);
+    pause(*seconds);
+    return std::nullopt;
+  }
+
+  std::nullopt_t cannotGet(const std::string& what, const Context& ctx, std::size_t offset,
+                           std::size_t length) {
+    return fail(kAppleScriptCannotGetError, "Can't get " + what + ".", ctx, offset, length);
+  }
+
+  // The window or tab a value names, still open.
+  std::optional<sim::ForeignWindow> windowOf(const BrowserObject& object) {
+    auto window = sim::SimWindowServer::shared().foreignWindow(object.window);
+    if (!window || sim::ownerOfWindow(object.window).empty()) return std::nullopt;
+    if (object.tab > window->tabs.size()) return std::nullopt;
+    return window;
+  }
+
+  // The browser's front window (window 1).
+  std::optional<BrowserObject> frontWindow(const Context& ctx) {
+    auto windows = sim::browserWindows(ctx.bundleIdentifier);
+    if (windows.empty()) return std::nullopt;
+    return BrowserObject{windows.front(), 0};
+  }
+
+  // The object a property is asked of: the one named, else the one told.
+  std::optional<BrowserObject> subject(const std::vector<Expr>& of, const Context& ctx,
+                                       std::size_t offset, std::size_t length,
+                                       const std::string& what) {
+    if (!of.empty()) {
+      auto v = eval(of.front(), ctx);
+      if (!v) return std::nullopt;
+      auto object = browserObjectOf(v->d);
+      if (!object || !windowOf(*object)) return cannotGet(what + " of the value", ctx, offset, length);
+      return object;
+    }
+    if (ctx.window) return BrowserObject{ctx.window, ctx.tab};
+    if (inBrowser(ctx))
+      if (auto front = frontWindow(ctx)) return front;
+    return cannotGet(what, ctx, offset, length);
+  }
+
+  std::optional<Value> property(const Expr& e, const Context& ctx) {
+    auto object = subject(e.of, ctx, e.offset, e.length, e.text);
+    if (!object) return std::nullopt;
+    auto window = windowOf(*object);
+    if (!window) return cannotGet(e.text, ctx, e.offset, e.length);
+    Value v;
+    if (e.text == "url") {
+      if (!object->tab) return cannotGet("URL of a window", ctx, e.offset, e.length);
+      v.d = AppleEventDescriptor::text(window->tabs[object->tab - 1]);
+    } else if (e.text == "miniaturized") {
+      if (object->tab) return cannotGet("miniaturized of a tab", ctx, e.offset, e.length);
+      v.d = AppleEventDescriptor::boolean(window->minimized);
+    } else {  // "active tab", "current tab": the last one
+      if (object->tab || window->tabs.empty()) return cannotGet(e.text, ctx, e.offset, e.length);
+      v.d = referenceTo({object->window, window->tabs.size()});
+    }
+    return v;
+  }
+
+  // `every window` of a browser, `every tab of WINDOW` (missing value for a
+  // window without tabs).
+  std::optional<Value> every(const Expr& e, const Context& ctx) {
+    Value v;
+    std::vector<AppleEventDescriptor> items;
+    if (e.text == "window") {
+      if (!e.of.empty() || !inBrowser(ctx)) return cannotGet("every window", ctx, e.offset, e.length);
+      for (long number : sim::browserWindows(ctx.bundleIdentifier))
+        items.push_back(referenceTo({number, 0}));
+      v.d = AppleEventDescriptor::list(std::move(items));
+      return v;
+    }
+    auto object = subject(e.of, ctx, e.offset, e.length, "every tab");
+    if (!object) return std::nullopt;
+    auto window = windowOf(*object);
+    if (!window || object->tab) return cannotGet("every tab", ctx, e.offset, e.length);
+    if (window->tabs.empty()) return v;  // missing value
+    for (std::size_t i = 1; i <= window->tabs.size(); ++i) items.push_back(referenceTo({object->window, i}));
+    v.d = AppleEventDescriptor::list(std::move(items));
+    return v;
+  }
+
+  // `window N` of a browser (front to back), `tab N [of WINDOW]`.
+  std::optional<Value> browserElement(const Expr& e, const Value& selector,
+                                      const std::optional<Value>& container, const Context& ctx) {
+    auto n = integerOf(selector);
+    const std::string what = e.text + " " + (n ? std::to_string(*n) : std::string("?"));
+    Value v;
+    if (e.text == "window") {
+      if (container || !inBrowser(ctx)) return cannotGet(what, ctx, e.offset, e.length);
+      auto windows = sim::browserWindows(ctx.bundleIdentifier);
+      if (!n || *n < 1 || *n > static_cast<long>(windows.size()))
+        return cannotGet(what, ctx, e.offset, e.length);
+      v.d = referenceTo({windows[static_cast<std::size_t>(*n - 1)], 0});
+      return v;
+    }
+    std::optional<BrowserObject> object;
+    if (container) {
+      object = browserObjectOf(container->d);
+    } else if (ctx.window) {
+      object = BrowserObject{ctx.window, 0};
+    } else if (inBrowser(ctx)) {
+      object = frontWindow(ctx);
+    }
+    auto window = object && !object->tab ? windowOf(*object) : std::nullopt;
+    if (!window || !n || *n < 1 || *n > static_cast<long>(window->tabs.size()))
+      return cannotGet(what, ctx, e.offset, e.length);
+    v.d = referenceTo({object->window, static_cast<std::size_t>(*n)});
+    return v;
+  }
+
+  // The URL of a `with properties` record, if it has one.
+  std::optional<std::optional<std::string>> addressProperty(const Expr& e, const Context& ctx) {
+    if (e.items.empty()) return std::optional<std::string>();
+    auto record = eval(e.items.front(), ctx);
+    if (!record) return std::nullopt;
+    const Expr& r = e.items.front();
+    for (std::size_t i = 0; i < r.labels.size(); ++i)
+      if (r.labels[i] == "url") {
+        auto text = record->d.descriptorAtIndex(static_cast<long>(i) + 1).stringValue();
+        if (!text)
+          return fail(kAppleScriptCannotCoerceError, "Can't make the URL into type text.", ctx,
+                      e.offset, e.length);
+        return std::optional<std::string>(*text);
+      }
+    return std::optional<std::string>();
+  }
+
+  // `make new document|window|tab`: TextEdit's empty document, a browser's
+  // window (with one tab) or tab (at the end of its window, current).
+  std::optional<Value> make(const Expr& e, const Context& ctx) {
+    const std::string what = "make new " + e.text;
+    if (ctx.k == Context::K::Application && ctx.bundleIdentifier == kTextEditIdentifier &&
+        e.text == "document") {
+      if (!ensureRunning(ctx, e.offset, e.length)) return std::nullopt;
+      auto number = sim::SimWorkspace::shared().addWindow(kTextEditIdentifier, "Untitled",
+                                                          Rect{160, 160, 480, 360});
+      if (number) (void)sim::SimWindowServer::shared().raiseWindow(*number);
+      sim::SimEvents::shared().recordQuoted("document", kTextEditIdentifier, "Untitled");
+      return std::nullopt;
+    }
+    if (!inBrowser(ctx) || (e.text != "document" && e.text != "window" && e.text != "tab"))
+      return fail(kAppleScriptNotUnderstoodError, "\"" + what + "\" is not understood.", ctx,
+                  e.offset, e.length);
+    auto address = addressProperty(e, ctx);
+    if (!address) return std::nullopt;
+    const std::string url = address->value_or(sim::kBlankTabAddress);
+    if (!ensureRunning(ctx, e.offset, e.length)) return std::nullopt;
+    Value v;
+    if (e.text != "tab") {
+      auto number = sim::openBrowserWindow(ctx.bundleIdentifier, {url});
+      if (!number) return cannotGet("a new window", ctx, e.offset, e.length);
+      v.d = referenceTo({*number, 0});
+      return v;
+    }
+    auto object = subject(e.of, ctx, e.offset, e.length, "a window for the tab");
+    if (!object) return std::nullopt;
+    if (object->tab) return cannotGet("a window for the tab", ctx, e.offset, e.length);
+    auto place = sim::addBrowserTab(object->window, url);
+    if (!place) return cannotGet("a window for the tab", ctx, e.offset, e.length);
+    v.d = referenceTo({object->window, *place});
+    return v;
+  }
+
+  // `set URL [of TAB] to TEXT`, `set current tab [of WINDOW] to TAB`. A URL
+  // set outside a browser's tab is a variable as ever.
+  std::optional<Value> setProperty(const Stmt& s, const Context& ctx) {
+    const bool named = s.values.size() == 2;
+    if (!named && s.name == "url" && !ctx.tab) {
+      auto v = eval(s.values.back(), ctx);
+      if (v) variables()[s.name] = *v;
+      return v;
+    }
+    std::vector<Expr> of;
+    if (named) of.push_back(s.values.front());
+    auto object = subject(of, ctx, s.offset, s.length, s.name);
+    if (!object) return std::nullopt;
+    auto v = eval(s.values.back(), ctx);
+    if (!v) return std::nullopt;
+    if (s.name == "url") {
+      auto text = joinedText(v->d);
+      if (!text)
+        return fail(kAppleScriptCannotCoerceError, "Can't make the value into type text.", ctx,
+                    s.offset, s.length);
+      if (!object->tab || !sim::setBrowserTabAddress(object->window, object->tab, *text))
+        return cannotGet("URL of the value", ctx, s.offset, s.length);
+      return v;
+    }
+    auto tab = browserObjectOf(v->d);
+    if (object->tab || !tab || tab->window != object->window || !tab->tab ||
+        !sim::selectBrowserTab(object->window, tab->tab))
+      return cannotGet("current tab of the window", ctx, s.offset, s.length);
+    return v;
+  }
+
+  // `open location TEXT` told to a browser: the front window's empty tab
+  // shows it, else a new tab there; a new window when there is none.
+  std::optional<Value> openLocation(const Stmt& s, const Context& ctx) {
+    if (!inBrowser(ctx)) return notUnderstood("open location", ctx, s);
+    auto v = eval(s.values.front(), ctx);
+    if (!v) return std::nullopt;
+    auto text = v->d.stringValue();
+    if (!text)
+      return fail(kAppleScriptCannotCoerceError, "Can't make the value into type text.", ctx,
+                  s.offset, s.length);
+    if (!ensureRunning(ctx, s)) return std::nullopt;
+    auto front = frontWindow(ctx);
+    auto window = front ? windowOf(*front) : std::nullopt;
+    if (!window) {
+      (void)sim::openBrowserWindow(ctx.bundleIdentifier, {*text});
+    } else if (!window->tabs.empty() && window->tabs.back() == sim::kBlankTabAddress) {
+      (void)sim::setBrowserTabAddress(front->window, window->tabs.size(), *text);
+    } else {
+      (void)sim::addBrowserTab(front->window, *text);
+    }
+    return std::nullopt;
+  }
+
+  // System Events' `processes where name is NAME`: the running ones.
+  std::optional<Value> processesNamed(const Expr& e, const Context& ctx) {
+    if (ctx.k != Context::K::SystemEvents) return cannotGet("processes", ctx, e.offset, e.length);
+    auto name = eval(e.items.front(), ctx);
+    if (!name) return std::nullopt;
+    auto text = name->d.stringValue();
+    std::vector<AppleEventDescriptor> items;
+    if (text)
+      for (auto& app : Workspace::shared().runningApplications())
+        if (app->localizedName() == *text)
+          items.push_back(AppleEventDescriptor::reference("process \"" + *text + "\""));
+    Value v;
+    v.d = AppleEventDescriptor::list(std::move(items));
+    return v;
+  }
+
   // ---- Handlers ---------------------------------------------------------------
 
   std::optional<Value> call(const Expr& e, const Context& ctx) {
@@ -681,6 +1027,7 @@ class Runner {
     auto selector = eval(e.items[0], ctx);
     if (!selector) return std::nullopt;
     if (e.text == "item") return listItems(e, *selector, container, ctx);
+    if (e.text == "window" || e.text == "tab") return browserElement(e, *selector, container, ctx);
     if (e.boolean)
       return fail(kAppleScriptCannotGetError, "Can't get a range of " + e.text + " elements.", ctx,
                   e.offset, e.length);
@@ -802,11 +1149,17 @@ class Runner {
     auto seconds = text ? sleepSeconds(*text) : std::nullopt;
     if (!seconds) return notUnderstood("do shell script", ctx, s);
     sim::SimEvents::shared().record("sleep", text->substr(6));
-    if (ManualClock* manual = manualClock())
-      manual->setNow(manual->now() + *seconds);
-    else
-      std::this_thread::sleep_for(std::chrono::duration<double>(*seconds));
+    pause(*seconds);
     return std::nullopt;
+  }
+
+  // The manual clock moves at once (the application's other work waits);
+  // the real one is slept.
+  static void pause(double seconds) {
+    if (ManualClock* manual = manualClock())
+      manual->setNow(manual->now() + seconds);
+    else
+      std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
   }
 
   // "sleep " and a non-negative decimal number: its seconds.
@@ -911,6 +1264,56 @@ class Runner {
         return call(e, ctx);
       case Expr::K::Compare:
         return compare(e, ctx);
+      case Expr::K::Every:
+        return every(e, ctx);
+      case Expr::K::Property:
+        return property(e, ctx);
+      case Expr::K::Make:
+        return make(e, ctx);
+      case Expr::K::ProcessesNamed:
+        return processesNamed(e, ctx);
+      case Expr::K::MissingValue:
+        return v;
+      case Expr::K::Not:
+      case Expr::K::Logical: {
+        // `and` and `or` stop at the first side that decides.
+        bool answer = e.k == Expr::K::Logical && e.text == "and";
+        for (const auto& side : e.items) {
+          auto operand = eval(side, ctx);
+          if (!operand) return std::nullopt;
+          if (operand->d.kind() != AppleEventDescriptor::Kind::Boolean)
+            return fail(kAppleScriptCannotCoerceError, "Can't make the value into type boolean.",
+                        ctx, e.offset, e.length);
+          const bool b = operand->d == AppleEventDescriptor::boolean(true);
+          if (e.k == Expr::K::Not) {
+            answer = !b;
+          } else if (e.text == "and" ? !b : b) {
+            answer = b;
+            break;
+          }
+        }
+        v.d = AppleEventDescriptor::boolean(answer);
+        return v;
+      }
+      case Expr::K::Exists: {
+        auto operand = eval(e.items.front(), ctx);
+        if (!operand) return std::nullopt;
+        const auto& d = operand->d;
+        v.d = AppleEventDescriptor::boolean(
+            d.kind() != AppleEventDescriptor::Kind::Null &&
+            (d.kind() != AppleEventDescriptor::Kind::List || d.numberOfItems() > 0));
+        return v;
+      }
+      case Expr::K::Coerce: {
+        auto operand = eval(e.items.front(), ctx);
+        if (!operand) return std::nullopt;
+        auto text = joinedText(operand->d);
+        if (!text)
+          return fail(kAppleScriptCannotCoerceError, "Can't make the value into type text.", ctx,
+                      e.offset, e.length);
+        v.d = AppleEventDescriptor::text(*text);
+        return v;
+      }
       case Expr::K::Text:
         v.d = AppleEventDescriptor::text(e.text);
         return v;
@@ -924,6 +1327,13 @@ class Runner {
         v.d = AppleEventDescriptor::boolean(e.boolean);
         return v;
       case Expr::K::Variable:
+        // A browser's `windows`, unless the script has a variable of that name.
+        if (e.text == "windows" && !variables().count(e.text) && inBrowser(ctx)) {
+          Expr all = e;
+          all.k = Expr::K::Every;
+          all.text = "window";
+          return every(all, ctx);
+        }
         return variable(e.text, e.written, ctx, e.offset, e.length);
       case Expr::K::List:
       case Expr::K::Record: {

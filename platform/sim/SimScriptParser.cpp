@@ -42,14 +42,14 @@ class Parser {
     return true;
   }
 
-  enum class Block { TopLevel, Tell, If, Handler };
+  enum class Block { TopLevel, Tell, If, Handler, Repeat };
 
   // Statements up to the block's end: the end of the script at the top
   // level, else `end [tell|if|NAME]`; an `if` block also ends at `else`
   // (left for the caller to take).
   std::vector<Stmt> block(Block kind, const std::string& handler = {}) {
     std::vector<Stmt> body;
-    static const char* const kEndWord[] = {"", "tell", "if", ""};
+    static const char* const kEndWord[] = {"", "tell", "if", "", "repeat"};
     const std::string endWord = kind == Block::Handler ? handler : kEndWord[static_cast<int>(kind)];
     const std::string expected = "\"end " + endWord + "\"";
     while (!error_) {
@@ -83,7 +83,7 @@ class Parser {
   Stmt statement(bool blockAllowed, bool topLevel = false) {
     Stmt s;
     s.offset = peek().offset;
-    if (isWord("tell") || isWord("if")) {
+    if (isWord("tell") || isWord("if") || isWord("repeat")) {
       // Nested blocks are bounded, so the runner never recurses without end.
       if (blockDepth_ >= 100) {
         fail("fewer nested blocks");
@@ -92,8 +92,10 @@ class Parser {
       ++blockDepth_;
       if (isWord("tell"))
         tell(s, blockAllowed);
-      else
+      else if (isWord("if"))
         ifStatement(s, blockAllowed);
+      else
+        repeatStatement(s, blockAllowed);
       --blockDepth_;
     } else if (isWord("on") && peek(1).kind == Tok::Word && peek(2).kind == Tok::LParen) {
       if (!topLevel) {
@@ -152,6 +154,30 @@ class Parser {
     }
   }
 
+  // `repeat with NAME in LIST` lines `end [repeat]`.
+  void repeatStatement(Stmt& s, bool blockAllowed) {
+    take();
+    s.k = Stmt::K::Repeat;
+    if (!expectWord("with")) return;
+    if (peek().kind != Tok::Word || isKeyword(peek())) {
+      fail("a variable name");
+      return;
+    }
+    s.name = take().lower;
+    if (!expectWord("in")) return;
+    s.values.push_back(expression());
+    if (error_) return;
+    if (!blockAllowed) {
+      fail("a statement instead of \"repeat\"");
+      return;
+    }
+    if (!atStatementEnd()) {
+      fail("end of line");
+      return;
+    }
+    s.body = block(Block::Repeat);
+  }
+
   // `on NAME(P1, P2, ...)` lines `end [NAME]`.
   void handlerDefinition(Stmt& s) {
     take();
@@ -202,9 +228,9 @@ class Parser {
   }
 
   static bool isKeyword(const Token& t) {
-    static const char* const kKeywords[] = {"to",   "end",     "tell", "using", "if",   "then",
-                                            "else", "of",      "on",   "my",    "set",  "local",
-                                            "is",   "through", "thru", "true",  "false"};
+    static const char* const kKeywords[] = {
+        "to", "end",     "tell", "using", "if",    "then", "else",   "of",  "on",  "my",
+        "set", "local", "is",   "through", "thru", "true", "false", "repeat", "and", "or", "not"};
     for (const char* k : kKeywords)
       if (t.lower == k) return true;
     return false;
@@ -226,6 +252,9 @@ class Parser {
     } else if (isWord("pane")) {
       target.k = Target::K::Pane;
       target.name.push_back(primary());
+    } else if (isBrowserPropertyStart() || isFirstItemStart() || isBrowserElementStart()) {
+      target.k = Target::K::Object;
+      target.name.push_back(postfix());
     } else if (peek().kind == Tok::Word &&
                (isWord("to", 1) || peek(1).kind == Tok::Newline || peek(1).kind == Tok::End)) {
       target.k = Target::K::Variable;
@@ -303,6 +332,15 @@ class Parser {
         take();
         take();
         s.k = Stmt::K::SetCurrentPane;
+      } else if ((isWord("url") && (isWord("of", 1) || isWord("to", 1))) ||
+                 (isWord("current") && isWord("tab", 1))) {
+        s.k = Stmt::K::SetProperty;
+        s.name = take().lower;
+        if (s.name == "current") s.name += " " + take().lower;
+        if (isWord("of")) {
+          take();
+          s.values.push_back(postfix());
+        }
       } else if (isWord("frontmost") && isWord("of", 1) && isWord("process", 2)) {
         take();
         take();
@@ -361,12 +399,21 @@ class Parser {
       s.k = Stmt::K::Keystroke;
       s.values.push_back(expression());
       s.modifiers = modifiers();
-    } else if (isWord("make") && isWord("new", 1) && isWord("document", 2)) {
-      // `make new document [at the beginning of documents]`: where it goes
-      // in the list does not matter here.
-      for (int i = 0; i < 3; ++i) take();
-      s.k = Stmt::K::MakeNewDocument;
-      while (!atStatementEnd()) take();
+    } else if (isWord("make") && isWord("new", 1)) {
+      s.k = Stmt::K::Expression;
+      s.values.push_back(expression());
+    } else if (isWord("delay") &&
+               (peek(1).kind == Tok::Number || peek(1).kind == Tok::LParen ||
+                peek(1).kind == Tok::String ||
+                (peek(1).kind == Tok::Word && !isKeyword(peek(1))))) {
+      take();
+      s.k = Stmt::K::Delay;
+      s.values.push_back(expression());
+    } else if (isWord("open") && isWord("location", 1)) {
+      take();
+      take();
+      s.k = Stmt::K::OpenLocation;
+      s.values.push_back(expression());
     } else if (isWord("empty") &&
                (isWord("trash", 1) || (isWord("the", 1) && isWord("trash", 2)))) {
       take();
@@ -440,8 +487,45 @@ class Parser {
     return s;
   }
 
+  // Comparisons joined by `or` and `and` (`and` binding tighter), each
+  // perhaps negated by `not`.
+  Expr expression() { return logical("or"); }
+
+  Expr logical(const char* op) {
+    const bool isOr = std::string(op) == "or";
+    Expr left = isOr ? logical("and") : negation();
+    while (!error_ && isWord(op)) {
+      take();
+      Expr e;
+      e.k = Expr::K::Logical;
+      e.text = op;
+      e.offset = left.offset;
+      e.items.push_back(std::move(left));
+      e.items.push_back(isOr ? logical("and") : negation());
+      e.length = peek().offset - e.offset;
+      left = std::move(e);
+    }
+    return left;
+  }
+
+  Expr negation() {
+    if (!isWord("not")) return comparison();
+    Expr e;
+    e.k = Expr::K::Not;
+    e.offset = take().offset;
+    if (++depth_ > 200) {
+      fail("a shallower expression");
+      --depth_;
+      return e;
+    }
+    e.items.push_back(negation());
+    --depth_;
+    e.length = peek().offset - e.offset;
+    return e;
+  }
+
   // A comparison of two concatenations, or one of them.
-  Expr expression() {
+  Expr comparison() {
     Expr left = concatenation();
     std::string op;
     if (peek().kind == Tok::Compare) {
@@ -452,6 +536,10 @@ class Parser {
       if (isWord("not")) {
         take();
         op = "!=";
+      }
+      if (isWord("equal") && isWord("to", 1)) {
+        take();
+        take();
       }
     } else {
       return left;
@@ -467,7 +555,7 @@ class Parser {
   }
 
   Expr concatenation() {
-    Expr first = postfix();
+    Expr first = coerced();
     if (peek().kind != Tok::Amp) return first;
     Expr concat;
     concat.k = Expr::K::Concat;
@@ -475,10 +563,24 @@ class Parser {
     concat.items.push_back(std::move(first));
     while (!error_ && peek().kind == Tok::Amp) {
       take();
-      concat.items.push_back(postfix());
+      concat.items.push_back(coerced());
     }
     concat.length = peek().offset - concat.offset;
     return concat;
+  }
+
+  // `X as string` (or `as text`).
+  Expr coerced() {
+    Expr e = postfix();
+    if (error_ || !isWord("as") || !(isWord("string", 1) || isWord("text", 1))) return e;
+    take();
+    take();
+    Expr c;
+    c.k = Expr::K::Coerce;
+    c.offset = e.offset;
+    c.items.push_back(std::move(e));
+    c.length = peek().offset - c.offset;
+    return c;
   }
 
   // A value followed by `'s` properties and elements: `x's length`,
@@ -519,7 +621,21 @@ class Parser {
   }
 
   bool isElementStart() const {
-    return isWord("item") || isWord("items") || isWord("process") || isWord("menu");
+    return isWord("item") || isWord("items") || isWord("process") || isWord("menu") ||
+           isBrowserElementStart();
+  }
+  // `window N`, `tab N`.
+  bool isBrowserElementStart() const {
+    return (isWord("window") || isWord("tab")) && peek(1).kind == Tok::Number;
+  }
+  // `URL of X`, `miniaturized of X`, `active tab [of X]`, `current tab [of X]`.
+  bool isBrowserPropertyStart() const {
+    return ((isWord("url") || isWord("miniaturized")) && isWord("of", 1)) ||
+           ((isWord("active") || isWord("current")) && isWord("tab", 1));
+  }
+  // `first item in L` (or `of L`).
+  bool isFirstItemStart() const {
+    return isWord("first") && isWord("item", 1) && (isWord("in", 2) || isWord("of", 2));
   }
   bool isCallStart() const {
     if (isWord("my")) return peek(1).kind == Tok::Word && peek(2).kind == Tok::LParen;
@@ -535,6 +651,8 @@ class Parser {
     if (isWord("item") || isWord("items")) {
       take();
       e.text = "item";
+    } else if (isWord("window") || isWord("tab")) {
+      e.text = take().lower;
     } else if (isWord("process")) {
       take();
       e.text = "process";
@@ -565,6 +683,32 @@ class Parser {
     }
     e.length = peek().offset > e.offset ? peek().offset - e.offset : 0;
     return e;
+  }
+
+  // `make new CLASS [at [the] end|beginning of LOCATION] [with properties RECORD]`.
+  void make(Expr& e) {
+    take();
+    take();
+    e.k = Expr::K::Make;
+    e.text = take().lower;
+    if (isWord("at")) {
+      take();
+      if (isWord("the")) take();
+      if ((isWord("end") || isWord("beginning")) && isWord("of", 1)) {
+        take();
+        take();
+      }
+      e.of.push_back(postfix());
+    }
+    if (!error_ && isWord("with") && isWord("properties", 1)) {
+      take();
+      take();
+      if (peek().kind != Tok::LBrace) {
+        fail("a record");
+        return;
+      }
+      e.items.push_back(listOrRecord());
+    }
   }
 
   // `[my] NAME(ARGUMENTS)`.
@@ -653,6 +797,50 @@ class Parser {
           e.items.push_back(primary());
         } else if (isElementStart()) {
           e = element(true);
+        } else if (isFirstItemStart()) {
+          // `first item in L`: item 1 of L.
+          take();
+          take();
+          take();
+          e.k = Expr::K::Element;
+          e.text = "item";
+          Expr one;
+          one.k = Expr::K::Integer;
+          one.integer = 1;
+          one.offset = e.offset;
+          e.items.push_back(one);
+          e.of.push_back(postfix());
+        } else if (isBrowserPropertyStart()) {
+          e.k = Expr::K::Property;
+          e.text = take().lower;
+          if (isWord("tab")) e.text += " " + take().lower;
+          if (isWord("of")) {
+            take();
+            e.of.push_back(postfix());
+          }
+        } else if (isWord("every") && (isWord("window", 1) || isWord("tab", 1))) {
+          take();
+          e.k = Expr::K::Every;
+          e.text = take().lower;
+          if (isWord("of")) {
+            take();
+            e.of.push_back(postfix());
+          }
+        } else if (isWord("missing") && isWord("value", 1)) {
+          take();
+          take();
+          e.k = Expr::K::MissingValue;
+        } else if (isWord("exists")) {
+          take();
+          e.k = Expr::K::Exists;
+          e.items.push_back(postfix());
+        } else if (isWord("processes") && isWord("where", 1) && isWord("name", 2) &&
+                   isWord("is", 3)) {
+          for (int i = 0; i < 4; ++i) take();
+          e.k = Expr::K::ProcessesNamed;
+          e.items.push_back(concatenation());
+        } else if (isWord("make") && isWord("new", 1) && peek(2).kind == Tok::Word) {
+          make(e);
         } else if (isWord("length") && isWord("of", 1)) {
           take();
           take();

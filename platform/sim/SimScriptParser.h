@@ -29,7 +29,18 @@ struct Expr {
     Element,
     Length,  // `length of X`, `X's length`
     Call,    // a handler call; text the name (lower case); items the arguments; boolean: `my`
-    Compare  // text the operator ("=", "!=", "<", ">", "<=", ">="); items both sides
+    Compare,  // text the operator ("=", "!=", "<", ">", "<=", ">="); items both sides
+    // Browser scripting:
+    Every,           // `every CLASS [of CONTAINER]`; text the class ("window", "tab")
+    Property,        // `NAME [of CONTAINER]`; text "url", "miniaturized", "active tab", "current tab"
+    Make,            // `make new CLASS [at [the] end of LOCATION] [with properties RECORD]`:
+                     // text the class; of the location; items the record
+    MissingValue,    // `missing value`
+    Not,             // `not X`; items the operand
+    Logical,         // `A and B`, `A or B`; text "and" or "or"; items both sides
+    Exists,          // `exists X`; items the operand
+    ProcessesNamed,  // System Events' `processes where name is X`; items X
+    Coerce           // `X as string|text`; items the operand
   };
   K k = K::Text;
   std::string text;     // text value, variable name (lower case)
@@ -44,7 +55,8 @@ struct Expr {
 };
 
 struct Target {
-  enum class K { Application, ApplicationId, Me, Variable, Pane, Unsupported };
+  // Object: a window or tab reached by an expression (`tell active tab`).
+  enum class K { Application, ApplicationId, Me, Variable, Pane, Object, Unsupported };
   K k = K::Me;
   std::vector<Expr> name;  // the one expression naming it
   std::string word;        // variable name, or the words of an unsupported target
@@ -67,7 +79,6 @@ struct Stmt {
     OpenTrash,
     SetProcessFrontmost,
     Quit,
-    MakeNewDocument,
     Handler,      // `on NAME(PARAMETERS)`: name, names (the parameters), body
     Local,        // `local NAMES`: declares nothing the runner needs
     SetList,      // `set {NAMES} to VALUE`
@@ -75,6 +86,12 @@ struct Stmt {
     Click,        // System Events' `click ELEMENT`
     ShellScript,  // `do shell script TEXT`
     Command,      // `VERB "PARAMETER"`: name as written; values: the parameter
+    Repeat,       // `repeat with NAME in LIST`: name, values: the list, body
+    Delay,        // `delay SECONDS`
+    OpenLocation, // `open location TEXT`
+    // `set PROPERTY [of OBJECT] to VALUE`: name the property ("url", "current
+    // tab"); values: the object when given, then the value
+    SetProperty,
     Unknown
   };
   K k = K::Expression;

@@ -10,8 +10,10 @@
 // at the top level, called as `NAME(...)` or, inside a tell block, `my
 // NAME(...)`, each call with variables of its own; nesting and recursion
 // are bounded (error -2706 beyond); `if COND then STATEMENT` and `if COND
-// then` ... [`else` ...] `end if`; comparisons `=`, `is`, `is not`, `<`,
-// `>`, `<=`, `>=` (and their signs); texts with the escapes \" \\ \r \n \t,
+// then` ... [`else` ...] `end if`; `repeat with NAME in LIST` ... `end
+// [repeat]`; comparisons `=`, `is`, `is not`, `is [not] equal to`, `<`,
+// `>`, `<=`, `>=` (and their signs), joined by `and`, `or` and `not`;
+// `missing value`, `X as string`; texts with the escapes \" \\ \r \n \t,
 // numbers, true/false, lists, records, `&`, `item N of L`, `items I
 // through J of L`, `L's length`, `length of L`, `ASCII character N` and
 // parentheses; comments and the continuation sign. Commands:
@@ -43,6 +45,22 @@
 //   [buttons LIST] [default button B] [cancel button B]`, a modal alert
 //   answered as every alert is; the answer is the record
 //   {button returned:"TITLE"}; the cancel button is error -128.
+// - anywhere: `delay N`, N seconds up to a day, passing as a sleep does;
+// - a browser (an installed application that opens http, told by name, id
+//   or bundle path): `every window` and `windows` (front to back), `window
+//   N`, `every tab of W` (missing value for a window without tabs), `tab N
+//   of W`, `active tab` and `current tab` (the last tab), `URL of TAB`,
+//   `miniaturized of W`; `make new document|window [with properties
+//   {URL:TEXT}]`, a new window in front with one tab (empty without a URL),
+//   and `make new tab [at [the] end of W] [with properties {URL:TEXT}]`, a
+//   new tab that ends the window's list and so is current; `set URL [of
+//   TAB] to TEXT`, `set current tab [of W] to TAB` (the tab moves last);
+//   `open location TEXT` (the front window's empty tab, else a new tab of
+//   it, else a new window); `tell` a window or tab held in a variable or
+//   written out (`tell active tab`, `tell first item in L`). A browser
+//   started by `activate` opens a window with an empty tab; Command-N
+//   (`keystroke "n" using command down`) opens one in a browser in front;
+// - System Events: `exists (processes where name is NAME)`;
 // Any other command is a run-time error naming it (-1708); nothing else is
 // run. Every run is recorded as a "script" event holding the source.
 #include <memory>

@@ -275,6 +275,67 @@ TEST_F(AppleScriptRunnerTest, AnyOtherCommandIsAnErrorNamingItAndRunsNothing) {
   }
 }
 
+// Loops, conditions and pauses as the browsers' scripts write them; windows
+// and tabs are objects of browsers only.
+TEST_F(AppleScriptRunnerTest, LoopsConditionsAndPausesOfBrowserScripts) {
+  const struct {
+    const char* source;
+    AppleEventDescriptor result;
+  } values[] = {
+      {"set out to \"\"\rrepeat with x in {\"a\", \"b\", \"c\"}\r  set out to out & x\rend "
+       "repeat\rreturn out",
+       AppleEventDescriptor::text("abc")},
+      {"repeat with x in {\"a\", \"b\"}\r  if x is \"a\" then return x\rend repeat\rreturn "
+       "\"none\"",
+       AppleEventDescriptor::text("a")},
+      {"return (not false) and (false or true)", AppleEventDescriptor::boolean(true)},
+      {"return \"a\" is equal to \"A\" and 1 is not equal to 1", AppleEventDescriptor::boolean(false)},
+      // The side that decides ends it: the undefined name is never read.
+      {"return false and undefinedName", AppleEventDescriptor::boolean(false)},
+      {"return true or undefinedName", AppleEventDescriptor::boolean(true)},
+      {"return {} is not equal to missing value", AppleEventDescriptor::boolean(true)},
+  };
+  for (const auto& c : values) {
+    SCOPED_TRACE(c.source);
+    auto result = run(c.source);
+    ASSERT_FALSE(result.errorInfo) << brief(result);
+    ASSERT_TRUE(result.result);
+    EXPECT_EQ(*result.result, c.result);
+  }
+
+  const struct {
+    const char* source;
+    long number;
+    const char* brief;
+  } errors[] = {
+      {"repeat with x in \"abc\"\rend repeat", kAppleScriptCannotGetError,
+       "Can't get every item of the value."},
+      {"return not 1", kAppleScriptCannotCoerceError, "Can't make the value into type boolean."},
+      {"delay 100000", -50, "delay takes a number of seconds."},
+      {"delay \"1\"", -50, "delay takes a number of seconds."},
+      {"tell application \"TextEdit\" to return every window", kAppleScriptCannotGetError,
+       "Can't get every window."},
+      {"tell application \"TextEdit\" to make new window", kAppleScriptNotUnderstoodError,
+       "\"make new window\" is not understood."},
+      {"tell application \"TextEdit\" to open location \"https://a.example/\"",
+       kAppleScriptNotUnderstoodError, "\"open location\" is not understood."},
+  };
+  for (const auto& c : errors) {
+    SCOPED_TRACE(c.source);
+    auto result = run(c.source);
+    EXPECT_EQ(number(result), c.number);
+    EXPECT_EQ(brief(result), c.brief);
+  }
+
+  // A pause moves the manual clock and records nothing.
+  sim::SimEvents::shared().clear();
+  const double start = platform::clock().now();
+  auto paused = run("delay 1.5");
+  ASSERT_FALSE(paused.errorInfo) << brief(paused);
+  EXPECT_DOUBLE_EQ(platform::clock().now() - start, 1.5);
+  EXPECT_TRUE(effects().empty());
+}
+
 TEST_F(AppleScriptRunnerTest, SyntaxErrorsFailToCompileAndRunNothing) {
   for (const char* source :
        {"tell application \"System Events\" to keystroke \"unterminated",

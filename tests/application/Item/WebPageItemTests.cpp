@@ -2,6 +2,8 @@
 // run and its prompt, and editing.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ApplicationManager/ApplicationManager.h"
 #include "Item/AutoTypeItem.h"
 #include "Item/WebPageItem.h"
@@ -11,6 +13,7 @@
 #include "platform/Bundle.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
+#include "platform/sim/SimBrowsers.h"
 
 namespace {
 
@@ -286,6 +289,88 @@ TEST_F(WebPageItemTest, ScriptsHoldTheAddressEscapedLineForLine) {
   item->setPreferredBrowserBundleIdentifier("com.apple.Safari");
   item->setWebPageAddress("www.a.example");
   EXPECT_NE(lines(item->tabScriptSource().value())[19].find("\"<surl>\""), std::string::npos);
+}
+
+// The scripts played by the simulated browsers: each ends with the address
+// in the window and tab a browser would show it in, whatever it holds.
+TEST_F(WebPageItemTest, TheScriptsPlayOnTheBrowsersWindowsAndTabs) {
+  using platform::sim::SimWindowServer;
+  using Tabs = std::vector<std::string>;
+  const std::string address = "https://a.example/q?\"x\"\\y";
+  const std::string alternative = "http://a.example/q?\"x\"\\y";
+  const std::string blank = platform::sim::kBlankTabAddress;
+  const std::string start = "https://start.example/";
+  auto window = [](const std::string& id, Tabs tabs) {
+    auto number = SimWorkspace::shared().addWindow(id, tabs.empty() ? "Settings" : tabs.back(),
+                                                   platform::Rect(100, 100, 800, 600), tabs);
+    EXPECT_TRUE(number);
+    return number ? *number : 0;
+  };
+  struct Case {
+    const char* label;
+    std::string browser;
+    std::int32_t presentation;
+    std::function<void()> before;  // the browser's state; it does not run without it
+    std::vector<Tabs> after;       // its windows front to back
+  } cases[] = {
+      {"Safari window", WebPageItem::kSafari, 1,
+       [&] { window(WebPageItem::kSafari, {start}); }, {{address}, {start}}},
+      {"Safari window, not running", WebPageItem::kSafari, 1, nullptr, {{address}}},
+      // The alternative address with a trailing "/" is selected, no tab added.
+      {"Safari tab showing the page", WebPageItem::kSafari, 0,
+       [&] { window(WebPageItem::kSafari, {alternative + "/", start}); },
+       {{start, alternative + "/"}}},
+      // A window without tabs is passed over.
+      {"Safari tab", WebPageItem::kSafari, 0,
+       [&] {
+         window(WebPageItem::kSafari, {start});
+         window(WebPageItem::kSafari, {});
+       },
+       {{}, {start, address}}},
+      {"Safari tab, only a minimized window", WebPageItem::kSafari, 0,
+       [&] {
+         SimWindowServer::shared().setWindowMinimized(window(WebPageItem::kSafari, {start}), true);
+       },
+       {{address}, {start}}},
+      {"Safari tab, not running", WebPageItem::kSafari, 0, nullptr, {{address}}},
+      {"Chrome window", WebPageItem::kChrome, 1, [&] { window(WebPageItem::kChrome, {start}); },
+       {{address}, {start}}},
+      // Started by the script, it opens a window whose tab takes the address.
+      {"Chrome window, not running", WebPageItem::kChrome, 1, nullptr, {{address}}},
+      {"Chrome tab", WebPageItem::kChrome, 0, [&] { window(WebPageItem::kChrome, {start}); },
+       {{start, address}}},
+      {"Chrome tab, no window", WebPageItem::kChrome, 0, [] {}, {{address}}},
+      {"Chrome tab, not running", WebPageItem::kChrome, 0, nullptr, {{blank, address}}},
+      // Command-N, then the address in the new window.
+      {"Firefox window", WebPageItem::kFirefox, 1, [&] { window(WebPageItem::kFirefox, {start}); },
+       {{address}, {start}}},
+      {"Firefox window, not running", WebPageItem::kFirefox, 1, nullptr, {{address}, {blank}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (const auto& id : {WebPageItem::kSafari, WebPageItem::kChrome, WebPageItem::kFirefox})
+      (void)SimWorkspace::shared().quit(id);
+    if (c.before) {
+      ASSERT_TRUE(SimWorkspace::shared().launch(c.browser, false));
+      c.before();
+    }
+    auto item = WebPageItem::itemWithFrame(kFrame);
+    item->setWebPageAddress(address);
+    item->setPreferredBrowserBundleIdentifier(c.browser);
+    item->setPresentationType(c.presentation);
+    item->invoke();
+    settle();
+    std::vector<Tabs> windows;
+    for (long number : platform::sim::browserWindows(c.browser)) {
+      auto shown = SimWindowServer::shared().foreignWindow(number);
+      ASSERT_TRUE(shown);
+      windows.push_back(shown->tabs);
+      if (!shown->tabs.empty()) EXPECT_EQ(shown->title, shown->tabs.back());
+    }
+    EXPECT_EQ(windows, c.after);
+    auto front = platform::Workspace::shared().frontmostApplication();
+    EXPECT_EQ(front ? front->bundleIdentifier() : std::string(), c.browser);
+  }
 }
 
 TEST_F(WebPageItemTest, TheAlternativeAddressSwapsEveryOccurrence) {

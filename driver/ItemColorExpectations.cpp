@@ -1,5 +1,6 @@
 // `expect row N item M color "#RRGGBB"`: the colour in the middle of what an
-// item shows (a page image, a built-in icon), within 2 of each channel.
+// item shows (a page image beneath the name drawn over it, a built-in icon),
+// within 2 of each channel.
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "AppDelegate/AppDelegate.h"
 #include "HostView/HostView.h"
 #include "Item/Item.h"
+#include "Item/WebPageItem.h"
 #include "TabRow/TabRow.h"
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
@@ -75,7 +77,11 @@ ExpectOutcome expectRowItemColor(Driver& driver, const ScriptCommand& c) {
     o.found = "row " + c.words[2] + " has " + std::to_string(items.size()) + " items";
     return o;
   }
-  const auto image = items[m - 1]->image();
+  // A page's image as given: the name drawn over it covers the middle.
+  const auto& item = items[m - 1];
+  auto image = item->image();
+  if (auto page = std::dynamic_pointer_cast<WebPageItem>(item); image && page && page->pageImage())
+    image = page->pageImage();
   if (!image) {
     o.found = prefix + "none (no image)";
     return o;

@@ -147,6 +147,11 @@ void WebPageItem::updateIconWithForcedReRender(bool forced) {
                           });
 }
 
+bool WebPageItem::setImage(const std::shared_ptr<platform::Image>& image) {
+  pageImage_ = image;
+  return Item::setImage(image);
+}
+
 std::shared_ptr<platform::Image> WebPageItem::getBaseIconImage() {
   updateIconWithForcedReRender(true);
   return webPageImage();

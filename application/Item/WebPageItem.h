@@ -90,6 +90,10 @@ class WebPageItem : public CustomItem, public EventMonitorProtocol {
   std::shared_ptr<platform::Image> getBaseIconImage() override;
   void updateIcon() override { updateIconWithForcedReRender(false); }
   void updateIconWithForcedReRender(bool forced);
+  // Keeps the image as the page image before the name is drawn over it.
+  bool setImage(const std::shared_ptr<platform::Image>& image) override;
+  // The page image (or stand-in icon) last given, without decorations.
+  std::shared_ptr<platform::Image> pageImage() const { return pageImage_; }
   bool mayUseInherentLabel() const override;
   std::int32_t labelDecorationStyle() const override { return 4; }
   std::optional<std::string> inherentLabel() const override { return name(); }
@@ -171,5 +175,6 @@ class WebPageItem : public CustomItem, public EventMonitorProtocol {
   bool autoTypeInvoked_ = false;
   bool autoTypeInvocationAborted_ = false;
   std::shared_ptr<platform::Window> notification_;
+  std::shared_ptr<platform::Image> pageImage_;
   std::shared_ptr<platform::RunningApplication> menuBarOwningApplication_;
 };

@@ -2,7 +2,9 @@
 // opened in a browser's tabs, the prompt clicked as `notice`, and the colour
 // an item shows.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "TabRow/TabRow.h"
 #include "driver/Driver.h"
 #include "platform/GraphicsContext.h"
+#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -103,10 +106,9 @@ TEST_F(WebPageScriptTest, ThePromptIsANoticeTheScriptClicks) {
   EXPECT_FALSE(item->notification());
 }
 
-// Off until mended: the form reads "#646664" where the cached page image is
-// green, so either the item does not take the cached image or the form reads
-// another layer.
-TEST_F(WebPageScriptTest, DISABLED_AnItemsColourIsItsImagesMiddle) {
+// The item's name is drawn over the middle of its icon: the form reads the
+// page image beneath it.
+TEST_F(WebPageScriptTest, AnItemsColourIsItsImagesMiddle) {
   ASSERT_TRUE(host);
   const auto rows = host->tabRows();
   std::size_t n = 0;
@@ -132,6 +134,37 @@ TEST_F(WebPageScriptTest, DISABLED_AnItemsColourIsItsImagesMiddle) {
   EXPECT_TRUE(driver->execute(scriptLine("expect row " + row + " item 1 color \"#02FD00\"")));
   EXPECT_FALSE(driver->execute(scriptLine("expect row " + row + " item 1 color \"#03FF00\"")));
   EXPECT_FALSE(driver::parseDesktopScript("expect row " + row + " item 1 color \"green\"", "t").ok());
+}
+
+// The page renderer's traffic as the run prints it: the request with the
+// sides the renderer reads, then its answer for the same address.
+class PageLinesTest : public QuorvantTest {};
+
+TEST_F(PageLinesTest, ARequestAndItsReplyArePrinted) {
+  const std::string script = home + "/pages.script";
+  std::ofstream(script) << "wait 7\n"
+                           "key down command\n"
+                           "tap tab\n"
+                           "wait 0.5\n"
+                           "drop url \"http://garage.example/\" at row 2 item 1\n"
+                           "wait 3\n"
+                           "key up command\n";
+  auto run = runCommandLine(std::string(QUORVANT_EXECUTABLE) + " --home " + home +
+                            "/run-home --out " + home + "/out --desktop " + QUORVANT_SOURCE_DIR +
+                            "/examples/webpages.json --script " + script + " 2>&1");
+  ASSERT_EQ(run.status, 0) << run.output;
+  const auto request = run.output.find("] page request \"http://garage.example/\" 128x128\n");
+  ASSERT_NE(request, std::string::npos) << run.output;
+  const auto reply = run.output.find("] page reply \"http://garage.example/\" \"", request);
+  ASSERT_NE(reply, std::string::npos) << run.output;
+  // Without the engine the answer is its reason, not "success".
+  const bool engine = access("/usr/bin/chromium-headless-shell", X_OK) == 0 ||
+                      access("/usr/lib/chromium/chromium-headless-shell", X_OK) == 0;
+  if (engine) {
+    EXPECT_NE(run.output.find("] page reply \"http://garage.example/\" \"success\"\n", request),
+              std::string::npos)
+        << run.output;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
 #include <fstream>
 #include <string>
@@ -35,6 +37,11 @@ class ExampleScriptTest : public SwitcherScriptTest,
 // The examples are what a new user plays first: every one ends with every
 // expectation held. One test each, so shards share them out.
 TEST_P(ExampleScriptTest, PlaysThrough) {
+  // The page renderer draws with chromium-headless-shell (scripts/install-deps).
+  if (std::string(GetParam().script) == "webpages.script" &&
+      access("/usr/bin/chromium-headless-shell", X_OK) != 0 &&
+      access("/usr/lib/chromium/chromium-headless-shell", X_OK) != 0)
+    GTEST_SKIP() << "chromium-headless-shell is not installed";
   auto [status, output] = play(GetParam().desktop, GetParam().script, GetParam().script);
   EXPECT_EQ(status, 0) << GetParam().script << ":\n" << output;
 }
@@ -56,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExampleRun{"calendar.json", "calendar.script"},
                     ExampleRun{"autotype.json", "autotype.script"},
                     ExampleRun{"cubbies.json", "cubbies.script"},
-                    ExampleRun{"screenshots.json", "screenshots.script"}),
+                    ExampleRun{"screenshots.json", "screenshots.script"},
+                    ExampleRun{"webpages.json", "webpages.script"}),
     [](const testing::TestParamInfo<ExampleRun>& info) {
       std::string name;
       for (const char* c = info.param.script; *c && *c != '.'; ++c)

@@ -219,6 +219,11 @@ void Driver::wait(double seconds) {
     platform::waitUntilIdle();
     // The renderer keeps the real clock: its replies are waited for.
     auto& renderer = platform::sim::SimRenderer::shared();
+    if (renderer.isRunning()) {
+      // A request posted in the background counts once it has been received.
+      platform::TestControls::flushDistributedNotifications();
+      loop.runDueItems();
+    }
     if (renderer.unansweredRequests() > 0 && renderer.isRunning()) {
       renderer.waitForReplies(kRendererReplyWait);
       platform::waitUntilIdle();

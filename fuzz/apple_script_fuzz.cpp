@@ -21,7 +21,12 @@ namespace {
 
 const char* const kDesktop = R"({"accessibilityTrusted": true, "applications": [
     {"bundleIdentifier": "com.apple.TextEdit", "name": "TextEdit", "running": true,
-     "menus": [{"title": "Format", "items": [{"title": "Font", "items": ["Bold"]}, "-", "Plain"]}]}],
+     "menus": [{"title": "Format", "items": [{"title": "Font", "items": ["Bold"]}, "-", "Plain"]}]},
+    {"bundleIdentifier": "com.apple.Safari", "name": "Safari", "opens": ["http", "https"],
+     "running": true, "windows": [{"title": "A", "frame": [0, 0, 400, 300],
+     "tabs": ["https://a.example/", "http://a.example/q?\"x\"\\y/"]}]},
+    {"bundleIdentifier": "com.google.Chrome", "name": "Google Chrome", "opens": ["http"]},
+    {"bundleIdentifier": "org.mozilla.firefox", "name": "Firefox", "opens": ["http"]}],
     "front": "com.apple.TextEdit"})";
 
 // Values are copied whole, so a script that nests a list in itself line

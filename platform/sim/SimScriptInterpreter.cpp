@@ -45,6 +45,8 @@ constexpr long kAppleScriptTimedOutError = -1712;
 // nest this deep in all, so a runaway script ends in an error, not a crash.
 constexpr int kMaximumCallDepth = 100;
 constexpr int kMaximumNesting = 300;
+// Loops run this many times in all, so nested loops cannot hold a run for ever.
+constexpr long kMaximumLoopRuns = 100000;
 
 // The self-addressed alert of `display alert`.
 struct ScriptAlert {
@@ -663,6 +665,8 @@ class Runner {
                   s.length);
     const AppleEventDescriptor items = list->d;
     for (long i = 1; i <= items.numberOfItems(); ++i) {
+      if (++loopRuns_ > kMaximumLoopRuns)
+        return fail(kAppleScriptStackOverflowError, "Stack overflow.", ctx, s.offset, s.length);
       Value item;
       item.d = items.descriptorAtIndex(i);
       variables()[s.name] = item;
@@ -1428,6 +1432,7 @@ class Runner {
   std::vector<std::map<std::string, Value>> frames_;  // the top level's, then each call's
   int callDepth_ = 0;
   int nesting_ = 0;
+  long loopRuns_ = 0;
   bool returned_ = false;
   std::optional<RunError> error_;
 };

@@ -319,6 +319,11 @@ TEST_F(AppleScriptRunnerTest, LoopsConditionsAndPausesOfBrowserScripts) {
        "\"make new window\" is not understood."},
       {"tell application \"TextEdit\" to open location \"https://a.example/\"",
        kAppleScriptNotUnderstoodError, "\"open location\" is not understood."},
+      // 20^4 runs of the innermost loop: a runaway ends in an error.
+      {"set l to {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}\r"
+       "repeat with a in l\rrepeat with b in l\rrepeat with c in l\rrepeat with d in l\r"
+       "end repeat\rend repeat\rend repeat\rend repeat",
+       -2706, "Stack overflow."},
   };
   for (const auto& c : errors) {
     SCOPED_TRACE(c.source);

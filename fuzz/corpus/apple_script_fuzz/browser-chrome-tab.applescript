@@ -1,0 +1,1 @@
+tell application "Google Chrome"  activate  if windows ≠ {} then    set aTab to make new tab at the end of window 1    delay 1    set URL of aTab to "https://a.example/q?\"x\"\\y"  else    make new window    delay 1    set URL of (active tab of window 1) to "https://a.example/q?\"x\"\\y"  end ifend tell

@@ -1,0 +1,1 @@
+tell application "Firefox"  activate  tell application "System Events"    keystroke "n" using command down  end tell  delay 1  open location "https://a.example/q?\"x\"\\y"end tell

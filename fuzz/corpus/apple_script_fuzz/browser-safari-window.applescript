@@ -1,0 +1,1 @@
+tell application "/Applications/Safari.app"    make new document with properties {URL:"https://a.example/q?\"x\"\\y"}	activateend tell

@@ -219,8 +219,10 @@ class Runner {
         if (auto object = browserObjectOf(v->d)) return enterBrowserObject(*object, outer, s);
         if (!v->paneId)
           return fail(kAppleScriptNotUnderstoodError,
-                      "\"" + target.word + "\" cannot be told anything.", outer, s.offset,
-                      s.length);
+                      target.k == Target::K::Object
+                          ? std::string("The value cannot be told anything.")
+                          : "\"" + target.word + "\" cannot be told anything.",
+                      outer, s.offset, s.length);
         ctx.k = Context::K::Pane;
         ctx.appName = "System Preferences";
         ctx.paneId = *v->paneId;

@@ -180,8 +180,7 @@ class ChromiumPage : public EnginePage, public std::enable_shared_from_this<Chro
                     {"optimizeForSpeed", true},
                     {"clip", clip},
                     {"captureBeyondViewport", beyondView}},
-                   session_,
-                   [weak, reply](const DevToolsMessage& m) {
+                   session_, [weak, reply](const DevToolsMessage& m) {
                      auto self = weak.lock();
                      if (!self || self->closed_) return;
                      std::shared_ptr<platform::Image> image;

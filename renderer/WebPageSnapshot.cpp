@@ -44,8 +44,8 @@ std::shared_ptr<platform::Image> reducedTowards(std::shared_ptr<platform::Image>
   // average the same pixels.
   while (image->pixelsWide() / 2 >= size.width && image->pixelsHigh() / 2 >= size.height &&
          image->pixelsWide() >= 2 && image->pixelsHigh() >= 2) {
-    image = image->scaledToSize({std::floor(image->pixelsWide() / 2.0),
-                                 std::floor(image->pixelsHigh() / 2.0)});
+    image = image->scaledToSize(
+        {std::floor(image->pixelsWide() / 2.0), std::floor(image->pixelsHigh() / 2.0)});
   }
   return image;
 }
@@ -216,8 +216,7 @@ void WebPageSnapshot::captureWithContentSize(std::optional<platform::Size> docum
     }
     auto image = platform::Image::make(layout.imageSize);
     const auto source = reducedTowards(captured, layout.contentRect.size);
-    image->draw(
-        [&](platform::GraphicsContext& gc) { gc.drawImage(*source, layout.contentRect); });
+    image->draw([&](platform::GraphicsContext& gc) { gc.drawImage(*source, layout.contentRect); });
     self->deliverAndFinish(image, kSuccessMessage);
   });
 }

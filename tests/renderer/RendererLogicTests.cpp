@@ -380,16 +380,15 @@ TEST(RendererReduction, HalvesWhileTwiceTheDrawnSize) {
   struct Case {
     platform::Size capture, drawn, reduced;
   };
-  for (const Case& c : {Case{{1024, 1024}, {116, 116}, {128, 128}},
-                        Case{{1280, 900}, {120, 82}, {160, 112}},
-                        Case{{1024, 600}, {122, 69}, {128, 75}},
-                        Case{{232, 232}, {116, 116}, {116, 116}},
-                        Case{{231, 232}, {116, 116}, {231, 232}},
-                        Case{{200, 200}, {116, 116}, {200, 200}},
-                        Case{{1024, 1}, {116, 1}, {1024, 1}}}) {
+  for (const Case& c :
+       {Case{{1024, 1024}, {116, 116}, {128, 128}}, Case{{1280, 900}, {120, 82}, {160, 112}},
+        Case{{1024, 600}, {122, 69}, {128, 75}}, Case{{232, 232}, {116, 116}, {116, 116}},
+        Case{{231, 232}, {116, 116}, {231, 232}}, Case{{200, 200}, {116, 116}, {200, 200}},
+        Case{{1024, 1}, {116, 1}, {1024, 1}}}) {
     const auto reduced = reducedTowards(platform::Image::make(c.capture), c.drawn);
     EXPECT_EQ(reduced->pixelsWide(), c.reduced.width) << c.capture.width << "x" << c.capture.height;
-    EXPECT_EQ(reduced->pixelsHigh(), c.reduced.height) << c.capture.width << "x" << c.capture.height;
+    EXPECT_EQ(reduced->pixelsHigh(), c.reduced.height)
+        << c.capture.width << "x" << c.capture.height;
   }
 }
 

@@ -1,7 +1,10 @@
 // The page renderer: request to reply less the 5.0 s capture delay (which
-// runs on the manual clock here), cold (a new browser) and warm; resident
-// memory of the browser with 4 pages in flight; one reply while 256 requests
-// wait (fake engine).
+// runs on the manual clock here), cold (a new browser) and warm; memory of
+// the browser's processes with 4 pages in flight, as their summed
+// proportional set size (PSS: a page shared by n processes counts 1/n in
+// each, so once in the sum; summed RSS, which counts shared pages in every
+// process, is shown beside it); one reply while 256 requests wait (fake
+// engine, its capture made once so that only the renderer's work is timed).
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <stdlib.h>
@@ -116,11 +119,15 @@ bool renderOnce(CountingEngine& engine) {
   return true;
 }
 
+// Cold: the browser starts with the renderer and the request comes at once,
+// so its whole start-up is on the request's path.
 void BM_RequestToReplyCold(benchmark::State& state) {
   setting();
   for (auto _ : state) {
-    auto engine = std::make_shared<CountingEngine>(setting().engine());
+    auto chromium = setting().engine();
+    auto engine = std::make_shared<CountingEngine>(chromium);
     WebPageSnapshot::setEngine(engine);
+    chromium->start();
     if (!renderOnce(*engine)) state.SkipWithError("no reply");
     state.PauseTiming();
     WebPageSnapshot::shutDownAll();
@@ -129,6 +136,30 @@ void BM_RequestToReplyCold(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RequestToReplyCold)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// Cold as the application asks: its request comes 2.0 s after it launched
+// the renderer (untimed here, in real time).
+void BM_RequestToReplyColdAfterLaunch(benchmark::State& state) {
+  setting();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto chromium = setting().engine();
+    auto engine = std::make_shared<CountingEngine>(chromium);
+    WebPageSnapshot::setEngine(engine);
+    chromium->start();
+    pumpUntil([] { return false; }, 2.0);
+    state.ResumeTiming();
+    if (!renderOnce(*engine)) state.SkipWithError("no reply");
+    state.PauseTiming();
+    WebPageSnapshot::shutDownAll();
+    engine.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_RequestToReplyColdAfterLaunch)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->UseRealTime();
 
 void BM_RequestToReplyWarm(benchmark::State& state) {
   setting();
@@ -142,10 +173,30 @@ void BM_RequestToReplyWarm(benchmark::State& state) {
 }
 BENCHMARK(BM_RequestToReplyWarm)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
-// Resident kilobytes of a process and all its descendants.
-long residentKilobytesOfTree(int root) {
+// Kilobytes of one field ("Pss:", "Rss:") of a process's memory summary; 0
+// when it cannot be read.
+long kilobytesOf(int pid, const std::string& field) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line)) {
+    if (line.rfind(field, 0) != 0) continue;
+    return std::atol(line.c_str() + field.size());
+  }
+  return 0;
+}
+
+// Memory of a process and all its descendants: proportional set size (each
+// shared page divided among the processes sharing it, so counted once in
+// the sum) and, for comparison, resident set size (shared pages counted in
+// every process).
+struct TreeMemory {
+  long pssKilobytes = 0;
+  long rssKilobytes = 0;
+  int processes = 0;
+};
+
+TreeMemory memoryOfTree(int root) {
   std::map<int, int> parents;
-  std::map<int, long> resident;
   DIR* proc = opendir("/proc");
   while (dirent* entry = proc ? readdir(proc) : nullptr) {
     const int pid = std::atoi(entry->d_name);
@@ -153,30 +204,29 @@ long residentKilobytesOfTree(int root) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     std::string line;
     while (std::getline(status, line)) {
-      std::istringstream words(line);
-      std::string key;
-      long value = 0;
-      words >> key >> value;
-      if (key == "PPid:") parents[pid] = static_cast<int>(value);
-      if (key == "VmRSS:") resident[pid] = value;
-    }
-  }
-  if (proc) closedir(proc);
-  long total = 0;
-  for (const auto& [pid, kb] : resident) {
-    for (int p = pid; p > 1; p = parents.count(p) ? parents[p] : 0) {
-      if (p == root) {
-        total += kb;
+      if (line.rfind("PPid:", 0) == 0) {
+        parents[pid] = std::atoi(line.c_str() + 5);
         break;
       }
     }
   }
-  return total;
+  if (proc) closedir(proc);
+  TreeMemory memory;
+  for (const auto& [pid, parent] : parents) {
+    for (int p = pid; p > 1; p = parents.count(p) ? parents[p] : 0) {
+      if (p != root) continue;
+      memory.pssKilobytes += kilobytesOf(pid, "Pss:");
+      memory.rssKilobytes += kilobytesOf(pid, "Rss:");
+      ++memory.processes;
+      break;
+    }
+  }
+  return memory;
 }
 
 void BM_FourPagesInFlightResident(benchmark::State& state) {
   setting();
-  long peak = 0;
+  TreeMemory peak;
   for (auto _ : state) {
     auto chromium = setting().engine();
     auto engine = std::make_shared<CountingEngine>(chromium);
@@ -191,12 +241,15 @@ void BM_FourPagesInFlightResident(benchmark::State& state) {
     }
     if (!pumpUntil([&] { return engine->finishes >= 4; }))
       state.SkipWithError("pages did not load");
-    peak = std::max(peak, residentKilobytesOfTree(chromium->browserProcess()));
+    const TreeMemory memory = memoryOfTree(chromium->browserProcess());
+    if (memory.pssKilobytes > peak.pssKilobytes) peak = memory;
     platform::RunLoop::main().advanceBy(WebPageSnapshot::kCaptureDelayAfterFinish);
     pumpUntil([&] { return replies >= 4; });
     WebPageSnapshot::shutDownAll();
   }
-  state.counters["resident_MB"] = static_cast<double>(peak) / 1024.0;
+  state.counters["pss_MB"] = static_cast<double>(peak.pssKilobytes) / 1024.0;
+  state.counters["rss_summed_MB"] = static_cast<double>(peak.rssKilobytes) / 1024.0;
+  state.counters["processes"] = peak.processes;
 }
 BENCHMARK(BM_FourPagesInFlightResident)
     ->Unit(benchmark::kMillisecond)
@@ -219,6 +272,13 @@ void BM_OneReplyWith256Pending(benchmark::State& state) {
       {std::string(LumoscribeRequestURLStringKey), platform::PlistValue("http://bench.test/")},
       {std::string(LumoscribeRequestWidthKey), platform::PlistValue("128.000000")},
       {std::string(LumoscribeRequestHeightKey), platform::PlistValue("128.000000")}};
+  // A full view's capture, made once: the engine's drawing is not the
+  // renderer's cost.
+  auto capture = platform::Image::make({1024, 1024});
+  capture->draw([&](platform::GraphicsContext& gc) {
+    gc.setColor(platform::Color{0.2, 0.4, 0.8, 1});
+    gc.fillRect(platform::Rect(0, 0, 1024, 1024));
+  });
   for (auto _ : state) {
     state.PauseTiming();
     while (delegate->numberOfSnapshotsInProcess() < 4 + 256)
@@ -226,6 +286,7 @@ void BM_OneReplyWith256Pending(benchmark::State& state) {
     // The oldest open page, so none lives long enough for its watchdog.
     for (auto& page : engine->pages) {
       if (!page->closed) {
+        page->capturedImage = capture;
         page->finish();
         break;
       }

@@ -16,7 +16,10 @@ AppDelegate::~AppDelegate() {
 }
 
 void AppDelegate::updateStatus(const std::string& line) {
-  statusText_ = platform::format("%@\r%@", statusText_, line);
+  // Appended in place: the log only grows, and copying it for each line
+  // made every line cost as much as the whole log.
+  statusText_ += '\r';
+  statusText_ += line;
   if (ports_.echo) ports_.echo(line);
 }
 

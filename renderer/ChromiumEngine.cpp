@@ -49,7 +49,7 @@ class ChromiumPage;
 
 std::string installedChromiumHeadlessShell() {
   for (const char* path :
-       {"/usr/bin/chromium-headless-shell", "/usr/lib/chromium/chromium-headless-shell"}) {
+       {"/usr/lib/chromium/chromium-headless-shell", "/usr/bin/chromium-headless-shell"}) {
     if (access(path, X_OK) == 0) return path;
   }
   return {};
@@ -104,10 +104,13 @@ struct ChromiumEngine::Browser : std::enable_shared_from_this<ChromiumEngine::Br
   std::map<long long, Reply> pending;
   std::map<std::string, std::weak_ptr<ChromiumPage>> sessions;
   std::vector<std::weak_ptr<ChromiumPage>> pages;
+  // A page made ahead of the next request.
+  std::shared_ptr<ChromiumPage> spare;
   std::map<std::string, std::string> hostMap;
   bool onlyMappedHosts = false;
 
   bool start(const ChromiumOptions& options);
+  std::shared_ptr<ChromiumPage> newPage();
 
   void send(const std::string& method, json params, const std::string& sessionId, Reply reply);
   void handle(const std::string& text);
@@ -118,10 +121,12 @@ struct ChromiumEngine::Browser : std::enable_shared_from_this<ChromiumEngine::Br
 
 class ChromiumPage : public EnginePage, public std::enable_shared_from_this<ChromiumPage> {
  public:
-  ChromiumPage(std::shared_ptr<ChromiumEngine::Browser> browser, std::string url, PageEvents events)
-      : browser_(std::move(browser)), url_(std::move(url)), events_(std::move(events)) {}
+  explicit ChromiumPage(std::shared_ptr<ChromiumEngine::Browser> browser)
+      : browser_(std::move(browser)) {}
 
-  void begin() {
+  // Makes the page's context and tab, ready to load: done ahead of a
+  // request, this is off its path.
+  void prepare() {
     auto weak = weak_from_this();
     call("Target.createBrowserContext", {{"disposeOnDetach", true}}, "", [weak](const json& r) {
       auto self = weak.lock();
@@ -135,6 +140,16 @@ class ChromiumPage : public EnginePage, public std::enable_shared_from_this<Chro
                  });
     });
   }
+
+  // Loads `url` once the page is ready; a page loads one address only.
+  void load(std::string url, PageEvents events) {
+    url_ = std::move(url);
+    events_ = std::move(events);
+    loadRequested_ = true;
+    if (ready_) navigate();
+  }
+
+  bool isUnused() const { return !loadRequested_ && !closed_; }
 
   void contentSize(std::function<void(std::optional<platform::Size>)> reply) override {
     if (closed_ || session_.empty()) return reply(std::nullopt);
@@ -158,9 +173,14 @@ class ChromiumPage : public EnginePage, public std::enable_shared_from_this<Chro
                  {"height", region.height()},
                  {"scale", scale}};
     auto weak = weak_from_this();
+    // Beyond the view the browser resizes the page to draw it, and back.
+    const bool beyondView = region.maxX() > kEngineViewSide || region.maxY() > kEngineViewSide;
     browser_->send("Page.captureScreenshot",
-                   {{"format", "png"}, {"clip", clip}, {"captureBeyondViewport", true}}, session_,
-                   [weak, reply](const DevToolsMessage& m) {
+                   {{"format", "png"},
+                    {"optimizeForSpeed", true},
+                    {"clip", clip},
+                    {"captureBeyondViewport", beyondView}},
+                   session_, [weak, reply](const DevToolsMessage& m) {
                      auto self = weak.lock();
                      if (!self || self->closed_) return;
                      std::shared_ptr<platform::Image> image;
@@ -292,16 +312,22 @@ class ChromiumPage : public EnginePage, public std::enable_shared_from_this<Chro
          session_, [weak](const json&) {
            auto self = weak.lock();
            if (!self || self->closed_) return;
-           self->navigating_ = true;
-           self->call("Page.navigate", {{"url", self->url_}}, self->session_,
-                      [weak](const json& r) {
-                        auto self = weak.lock();
-                        if (!self) return;
-                        self->frame_ = r.value("frameId", "");
-                        // Failed before it committed: the watchdog answers.
-                        if (r.contains("errorText")) self->unreachable_ = true;
-                      });
+           self->ready_ = true;
+           if (self->loadRequested_) self->navigate();
          });
+  }
+
+  void navigate() {
+    if (closed_ || navigating_) return;
+    navigating_ = true;
+    auto weak = weak_from_this();
+    call("Page.navigate", {{"url", url_}}, session_, [weak](const json& r) {
+      auto self = weak.lock();
+      if (!self) return;
+      self->frame_ = r.value("frameId", "");
+      // Failed before it committed: the watchdog answers.
+      if (r.contains("errorText")) self->unreachable_ = true;
+    });
   }
 
   void dispose() {
@@ -318,6 +344,8 @@ class ChromiumPage : public EnginePage, public std::enable_shared_from_this<Chro
   std::string context_;
   std::string session_;
   std::string frame_;
+  bool ready_ = false;
+  bool loadRequested_ = false;
   bool navigating_ = false;
   bool loaded_ = false;
   bool unreachable_ = false;
@@ -460,6 +488,8 @@ void ChromiumEngine::Browser::died() {
 
 void ChromiumEngine::Browser::stop() {
   alive = false;
+  // The spare holds the browser: dropping it ends the cycle.
+  spare.reset();
   if (writeFd >= 0) ::close(writeFd);
   writeFd = -1;
   if (pid > 0) {
@@ -504,22 +534,36 @@ int ChromiumEngine::browserProcess() const {
   return browser_ && browser_->alive ? browser_->pid : 0;
 }
 
-std::shared_ptr<EnginePage> ChromiumEngine::openPage(const std::string& url, PageEvents events) {
-  if (!browser_ || !browser_->alive) {
-    if (browser_) browser_->stop();
-    browser_ = std::make_shared<Browser>();
-    if (!browser_->start(options_)) {
-      browser_->stop();
-      browser_.reset();
-      return nullptr;
-    }
-  }
-  auto page = std::make_shared<ChromiumPage>(browser_, url, std::move(events));
-  auto& pages = browser_->pages;
+std::shared_ptr<ChromiumPage> ChromiumEngine::Browser::newPage() {
+  auto page = std::make_shared<ChromiumPage>(shared_from_this());
   pages.erase(std::remove_if(pages.begin(), pages.end(), [](auto& p) { return p.expired(); }),
               pages.end());
   pages.push_back(page);
-  page->begin();
+  page->prepare();
+  return page;
+}
+
+bool ChromiumEngine::start() {
+  if (browser_ && browser_->alive) return true;
+  if (browser_) browser_->stop();
+  browser_ = std::make_shared<Browser>();
+  if (!browser_->start(options_)) {
+    browser_->stop();
+    browser_.reset();
+    return false;
+  }
+  browser_->spare = browser_->newPage();
+  return true;
+}
+
+std::shared_ptr<EnginePage> ChromiumEngine::openPage(const std::string& url, PageEvents events) {
+  if (!start()) return nullptr;
+  auto page = std::move(browser_->spare);
+  browser_->spare.reset();
+  if (!page || !page->isUnused()) page = browser_->newPage();
+  page->load(url, std::move(events));
+  // Each page has a context of its own: the next one is made now.
+  browser_->spare = browser_->newPage();
   return page;
 }
 

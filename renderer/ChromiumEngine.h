@@ -1,8 +1,9 @@
 #pragma once
 // The page engine on chromium-headless-shell, driven over the DevTools pipe
-// (no port): one browser per renderer, started with the first page and again
-// after it died; each page in a fresh in-memory browser context, disposed of
-// when the page closes. The browser's profile is a new 0700 folder in the
+// (no port): one browser per renderer, started by `start` or the first page
+// and again after it died; each page in a fresh in-memory browser context,
+// disposed of when the page closes. One such context and its tab are made
+// ahead of the next page, which only loads in it. The browser's profile is a new 0700 folder in the
 // private runtime folder, removed when the browser ends.
 #include <map>
 #include <memory>
@@ -31,6 +32,9 @@ class ChromiumEngine : public PageEngine {
   ChromiumEngine(const ChromiumEngine&) = delete;
   ChromiumEngine& operator=(const ChromiumEngine&) = delete;
 
+  // Starts the browser (and the next page's context) unless it runs; false
+  // when it cannot be started.
+  bool start();
   std::shared_ptr<EnginePage> openPage(const std::string& url, PageEvents events) override;
 
   // The browser's process id while it runs, else 0.

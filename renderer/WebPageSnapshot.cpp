@@ -38,6 +38,18 @@ bool isUsableDocumentSize(platform::Size size) {
 
 }  // namespace
 
+std::shared_ptr<platform::Image> reducedTowards(std::shared_ptr<platform::Image> image,
+                                                platform::Size size) {
+  // One smooth scale by a large factor costs ten times these halvings, which
+  // average the same pixels.
+  while (image->pixelsWide() / 2 >= size.width && image->pixelsHigh() / 2 >= size.height &&
+         image->pixelsWide() >= 2 && image->pixelsHigh() >= 2) {
+    image = image->scaledToSize(
+        {std::floor(image->pixelsWide() / 2.0), std::floor(image->pixelsHigh() / 2.0)});
+  }
+  return image;
+}
+
 void WebPageSnapshot::setEngine(std::shared_ptr<PageEngine> engine) {
   shared().engine = std::move(engine);
 }
@@ -203,8 +215,8 @@ void WebPageSnapshot::captureWithContentSize(std::optional<platform::Size> docum
       return;
     }
     auto image = platform::Image::make(layout.imageSize);
-    image->draw(
-        [&](platform::GraphicsContext& gc) { gc.drawImage(*captured, layout.contentRect); });
+    const auto source = reducedTowards(captured, layout.contentRect.size);
+    image->draw([&](platform::GraphicsContext& gc) { gc.drawImage(*source, layout.contentRect); });
     self->deliverAndFinish(image, kSuccessMessage);
   });
 }

@@ -21,6 +21,11 @@ class Image;
 
 namespace lumoscribe {
 
+// The image halved while it stays at least `size` (pixels) both ways: drawn
+// into `size` after, it looks as drawn directly, for a fraction of the work.
+std::shared_ptr<platform::Image> reducedTowards(std::shared_ptr<platform::Image> image,
+                                                platform::Size size);
+
 class WebPageSnapshot : public std::enable_shared_from_this<WebPageSnapshot> {
  public:
   using CompletionBlock = std::function<void(std::shared_ptr<platform::Image> image,

@@ -58,6 +58,9 @@ int main(int argc, char** argv) {
   ports.echo = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
 
   auto engine = std::make_shared<ChromiumEngine>(options);
+  // The client posts its request 2 s after launching us: the browser starts
+  // meanwhile. Failing here, it is tried again at the first request.
+  engine->start();
   auto delegate = std::make_shared<AppDelegate>(ports);
   WebPageSnapshot::setEngine(engine);
   std::weak_ptr<AppDelegate> weak = delegate;

@@ -22,6 +22,9 @@ class FakePageEngine : public PageEngine {
     std::optional<platform::Size> document = platform::Size{1024, 3000};
     platform::Color color{0, 1, 0, 1};
     bool captureFails = false;
+    // Given as the capture when set, for benchmarks that time only the
+    // renderer's own work.
+    std::shared_ptr<platform::Image> capturedImage;
     bool closed = false;
     std::vector<platform::Rect> captures;
 
@@ -33,6 +36,7 @@ class FakePageEngine : public PageEngine {
       if (closed) return;
       captures.push_back(region);
       if (captureFails) return reply(nullptr);
+      if (capturedImage) return reply(capturedImage);
       const double scale =
           std::min(1.0, kMaximumCaptureSide / std::max(region.width(), region.height()));
       auto image = platform::Image::make({region.width() * scale, region.height() * scale});

@@ -2,12 +2,16 @@
 // The engine answers in real time, so these waits are bounded in real time;
 // the snapshots' own delays still run on the manual clock.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "platform/DistributedNotificationCenter.h"
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/SimSiteServer.h"
@@ -110,7 +114,8 @@ class ChromiumEngineTest : public QuorvantTest {
           result->image = std::move(image);
           result->message = message;
         });
-    EXPECT_TRUE(pumpUntil([&] { return engine->finishes + engine->failures > 0; }));
+    const int before = engine->finishes + engine->failures;
+    EXPECT_TRUE(pumpUntil([&] { return engine->finishes + engine->failures > before; }));
     advance(5);
     EXPECT_TRUE(pumpUntil([&] { return result->done; }));
     return *result;
@@ -197,6 +202,74 @@ TEST_F(ChromiumEngineTest, ADownloadWritesNothingAndTimesOut) {
     EXPECT_NE(entry.path().filename(), "file.bin") << entry.path();
     EXPECT_EQ(entry.path().string().find(".crdownload"), std::string::npos) << entry.path();
   }
+}
+
+// Pages are made ahead of their requests; still none sees another's storage.
+TEST_F(ChromiumEngineTest, EveryPageHasAFreshContext) {
+  writeFile("sites/green/store.html",
+            "<html><body style='margin:0'><script>"
+            "var seen = localStorage.getItem('k') !== null || document.cookie.indexOf('k=') >= 0;"
+            "localStorage.setItem('k', '1'); document.cookie = 'k=1; max-age=3600';"
+            "document.body.style.background = seen ? '#ff0000' : '#00ff00';"
+            "</script><div style='width:1024px;height:3000px'></div></body></html>");
+  for (int i = 0; i < 3; ++i) {
+    const auto result = snapshotOf("http://green.test/store.html");
+    ASSERT_TRUE(result.image) << i;
+    const auto color = result.image->colorAt({64, 64});
+    EXPECT_NEAR(color.green, 1, 0.02) << i;
+    EXPECT_NEAR(color.red, 0, 0.02) << i;
+  }
+}
+
+TEST_F(ChromiumEngineTest, StartRunsTheBrowserItselfAndItsEndRemovesTheProfile) {
+  EXPECT_EQ(chromium->browserProcess(), 0);
+  ASSERT_TRUE(chromium->start());
+  const int pid = chromium->browserProcess();
+  ASSERT_GT(pid, 0);
+  // The process stopped at the end is the browser, not a shell before it.
+  std::error_code error;
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).filename(),
+            "chromium-headless-shell");
+  const auto runtime = platform::privateRuntimeDirectory();
+  ASSERT_TRUE(runtime);
+  auto profiles = [&] {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(*runtime)) {
+      if (entry.path().filename().string().rfind("lumoscribe-profile-", 0) == 0)
+        found.push_back(entry.path());
+    }
+    return found;
+  };
+  const auto before = profiles();
+  ASSERT_EQ(before.size(), 1u);
+  struct stat info {};
+  ASSERT_EQ(stat(before[0].c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  EXPECT_EQ(snapshotOf("http://green.test/").message, "success");
+  EXPECT_EQ(chromium->browserProcess(), pid);
+
+  WebPageSnapshot::shutDownAll();
+  engine.reset();
+  chromium.reset();
+  EXPECT_TRUE(profiles().empty());
+  EXPECT_EQ(kill(pid, 0), -1);
+}
+
+// The part of the document right of the view is in the image too.
+TEST_F(ChromiumEngineTest, AWideDocumentIsCapturedBeyondTheView) {
+  writeFile("sites/green/wide.html",
+            "<html><body style='margin:0;background:#00ff00'>"
+            "<div style='width:1280px;height:3000px;background:linear-gradient(to right, "
+            "#00ff00 0, #00ff00 1024px, #0000ff 1024px)'></div></body></html>");
+  const auto result = snapshotOf("http://green.test/wide.html");
+  ASSERT_TRUE(result.image);
+  EXPECT_EQ(result.image->pixelsWide(), 128);
+  EXPECT_EQ(result.image->pixelsHigh(), 128);
+  EXPECT_NEAR(result.image->colorAt({50, 64}).green, 1, 0.02);
+  const auto right = result.image->colorAt({118, 64});
+  EXPECT_NEAR(right.blue, 1, 0.02);
+  EXPECT_NEAR(right.green, 0, 0.02);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/GraphicsContext.h"
 #include "platform/Image.h"
 #include "platform/ImageReader.h"
 #include "renderer/AppDelegate.h"
@@ -373,3 +374,41 @@ TEST(RendererIntake, IntValueReadsTheLeadingInteger) {
 }
 
 }  // namespace
+
+// Large captures are halved before the last scale, never below the size drawn.
+TEST(RendererReduction, HalvesWhileTwiceTheDrawnSize) {
+  struct Case {
+    platform::Size capture, drawn, reduced;
+  };
+  for (const Case& c :
+       {Case{{1024, 1024}, {116, 116}, {128, 128}}, Case{{1280, 900}, {120, 82}, {160, 112}},
+        Case{{1024, 600}, {122, 69}, {128, 75}}, Case{{232, 232}, {116, 116}, {116, 116}},
+        Case{{231, 232}, {116, 116}, {231, 232}}, Case{{200, 200}, {116, 116}, {200, 200}},
+        Case{{1024, 1}, {116, 1}, {1024, 1}}}) {
+    const auto reduced = reducedTowards(platform::Image::make(c.capture), c.drawn);
+    EXPECT_EQ(reduced->pixelsWide(), c.reduced.width) << c.capture.width << "x" << c.capture.height;
+    EXPECT_EQ(reduced->pixelsHigh(), c.reduced.height)
+        << c.capture.width << "x" << c.capture.height;
+  }
+}
+
+// One-pixel stripes average to grey: the halvings are smooth, not sampled.
+TEST(RendererReduction, FineDetailAveragesToGrey) {
+  auto capture = platform::Image::make({1024, 1024});
+  capture->draw([](platform::GraphicsContext& gc) {
+    gc.setColor(platform::Color{1, 1, 1, 1});
+    gc.fillRect(platform::Rect(0, 0, 1024, 1024));
+    gc.setColor(platform::Color{0, 0, 0, 1});
+    for (int x = 0; x < 1024; x += 2) gc.fillRect(platform::Rect(x, 0, 1, 512));
+  });
+  const platform::Rect content(6, 6, 116, 116);
+  auto image = platform::Image::make({128, 128});
+  const auto source = reducedTowards(capture, content.size);
+  image->draw([&](platform::GraphicsContext& gc) { gc.drawImage(*source, content); });
+  for (double x : {10.0, 64.0, 117.0}) {
+    EXPECT_NEAR(image->colorAt({x, 30}).red, 0.5, 0.02) << x;
+    EXPECT_NEAR(image->colorAt({x, 100}).red, 1, 0.01) << x;
+    EXPECT_NEAR(image->colorAt({x, 64}).alpha, 1, 0.01) << x;
+  }
+  EXPECT_EQ(image->colorAt({5.5, 64}).alpha, 0);
+}

@@ -18,7 +18,6 @@
 
 class Timer;
 namespace platform {
-class Screen;
 class Window;
 }  // namespace platform
 
@@ -71,11 +70,6 @@ class ScreenShotItem : public CustomItem {
   // The numbers a new item draws its first picture by; empty: the system's.
   using RandomSource = std::function<std::uint32_t()>;
   static void setRandomSource(RandomSource source);
-  // The desktop picture file of a screen, for covering the desktop icons;
-  // none for a screen without one.
-  using DesktopPictureSource =
-      std::function<std::optional<std::string>(const platform::Screen& screen)>;
-  static void setDesktopPictureSource(DesktopPictureSource source);
 
   static std::shared_ptr<ScreenShotItem> itemWithFrame(platform::Rect frame);
   static std::shared_ptr<ScreenShotItem> itemWithFrame(platform::Rect frame,

@@ -155,6 +155,7 @@ TEST_F(MenuCommandsTest, ExpectMenuImageReadsAnEntrysPictureSize) {
   } cases[] = {
       {"expect menu \"Options\" #4 image 256 180", true},
       {"expect menu \"Options\" #4 image 180 256", false},
+      {"expect menu \"Options\" #4 image 256 200", false},
       {"expect menu \"Options\" \"Mixed\" image 256 180", false},
       {"expect menu \"Options\" #5 image 256 180", false},
       {"expect menu \"Nope\" #1 image 256 180", false},
@@ -169,7 +170,7 @@ TEST_F(MenuCommandsTest, ExpectMenuImageReadsAnEntrysPictureSize) {
   for (std::size_t i = 0; i < seen.size(); ++i)
     EXPECT_EQ(seen[i].held, cases[i].held) << cases[i].line << "\n  found: " << seen[i].found;
   EXPECT_EQ(seen[1].found, "menu \"Options\" \"#4\" image 256 180");
-  EXPECT_EQ(seen[2].found, "menu \"Options\" \"Mixed\" shows no image");
+  EXPECT_EQ(seen[3].found, "menu \"Options\" \"Mixed\" shows no image");
   // Sizes are whole numbers.
   EXPECT_FALSE(driver::parseDesktopScript("expect menu \"Options\" #4 image 256 wide", "t").ok());
 }

@@ -158,6 +158,11 @@ class ScreenShotItem : public CustomItem {
 
   // --- menus
   std::shared_ptr<platform::Menu> menuForScreenShotAtPath(const std::string& path);
+  // Adds finished thumbnails (a shot's path and its picture, in order) to the
+  // Screen Shots submenu in one change, each with its shot's menu. Main thread.
+  using ScreenShotThumbnail = std::pair<std::string, std::shared_ptr<platform::Image>>;
+  void addScreenShotThumbnails(const std::shared_ptr<platform::Menu>& submenu,
+                               const std::vector<ScreenShotThumbnail>& thumbnails);
   // False when the shot could not be read or written; the notice says which.
   bool copyScreenShotAtPathToClipboard(const std::string& path);
 
@@ -182,6 +187,11 @@ class ScreenShotItem : public CustomItem {
   using EntryAction =
       std::function<void(ScreenShotItem& item, const std::shared_ptr<platform::MenuItem>& sender)>;
   std::shared_ptr<platform::MenuItem> menuEntry(const std::string& title, EntryAction action);
+  // A shot's own menu; `offerDropbox` adds the move to the Dropbox folder.
+  std::shared_ptr<platform::Menu> menuForScreenShotAtPath(const std::string& path,
+                                                          const std::string& viewerName,
+                                                          bool offerDropbox);
+  bool dropboxOfferedForFolder(const std::string& folder) const;
   std::shared_ptr<platform::MenuItem> menuEntry(
       const std::string& title,
       void (ScreenShotItem::*action)(const std::shared_ptr<platform::MenuItem>&));

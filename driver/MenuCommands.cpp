@@ -2,6 +2,7 @@
 // at what the open menu and its submenus show.
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "TabRow/GridView.h"
 #include "driver/CommandTable.h"
@@ -243,8 +244,55 @@ ExpectOutcome expectMenuEntries(const ScriptCommand& c, std::size_t keyword) {
   return o;
 }
 
+// `... image W H` at the end of a menu path: the entry's picture in whole
+// points. Quoting is not kept, as for the state words.
+struct ImageSuffix {
+  long width = 0;
+  long height = 0;
+};
+
+bool hasImageSuffix(const ScriptCommand& c) {
+  const auto n = c.words.size();
+  return n >= 6 && c.words[n - 3] == "image";
+}
+
+std::optional<ImageSuffix> imageSuffixOf(const ScriptCommand& c) {
+  if (!hasImageSuffix(c)) return std::nullopt;
+  const auto n = c.words.size();
+  auto width = wholeNumber(c.words[n - 2], 0);
+  auto height = wholeNumber(c.words[n - 1], 0);
+  if (!width || !height) return std::nullopt;
+  return ImageSuffix{static_cast<long>(*width), static_cast<long>(*height)};
+}
+
+ExpectOutcome expectMenuImage(const ScriptCommand& c, const ImageSuffix& wanted) {
+  const std::vector<std::string> titles(c.words.begin() + 2, c.words.end() - 3);
+  ExpectOutcome o;
+  o.expected = pathText(titles, titles.size()) + " image " + std::to_string(wanted.width) + " " +
+               std::to_string(wanted.height);
+  const std::vector<std::string> leading(titles.begin(), titles.end() - 1);
+  auto menu = menuAtPath(c, leading, o);
+  if (!menu) return o;
+  auto item = MenuWords(c).entry(*menu, 2 + leading.size());
+  if (!item) {
+    o.found = pathText(leading, leading.size()) + " holds " + titlesOf(*menu);
+    return o;
+  }
+  const auto size = item->imageSize();
+  if (!size) {
+    o.found = pathText(titles, titles.size()) + " shows no image";
+    return o;
+  }
+  const long width = std::lround(size->width), height = std::lround(size->height);
+  o.found = pathText(titles, titles.size()) + " image " + std::to_string(width) + " " +
+            std::to_string(height);
+  o.held = width == wanted.width && height == wanted.height;
+  return o;
+}
+
 ExpectOutcome expectMenu(const ScriptCommand& c) {
   if (auto keyword = entriesKeywordOf(c)) return expectMenuEntries(c, keyword);
+  if (auto image = imageSuffixOf(c)) return expectMenuImage(c, *image);
   if (auto grid = gridSuffixOf(c, 2, "cells", 0)) return expectMenuGrid(c, *grid);
   const MenuPath path = menuPathOf(c, 2);
   ExpectOutcome o;
@@ -434,16 +482,18 @@ void addMenuExpectations(CommandTable& table) {
   table.add(ExpectEntry{
       "menu",
       "\"TITLE\"... [checked|unchecked|disabled|absent] | [\"TITLE\"...] grid N cells COUNT | "
-      "[\"TITLE\"...] entries \"ENTRY\"...",
+      "[\"TITLE\"...] entries \"ENTRY\"... | \"TITLE\"... image W H",
       "the open menu (through the entries' submenus) shows that entry, in that state; or its "
       "N-th entry showing a grid shows COUNT cells; or it holds exactly these entries in order "
-      "(\"-\" a separator)",
+      "(\"-\" a separator); or that entry's picture is W x H points",
       [](const ScriptCommand& c) {
         // A lone state word would be a state without an entry.
         if (c.words.size() < 3 || (c.words.size() == 3 && isStateWord(c.words[2])))
           return usageOf(c);
         if (hasGridSuffix(c, 2, "cells") && !gridSuffixOf(c, 2, "cells", 0))
           return usageOf(c) + " (N a number from 1, COUNT from 0)";
+        if (hasImageSuffix(c) && !imageSuffixOf(c))
+          return usageOf(c) + " (W and H whole numbers of points)";
         return std::string();
       },
       [](Driver&, const ScriptCommand& c) { return expectMenu(c); }});

@@ -6,6 +6,8 @@
 #include "AppDelegate/AppDelegate.h"
 #include "HostView/HostView.h"
 #include "Item/Item.h"
+#include "ItemChooserWindowController/ItemChooserWindowController.h"
+#include "Quorvant/Quorvant.h"
 #include "TabRow/ProviderSelector.h"
 #include "TabRow/TabRow.h"
 #include "driver/CommandTable.h"
@@ -64,8 +66,41 @@ std::shared_ptr<platform::Window> frontNotice() {
   return nullptr;
 }
 
+// The middle of a view in script coordinates, as a whole script point.
+platform::Point middleOfView(const platform::View& view, const platform::Window& window) {
+  const platform::Rect b = view.bounds();
+  const platform::Point middle = window.convertPointToScreen(
+      view.convertPointToWindow({b.minX() + b.width() / 2, b.minY() + b.height() / 2}));
+  const platform::Point top = platform::sim::SimScreens::shared().topLeftPointFromGlobal(middle);
+  return globalFromScript(std::floor(top.x), std::floor(top.y));
+}
+
+std::optional<platform::Point> chooserItemPoint(std::size_t m, std::string* lacking) {
+  auto chooser = quorvant ? quorvant->itemChooser() : nullptr;
+  if (!chooser || chooser->hasEnded()) {
+    *lacking = "no chooser is shown";
+    return std::nullopt;
+  }
+  const auto& items = chooser->items();
+  if (m > items.size()) {
+    *lacking = "the chooser has " + std::to_string(items.size()) + " items";
+    return std::nullopt;
+  }
+  auto window = chooser->window();
+  auto view = items[m - 1] ? items[m - 1]->view() : nullptr;
+  if (!window || !window->isVisible() || !view || view->window() != window ||
+      view->isHiddenOrHasHiddenAncestor()) {
+    *lacking = "the chooser does not show it";
+    return std::nullopt;
+  }
+  return middleOfView(*view, *window);
+}
+
 std::size_t scriptPointLength(const std::vector<std::string>& w, std::size_t first) {
   if (first < w.size() && w[first] == "notice") return 1;
+  if (first + 2 < w.size() && w[first] == "chooser" && w[first + 1] == "item" &&
+      ordinal(w[first + 2]) > 0)
+    return 3;
   if (first + 1 < w.size() && w[first] != "row" && parseScriptNumber(w[first]) &&
       parseScriptNumber(w[first + 1]))
     return 2;
@@ -78,6 +113,7 @@ std::size_t scriptPointLength(const std::vector<std::string>& w, std::size_t fir
 std::string scriptPointHint(const std::vector<std::string>& w, std::size_t first) {
   if (first < w.size() && w[first] == "row")
     return " (row N title|gear|delete|add|handle or row N item M, counted from 1)";
+  if (first < w.size() && w[first] == "chooser") return " (chooser item M, counted from 1)";
   return " (numbers)";
 }
 
@@ -101,6 +137,12 @@ std::optional<platform::Point> resolveScriptPoint(Driver& driver, const std::vec
         {frame.minX() + frame.width() / 2, frame.minY() + frame.height() / 2});
     return globalFromScript(std::floor(top.x), std::floor(top.y));
   }
+  if (w[first] == "chooser") {
+    std::string lacking;
+    auto point = chooserItemPoint(ordinal(w[first + 2]), &lacking);
+    if (!point) return fail(lacking);
+    return point;
+  }
   auto host = driver.hasDelegate() ? driver.delegate().hostView() : nullptr;
   auto window = host ? host->window() : nullptr;
   if (!window || !window->isVisible() || !driver.delegate().contentViewIsVisible())
@@ -115,11 +157,7 @@ std::optional<platform::Point> resolveScriptPoint(Driver& driver, const std::vec
   // not placed in the panel or hidden is not there.
   if (!view || view->window() != window || view->isHiddenOrHasHiddenAncestor())
     return fail("the row shows no " + w[first + 2]);
-  const platform::Rect b = view->bounds();
-  const platform::Point middle = window->convertPointToScreen(
-      view->convertPointToWindow({b.minX() + b.width() / 2, b.minY() + b.height() / 2}));
-  const platform::Point top = platform::sim::SimScreens::shared().topLeftPointFromGlobal(middle);
-  return globalFromScript(std::floor(top.x), std::floor(top.y));
+  return middleOfView(*view, *window);
 }
 
 }  // namespace driver

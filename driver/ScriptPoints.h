@@ -6,6 +6,7 @@
 //                                        delete, add and move buttons
 //   row N item M                         the row's M-th item
 //   notice                               the notice or prompt shown in front
+//   chooser item M                       the M-th item of the item chooser shown
 // A row part stands for the script point at its middle as laid out now.
 #include <cstddef>
 #include <optional>
@@ -20,10 +21,10 @@ class Driver;
 
 // How the point forms read in usage lines.
 inline const char* const kScriptPointForms =
-    "X Y|row N title|gear|delete|add|handle|item M|notice";
+    "X Y|row N title|gear|delete|add|handle|item M|notice|chooser item M";
 
 // How many words the point starting at words[first] takes (2 for X Y, 3 or
-// 4 for a row part, 1 for the notice); 0 when no point form starts there.
+// 4 for a row part, 1 for the notice, 3 for a chooser item); 0 when no point form starts there.
 std::size_t scriptPointLength(const std::vector<std::string>& words, std::size_t first);
 
 // What to add to a usage message when no point form starts at words[first]:

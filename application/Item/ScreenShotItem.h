@@ -18,7 +18,6 @@
 
 class Timer;
 namespace platform {
-class Screen;
 class Window;
 }  // namespace platform
 
@@ -71,11 +70,6 @@ class ScreenShotItem : public CustomItem {
   // The numbers a new item draws its first picture by; empty: the system's.
   using RandomSource = std::function<std::uint32_t()>;
   static void setRandomSource(RandomSource source);
-  // The desktop picture file of a screen, for covering the desktop icons;
-  // none for a screen without one.
-  using DesktopPictureSource =
-      std::function<std::optional<std::string>(const platform::Screen& screen)>;
-  static void setDesktopPictureSource(DesktopPictureSource source);
 
   static std::shared_ptr<ScreenShotItem> itemWithFrame(platform::Rect frame);
   static std::shared_ptr<ScreenShotItem> itemWithFrame(platform::Rect frame,
@@ -164,6 +158,11 @@ class ScreenShotItem : public CustomItem {
 
   // --- menus
   std::shared_ptr<platform::Menu> menuForScreenShotAtPath(const std::string& path);
+  // Adds finished thumbnails (a shot's path and its picture, in order) to the
+  // Screen Shots submenu in one change, each with its shot's menu. Main thread.
+  using ScreenShotThumbnail = std::pair<std::string, std::shared_ptr<platform::Image>>;
+  void addScreenShotThumbnails(const std::shared_ptr<platform::Menu>& submenu,
+                               const std::vector<ScreenShotThumbnail>& thumbnails);
   // False when the shot could not be read or written; the notice says which.
   bool copyScreenShotAtPathToClipboard(const std::string& path);
 
@@ -188,6 +187,11 @@ class ScreenShotItem : public CustomItem {
   using EntryAction =
       std::function<void(ScreenShotItem& item, const std::shared_ptr<platform::MenuItem>& sender)>;
   std::shared_ptr<platform::MenuItem> menuEntry(const std::string& title, EntryAction action);
+  // A shot's own menu; `offerDropbox` adds the move to the Dropbox folder.
+  std::shared_ptr<platform::Menu> menuForScreenShotAtPath(const std::string& path,
+                                                          const std::string& viewerName,
+                                                          bool offerDropbox);
+  bool dropboxOfferedForFolder(const std::string& folder) const;
   std::shared_ptr<platform::MenuItem> menuEntry(
       const std::string& title,
       void (ScreenShotItem::*action)(const std::shared_ptr<platform::MenuItem>&));

@@ -25,6 +25,7 @@
 #include "platform/Screen.h"
 #include "platform/ScreenCapture.h"
 #include "platform/DesktopWindowLevels.h"
+#include "platform/Display.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
 
@@ -41,11 +42,6 @@ constexpr mode_t kWorkFolderMode = 0700;
 std::shared_ptr<Timer>& collector() {
   static std::shared_ptr<Timer> timer;
   return timer;
-}
-
-ScreenShotItem::DesktopPictureSource& desktopPictureSource() {
-  static ScreenShotItem::DesktopPictureSource source;
-  return source;
 }
 
 std::string extensionOf(const std::string& path) {
@@ -90,10 +86,6 @@ bool copyScreenShotFileToClipboard(const std::string& path) {
   auto cubby = Cubby::initWithType(screenShotPasteboardType(extensionOf(path)),
                                    platform::PlistData(bytes->begin(), bytes->end()));
   return cubby->copyToClipboard();
-}
-
-void ScreenShotItem::setDesktopPictureSource(DesktopPictureSource source) {
-  desktopPictureSource() = std::move(source);
 }
 
 std::string ScreenShotItem::screenShotsFolderPath() {
@@ -247,10 +239,10 @@ void ScreenShotItem::openDelayedScreenShotViewings() {
 
 void ScreenShotItem::hideDesktopIcons() {
   desktopCoverWindows_.clear();
-  auto& source = desktopPictureSource();
   for (const auto& screen : platform::Screen::screens()) {
-    if (!screen || !source) continue;
-    auto picturePath = source(*screen);
+    if (!screen) continue;
+    // A screen showing the desktop's own background has no picture to cover with.
+    auto picturePath = platform::desktopImagePathForScreen(*screen);
     if (!picturePath) continue;
     auto picture = platform::readImageFile(*picturePath);
     if (!picture) continue;

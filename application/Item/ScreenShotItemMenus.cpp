@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <mutex>
 
 #include "DropboxManager/DropboxManager.h"
 #include "ImageManager/ImageManager.h"
@@ -160,7 +161,14 @@ void ScreenShotItem::fillScreenShotsMenu(const MenuPtr& submenu, const std::stri
   auto cancelled = thumbnailsCancelled_;
   std::weak_ptr<ScreenShotItem> weakItem = weakSelf();
   std::weak_ptr<platform::Menu> weakMenu = submenu;
-  executeBlockInBackground([folder, names, cancelled, weakItem, weakMenu] {
+  // Finished thumbnails wait here for the main thread, which takes all that
+  // are ready in one turn: it only adds entries for pictures made already.
+  struct Ready {
+    std::mutex mutex;
+    std::vector<ScreenShotThumbnail> thumbnails;
+  };
+  auto ready = std::make_shared<Ready>();
+  executeBlockInBackground([folder, names, cancelled, weakItem, weakMenu, ready] {
     std::vector<std::pair<double, std::string>> dated;
     for (const auto& name : names) {
       const std::string path = platform::format("%@/%@", folder, name);
@@ -173,43 +181,82 @@ void ScreenShotItem::fillScreenShotsMenu(const MenuPtr& submenu, const std::stri
       if (*cancelled) return;
       auto thumbnail = thumbnailOfFile(it->second);
       if (!thumbnail) continue;
+      bool first = false;
+      {
+        std::lock_guard lock(ready->mutex);
+        first = ready->thumbnails.empty();
+        ready->thumbnails.emplace_back(it->second, std::move(thumbnail));
+      }
+      // One turn of the main thread takes what is waiting then.
+      if (!first) continue;
       executeBlockOnMainThread(
-          [path = it->second, thumbnail, weakItem, weakMenu, cancelled] {
+          [ready, weakItem, weakMenu, cancelled] {
+            std::vector<ScreenShotThumbnail> taken;
+            {
+              std::lock_guard lock(ready->mutex);
+              taken.swap(ready->thumbnails);
+            }
             auto item = weakItem.lock();
             auto menu = weakMenu.lock();
             if (!item || !menu || *cancelled) return;
-            auto entry = item->menuEntry("", &ScreenShotItem::copyScreenShotToClipboardSelected);
-            entry->setImage(thumbnail);
-            entry->setRepresentedObject(path);
-            entry->setSubmenu(item->menuForScreenShotAtPath(path));
-            entry->setTag(kScreenShotFolderContentsItemTag);
-            menu->addItem(entry);
+            item->addScreenShotThumbnails(menu, taken);
           },
           0);
     }
   });
 }
 
+void ScreenShotItem::addScreenShotThumbnails(const MenuPtr& submenu,
+                                             const std::vector<ScreenShotThumbnail>& thumbnails) {
+  if (!submenu || thumbnails.empty()) return;
+  // The same for every shot of the batch, asked once.
+  auto shownViewer = viewer();
+  const std::string viewerName = shownViewer ? shownViewer->name : std::string();
+  std::optional<bool> offerDropbox;
+  std::vector<MenuItemPtr> entries;
+  entries.reserve(thumbnails.size());
+  for (const auto& [path, thumbnail] : thumbnails) {
+    if (!offerDropbox) offerDropbox = dropboxOfferedForFolder(folderOf(path));
+    auto entry = menuEntry("", &ScreenShotItem::copyScreenShotToClipboardSelected);
+    entry->setImage(thumbnail);
+    entry->setRepresentedObject(path);
+    entry->setSubmenu(menuForScreenShotAtPath(path, viewerName, *offerDropbox));
+    entry->setTag(kScreenShotFolderContentsItemTag);
+    entries.push_back(std::move(entry));
+  }
+  submenu->addItems(entries);
+}
+
+bool ScreenShotItem::dropboxOfferedForFolder(const std::string& folder) const {
+  auto dropbox = quorvant ? quorvant->manager<DropboxManager>() : nullptr;
+  const bool offered = quorvant && quorvant->settings() &&
+                       quorvant->settings()->includeDropBoxConfigureMenuOptions();
+  return offered && dropbox && dropbox->dropboxFolderPath() &&
+         folder != *dropbox->dropboxFolderPath();
+}
+
 MenuPtr ScreenShotItem::menuForScreenShotAtPath(const std::string& path) {
+  auto shownViewer = viewer();
+  return menuForScreenShotAtPath(path, shownViewer ? shownViewer->name : std::string(),
+                                 dropboxOfferedForFolder(folderOf(path)));
+}
+
+MenuPtr ScreenShotItem::menuForScreenShotAtPath(const std::string& path,
+                                                const std::string& viewerName,
+                                                bool offerDropbox) {
   auto menu = platform::Menu::make("QuorvantSubMenu");
   auto add = [&](const std::string& title, void (ScreenShotItem::*action)(const MenuItemPtr&)) {
     auto entry = menuEntry(title, action);
     entry->setRepresentedObject(path);
     menu->addItem(entry);
   };
-  auto shownViewer = viewer();
   add("Copy to Clipboard...", &ScreenShotItem::copyScreenShotToClipboardSelected);
-  add(platform::format("Open in %@...", shownViewer ? shownViewer->name : std::string()),
-      &ScreenShotItem::openScreenShotSelected);
+  add(platform::format("Open in %@...", viewerName), &ScreenShotItem::openScreenShotSelected);
   add("Move to Desktop...", &ScreenShotItem::moveScreenShotToDesktopSelected);
   add("Move to Trash...", &ScreenShotItem::moveScreenShotToTrashSelected);
   add("Show in Finder...", &ScreenShotItem::showScreenShotInFinderSelected);
   add("Share via Email...", &ScreenShotItem::shareScreenShotViaEmailSelected);
-  auto dropbox = quorvant ? quorvant->manager<DropboxManager>() : nullptr;
-  const bool offered = quorvant && quorvant->settings() &&
-                       quorvant->settings()->includeDropBoxConfigureMenuOptions();
-  if (offered && dropbox && dropbox->dropboxFolderPath() &&
-      folderOf(path) != *dropbox->dropboxFolderPath()) {
+  if (offerDropbox) {
     menu->addItem(platform::MenuItem::separatorItem());
     add("Move to Dropbox", &ScreenShotItem::moveScreenShotToDropbox);
   }

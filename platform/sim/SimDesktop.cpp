@@ -264,6 +264,7 @@ struct Desktop {
   std::optional<CloudServiceDeclaration> cloudService;
   std::vector<PreferencePaneBundle> preferencePanes = defaultPreferencePanes();
   bool captureCompanion = true;
+  bool desktopIcons = false;
   bool renderer = true;
   std::map<std::string, SimSiteServer::Site> sites;  // folders relative to home
 };
@@ -470,7 +471,7 @@ class Reader {
                  "hotKeys", "systemShortcuts", "keyboardLayout", "applicationsFolder", "speech",
                  "volume", "favorites", "volumes", "clock", "date", "calendarAccess", "calendars",
                  "pasteboard", "recentDocuments", "cloudService", "preferencePanes",
-                 "captureCompanion", "renderer", "sites", "defaultBrowser"}))
+                 "captureCompanion", "desktopIcons", "renderer", "sites", "defaultBrowser"}))
       return false;
     if (root.contains("preferencePanes") && !readPreferencePanes(root["preferencePanes"], d))
       return false;
@@ -561,6 +562,9 @@ class Reader {
     if (root.contains("cloudService") && !readCloudService(root["cloudService"], d)) return false;
     if (root.contains("captureCompanion") &&
         !boolean(root["captureCompanion"], "captureCompanion", d.captureCompanion))
+      return false;
+    if (root.contains("desktopIcons") &&
+        !boolean(root["desktopIcons"], "desktopIcons", d.desktopIcons))
       return false;
     if (root.contains("renderer") && !boolean(root["renderer"], "renderer", d.renderer)) return false;
     if (root.contains("sites") && !readSites(root["sites"], d)) return false;
@@ -1575,6 +1579,8 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   }
   screens.setDisplays(displays);
   screens.setDock(d.dock.side, d.dock.side == DockSide::None ? 0 : d.dock.size, d.dock.screen);
+  screens.setDesktopIconsFolder(d.desktopIcons ? (fs::path(home) / "Desktop").string()
+                                               : std::string());
 
   if (d.osVersion) ws.setOperatingSystemVersionString(*d.osVersion);
   if (d.applicationsFolder) ws.setApplicationsFolderPath(*d.applicationsFolder);

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <cctype>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -182,6 +184,113 @@ bool drawDesktopPicture(cairo_t* cr, Rect r, const std::string& path) {
   cairo_paint(cr);
   cairo_restore(cr);
   return true;
+}
+
+// The desktop's icons: the folder's visible entries by name, in columns
+// from the top right of the screen below the menu bar, each a page or a
+// folder with its name under it.
+struct DesktopIcon {
+  std::string name;
+  bool folder = false;
+};
+
+std::vector<DesktopIcon> desktopIconsIn(const std::string& folder) {
+  std::vector<DesktopIcon> icons;
+  if (folder.empty()) return icons;
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  for (std::filesystem::directory_iterator end; !error && it != end; it.increment(error)) {
+    std::string name = it->path().filename().string();
+    if (name.empty() || name[0] == '.') continue;
+    // A link shows as itself, never as what it points to.
+    std::error_code kindError;
+    const bool folder = it->symlink_status(kindError).type() == std::filesystem::file_type::directory;
+    icons.push_back(DesktopIcon{std::move(name), folder});
+  }
+  std::sort(icons.begin(), icons.end(), [](const DesktopIcon& a, const DesktopIcon& b) {
+    return std::lexicographical_compare(
+        a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
+          return std::tolower(static_cast<unsigned char>(x)) <
+                 std::tolower(static_cast<unsigned char>(y));
+        });
+  });
+  return icons;
+}
+
+// The name shortened at the end, with an ellipsis, to fit `width`.
+std::string fittedName(const std::string& name, const Font& font, double width) {
+  if (measureText(name, font).width <= width) return name;
+  std::string text = name;
+  while (!text.empty()) {
+    // Whole UTF-8 characters only.
+    do text.pop_back();
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80);
+    if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0x80))
+      text.pop_back();  // a lead byte left without its continuation
+    if (measureText(text + "\u2026", font).width <= width) break;
+  }
+  return text + "\u2026";
+}
+
+void drawDesktopIcon(cairo_t* cr, const Rect& tile, const DesktopIcon& icon) {
+  constexpr double kSide = 56;
+  const double x = tile.midX() - kSide / 2, y = tile.minY() + 6;
+  cairo_save(cr);
+  cairo_new_path(cr);
+  if (icon.folder) {
+    // A tab on top, the body under it.
+    roundedRect(cr, Rect(x + 2, y + 8, kSide * 0.4, 10), 3);
+    cairo_set_source_rgb(cr, 0.36, 0.63, 0.88);
+    cairo_fill(cr);
+    roundedRect(cr, Rect(x, y + 13, kSide, kSide - 17), 4);
+    cairo_set_source_rgb(cr, 0.45, 0.72, 0.95);
+    cairo_fill(cr);
+  } else {
+    // A page with its top right corner folded.
+    const double w = kSide * 0.78, left = tile.midX() - w / 2, fold = 12;
+    cairo_move_to(cr, left, y);
+    cairo_line_to(cr, left + w - fold, y);
+    cairo_line_to(cr, left + w, y + fold);
+    cairo_line_to(cr, left + w, y + kSide);
+    cairo_line_to(cr, left, y + kSide);
+    cairo_close_path(cr);
+    cairo_set_source_rgb(cr, 0.98, 0.98, 0.98);
+    cairo_fill_preserve(cr);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0.25);
+    cairo_set_line_width(cr, 1);
+    cairo_stroke(cr);
+    cairo_move_to(cr, left + w - fold, y);
+    cairo_line_to(cr, left + w - fold, y + fold);
+    cairo_line_to(cr, left + w, y + fold);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+  const Font font = Font::systemFontOfSize(12);
+  const std::string shown = fittedName(icon.name, font, tile.width() - 8);
+  const Size size = measureText(shown, font);
+  const Rect label(tile.midX() - size.width / 2, y + kSide + 4, size.width + 1, size.height);
+  GraphicsContext context(cr, true);
+  // Light text with a dark edge reads on any picture.
+  context.drawText(shown, label.offsetBy(1, 1), font, Color{0, 0, 0, 0.6});
+  context.drawText(shown, label, font, Color{1, 1, 1, 1});
+}
+
+void drawDesktopIcons(cairo_t* cr, const Rect& screen, const std::string& folder) {
+  constexpr double kTileWidth = 96, kTileHeight = 92, kMargin = 10;
+  const auto icons = desktopIconsIn(folder);
+  const double top = screen.minY() + SimScreens::kMenuBarHeight + kMargin;
+  const int perColumn =
+      std::max(1, static_cast<int>((screen.height() - SimScreens::kMenuBarHeight - kMargin) /
+                                   kTileHeight));
+  for (std::size_t i = 0; i < icons.size(); ++i) {
+    const double column = static_cast<double>(i / perColumn);
+    const double x = screen.maxX() - kMargin - (column + 1) * kTileWidth;
+    // What does not fit on the screen is not shown.
+    if (x < screen.minX()) break;
+    const Rect tile(x, top + static_cast<double>(i % perColumn) * kTileHeight, kTileWidth,
+                    kTileHeight);
+    drawDesktopIcon(cr, tile, icons[i]);
+  }
 }
 
 // `opaque`: the window will cover its frame, so only the ring around it
@@ -602,9 +711,13 @@ std::shared_ptr<Image> SimWindowServer::renderScreen(const DesktopAppearance& ap
     const std::vector<std::string> pictures = screens.desktopPictures();
     for (size_t i = 0; i < frames.size(); ++i) {
       const Rect r = toPicture(area, frames[i]);
-      if (i < pictures.size() && drawDesktopPicture(cr, r, pictures[i])) continue;
-      drawDesktopBackground(cr, r, static_cast<int>(i));
+      if (!(i < pictures.size() && drawDesktopPicture(cr, r, pictures[i])))
+        drawDesktopBackground(cr, r, static_cast<int>(i));
     }
+    // On the desktop's picture, under every window.
+    const int iconScreen = screens.primaryScreenIndex();
+    if (iconScreen >= 0 && static_cast<std::size_t>(iconScreen) < frames.size())
+      drawDesktopIcons(cr, toPicture(area, frames[iconScreen]), screens.desktopIconsFolder());
     cairo_restore(cr);
     cairo_region_destroy(desktop);
   }

@@ -41,6 +41,7 @@ void SimScreens::resetLocked() {
   mouse_ = {720, 450};
   buttons_ = 0;
   callbacks_.clear();
+  desktopIconsFolder_.clear();
 }
 
 int SimScreens::primaryIndexLocked() const {
@@ -122,6 +123,16 @@ std::vector<std::string> SimScreens::desktopPictures() const {
   for (const auto& display : displays_)
     if (display.connected) out.push_back(display.desktopPicture);
   return out;
+}
+
+void SimScreens::setDesktopIconsFolder(const std::string& folder) {
+  std::lock_guard lock(mutex_);
+  desktopIconsFolder_ = folder;
+}
+
+std::string SimScreens::desktopIconsFolder() const {
+  std::lock_guard lock(mutex_);
+  return desktopIconsFolder_;
 }
 
 std::vector<Rect> SimScreens::screenFrames() const {

@@ -51,6 +51,10 @@ class SimScreens : public ScreenBackend {
   // The connected displays' frames and desktop pictures, in the system's order.
   std::vector<Rect> screenFrames() const;
   std::vector<std::string> desktopPictures() const;
+  // The folder whose entries the primary screen's desktop shows as icons
+  // (absolute); empty: no icons.
+  void setDesktopIconsFolder(const std::string& folder);
+  std::string desktopIconsFolder() const;
 
   // The user changes a display as the system's settings would; an error
   // text when it cannot be done (nothing then changes).
@@ -135,6 +139,7 @@ class SimScreens : public ScreenBackend {
   mutable std::mutex mutex_;
   std::vector<SimDisplay> displays_;
   std::vector<Rect> frames_;  // the connected displays'
+  std::string desktopIconsFolder_;
   std::map<long, std::vector<Change>> transactions_;
   long nextTransaction_ = 1;
   bool listFails_ = false;

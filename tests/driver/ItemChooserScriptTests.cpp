@@ -11,6 +11,8 @@
 #include "Item/Item.h"
 #include "ItemChooserWindowController/ItemChooserWindowController.h"
 #include "driver/Driver.h"
+#include "driver/ScriptPoints.h"
+#include "platform/KeyCodes.h"
 #include "platform/sim/SimScreens.h"
 
 namespace {
@@ -84,6 +86,32 @@ TEST_F(ItemChooserScriptTest, PointerLinesSelectAndClickInsideTheSession) {
   EXPECT_EQ(present("move " + at(250, 60) + "\nwait 0.5\nclick " + at(250, 60) + "\n", status),
             "Screen");
   EXPECT_EQ(status, 0) << err.str();
+}
+
+TEST_F(ItemChooserScriptTest, ChooserItemsStandForPoints) {
+  int status = -1;
+  EXPECT_EQ(present("move chooser item 3\nexpect chooser selected \"Screen\"\n"
+                    "move chooser item 2\nclick chooser item 2\n",
+                    status),
+            "Window");
+  EXPECT_EQ(status, 0) << err.str();
+}
+
+TEST_F(ItemChooserScriptTest, AChooserItemThatIsNotThereIsNamedWithWhatIsMissing) {
+  auto missing = [this](const char* words) {
+    std::string why;
+    const auto c = scriptLine(std::string("click ") + words);
+    EXPECT_FALSE(driver::resolveScriptPoint(*driver, c.words, 1, &why));
+    return why;
+  };
+  EXPECT_EQ(missing("chooser item 1"), "chooser item 1: no chooser is shown");
+  std::string inside;
+  play({[&] { inside = missing("chooser item 4"); }, [] { key(platform::kVK_Escape); }});
+  quorvant->presentItemChooserWithTitle("Capture", items, platform::Size{96, 96},
+                                        [](const std::shared_ptr<Item>&) {});
+  EXPECT_EQ(inside, "chooser item 4: the chooser has 3 items");
+  // Not a point at all without a number from 1.
+  EXPECT_FALSE(driver::parseDesktopScript("click chooser item 0", "t").ok());
 }
 
 TEST_F(ItemChooserScriptTest, EscapeCancels) {

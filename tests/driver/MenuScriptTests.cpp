@@ -11,6 +11,7 @@
 #include "driver/CommandTable.h"
 #include "driver/DesktopScript.h"
 #include "driver/Driver.h"
+#include "platform/Image.h"
 #include "platform/KeyCodes.h"
 #include "platform/Menu.h"
 #include "platform/sim/SimMenus.h"
@@ -141,6 +142,37 @@ TEST_F(MenuCommandsTest, ExpectMenuEntriesListsALevelInOrderWithSeparators) {
     EXPECT_EQ(seen[i].held, cases[i].held) << cases[i].line << "\n  found: " << seen[i].found;
   EXPECT_EQ(seen[1].found, "menu entries \"Open\" \"-\" \"Options\" \"Gone\"");
   EXPECT_EQ(seen[5].found, "menu \"Open\" has no submenu");
+}
+
+TEST_F(MenuCommandsTest, ExpectMenuImageReadsAnEntrysPictureSize) {
+  auto options = menu->itemWithTitle("Options")->submenu();
+  auto thumbnail = MenuItem::make("");
+  thumbnail->setImage(Image::make(Size{256, 180}));
+  options->addItem(thumbnail);
+  struct Case {
+    const char* line;
+    bool held;
+  } cases[] = {
+      {"expect menu \"Options\" #4 image 256 180", true},
+      {"expect menu \"Options\" #4 image 180 256", false},
+      {"expect menu \"Options\" #4 image 256 200", false},
+      {"expect menu \"Options\" \"Mixed\" image 256 180", false},
+      {"expect menu \"Options\" #5 image 256 180", false},
+      {"expect menu \"Nope\" #1 image 256 180", false},
+  };
+  std::vector<driver::ExpectOutcome> seen;
+  play({[&] {
+          for (const auto& c : cases) seen.push_back(expect(c.line));
+        },
+        [] { key(kVK_Escape); }});
+  EXPECT_FALSE(popUp());
+  ASSERT_EQ(seen.size(), std::size(cases));
+  for (std::size_t i = 0; i < seen.size(); ++i)
+    EXPECT_EQ(seen[i].held, cases[i].held) << cases[i].line << "\n  found: " << seen[i].found;
+  EXPECT_EQ(seen[1].found, "menu \"Options\" \"#4\" image 256 180");
+  EXPECT_EQ(seen[3].found, "menu \"Options\" \"Mixed\" shows no image");
+  // Sizes are whole numbers.
+  EXPECT_FALSE(driver::parseDesktopScript("expect menu \"Options\" #4 image 256 wide", "t").ok());
 }
 
 TEST_F(MenuCommandsTest, ChooseMenuWalksThroughSubmenusWithThePointer) {

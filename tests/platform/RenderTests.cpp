@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/Image.h"
 #include "platform/Window.h"
@@ -278,6 +280,47 @@ TEST_F(RenderTest, LongTitlesStopShortOfTheWindowButtons) {
   double darkest = 1;
   for (double x = 250; x < 350; x += 1) darkest = std::min(darkest, at(picture, {x, 400 - 11}).red);
   EXPECT_LT(darkest, 0.6);
+}
+
+}  // namespace
+
+namespace {
+
+// The desktop's icons: its folder's visible entries by name, in a column from
+// the top right under the menu bar, a page or a folder each, under windows.
+TEST_F(RenderTest, DesktopIconsShowTheFolderUnderWindows) {
+  const std::string desktop = home + "/Desktop";
+  std::filesystem::create_directories(desktop + "/Photos");
+  std::filesystem::create_directories(desktop + "/.hidden");
+  std::ofstream(desktop + "/b.txt") << "b";
+  std::ofstream(desktop + "/a.txt") << "a";
+  auto& server = SimWindowServer::shared();
+  // The middles of the first three tiles' pictures on a 1440 x 900 screen.
+  const Point first{1382, 834}, second{1382, 742}, third{1382, 643};
+  auto whiteish = [](Color c) { return c.red > 0.9 && c.green > 0.9 && c.blue > 0.9; };
+  auto bluish = [](Color c) { return c.blue > 0.85 && c.red < 0.55; };
+
+  auto plain = server.renderScreen();
+  EXPECT_FALSE(whiteish(at(plain, first)));
+  SimScreens::shared().setDesktopIconsFolder(desktop);
+  auto shown = server.renderScreen();
+  EXPECT_TRUE(whiteish(at(shown, first)));   // a.txt
+  EXPECT_TRUE(whiteish(at(shown, second)));  // b.txt
+  EXPECT_TRUE(bluish(at(shown, third)));     // Photos
+  EXPECT_FALSE(whiteish(at(shown, Point{1382, 550})));
+
+  sim::ForeignWindow w;
+  w.ownerPid = 602;
+  w.ownerName = "Editor";
+  w.frame = Rect(1300, 700, 140, 160);
+  server.addWindow(w);
+  // A window over the icon shows the same as over the bare desktop.
+  const Color over = at(server.renderScreen(), first);
+  SimScreens::shared().setDesktopIconsFolder("");
+  const Color bare = at(server.renderScreen(), first);
+  EXPECT_NEAR(over.red, bare.red, 0.01);
+  EXPECT_NEAR(over.green, bare.green, 0.01);
+  EXPECT_NEAR(over.blue, bare.blue, 0.01);
 }
 
 }  // namespace

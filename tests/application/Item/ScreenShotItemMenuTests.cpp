@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DropboxManager/DropboxManager.h"
 #include "Item/ScreenShotItem.h"
 #include "ItemFixture.h"
+#include "common/Settings.h"
 #include "platform/FileManager.h"
 #include "platform/Image.h"
 #include "platform/KeyCodes.h"
@@ -193,6 +195,105 @@ TEST_F(ScreenShotMenuTest, LeftShiftTrashesOnceAndLeftOptionCopiesOnce) {
   advance(0.1);
   EXPECT_EQ(SimEvents::shared().textsOfKind("notice"),
             (std::vector<std::string>{"Copied to System Clipboard", "Successfully Moved to Trash"}));
+}
+
+TEST_F(ScreenShotMenuTest, MoveToDropboxIsOfferedOnlyWithTheSettingAFolderAndAShotOutsideIt) {
+  installApplication("com.apple.Preview", "Preview");
+  const std::string cloud = makeFolder("Dropbox");
+  const std::string outside = shot(makeFolder("Shots") + "/one.png", 40, 40, 10);
+  const std::string inside = shot(cloud + "/two.png", 40, 40, 10);
+  const Titles base = {"Copy to Clipboard...", "Open in Preview...", "Move to Desktop...",
+                       "Move to Trash...",     "Show in Finder...",  "Share via Email..."};
+  Titles offered = base;
+  offered.insert(offered.end(), {"-", "Move to Dropbox"});
+  struct Case {
+    bool setting;
+    std::optional<std::string> folder;
+    std::string path;
+    bool shown;
+  } cases[] = {
+      {false, cloud, outside, false},
+      {true, std::nullopt, outside, false},
+      {true, cloud, inside, false},
+      {true, cloud, outside, true},
+  };
+  auto shotItem = item(8, home + "/Shots");
+  for (const auto& c : cases) {
+    quorvant->settings()->setIncludeDropBoxConfigureMenuOptions(c.setting);
+    quorvant->dropboxManager()->setDropboxFolderPath(c.folder);
+    auto menu = shotItem->menuForScreenShotAtPath(c.path);
+    EXPECT_EQ(titles(menu->items()), c.shown ? offered : base) << c.setting << " " << c.path;
+  }
+  // Chosen, it moves the shot into the cloud folder.
+  auto menu = shotItem->menuForScreenShotAtPath(outside);
+  auto entry = menu->itemWithTitle("Move to Dropbox");
+  ASSERT_TRUE(entry);
+  entry->action()(entry);
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_TRUE(fs::exists(cloud + "/one.png"));
+}
+
+// Each entry of a shot's submenu acts on that shot and says what happened.
+TEST_F(ScreenShotMenuTest, EachShotEntryActsOnItsShot) {
+  installApplication("com.apple.Preview", "Preview");
+  const std::string folder = makeFolder("Shots");
+  makeFolder("Desktop");
+  makeFile("Desktop/taken.png", "the user's own");
+  struct Case {
+    std::string title;
+    std::string file;         // the shot's name in the folder
+    std::string answer;       // to the question, when one is asked
+    std::string landedAt;     // where the shot is afterwards, from home; empty: left in place
+    std::string eventKind;    // an event the desktop saw, and its text
+    std::string eventText;
+    std::vector<std::string> notices;
+  } cases[] = {
+      {"Copy to Clipboard...", "a.png", "", "", "", "", {"Copied to System Clipboard"}},
+      {"Open in Preview...", "b.png", "", "", "open", folder + "/b.png with Preview", {}},
+      {"Move to Desktop...", "c.png", "", "Desktop/c.png", "", "", {}},
+      // A file of that name on the Desktop is never replaced.
+      {"Move to Desktop...", "taken.png", "", "", "", "",
+       {"taken.png count not be moved to the Desktop"}},
+      {"Move to Trash...", "d.png", "Move to Trash", ".Trash/d.png", "alert", "Move to Trash?",
+       {"Successfully Moved to Trash"}},
+      {"Move to Trash...", "e.png", "Cancel", "", "alert", "Move to Trash?", {}},
+      {"Show in Finder...", "f.png", "", "", "reveal", folder + "/f.png", {}},
+      {"Share via Email...", "g.png", "", "", "mail", "", {}},
+  };
+  auto shotItem = item(8, folder);
+  for (const auto& c : cases) {
+    SimEvents::shared().clear();
+    platform::Pasteboard::general()->clearContents();
+    const std::string path = shot(folder + "/" + c.file, 40, 30, 10);
+    if (!c.answer.empty()) platform::sim::SimInput::shared().queueAnswer(c.answer);
+    auto menu = shotItem->menuForScreenShotAtPath(path);
+    auto entry = menu->itemWithTitle(c.title);
+    ASSERT_TRUE(entry) << c.title;
+    entry->action()(entry);
+    advance(0.1);
+    const std::string where = c.title + " " + c.file;
+    EXPECT_EQ(fs::exists(path), c.landedAt.empty()) << where;
+    if (!c.landedAt.empty()) {
+      EXPECT_TRUE(fs::exists(home + "/" + c.landedAt)) << where;
+    }
+    if (!c.eventKind.empty()) {
+      const auto seen = SimEvents::shared().textsOfKind(c.eventKind);
+      ASSERT_FALSE(seen.empty()) << where;
+      if (!c.eventText.empty()) {
+        EXPECT_EQ(seen.front(), c.eventText) << where;
+      }
+    }
+    EXPECT_EQ(SimEvents::shared().textsOfKind("notice"), c.notices) << where;
+    const bool copied = c.title == "Copy to Clipboard...";
+    EXPECT_EQ(platform::Pasteboard::general()->types(),
+              copied ? std::vector<std::string>{"public.png"} : std::vector<std::string>{})
+        << where;
+  }
+  // The Desktop's own file is as it was.
+  std::ifstream kept(home + "/Desktop/taken.png");
+  std::string text;
+  std::getline(kept, text);
+  EXPECT_EQ(text, "the user's own");
 }
 
 TEST_F(ScreenShotMenuTest, ThePopUpSaysWhatTheItemDoesAndWidensForLongLines) {

@@ -48,7 +48,6 @@ class ScreenShotItemTest : public ItemTest {
     platform::sim::SimScreenCapture::shared().reset();
     platform::sim::SimInput::shared().reset();
     ScreenShotItem::setRandomSource(nullptr);
-    ScreenShotItem::setDesktopPictureSource(nullptr);
     ItemTest::TearDown();
   }
   std::shared_ptr<ScreenShotItem> item(std::int32_t method, std::int32_t destinations,
@@ -355,12 +354,14 @@ TEST_F(ScreenShotItemTest, DelayedMethodsShootSevenSecondsLaterUnderAFreshName) 
 }
 
 TEST_F(ScreenShotItemTest, TheWatchWaitsForTheCaptureThenGivesUp) {
-  // A cover picture for the screen, so the covering shows.
+  // The screen with a desktop picture is covered with it; the one showing
+  // the desktop's own background is not.
   const std::string picture = home + "/desk.png";
   auto image = platform::Image::make(platform::Size{720, 300});
   ASSERT_TRUE(image->writePNG(picture));
-  ScreenShotItem::setDesktopPictureSource(
-      [picture](const platform::Screen&) { return std::optional<std::string>(picture); });
+  platform::sim::SimScreens::shared().setDisplays(
+      {platform::sim::SimDisplay{1, platform::Rect(0, 0, 1440, 900), {}, picture, true},
+       platform::sim::SimDisplay{2, platform::Rect(1440, 0, 800, 600), {}, "", true}});
   auto shot = item(2, kClipboard);
   auto configuration = shot->configuration()->copy();
   configuration->setHideDesktopIcons(true);

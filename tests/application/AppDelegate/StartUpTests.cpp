@@ -104,18 +104,18 @@ TEST_F(AppTest, APreviewRightAfterAChangeShowsTheChange) {
 }
 
 // A preview pressed while the pane's change still waits for its reload: the
-// panel comes up with it (colour, width, item size) and the rows already
+// panel comes up with it (colour, width, item size, blur) and the rows already
 // rebuilt for it; only the first in 300 s pauses for the hint.
 TEST_F(AppTest, APreviewShowsThePendingChangeWithRowsAlreadyRefreshed) {
   struct Change {
     double red, green;
-    std::int64_t widthPercent, halo;
+    std::int64_t widthPercent, halo, blur;
     double pause;
   };
   launch();
   auto host = delegate->hostView();
   advance(3);
-  for (const Change& c : {Change{1, 0, 40, 60, 1.5}, Change{0, 1, 30, 70, 0}}) {
+  for (const Change& c : {Change{1, 0, 40, 60, 20, 1.5}, Change{0, 1, 30, 70, 45, 0}}) {
     SCOPED_TRACE(c.pause ? "first" : "later");
     const double widthBefore = host->frame().width();
     Settings pane;
@@ -124,6 +124,7 @@ TEST_F(AppTest, APreviewShowsThePendingChangeWithRowsAlreadyRefreshed) {
     pane.setMaxHostViewWidthPercent(c.widthPercent);
     pane.setUpperTabRowItemHaloHeight(c.halo);
     pane.setLowerTabRowItemHaloHeight(c.halo);
+    pane.setBackdropBlurPercent(c.blur);
     pane.save();
     delegate->settingsChangedInPreferencePane();
     advance(0.1);
@@ -132,6 +133,7 @@ TEST_F(AppTest, APreviewShowsThePendingChangeWithRowsAlreadyRefreshed) {
     EXPECT_NEAR(now() - before, c.pause, 1e-9);
     ASSERT_EQ(delegate->state(), 1);
     EXPECT_LT(host->frame().width(), widthBefore);
+    EXPECT_EQ(delegate->window()->backgroundBlurRadius(), static_cast<double>(c.blur));
     for (const auto& row : host->tabRows()) {
       EXPECT_FALSE(row->respondingToChangedItems()) << "a row still waits to refresh";
       EXPECT_EQ(row->haloSize().height, static_cast<double>(c.halo));

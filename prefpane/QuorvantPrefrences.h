@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "common/PreferencePaneNotifications.h"
 #include "common/Settings.h"
 #include "common/SettingsDelegate.h"
 #include "platform/Button.h"
@@ -20,8 +21,6 @@
 
 class Timer;
 
-inline const std::string kSettingsChangedNotification = "Settings Changed";
-inline const std::string kPreviewQuorvantNotification = "Preview Quorvant";
 inline const std::string kQuorvantPreferencesNotificationObject = "com.velmora.quorvantPreferences";
 inline const std::string kQuorvantPrefrencesBundleIdentifier = "velmora.QuorvantPrefrences";
 

@@ -229,27 +229,25 @@ void AppDelegate::settingsChanged() {
 }
 
 void AppDelegate::settingsChangedInPreferencePane() {
-  std::weak_ptr<AppDelegate> weak = weak_from_this();
   settingsUpdatePending_ = true;
-  coalesce(
-      [weak] {
-        auto delegate = weak.lock();
-        if (!delegate) return;
-        delegate->settingsUpdatePending_ = false;
-        quorvant->settings()->load();
-        delegate->settingsChanged();
-      },
-      "Settings Update", RollingInterval{0.333});
+  coalesce(weakBind(this, &AppDelegate::applyPendingSettingsUpdate), "Settings Update",
+           RollingInterval{0.333});
+}
+
+void AppDelegate::applyPendingSettingsUpdate() {
+  settingsUpdatePending_ = false;
+  if (quorvant) quorvant->settings()->load();
+  settingsChanged();
 }
 
 void AppDelegate::previewQuorvantSettings() {
   // A preview right after a change shows the change, not the settings before it.
   if (settingsUpdatePending_) {
     cancelCoalesceWithKey("Settings Update");
-    settingsUpdatePending_ = false;
-    if (quorvant) quorvant->settings()->load();
-    settingsChanged();
+    applyPendingSettingsUpdate();
   }
+  // The rows refreshed for the change are drawn at once, not after their delay.
+  if (hostView_) hostView_->runScheduledRefreshes();
   platform::Date now = platform::Date::now();
   bool hintDue =
       !lastPreviewDate_ || now.timeIntervalSince(*lastPreviewDate_) > kPreviewHintInterval;

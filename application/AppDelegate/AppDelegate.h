@@ -13,6 +13,7 @@
 #include "AppDelegate/HotKeyActivation.h"
 #include "AppDelegate/KeyHandler.h"
 #include "AppDelegate/MoreMenuItemDelegate.h"
+#include "common/PreferencePaneNotifications.h"
 #include "common/SettingsDelegate.h"
 #include "maker-common/Coalesce.h"
 #include "maker-common/WeakArray.h"
@@ -61,8 +62,6 @@ inline const std::string kEnvironmentKeyFrontProcessSerialNumberLowLong =
 inline const std::string kInitialApplicationLaunchKey = "kInitialApplicationLaunchVersionTwoKey";
 inline const std::string QuorvantRelauncherBundleIdentifier = "velmora.Quorvant-Relauncher";
 inline const std::string kPreferencePaneObject = "com.velmora.quorvantPreferences";
-inline const std::string kSettingsChangedNotification = "Settings Changed";
-inline const std::string kPreviewQuorvantNotification = "Preview Quorvant";
 
 class AppDelegate : public SettingsDelegate,
                     public Coalescense,
@@ -88,6 +87,8 @@ class AppDelegate : public SettingsDelegate,
   void settingsChanged() override;
   void settingsChangedInPreferencePane();
   void previewQuorvantSettings();
+  // The coalesced "Settings Update": the file read again and applied.
+  void applyPendingSettingsUpdate();
   void relaunchQuorvant();
   void reactivatePreviousApp();
 

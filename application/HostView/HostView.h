@@ -157,6 +157,8 @@ class HostView : public platform::View, public TabRowHost, public platform::Menu
   void tabRowItemsHaveChanged(const std::shared_ptr<TabRow>& row) override;
   std::shared_ptr<platform::Window> hostWindow() const override;
   void settingsChanged();
+  // The rows' refreshes waiting for their delay run now.
+  void runScheduledRefreshes();
 
   // --- row management and row menus (HostViewRows.cpp)
   void hiliteTabRow(const std::shared_ptr<TabRow>& row, bool exclusively) override;

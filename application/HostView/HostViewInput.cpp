@@ -273,3 +273,8 @@ void HostView::settingsChanged() {
   arrangeTabRowsWithAnimate(false);
   manageTabRowFitIssues();
 }
+
+void HostView::runScheduledRefreshes() {
+  const auto rows = tabRows_;
+  for (const auto& row : rows) row->runScheduledRefresh();
+}

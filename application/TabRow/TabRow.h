@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TabRow/DragAndDrop.h"
@@ -247,6 +248,9 @@ class TabRow : public RoundedRectangleView,
   // The drag registry calls this when a drag ends: a refresh asked during
   // the drag runs now.
   void dragOperationDidEnd();
+  // A refresh still waiting for its delay runs now, so that the panel is
+  // shown with it rather than redrawn a moment later.
+  void runScheduledRefresh();
 
   // --- drag destination (TabRowDrags.cpp): every drag that enters is
   // registered with the controller, which prepares all rows at once
@@ -395,6 +399,8 @@ class TabRow : public RoundedRectangleView,
   std::optional<platform::PlistDictionary> keptStateEntry_;
   bool respondingToChangedItems_ = false, nestedChangeRecorded_ = false;
   bool nestedChangeIgnoresDrag_ = false;
+  // The flags of the refresh waiting for its delay.
+  std::optional<std::pair<bool, bool>> scheduledRefresh_;
   // The re-selection of a refresh that landed while selection was locked.
   std::function<void()> pendingReselection_;
   // A refresh asked while a drag was registered, kept for the drag's end.

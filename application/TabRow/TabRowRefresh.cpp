@@ -36,12 +36,20 @@ void TabRow::itemsHaveChangedWithMaintainSelection(bool maintainSelection,
     return;
   }
   respondingToChangedItems_ = true;
+  scheduledRefresh_ = {maintainSelection, maintainScrollOffset};
   auto weak = weakSelf();
   executeBlockOnMainThread(
-      [weak, maintainSelection, maintainScrollOffset] {
-        if (auto row = weak.lock()) row->rebuild(maintainSelection, maintainScrollOffset);
+      [weak] {
+        if (auto row = weak.lock()) row->runScheduledRefresh();
       },
       kRefreshDelay);
+}
+
+void TabRow::runScheduledRefresh() {
+  if (!scheduledRefresh_) return;
+  auto [maintainSelection, maintainScrollOffset] = *scheduledRefresh_;
+  scheduledRefresh_.reset();
+  rebuild(maintainSelection, maintainScrollOffset);
 }
 
 void TabRow::dragOperationDidEnd() {

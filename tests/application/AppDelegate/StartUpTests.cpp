@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HostView/HostView.h"
+#include "TabRow/TabRow.h"
 #include "application/AppFixture.h"
 #include "common/Settings.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -100,6 +101,64 @@ TEST_F(AppTest, APreviewRightAfterAChangeShowsTheChange) {
   other.save();
   advance(1);
   EXPECT_EQ(quorvant->settings()->maxHostViewWidthPercent(), 50);
+}
+
+// A preview pressed while the pane's change still waits for its reload: the
+// panel comes up with it (colour, width, item size, blur) and the rows already
+// rebuilt for it; only the first in 300 s pauses for the hint.
+TEST_F(AppTest, APreviewShowsThePendingChangeWithRowsAlreadyRefreshed) {
+  struct Change {
+    double red, green;
+    std::int64_t widthPercent, halo, blur;
+    double pause;
+  };
+  launch();
+  auto host = delegate->hostView();
+  advance(3);
+  for (const Change& c : {Change{1, 0, 40, 60, 20, 1.5}, Change{0, 1, 30, 70, 45, 0}}) {
+    SCOPED_TRACE(c.pause ? "first" : "later");
+    const double widthBefore = host->frame().width();
+    Settings pane;
+    pane.load();
+    pane.setTabRowColorWithRed(c.red, c.green, 0);
+    pane.setMaxHostViewWidthPercent(c.widthPercent);
+    pane.setUpperTabRowItemHaloHeight(c.halo);
+    pane.setLowerTabRowItemHaloHeight(c.halo);
+    pane.setBackdropBlurPercent(c.blur);
+    pane.save();
+    delegate->settingsChangedInPreferencePane();
+    advance(0.1);
+    const double before = now();
+    delegate->previewQuorvantSettings();
+    EXPECT_NEAR(now() - before, c.pause, 1e-9);
+    ASSERT_EQ(delegate->state(), 1);
+    EXPECT_LT(host->frame().width(), widthBefore);
+    EXPECT_EQ(delegate->window()->backgroundBlurRadius(), static_cast<double>(c.blur));
+    for (const auto& row : host->tabRows()) {
+      EXPECT_FALSE(row->respondingToChangedItems()) << "a row still waits to refresh";
+      EXPECT_EQ(row->haloSize().height, static_cast<double>(c.halo));
+      auto colour = row->backgroundColor();
+      ASSERT_TRUE(colour);
+      // The hilited row shows half the colour.
+      EXPECT_GE(colour->red, c.red / 2);
+      EXPECT_LE(colour->red, c.red);
+      EXPECT_GE(colour->green, c.green / 2);
+      EXPECT_LE(colour->green, c.green);
+    }
+    // The refresh ran once: its delay passing does not rebuild the row again
+    // and drop what the user selected meanwhile.
+    std::shared_ptr<TabRow> row;
+    for (const auto& r : host->tabRows())
+      if (!row && r->items().size() > 1) row = r;
+    ASSERT_TRUE(row);
+    row->selectItemAtIndexOrNearest(1);
+    auto selected = row->selectedItem();
+    ASSERT_TRUE(selected);
+    advance(0.1);
+    EXPECT_EQ(row->selectedItem(), selected);
+    delegate->dismissApplicationWithInvocation(false, false);
+    advance(10);
+  }
 }
 
 TEST_F(AppTest, SettingsChangedNotificationFromAnotherProcessReloads) {

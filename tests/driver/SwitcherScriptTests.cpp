@@ -56,7 +56,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExampleRun{"calendar.json", "calendar.script"},
                     ExampleRun{"autotype.json", "autotype.script"},
                     ExampleRun{"cubbies.json", "cubbies.script"},
-                    ExampleRun{"screenshots.json", "screenshots.script"}),
+                    ExampleRun{"screenshots.json", "screenshots.script"},
+                    ExampleRun{"returning.json", "preferences.script"}),
     [](const testing::TestParamInfo<ExampleRun>& info) {
       std::string name;
       for (const char* c = info.param.script; *c && *c != '.'; ++c)

@@ -11,6 +11,7 @@
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"
 #include "driver/PreferencesHost.h"
+#include "platform/Clock.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/testing/TestControls.h"
 #include "prefhost/HostScript.h"
@@ -59,7 +60,7 @@ platform::Result<void> quitPreferences() {
 }
 
 platform::Result<void> preferencesWait(double seconds) {
-  auto waited = PreferencesHost::shared().wait(seconds);
+  auto waited = PreferencesHost::shared().waitUntil(platform::clock().now() + seconds);
   receivePosts();
   return waited;
 }

@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimWorkspace.h"
@@ -94,6 +96,8 @@ platform::Result<void> PreferencesHost::open(const std::string& bundle) {
   fromHost_ = out[0];
   buffered_.clear();
   bundle_ = shown;
+  openedAt_ = platform::clock().now();
+  hostElapsed_ = 0;
   if (auto ready = readAnswer(); !ready) return ready;
   return play({platform::sim::SimWorkspace::shared().isAccessibilityTrusted() ? "grant" : "revoke",
                "accessibility"});
@@ -105,9 +109,16 @@ platform::Result<void> PreferencesHost::play(const std::vector<std::string>& wor
   return readAnswer();
 }
 
-platform::Result<void> PreferencesHost::wait(double seconds) {
+platform::Result<void> PreferencesHost::waitUntil(double until) {
   if (!isRunning()) return {};
-  return play({"wait", prefhost::formatHostNumber(seconds)});
+  // A host opened while the run's time passed (the application opened the
+  // pane during a wait) catches up here.
+  const double seconds = until - openedAt_ - hostElapsed_;
+  if (seconds <= 0) return {};
+  char text[64];
+  std::snprintf(text, sizeof text, "%.9f", seconds);
+  hostElapsed_ += seconds;
+  return play({"wait", text});
 }
 
 platform::Result<void> PreferencesHost::quit() {

@@ -34,8 +34,9 @@ class PreferencesHost {
   platform::Result<void> open(const std::string& bundle = {});
   // Plays one host line; the error is the host's message when it failed.
   platform::Result<void> play(const std::vector<std::string>& words);
-  // Lets the host's clock move; nothing when it does not run.
-  platform::Result<void> wait(double seconds);
+  // Moves the host's clock to the run's clock time `until` (the host keeps
+  // time from when it was opened); nothing when it does not run.
+  platform::Result<void> waitUntil(double until);
   // Ends the host (it unselects the pane first); an error when it ended badly.
   platform::Result<void> quit();
   // The bundle the running host shows.
@@ -58,6 +59,9 @@ class PreferencesHost {
   int fromHost_ = -1;
   std::string buffered_;
   std::string bundle_;
+  // The run's clock time when the host started, and how far the host's has moved since.
+  double openedAt_ = 0;
+  double hostElapsed_ = 0;
 };
 
 // The pane bundle linked into the home's Library/PreferencePanes, so that

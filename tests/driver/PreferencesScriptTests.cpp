@@ -96,7 +96,7 @@ TEST_F(PreferencesScriptTest, TheHostsFailuresAreTheRunsFailures) {
       {"open preferences\npane press \"Nowhere\"\n", "test.script:2: no button \"Nowhere\""},
       {"open preferences\nexpect setting ActivatesViaTopLeftCorner yes\n",
        "found:    setting ActivatesViaTopLeftCorner no"},
-      {"wait 1\nexpect panel color 1 0 0 0.7\n", "found:    panel color 0 0 0 0.7"},
+      {"wait 1\nexpect panel color 0 0 0 0.701\n", "found:    panel color 0 0 0 0.7"},
   };
   for (const auto& c : cases) {
     auto outcome = play(c.script);

@@ -242,10 +242,12 @@ bool PaneHost::play(const HostLine& line, std::string& error) {
     });
     auto png = image->pngData();
     std::string path = outDirectory_ + "/" + w[1];
-    FILE* file = png ? std::fopen(path.c_str(), "wb") : nullptr;
-    if (!file) return fail("cannot write " + path);
-    std::fwrite(png->data(), 1, png->size(), file);
-    std::fclose(file);
+    if (!png) return fail("cannot write " + path);
+    // Whole or not at all: a reader never sees half a picture.
+    if (auto written = platform::writeFileAtomically(path, png->data(), png->size(),
+                                                     platform::FileDurability::Unsynced);
+        !written)
+      return fail("cannot write " + path + ": " + written.error().description);
     out_ << "snapshot " << path << "\n";
     return true;
   }

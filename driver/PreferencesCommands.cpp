@@ -155,7 +155,8 @@ void addPreferencesCommands(CommandTable& table) {
       [](const ScriptCommand& c) { return checkWordCount(c, 2, 2); },
       [](Driver&, const ScriptCommand& c) {
         auto found = prefhost::settingText(c.words[2], c.words[3]);
-        return ExpectOutcome{found && *found == c.words[3], "setting " + c.words[2] + " " + c.words[3],
+        return ExpectOutcome{found && *found == c.words[3],
+                             "setting " + c.words[2] + " " + c.words[3],
                              "setting " + c.words[2] + " " + (found ? *found : "(none)")};
       }});
 }

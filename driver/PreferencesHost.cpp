@@ -57,9 +57,9 @@ platform::Result<void> PreferencesHost::open(const std::string& bundle) {
   const std::string shown = bundle.empty() ? setup_.paneBundle : bundle;
   if (setup_.hostProgram.empty()) return hostError("no quorvant-preferences beside this program");
   if (shown.empty()) return hostError("no preference pane bundle beside this program");
-  std::vector<std::string> arguments = {setup_.hostProgram, "--serve", "--pane", shown,
-                                        "--home", platform::homeDirectory(), "--out",
-                                        setup_.outDirectory};
+  std::vector<std::string> arguments = {
+      setup_.hostProgram,        "--serve", "--pane",           shown, "--home",
+      platform::homeDirectory(), "--out",   setup_.outDirectory};
   if (!setup_.desktopFile.empty()) {
     arguments.push_back("--desktop");
     arguments.push_back(setup_.desktopFile);
@@ -198,13 +198,12 @@ platform::Result<void> PreferencesHost::reap(const std::string& why) {
   pid_ = -1;
   const bool clean = waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (clean && why.empty()) return {};
-  std::string how = waited <= 0           ? "ended"
-                    : WIFEXITED(status)   ? "exited with " + std::to_string(WEXITSTATUS(status))
-                    : WIFSIGNALED(status) ? std::string("was killed by signal ") +
-                                                std::to_string(WTERMSIG(status))
-                                          : "ended";
-  return hostError((why.empty() ? std::string("the preferences host") : why) + " (it " + how +
-                   ")");
+  std::string how = waited <= 0         ? "ended"
+                    : WIFEXITED(status) ? "exited with " + std::to_string(WEXITSTATUS(status))
+                    : WIFSIGNALED(status)
+                        ? std::string("was killed by signal ") + std::to_string(WTERMSIG(status))
+                        : "ended";
+  return hostError((why.empty() ? std::string("the preferences host") : why) + " (it " + how + ")");
 }
 
 platform::Result<void> linkPaneBundleIntoHome(const std::string& bundle) {

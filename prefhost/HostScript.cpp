@@ -79,7 +79,8 @@ std::string validateHostLine(const HostLine& line) {
     return true;
   };
   const std::size_t n = w.size();
-  if (is({"wait"})) return n == 2 && hostNumber(w[1]) && *hostNumber(w[1]) >= 0 ? "" : "wait needs SECONDS";
+  if (is({"wait"}))
+    return n == 2 && hostNumber(w[1]) && *hostNumber(w[1]) >= 0 ? "" : "wait needs SECONDS";
   if (is({"grant", "accessibility"}) || is({"revoke", "accessibility"}))
     return n == 2 ? "" : "too many words";
   if (is({"answer"})) return n == 2 ? "" : "answer needs \"BUTTON\"";
@@ -91,7 +92,8 @@ std::string validateHostLine(const HostLine& line) {
   if (is({"choose", "option"})) return n == 3 ? "" : "choose option \"TITLE\"";
   if (is({"drag", "slider"})) {
     if (n == 5 && w[3] == "to" && hostNumber(w[4])) return "";
-    if (n == 6 && (w[3] == "lower" || w[3] == "upper") && w[4] == "to" && hostNumber(w[5])) return "";
+    if (n == 6 && (w[3] == "lower" || w[3] == "upper") && w[4] == "to" && hostNumber(w[5]))
+      return "";
     return "drag slider \"LABEL\" [lower|upper] to VALUE";
   }
   if (is({"expect", "checkbox"})) {
@@ -112,7 +114,8 @@ std::string validateHostLine(const HostLine& line) {
   if (is({"expect", "sheet"}))
     return n == 3 && (w[2] == "shown" || w[2] == "none") ? "" : "expect sheet shown|none";
   if (is({"expect", "alert"})) return n == 3 ? "" : "expect alert \"TITLE\"";
-  if (is({"expect", "posted"})) return n == 4 && hostNumber(w[3]) ? "" : "expect posted \"NAME\" COUNT";
+  if (is({"expect", "posted"}))
+    return n == 4 && hostNumber(w[3]) ? "" : "expect posted \"NAME\" COUNT";
   if (is({"expect", "setting"})) return n == 4 ? "" : "expect setting KEY VALUE";
   if (is({"show", "all"}) || is({"show", "pane"})) return n == 2 ? "" : "too many words";
   if (is({"publish", "accessibility"}))

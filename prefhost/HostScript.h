@@ -14,9 +14,9 @@ namespace prefhost {
 
 // The host's answers end on a line beginning with a record separator, which
 // no event line holds (their control characters are escaped).
-inline const std::string kServeReady = "\x1e" "ready";
-inline const std::string kServeOk = "\x1e" "ok";
-inline const std::string kServeFailed = "\x1e" "failed ";
+inline const std::string kServeReady = "\036ready";
+inline const std::string kServeOk = "\036ok";
+inline const std::string kServeFailed = "\036failed ";
 
 struct HostLine {
   int line = 0;

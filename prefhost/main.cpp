@@ -163,12 +163,13 @@ int main(int argc, char** argv) {
     // The run command that serves us has applied the desktop's settings and
     // hot keys to the home already: they are taken as they are.
     platform::sim::setDesktopSettingsHandler(
-        {[](const std::string&, const platform::PlistValue& value) -> platform::Result<platform::PlistValue> {
-           return value;
-         },
+        {[](const std::string&, const platform::PlistValue& value)
+             -> platform::Result<platform::PlistValue> { return value; },
          [](const platform::PlistDictionary&) -> platform::Result<void> { return {}; }});
     platform::sim::setDesktopHotKeysWriter(
-        [](const std::vector<platform::sim::DesktopHotKey>&) -> platform::Result<void> { return {}; });
+        [](const std::vector<platform::sim::DesktopHotKey>&) -> platform::Result<void> {
+          return {};
+        });
   }
   if (!desktopFile.empty()) {
     auto loaded = platform::sim::loadDesktopFile(desktopFile);

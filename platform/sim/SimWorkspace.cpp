@@ -3,10 +3,10 @@
 
 #include "platform/sim/SimScreenCapture.h"
 
-#include <cctype>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "platform/Clock.h"

@@ -22,13 +22,12 @@ class PreferencesScriptTest : public QuorvantTest {
   RunOutcome play(const std::string& script, const std::string& desktop = "") {
     const std::string scriptPath = home + "/test.script";
     std::ofstream(scriptPath) << script;
-    return runCommandLine(std::string(QUORVANT_EXECUTABLE) + " --home " + home +
-                          "/run-home --out " + home + "/out --script " + scriptPath +
-                          " --desktop " +
-                          (desktop.empty()
-                               ? std::string(QUORVANT_SOURCE_DIR) + "/examples/returning.json"
-                               : desktop) +
-                          " 2>&1");
+    return runCommandLine(
+        std::string(QUORVANT_EXECUTABLE) + " --home " + home + "/run-home --out " + home +
+        "/out --script " + scriptPath + " --desktop " +
+        (desktop.empty() ? std::string(QUORVANT_SOURCE_DIR) + "/examples/returning.json"
+                         : desktop) +
+        " 2>&1");
   }
   static bool has(const RunOutcome& outcome, const std::string& text) {
     return outcome.output.find(text) != std::string::npos;
@@ -173,9 +172,10 @@ TEST_F(PreferencesScriptTest, TheFirstLaunchOpensThePaneInTheHost) {
                                "answer \"Open Quorvant Preferences\"\n"
                                "wait 1\n"
                                "pane expect checkbox \"Command Tab\" on\n";
-  auto outcome = runCommandLine(std::string(QUORVANT_EXECUTABLE) + " --home " + home +
-                           "/run-home --out " + home + "/out --script " + scriptPath +
-                           " --desktop " + QUORVANT_SOURCE_DIR + "/examples/desktop.json 2>&1");
+  auto outcome =
+      runCommandLine(std::string(QUORVANT_EXECUTABLE) + " --home " + home + "/run-home --out " +
+                     home + "/out --script " + scriptPath + " --desktop " + QUORVANT_SOURCE_DIR +
+                     "/examples/desktop.json 2>&1");
   EXPECT_EQ(outcome.status, 0) << outcome.output;
   EXPECT_TRUE(has(outcome, "preferences window Quorvant")) << outcome.output;
   const fs::path link = home + "/run-home/Library/PreferencePanes/QuorvantPrefrences.prefPane";

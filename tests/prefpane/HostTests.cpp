@@ -181,11 +181,11 @@ TEST_F(HostTest, ServingAnswersEachLineAndGoesOnAfterAFailure) {
   EXPECT_EQ(pclose(pipe), 0);
   EXPECT_EQ(outcome.output,
             "window Quorvant\n"
-            "\x1e" "ready\n"
-            "\x1e" "failed expected check box \"Top Left\" on, found off\n"
-            "\x1e" "ok\n"
-            "\x1e" "failed unknown command\n"
-            "\x1e" "ok\n"
+            "\036ready\n"
+            "\036failed expected check box \"Top Left\" on, found off\n"
+            "\036ok\n"
+            "\036failed unknown command\n"
+            "\036ok\n"
             "host pane unselected\n");
 }
 

@@ -31,6 +31,7 @@ const CommandTable& CommandTable::shared() {
     addDockCommands(t);
     addDisplayCommands(t);
     addScreenShotExpectations(t);
+    addPreferencesCommands(t);
     return t;
   }();
   return table;

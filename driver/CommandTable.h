@@ -168,6 +168,22 @@ std::string checkRemoveEvent(const ScriptCommand& c);
 bool removeEvent(Driver& driver, const ScriptCommand& c);
 // `display ID ...` and `expect display` (DisplayCommands.cpp).
 void addDisplayCommands(CommandTable& table);
+// The preference pane in the run (PreferencesCommands.cpp): `pane LINE`,
+// `expect setting`; `open preferences` and `quit preferences` (forms of
+// `open` and `quit`); `expect panel color` (a form of `expect panel`); the
+// host's share of `wait`, `grant` and `revoke`; the desktop's opening of a
+// pane bundle.
+void addPreferencesCommands(CommandTable& table);
+std::string checkOpenPreferences(const ScriptCommand& c);
+bool openPreferences(Driver& driver, const ScriptCommand& c);
+platform::Result<void> quitPreferences();
+platform::Result<void> preferencesWait(double seconds);
+void preferencesTrust(bool trusted);
+void openPaneInPreferences(const std::string& path);
+bool isPanelColorForm(const ScriptCommand& c);
+std::string checkPanelColor(const ScriptCommand& c);
+ExpectOutcome expectPanelColor(Driver& driver, const ScriptCommand& c);
+
 // --- helpers for entries
 
 // A plain decimal number ("12", "-0.5", "1e3"); infinities, NaN and

@@ -41,6 +41,7 @@ CommandEntry trustCommand(const std::string& name, bool trusted) {
                       },
                       [trusted](Driver&, const ScriptCommand&) {
                         SimWorkspace::shared().setAccessibilityTrusted(trusted);
+                        preferencesTrust(trusted);
                         return true;
                       }};
 }
@@ -67,6 +68,10 @@ void addDesktopCommands(CommandTable& table) {
                            return std::string();
                          },
                          [](Driver& driver, const ScriptCommand& c) {
+                           // One time for both programs: the host's clock first.
+                           if (auto waited = preferencesWait(*parseScriptNumber(c.words[1]));
+                               !waited)
+                             return driver.fail(c, waited.error().description);
                            driver.wait(*parseScriptNumber(c.words[1]));
                            return true;
                          }});
@@ -78,8 +83,10 @@ void addDesktopCommands(CommandTable& table) {
         return {};
       }));
   table.add(applicationCommand("quit",
-                               "another application quits; this program quits as its own Quit does",
+                               "another application quits; this program quits as its own Quit "
+                               "does; `quit preferences` ends quorvant-preferences",
                                [](const std::string& id) -> platform::Result<void> {
+                                 if (id == "preferences") return quitPreferences();
                                  auto own = platform::RunningApplication::currentApplication();
                                  if (own && own->bundleIdentifier() == id) {
                                    // Asked to quit from outside, the application ends as it does

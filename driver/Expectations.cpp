@@ -196,13 +196,16 @@ void addExpectations(CommandTable& table) {
 
   addRowExpectations(table);
   table.add(ExpectEntry{
-      "panel", "visible|hidden", "the panel is on screen with its content shown (or not)",
+      "panel", "visible|hidden | color R G B A",
+      "the panel is on screen with its content shown (or not); its rows are drawn on that colour",
       [](const ScriptCommand& c) {
+        if (isPanelColorForm(c)) return checkPanelColor(c);
         if (c.words.size() != 3 || (c.words[2] != "visible" && c.words[2] != "hidden"))
           return usageOf(c);
         return std::string();
       },
       [](Driver& driver, const ScriptCommand& c) {
+        if (isPanelColorForm(c)) return expectPanelColor(driver, c);
         auto& delegate = driver.delegate();
         bool visible = delegate.window()->isVisible() && delegate.contentViewIsVisible();
         return ExpectOutcome{(c.words[2] == "visible") == visible, "panel " + c.words[2],

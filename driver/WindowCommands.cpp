@@ -58,9 +58,11 @@ CommandEntry windowCommand(const std::string& name, const std::string& help,
 
 void addWindowCommands(CommandTable& table) {
   table.add(CommandEntry{
-      "open", "window ID \"TITLE\" X Y W H | file \"PATH\"",
-      "another application opens a window, or a file (which goes first in the recent documents)",
+      "open", "window ID \"TITLE\" X Y W H | file \"PATH\" | preferences",
+      "another application opens a window, or a file (which goes first in the recent "
+      "documents); `open preferences` starts quorvant-preferences on this run's home",
       [](const ScriptCommand& c) {
+        if (c.words.size() >= 2 && c.words[1] == "preferences") return checkOpenPreferences(c);
         // `open file` lives with the Dock and recent documents (DockCommands.cpp).
         if (c.words.size() >= 2 && c.words[1] == "file") return checkOpenFile(c);
         if (c.words.size() != 8 || c.words[1] != "window") return usageOf(c);
@@ -72,6 +74,7 @@ void addWindowCommands(CommandTable& table) {
       },
       [](Driver& driver, const ScriptCommand& c) {
         if (c.words[1] == "file") return openFile(driver, c);
+        if (c.words[1] == "preferences") return openPreferences(driver, c);
         // Script coordinates have y down from the top of the primary screen.
         auto screens = platform::sim::SimScreens::shared().screenFrames();
         const int primary = platform::sim::SimScreens::shared().primaryScreenIndex();

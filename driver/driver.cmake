@@ -11,7 +11,8 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/driver/DefaultDesktop.cpp.in
                ${CMAKE_CURRENT_BINARY_DIR}/generated/DefaultDesktop.cpp @ONLY)
 
 add_library(quorvant_driver STATIC ${_driver_srcs}
-            ${CMAKE_CURRENT_BINARY_DIR}/generated/DefaultDesktop.cpp)
+            ${CMAKE_CURRENT_BINARY_DIR}/generated/DefaultDesktop.cpp
+            ${CMAKE_CURRENT_SOURCE_DIR}/prefhost/HostScript.cpp)
 target_link_libraries(quorvant_driver PUBLIC quorvant_app platform_sim)
 add_executable(quorvant driver/main.cpp)
 target_link_libraries(quorvant PRIVATE quorvant_driver)

@@ -18,6 +18,7 @@
 #include "driver/DefaultDesktop.h"
 #include "driver/DesktopScript.h"
 #include "driver/Driver.h"
+#include "driver/PreferencesHost.h"
 #include "driver/RunHome.h"
 #include "driver/RunSettings.h"
 #include "driver/TellCommands.h"
@@ -30,6 +31,7 @@
 #include "platform/sim/SimBackend.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEvents.h"
+#include "platform/sim/SimWorkspace.h"
 #include "platform/testing/TestControls.h"
 
 namespace {
@@ -58,6 +60,10 @@ int help() {
          "  --keep-home          keep the temporary home folder (its path is printed)\n"
          "  --out DIR            where snapshots go (default: out)\n"
          "  --realtime           the real clock runs and `wait` waits\n"
+         "\n"
+         "  The preference pane: `open preferences` starts quorvant-preferences (found beside\n"
+         "  this program) on this run's home, desktop and out folder; the pane bundle beside\n"
+         "  this program is linked into the home's Library/PreferencePanes.\n"
          "\n"
       << driver::CommandTable::shared().helpText();
   return 0;
@@ -223,6 +229,14 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The pane bundle in the home, so what the application opens there shows
+  // in the preferences host.
+  driver::PreferencesHost::shared().setSetup({driver::preferencesHostBesideProgram(),
+                                              driver::paneBundleBesideProgram(), desktopFile, out});
+  if (auto linked = driver::linkPaneBundleIntoHome(driver::paneBundleBesideProgram()); !linked)
+    std::cerr << "quorvant: " << linked.error().description << "\n";
+  platform::sim::SimWorkspace::shared().setPreferencePaneOpener(driver::openPaneInPreferences);
+
   events.setPrinting(true);
   // The principal class sees the events that reach the application first.
   auto application = QuorvantApplication::sharedApplication();
@@ -255,6 +269,14 @@ int main(int argc, char** argv) {
   delegate->applicationDidFinishLaunching();
   int status = player.finish();
   if (status == 0 && commands.empty() && realtime) platform::RunLoop::main().run();
+  if (driver::PreferencesHost::shared().isRunning()) {
+    const auto errors = events.ofKind("error").size();
+    if (auto quit = driver::quitPreferences(); !quit) {
+      std::cerr << "quorvant: " << quit.error().description << "\n";
+      status = 1;
+    }
+    if (events.ofKind("error").size() != errors) status = 1;
+  }
   delegate->applicationWillTerminate();
   delegate.reset();
   quorvant.reset();

@@ -274,6 +274,7 @@ bool Workspace::openFile(const std::string& path) {
   if (!pathExists(path)) return false;
   backend::recorder().record("open", path);
   if (App own = apps().currentApplication()) apps().documentWasOpened(path, own->localizedName());
+  apps().fileWasOpened(path);
   return true;
 }
 

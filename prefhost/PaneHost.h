@@ -13,6 +13,7 @@
 #include "platform/Error.h"
 #include "platform/PreferencePane.h"
 #include "platform/Window.h"
+#include "prefhost/HostScript.h"
 
 namespace prefhost {
 
@@ -20,18 +21,6 @@ namespace prefhost {
 // named by its Info.plist) and makes the pane through the C entry named
 // after its principal class. The error says what was missing.
 platform::Result<std::shared_ptr<platform::PreferencePane>> loadPane(const std::string& bundlePath);
-
-struct HostLine {
-  int line = 0;
-  std::string text;
-  std::vector<std::string> words;
-};
-// Words separated by blanks, "double quoted" words with \" and \\ escapes.
-platform::Result<std::vector<std::string>> splitLine(const std::string& line);
-platform::Result<std::vector<HostLine>> parseHostScript(const std::string& text,
-                                                        const std::string& name);
-// Empty when the line is well formed, else the message.
-std::string validateHostLine(const HostLine& line);
 
 class PaneHost {
  public:

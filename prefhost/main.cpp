@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 const char* const kUsage =
     "usage: quorvant-preferences --pane PATH.prefPane [--desktop FILE.json] [--script FILE] "
     "[--home DIR]\n"
-    "                            [--out DIR] [--identity ID]\n";
+    "                            [--out DIR] [--identity ID] [--serve]\n";
 
 int usage(const std::string& message) {
   std::cerr << "quorvant-preferences: " << message << "\n" << kUsage;
@@ -41,7 +41,56 @@ int help() {
          "  --home DIR           the home folder whose settings the pane edits (default: HOME)\n"
          "  --out DIR            where snapshots go (default: out)\n"
          "  --identity ID        this program's bundle identifier (default:\n"
-         "                       com.apple.systempreferences)\n";
+         "                       com.apple.systempreferences)\n"
+         "  --serve              play the lines that arrive on standard input, one at a time,\n"
+         "                       answering each (how `quorvant` runs this program; its script's\n"
+         "                       `open preferences` and `pane LINE`)\n";
+  return 0;
+}
+
+// What the desktop saw since `seen`, and what the host printed, as lines
+// "KIND TEXT" (control characters escaped), for the run command to show.
+void forwardEvents(std::size_t& seen, std::ostringstream& printed) {
+  auto& events = platform::sim::SimEvents::shared();
+  for (const auto& event : events.since(seen)) {
+    std::cout << event.kind << " "
+              << (event.printed.empty() ? platform::sim::SimEvents::escape(event.text)
+                                        : event.printed)
+              << "\n";
+  }
+  seen = events.count();
+  std::istringstream lines(printed.str());
+  for (std::string line; std::getline(lines, line);)
+    std::cout << "host " << platform::sim::SimEvents::escape(line) << "\n";
+  printed.str({});
+}
+
+// Plays lines from standard input until it closes; each answer ends with
+// kServeOk or kServeFailed. A failed line ends nothing: the run command
+// decides.
+int serve(prefhost::PaneHost& host, std::ostringstream& printed, std::size_t seen) {
+  forwardEvents(seen, printed);
+  std::cout << prefhost::kServeReady << std::endl;
+  for (std::string text; std::getline(std::cin, text);) {
+    std::string error;
+    auto words = prefhost::splitLine(text);
+    if (!words) {
+      error = words.error().description;
+    } else if (words->empty()) {
+      error = "an empty line";
+    } else {
+      prefhost::HostLine line{0, text, *words};
+      error = prefhost::validateHostLine(line);
+      if (error.empty()) host.play(line, error);
+    }
+    forwardEvents(seen, printed);
+    if (error.empty())
+      std::cout << prefhost::kServeOk << std::endl;
+    else
+      std::cout << prefhost::kServeFailed << platform::sim::SimEvents::escape(error) << std::endl;
+  }
+  host.stop();
+  forwardEvents(seen, printed);
   return 0;
 }
 
@@ -51,6 +100,7 @@ int main(int argc, char** argv) {
   platform::sim::install();
   std::string panePath, desktopFile, scriptFile, home, out = "out",
                                                        identity = "com.apple.systempreferences";
+  bool serving = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto value = [&](std::string& into) {
@@ -70,6 +120,8 @@ int main(int argc, char** argv) {
       if (!value(out)) return usage("--out needs a folder");
     } else if (arg == "--identity") {
       if (!value(identity)) return usage("--identity needs a bundle identifier");
+    } else if (arg == "--serve") {
+      serving = true;
     } else if (arg == "--help" || arg == "-h") {
       return help();
     } else {
@@ -77,6 +129,7 @@ int main(int argc, char** argv) {
     }
   }
   if (panePath.empty()) return usage("--pane is required");
+  if (serving && !scriptFile.empty()) return usage("--serve and --script exclude each other");
 
   platform::setClock(std::make_shared<platform::ManualClock>());
   auto& events = platform::sim::SimEvents::shared();
@@ -106,6 +159,18 @@ int main(int argc, char** argv) {
   }
   fs::create_directories(out, ec);
   platform::RunLoop::main().adoptCurrentThreadAsMain();
+  if (serving) {
+    // The run command that serves us has applied the desktop's settings and
+    // hot keys to the home already: they are taken as they are.
+    platform::sim::setDesktopSettingsHandler(
+        {[](const std::string&, const platform::PlistValue& value)
+             -> platform::Result<platform::PlistValue> { return value; },
+         [](const platform::PlistDictionary&) -> platform::Result<void> { return {}; }});
+    platform::sim::setDesktopHotKeysWriter(
+        [](const std::vector<platform::sim::DesktopHotKey>&) -> platform::Result<void> {
+          return {};
+        });
+  }
   if (!desktopFile.empty()) {
     auto loaded = platform::sim::loadDesktopFile(desktopFile);
     if (!loaded) {
@@ -130,9 +195,15 @@ int main(int argc, char** argv) {
     std::cerr << "quorvant-preferences: " << pane.error().description << "\n";
     return 1;
   }
-  events.setPrinting(true);
   int status = 0;
-  {
+  if (serving) {
+    std::ostringstream printed;
+    const std::size_t seen = events.count();
+    prefhost::PaneHost host(*pane, out, printed);
+    host.start();
+    status = serve(host, printed, seen);
+  } else {
+    events.setPrinting(true);
     prefhost::PaneHost host(*pane, out, std::cout);
     host.start();
     for (const auto& line : lines) {

@@ -98,6 +98,9 @@ class WorkspaceBackend {
   // A folder the desktop keeps for its applications whether or not the disk
   // has it: the applications folder and each folder holding a bundle it knows.
   virtual bool keepsApplicationsFolderAtPath(const std::string& /*path*/) const { return false; }
+  // This program had the desktop open a file: a desktop that shows a kind of
+  // document in a program of its own (a preference pane) opens it there.
+  virtual void fileWasOpened(const std::string& /*path*/) {}
   // A program opened a document: desktops that keep a recent documents list
   // add it there.
   virtual void documentWasOpened(const std::string& /*path*/,

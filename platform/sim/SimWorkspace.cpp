@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "platform/Clock.h"
@@ -607,6 +608,26 @@ void SimWorkspace::startDock() {
 void SimWorkspace::documentWasOpened(const std::string& path, const std::string& applicationName) {
   if (auto noted = noteRecentDocumentOpened(path, applicationName); !noted)
     systemLog(LogLevel::Error, noted.error().description);
+}
+
+void SimWorkspace::setPreferencePaneOpener(std::function<void(const std::string&)> opener) {
+  std::lock_guard lock(mutex_);
+  preferencePaneOpener_ = std::move(opener);
+}
+
+void SimWorkspace::fileWasOpened(const std::string& path) {
+  std::function<void(const std::string&)> opener;
+  {
+    std::lock_guard lock(mutex_);
+    opener = preferencePaneOpener_;
+  }
+  std::string trimmed = path;
+  while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
+  const std::string suffix = ".prefpane";
+  if (!opener || trimmed.size() <= suffix.size()) return;
+  std::string ending = trimmed.substr(trimmed.size() - suffix.size());
+  for (auto& ch : ending) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (ending == suffix) opener(trimmed);
 }
 
 App SimWorkspace::dockProcess() const {

@@ -4,6 +4,7 @@
 // trust, the Dock's tiles, the operating system version and this program's
 // bundle information. Tests and the run command drive it; application code
 // reaches it only through platform/Workspace.h and its neighbours.
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -133,6 +134,10 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
   // Another program opened a document: it goes first in the recent
   // documents list (SimRecentDocuments.h).
   void documentWasOpened(const std::string& path, const std::string& applicationName) override;
+  // A ".prefPane" bundle opened by this program goes to the opener (the run
+  // command shows it in its preferences host); without one it is only opened.
+  void setPreferencePaneOpener(std::function<void(const std::string& path)> opener);
+  void fileWasOpened(const std::string& path) override;
   // The Dock tiles, menu bar title and front application for a picture of
   // the screen.
   DesktopAppearance desktopAppearance() const;
@@ -184,6 +189,7 @@ class SimWorkspace : public WorkspaceBackend, public AccessibilityBackend {
   mutable std::recursive_mutex mutex_;
   std::vector<InstalledApplication> installed_;
   std::vector<PreferencePaneBundle> preferencePanes_;
+  std::function<void(const std::string&)> preferencePaneOpener_;
   std::vector<std::shared_ptr<RunningApplication>> running_;        // launch order
   std::vector<std::weak_ptr<RunningApplication>> activationOrder_;  // most recent first
   std::shared_ptr<RunningApplication> active_;

@@ -64,6 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ExampleRun{"autotype.json", "autotype.script"},
                     ExampleRun{"cubbies.json", "cubbies.script"},
                     ExampleRun{"screenshots.json", "screenshots.script"},
+                    ExampleRun{"returning.json", "preferences.script"},
                     ExampleRun{"webpages.json", "webpages.script"}),
     [](const testing::TestParamInfo<ExampleRun>& info) {
       std::string name;

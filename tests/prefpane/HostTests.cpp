@@ -150,4 +150,43 @@ TEST_F(HostTest, AFailedExpectationNamesTheLineAndExitsOne) {
   EXPECT_NE(outcome.output.find(":1: unknown command"), std::string::npos) << outcome.output;
 }
 
+// A snapshot replaces the file in the out folder whole: another name for
+// the old file keeps the old picture.
+TEST_F(HostTest, ASnapshotReplacesTheFileAndLeavesItsOtherNamesAlone) {
+  fs::create_directories(home + "/out");
+  std::ofstream(home + "/kept.png") << "old picture";
+  fs::create_hard_link(home + "/kept.png", home + "/out/prefs-main.png");
+  auto outcome = run("snapshot prefs-main.png\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  std::ifstream kept(home + "/kept.png");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old picture");
+  EXPECT_GT(fs::file_size(home + "/out/prefs-main.png"), 1000u);
+}
+
+// --serve: each line is answered on its own; a failed one ends nothing.
+TEST_F(HostTest, ServingAnswersEachLineAndGoesOnAfterAFailure) {
+  const std::string input = home + "/lines";
+  std::ofstream(input) << "expect checkbox \"Top Left\" on\n"
+                          "set checkbox \"Top Left\" on\n"
+                          "fly away\n"
+                          "expect setting ActivatesViaTopLeftCorner yes\n";
+  const std::string command = std::string(QUORVANT_PREFERENCES_EXECUTABLE) + " --serve --pane '" +
+                              QUORVANT_PANE_BUNDLE + "' --home '" + home + "/run' --out '" + home +
+                              "/out' < '" + input + "' 2>/dev/null";
+  Outcome outcome;
+  FILE* pipe = popen(command.c_str(), "r");
+  std::array<char, 4096> buffer{};
+  while (std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe))
+    outcome.output.append(buffer.data(), n);
+  EXPECT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(outcome.output,
+            "window Quorvant\n"
+            "\036ready\n"
+            "\036failed expected check box \"Top Left\" on, found off\n"
+            "\036ok\n"
+            "\036failed unknown command\n"
+            "\036ok\n"
+            "host pane unselected\n");
+}
+
 }  // namespace

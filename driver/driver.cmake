@@ -16,6 +16,10 @@ add_library(quorvant_driver STATIC ${_driver_srcs}
 target_link_libraries(quorvant_driver PUBLIC quorvant_app platform_sim)
 add_executable(quorvant driver/main.cpp)
 target_link_libraries(quorvant PRIVATE quorvant_driver)
+# The run command starts the preferences host beside it (`open preferences`).
+if(TARGET quorvant-preferences)
+  add_dependencies(quorvant quorvant-preferences)
+endif()
 add_custom_command(TARGET quorvant POST_BUILD
                    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${_desktop_json}
                            $<TARGET_FILE_DIR:quorvant>/desktop.json)

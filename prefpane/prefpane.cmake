@@ -30,8 +30,4 @@ if(_prefhost_srcs)
     "-Wl,--no-whole-archive" platform_sim maker_common ${CMAKE_DL_LIBS})
   set_target_properties(quorvant-preferences PROPERTIES ENABLE_EXPORTS ON)
   add_dependencies(quorvant-preferences QuorvantPrefrences)
-  # The run command starts the host beside it (`open preferences`).
-  if(TARGET quorvant)
-    add_dependencies(quorvant quorvant-preferences)
-  endif()
 endif()

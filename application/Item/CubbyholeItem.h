@@ -212,12 +212,13 @@ class CubbyholeItem : public CustomItem {
   std::shared_ptr<Timer> clipboardPollTimer_;
   std::optional<Contents> contents_;
   // One payload's preview picture: its size before the stack is shrunk to
-  // fit, and the picture at up to twice the size it was last shown. Kept by
-  // content while the payload is held, so a rebuild decodes nothing again.
+  // fit, a copy of up to twice the size last shown, and the one shown. Kept
+  // by content while the payload is held, so a rebuild decodes nothing again.
   struct PreviewPicture {
     std::size_t bytes = 0;
     platform::Size natural;
     std::shared_ptr<platform::Image> image;
+    std::shared_ptr<platform::Image> shown;
   };
   std::unordered_map<std::uint64_t, PreviewPicture> previewPictures_;
   long previousPasteboardChangeCount_ = 0;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <mutex>
 #include <string_view>
 #include <thread>
 
@@ -187,6 +188,8 @@ std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
     platform::Size size;
     // At its own size, when this build made it and the budget held it.
     std::shared_ptr<platform::Image> image;
+    // Else a smaller copy made with it, when that is surely large enough.
+    std::shared_ptr<platform::Image> copy;
   };
   std::vector<Picture> pictures;  // oldest first
   const Contents list = *contents_;
@@ -235,18 +238,35 @@ std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
     }
   }
   std::atomic<std::size_t> budget{kPreviewFullPictureBudget};
+  // The heights known so far bound the stack's from below, so past the
+  // budget a picture keeps a copy no smaller than twice its size shown.
+  std::mutex knownMutex;
+  double known = 0;
   make(unknown, [&](Picture& p, std::shared_ptr<platform::Image> image) {
     if (!image) return;
     p.made = true;
     p.size = image->size();
+    double lowest;
+    {
+      std::lock_guard lock(knownMutex);
+      known += p.size.height;
+      lowest = known - static_cast<double>(pictures.size());
+    }
     const std::size_t cost = pixelCost(*image);
     std::size_t left = budget.load();
     while (left >= cost && !budget.compare_exchange_weak(left, left - cost)) {
     }
-    if (left >= cost) p.image = std::move(image);
+    if (left >= cost) {
+      p.image = std::move(image);
+      return;
+    }
+    const double factor = lowest > 0 ? 2.5 * kPreviewMaximumHeight / lowest : 1;
+    if (factor < 0.5)
+      p.copy = image->scaledToSize({std::max(1.0, std::ceil(p.size.width * factor)),
+                                    std::max(1.0, std::ceil(p.size.height * factor))});
   });
   for (Picture* p : unknown)
-    if (p->made) previewPictures_[p->key] = {p->bytes, p->size, nullptr};
+    if (p->made) previewPictures_[p->key] = {p->bytes, p->size, std::move(p->copy)};
   std::erase_if(pictures, [](const Picture& p) { return !p.made; });
   if (pictures.empty()) {
     previewPictures_.clear();
@@ -307,8 +327,14 @@ std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
     PreviewPicture entry = previewPictures_[p.key];
     if (made[i].kept) {
       entry.image = made[i].kept;
+      entry.shown = made[i].shown;
     } else if (entry.image) {
-      made[i].shown = scaled(entry.image, pixelsOf(p));
+      if (!entry.shown || entry.shown->size() != pixelsOf(p))
+        entry.shown = scaled(entry.image, pixelsOf(p));
+      made[i].shown = entry.shown;
+      const platform::Size room = roomOf(p, entry.natural);
+      if (entry.image->size().width > 2 * room.width || entry.image->size().height > 2 * room.height)
+        entry.image = scaled(entry.image, room);
     }
     held[p.key] = entry;
   }

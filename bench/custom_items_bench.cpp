@@ -83,8 +83,8 @@ void reportMemory(benchmark::State& state, double peak, double kept) {
   state.counters["kept_MB"] = kept / (1 << 20);
 }
 
-// The show after a change: one payload more (every other one a picture),
-// the oldest let go, the 250 pictures stacked again.
+// The show after a change: one payload more (a text, or a picture with
+// argument 1), the oldest let go, the 250 pictures stacked again.
 void BM_CubbyholePreviewOf250AfterAChange(benchmark::State& state) {
   auto item = filledCubbyhole();
   benchmark::DoNotOptimize(item->generatePopUpView());
@@ -92,7 +92,7 @@ void BM_CubbyholePreviewOf250AfterAChange(benchmark::State& state) {
   int added = 250;
   for (auto _ : state) {
     state.PauseTiming();
-    item->addCubbiesToCubbyhole({added % 2 ? picturePayload(added) : textPayload(added)});
+    item->addCubbiesToCubbyhole({state.range(0) ? picturePayload(added) : textPayload(added)});
     ++added;
     item->removeOldestCubbyFromContents();
     resetPeakResident();
@@ -108,7 +108,11 @@ void BM_CubbyholePreviewOf250AfterAChange(benchmark::State& state) {
   }
   reportMemory(state, peak, kept);
 }
-BENCHMARK(BM_CubbyholePreviewOf250AfterAChange)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_CubbyholePreviewOf250AfterAChange)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
 
 // The first show of all 250 payloads, none seen before (as after a start).
 void BM_CubbyholePreviewOf250FirstEver(benchmark::State& state) {

@@ -78,9 +78,18 @@ std::shared_ptr<CubbyholeItem> filledCubbyhole() {
   return item;
 }
 
-void reportMemory(benchmark::State& state, double peak, double kept) {
-  state.counters["peak_MB"] = peak / (1 << 20);
-  state.counters["kept_MB"] = kept / (1 << 20);
+// The resident memory one more build takes at its peak and keeps, from a
+// trimmed allocator. Untimed: giving memory back and faulting it in again
+// would slow the build as a running program's allocator does not.
+template <class Build>
+void reportMemory(benchmark::State& state, Build build) {
+  resetPeakResident();
+  const double before = residentBytes();
+  auto view = build();
+  benchmark::DoNotOptimize(view);
+  state.counters["peak_MB"] = (peakResidentBytes() - before) / (1 << 20);
+  ::malloc_trim(0);
+  state.counters["kept_MB"] = (residentBytes() - before) / (1 << 20);
 }
 
 // The show after a change: one payload more (a text, or a picture with
@@ -88,25 +97,21 @@ void reportMemory(benchmark::State& state, double peak, double kept) {
 void BM_CubbyholePreviewOf250AfterAChange(benchmark::State& state) {
   auto item = filledCubbyhole();
   benchmark::DoNotOptimize(item->generatePopUpView());
-  double peak = 0, kept = 0;
   int added = 250;
-  for (auto _ : state) {
-    state.PauseTiming();
+  auto change = [&] {
     item->addCubbiesToCubbyhole({state.range(0) ? picturePayload(added) : textPayload(added)});
     ++added;
     item->removeOldestCubbyFromContents();
-    resetPeakResident();
-    const double before = residentBytes();
+  };
+  for (auto _ : state) {
+    state.PauseTiming();
+    change();
     state.ResumeTiming();
     auto view = item->generatePopUpView();
     benchmark::DoNotOptimize(view);
-    state.PauseTiming();
-    peak = std::max(peak, peakResidentBytes() - before);
-    ::malloc_trim(0);
-    kept = std::max(kept, residentBytes() - before);
-    state.ResumeTiming();
   }
-  reportMemory(state, peak, kept);
+  change();
+  reportMemory(state, [&] { return item->generatePopUpView(); });
 }
 BENCHMARK(BM_CubbyholePreviewOf250AfterAChange)
     ->Arg(0)
@@ -116,24 +121,19 @@ BENCHMARK(BM_CubbyholePreviewOf250AfterAChange)
 
 // The first show of all 250 payloads, none seen before (as after a start).
 void BM_CubbyholePreviewOf250FirstEver(benchmark::State& state) {
-  double peak = 0, kept = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto item = filledCubbyhole();
-    resetPeakResident();
-    const double before = residentBytes();
     state.ResumeTiming();
     auto view = item->generatePopUpView();
     benchmark::DoNotOptimize(view);
     state.PauseTiming();
-    peak = std::max(peak, peakResidentBytes() - before);
-    ::malloc_trim(0);
-    kept = std::max(kept, residentBytes() - before);
     view.reset();
     item.reset();
     state.ResumeTiming();
   }
-  reportMemory(state, peak, kept);
+  auto item = filledCubbyhole();
+  reportMemory(state, [&] { return item->generatePopUpView(); });
 }
 BENCHMARK(BM_CubbyholePreviewOf250FirstEver)->Unit(benchmark::kMillisecond)->Iterations(2);
 

@@ -1,7 +1,10 @@
 // Custom items users feel: a cubbyhole's preview of 250 payloads (texts and
-// large pictures), built on the first show, and its recording poll's tick
-// on an unchanged clipboard.
+// large pictures), built again after a change and on its very first show,
+// with the resident memory it takes at its peak and keeps; and its
+// recording poll's tick on an unchanged clipboard.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <string>
@@ -28,53 +31,111 @@ double residentBytes() {
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
 }
 
+// The most resident memory since the last reset, in bytes: what a build
+// decodes is let go again before it returns, so only the peak shows it.
+// Freed memory the allocator still holds goes back first, so a build that
+// reuses it shows as growth too.
+void resetPeakResident() {
+  ::malloc_trim(0);
+  std::ofstream("/proc/self/clear_refs") << "5";
+}
+double peakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024;
+  return 0;
+}
+
+std::shared_ptr<Cubby> textPayload(int i) {
+  std::string text;
+  for (int line = 0; line < 20; ++line)
+    text += "Payload " + std::to_string(i) + ", line " + std::to_string(line) +
+            ": the quick brown fox jumps over the lazy dog.\n";
+  return Cubby::initWithType("public.utf8-plain-text", platform::PlistData(text.begin(), text.end()));
+}
+
+// A 3000 x 2000 picture, different for each i.
+std::shared_ptr<Cubby> picturePayload(int i) {
+  auto picture = platform::Image::make({3000, 2000});
+  picture->draw([i](platform::GraphicsContext& context) {
+    context.setColor(platform::Color{0.2, 0.4, 0.8, 1});
+    context.fillRect(platform::Rect(0, 0, 3000, 1000 + (i % 997)));
+  });
+  auto png = picture->pngData();
+  return Cubby::initWithType("public.png", platform::PlistData(png->begin(), png->end()));
+}
+
 // A cubbyhole of 250 payloads stored: every other one a 3000 x 2000 picture,
 // the others a paragraph of text.
 std::shared_ptr<CubbyholeItem> filledCubbyhole() {
   environment();
   auto item = CubbyholeItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
-  auto picture = platform::Image::make({3000, 2000});
-  picture->draw([](platform::GraphicsContext& context) {
-    context.setColor(platform::Color{0.2, 0.4, 0.8, 1});
-    context.fillRect(platform::Rect(0, 0, 3000, 1000));
-  });
-  auto png = picture->pngData();
   CubbyholeItem::Contents cubbies;
-  for (int i = 0; i < 250; ++i) {
-    if (i % 2) {
-      cubbies.push_back(Cubby::initWithType("public.png", platform::PlistData(png->begin(), png->end())));
-    } else {
-      std::string text;
-      for (int line = 0; line < 20; ++line)
-        text += "Payload " + std::to_string(i) + ", line " + std::to_string(line) +
-                ": the quick brown fox jumps over the lazy dog.\n";
-      cubbies.push_back(
-          Cubby::initWithType("public.utf8-plain-text", platform::PlistData(text.begin(), text.end())));
-    }
-  }
+  for (int i = 0; i < 250; ++i) cubbies.push_back(i % 2 ? picturePayload(i) : textPayload(i));
   item->addCubbiesToCubbyhole(cubbies);
+  item->loadContents();
   return item;
 }
 
-// The first show after a change: the pictures of all payloads, stacked.
-void BM_CubbyholePreviewOf250(benchmark::State& state) {
+// The resident memory one more build takes at its peak and keeps, from a
+// trimmed allocator. Untimed: giving memory back and faulting it in again
+// would slow the build as a running program's allocator does not.
+template <class Build>
+void reportMemory(benchmark::State& state, Build build) {
+  resetPeakResident();
+  const double before = residentBytes();
+  auto view = build();
+  benchmark::DoNotOptimize(view);
+  state.counters["peak_MB"] = (peakResidentBytes() - before) / (1 << 20);
+  ::malloc_trim(0);
+  state.counters["kept_MB"] = (residentBytes() - before) / (1 << 20);
+}
+
+// The show after a change: one payload more (a text, or a picture with
+// argument 1), the oldest let go, the 250 pictures stacked again.
+void BM_CubbyholePreviewOf250AfterAChange(benchmark::State& state) {
   auto item = filledCubbyhole();
-  item->loadContents();
-  double growth = 0;
+  benchmark::DoNotOptimize(item->generatePopUpView());
+  int added = 250;
+  auto change = [&] {
+    item->addCubbiesToCubbyhole({state.range(0) ? picturePayload(added) : textPayload(added)});
+    ++added;
+    item->removeOldestCubbyFromContents();
+  };
   for (auto _ : state) {
     state.PauseTiming();
-    item->releasePopUpView();
-    const double before = residentBytes();
+    change();
+    state.ResumeTiming();
+    auto view = item->generatePopUpView();
+    benchmark::DoNotOptimize(view);
+  }
+  change();
+  reportMemory(state, [&] { return item->generatePopUpView(); });
+}
+BENCHMARK(BM_CubbyholePreviewOf250AfterAChange)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
+
+// The first show of all 250 payloads, none seen before (as after a start).
+void BM_CubbyholePreviewOf250FirstEver(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto item = filledCubbyhole();
     state.ResumeTiming();
     auto view = item->generatePopUpView();
     benchmark::DoNotOptimize(view);
     state.PauseTiming();
-    growth = std::max(growth, residentBytes() - before);
+    view.reset();
+    item.reset();
     state.ResumeTiming();
   }
-  state.counters["kept_MB"] = growth / (1 << 20);
+  auto item = filledCubbyhole();
+  reportMemory(state, [&] { return item->generatePopUpView(); });
 }
-BENCHMARK(BM_CubbyholePreviewOf250)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CubbyholePreviewOf250FirstEver)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // A recording cubbyhole's poll while nobody copies.
 void BM_CubbyholePollTickUnchanged(benchmark::State& state) {

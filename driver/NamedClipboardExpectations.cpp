@@ -5,9 +5,12 @@
 // newest first (text by its plain text, images by their size in pixels);
 // `holds` with nothing after it: the clipboard is empty.
 #include <cmath>
+#include <functional>
 
+#include "HostView/HostView.h"
 #include "Item/ClipboardItem.h"
 #include "Item/CubbyholeItem.h"
+#include "Providers/CustomProvider.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Clipboard/Cubby.h"
 #include "driver/CommandTable.h"
@@ -96,6 +99,41 @@ std::string listed(const std::vector<std::string>& descriptions) {
   return list.empty() ? std::string("nothing") : list;
 }
 
+// The rows are made from the saved panel state a moment after the start;
+// until then the named clipboards and cubbyholes are only there. Each
+// found one is handed to `use` with its configured name and store key.
+void forEachSavedItem(
+    const std::function<void(const std::string& name, const std::string& key)>& use) {
+  auto read = platform::readPlistFile(HostView::savedStatePath());
+  const platform::PlistDictionary* root = read ? read->dictionary() : nullptr;
+  const platform::PlistValue* rows = root ? platform::find(*root, kTabRowProviderStatesKey) : nullptr;
+  if (!rows || !rows->array()) return;
+  auto text = [](const platform::PlistDictionary& in, const std::string& key) {
+    const platform::PlistValue* value = platform::find(in, key);
+    return value && value->string() ? *value->string() : std::string();
+  };
+  for (const auto& row : *rows->array()) {
+    const platform::PlistValue* provider =
+        row.dictionary() ? platform::find(*row.dictionary(), kTabRowProviderStateKey) : nullptr;
+    const platform::PlistValue* details =
+        provider && provider->dictionary() ? platform::find(*provider->dictionary(), kItemDetailsKey)
+                                           : nullptr;
+    if (!details || !details->array()) continue;
+    for (const auto& entry : *details->array()) {
+      if (!entry.dictionary()) continue;
+      const platform::PlistValue* state = platform::find(*entry.dictionary(), kItemStateKey);
+      if (!state || !state->dictionary()) continue;
+      const std::string className = text(*entry.dictionary(), kItemClassNameKey);
+      const std::string uniqueID = text(*state->dictionary(), ItemUniqueIDKey);
+      if (uniqueID.empty()) continue;
+      if (className == "ClipboardItem")
+        use(text(*state->dictionary(), kClipboardItemNameKey), uniqueID + ".clipboard");
+      else if (className == "CubbyholeItem")
+        use(text(*state->dictionary(), kCubbyholeItemNameKey), "cubbyhole." + uniqueID);
+    }
+  }
+}
+
 ExpectOutcome runClipboard(Driver&, const ScriptCommand& c) {
   ExpectOutcome o;
   std::vector<std::string> wanted;
@@ -134,6 +172,12 @@ ExpectOutcome runClipboard(Driver&, const ScriptCommand& c) {
         names += (names.empty() ? "" : ", ") + SimEvents::quote(itemName);
       }
   }
+  const auto host = quorvant ? quorvant->hostView() : nullptr;
+  if (quorvant && !contents && !(host && host->initialTabRowsExist()))
+    forEachSavedItem([&](const std::string& itemName, const std::string& key) {
+      if (itemName == name && !contents) contents = held(std::nullopt, key);
+      names += (names.empty() ? "" : ", ") + SimEvents::quote(itemName);
+    });
   if (!contents) {
     o.found = "no named clipboard or cubbyhole " + SimEvents::quote(name) +
               " (named clipboards and cubbyholes: " + (names.empty() ? "none" : names) + ")";

@@ -24,12 +24,16 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // A board creates its folder on first use; learn the file from there.
+  static const std::string file = [] {
+    (void)(*platform::Pasteboard::withName("fuzz"))->changeCount();
+    return platform::runtimeDirectory() + "/pasteboards/fuzz";
+  }();
+  // Written behind the pasteboards' back, so read by a board that has not
+  // read it before.
+  fuzzing::check(platform::writeFileAtomically(file, data, size).ok());
   auto board = platform::Pasteboard::withName("fuzz");
   fuzzing::check(board.ok());
-  // The board creates its folder on first use; learn its file from there.
-  (void)(*board)->changeCount();
-  static const std::string file = platform::runtimeDirectory() + "/pasteboards/fuzz";
-  fuzzing::check(platform::writeFileAtomically(file, data, size).ok());
 
   auto types = (*board)->types();
   for (const auto& type : types) {

@@ -2,10 +2,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -156,6 +159,54 @@ PlistValue recordOfItem(const PasteboardItem& item) {
 
 }  // namespace
 
+// A counter in the runtime folder that every process raises after it writes
+// any pasteboard there. Mapped shared, it tells a reader that nothing was
+// written without a single file system call. Mappings live as long as the
+// process: readers keep pointers to them.
+class PasteboardChangeSignal {
+ public:
+  // None when the counter cannot be mapped: readers then check the files.
+  static PasteboardChangeSignal* forFolder(const std::string& runtime) {
+    static std::mutex mutex;
+    static NeverDestroyed<std::map<std::string, std::unique_ptr<PasteboardChangeSignal>>> made;
+    std::lock_guard lock(mutex);
+    auto& signals = made.get();
+    if (auto it = signals.find(runtime); it != signals.end() && it->second) return it->second.get();
+    auto signal = open(runtime + "/pasteboards.changes");
+    auto* kept = signal.get();
+    if (kept) signals[runtime] = std::move(signal);
+    return kept;
+  }
+
+  std::uint64_t value() const {
+    return std::atomic_ref<std::uint64_t>(*counter_).load(std::memory_order_acquire);
+  }
+  void raise() { std::atomic_ref<std::uint64_t>(*counter_).fetch_add(1, std::memory_order_acq_rel); }
+
+ private:
+  static_assert(std::atomic_ref<std::uint64_t>::is_always_lock_free,
+                "shared between processes only when lock-free");
+
+  static std::unique_ptr<PasteboardChangeSignal> open(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    void* mapped = MAP_FAILED;
+    // Extending a file another process already extended keeps its count.
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        (st.st_size >= static_cast<off_t>(sizeof(std::uint64_t)) ||
+         ftruncate(fd, sizeof(std::uint64_t)) == 0))
+      mapped = mmap(nullptr, sizeof(std::uint64_t), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    close(fd);
+    if (mapped == MAP_FAILED) return nullptr;
+    auto signal = std::unique_ptr<PasteboardChangeSignal>(new PasteboardChangeSignal);
+    signal->counter_ = static_cast<std::uint64_t*>(mapped);
+    return signal;
+  }
+
+  std::uint64_t* counter_ = nullptr;
+};
+
 Pasteboard::Pasteboard(std::string name) : name_(std::move(name)) {}
 
 std::shared_ptr<Pasteboard> Pasteboard::general() {
@@ -227,18 +278,31 @@ Pasteboard::Contents Pasteboard::readFile(const std::string& path, Stamp* stamp)
 
 const Pasteboard::Contents& Pasteboard::readLocked() {
   static const Contents kNone;
+  std::string runtime = runtimeDirectory();
+  if (cachedStamp_ && signal_ && runtime == signalFolder_ &&
+      signal_->value() == cachedGeneration_)
+    return cached_;
   auto path = filePath();
   if (!path) return kNone;
+  if (runtime != signalFolder_ || !signal_) {
+    signal_ = PasteboardChangeSignal::forFolder(runtime);
+    signalFolder_ = std::move(runtime);
+  }
+  // Taken before the file is looked at: a write after this shows next time.
+  const std::uint64_t generation = signal_ ? signal_->value() : 0;
   struct stat st;
   if (cachedStamp_ && cachedStamp_->path == *path && lstat(path->c_str(), &st) == 0 &&
       cachedStamp_->device == st.st_dev && cachedStamp_->inode == st.st_ino &&
       cachedStamp_->size == static_cast<std::uint64_t>(st.st_size) &&
       cachedStamp_->modifiedSeconds == st.st_mtim.tv_sec &&
-      cachedStamp_->modifiedNanoseconds == st.st_mtim.tv_nsec)
+      cachedStamp_->modifiedNanoseconds == st.st_mtim.tv_nsec) {
+    cachedGeneration_ = generation;
     return cached_;
+  }
   Stamp stamp;
   cached_ = readFile(*path, &stamp);
   cachedStamp_ = stamp;
+  cachedGeneration_ = generation;
   return cached_;
 }
 
@@ -282,6 +346,7 @@ bool Pasteboard::modify(Change change, const std::string& what) {
       if (!pinned.isAt(*path)) continue;
       if (!staged->replaceTarget()) return false;
     }
+    if (auto* signal = PasteboardChangeSignal::forFolder(*runtime)) signal->raise();
     staged->syncFolder();
     written = true;
   }

@@ -20,6 +20,8 @@
 
 namespace platform {
 
+class PasteboardChangeSignal;
+
 inline const std::string kPasteboardTypeString = "public.utf8-plain-text";
 inline const std::string kPasteboardTypeRTF = "public.rtf";
 inline const std::string kPasteboardTypePNG = "public.png";
@@ -86,6 +88,11 @@ class Pasteboard {
   std::mutex mutex_;
   std::optional<Stamp> cachedStamp_;
   Contents cached_;
+  // The counter of the runtime folder last used, and its value when the
+  // cache was last known to match the file.
+  PasteboardChangeSignal* signal_ = nullptr;
+  std::string signalFolder_;
+  std::uint64_t cachedGeneration_ = 0;
 };
 
 }  // namespace platform

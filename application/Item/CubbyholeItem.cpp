@@ -216,6 +216,7 @@ bool CubbyholeItem::saveContents() {
 void CubbyholeItem::clearContents() {
   contents_.emplace();
   contentCount_ = 0;
+  previewPictures_.clear();
 }
 
 void CubbyholeItem::addCubbyToContents(const std::shared_ptr<Cubby>& cubby) {

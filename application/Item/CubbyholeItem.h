@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Item/CustomItem.h"
@@ -210,6 +211,16 @@ class CubbyholeItem : public CustomItem {
   std::shared_ptr<Timer> popUpExpirationTimer_;
   std::shared_ptr<Timer> clipboardPollTimer_;
   std::optional<Contents> contents_;
+  // One payload's preview picture: its size before the stack is shrunk to
+  // fit, a copy of up to twice the size last shown, and the one shown. Kept
+  // by content while the payload is held, so a rebuild decodes nothing again.
+  struct PreviewPicture {
+    std::size_t bytes = 0;
+    platform::Size natural;
+    std::shared_ptr<platform::Image> image;
+    std::shared_ptr<platform::Image> shown;
+  };
+  std::unordered_map<std::uint64_t, PreviewPicture> previewPictures_;
   long previousPasteboardChangeCount_ = 0;
   // Held for the whole of a paste.
   std::recursive_mutex lock_;

@@ -1,6 +1,11 @@
 // A cubbyhole's recording of the clipboard and the preview of its payloads.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <functional>
+#include <mutex>
+#include <string_view>
+#include <thread>
 
 #include "ClipboardManager/ClipboardManager.h"
 #include "Item/CubbyholeItem.h"
@@ -151,34 +156,190 @@ void CubbyholeItem::cancelPopUpViewAutoExpirationTimer() {
   if (popUpExpirationTimer_) popUpExpirationTimer_ = popUpExpirationTimer_->done();
 }
 
+namespace {
+
+// A payload's content: its type and bytes.
+std::uint64_t previewKey(const Cubby& cubby) {
+  const auto& data = cubby.data();
+  const std::string_view bytes =
+      data ? std::string_view(reinterpret_cast<const char*>(data->data()), data->size())
+           : std::string_view();
+  std::uint64_t key = std::hash<std::string_view>{}(bytes);
+  const std::uint64_t type = std::hash<std::string>{}(cubby.type().value_or(std::string()));
+  return key ^ (type + 0x9e3779b97f4a7c15ULL + (key << 6) + (key >> 2));
+}
+
+// Each decoding thread holds a whole decoded picture for a moment: more
+// threads would pass the preview's memory budget.
+constexpr std::size_t kPreviewDecodingThreads = 2;
+// Pictures at their own size kept while a build learns every size; past
+// this the rest are made again once the size shown is known.
+constexpr std::size_t kPreviewFullPictureBudget = 16u << 20;
+
+}  // namespace
+
 std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
   loadContents();
   struct Picture {
-    std::shared_ptr<platform::Image> image;
+    std::shared_ptr<Cubby> cubby;
+    std::uint64_t key = 0;
+    std::size_t bytes = 0;
+    bool made = false;
     platform::Size size;
+    // At its own size, when this build made it and the budget held it.
+    std::shared_ptr<platform::Image> image;
+    // Else a smaller copy made with it, when that is surely large enough.
+    std::shared_ptr<platform::Image> copy;
   };
   std::vector<Picture> pictures;  // oldest first
   const Contents list = *contents_;
-  for (const auto& cubby : list) {
-    if (!cubby) continue;
-    auto image = cubby->popUpViewImageWithMaximumSize(kPreviewPictureSize, kPreviewTextLength,
-                                                      platform::Color::white());
-    if (image) pictures.insert(pictures.begin(), {image, image->size()});
-  }
-  if (pictures.empty()) return nullptr;
-  double total = 0;
-  for (const auto& p : pictures) total = std::trunc(total + p.size.height);
-  if (total > kPreviewMaximumHeight) {
-    const float factor = static_cast<float>(kPreviewMaximumHeight) / static_cast<float>(total);
-    for (auto& p : pictures) {
-      p.size = {static_cast<double>(static_cast<float>(p.size.width) * factor),
-                static_cast<double>(static_cast<float>(p.size.height) * factor)};
-      // Kept at the size shown: a long list's full pictures would hold
-      // hundreds of megabytes for as long as the preview is cached.
-      if (p.size.width >= 1 && p.size.height >= 1)
-        if (auto smaller = p.image->scaledToSize(p.size)) p.image = smaller;
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if (*it) pictures.push_back({*it, previewKey(**it), (*it)->data() ? (*it)->data()->size() : 0});
+
+  // Makes each picture at its own size and hands it to `use`; pictures are
+  // decoded on a few threads, the rest drawn here.
+  using Use = std::function<void(Picture&, std::shared_ptr<platform::Image>)>;
+  auto make = [](const std::vector<Picture*>& wanted, const Use& use) {
+    auto one = [&](Picture& p) {
+      use(p, p.cubby->popUpViewImageWithMaximumSize(kPreviewPictureSize, kPreviewTextLength,
+                                                     platform::Color::white()));
+    };
+    std::vector<Picture*> decoded;
+    for (Picture* p : wanted) {
+      if (p->cubby->isImage())
+        decoded.push_back(p);
+      else
+        one(*p);
+    }
+    std::atomic<std::size_t> next{0};
+    auto decode = [&] {
+      for (std::size_t i = next++; i < decoded.size(); i = next++) one(*decoded[i]);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < std::min(kPreviewDecodingThreads, decoded.size()); ++t)
+      threads.emplace_back(decode);
+    decode();
+    for (auto& thread : threads) thread.join();
+  };
+  auto pixelCost = [](const platform::Image& image) {
+    return static_cast<std::size_t>(image.pixelsWide()) *
+           static_cast<std::size_t>(image.pixelsHigh()) * 4;
+  };
+
+  // The sizes: kept ones, else from the picture made now.
+  std::vector<Picture*> unknown;
+  for (auto& p : pictures) {
+    auto kept = previewPictures_.find(p.key);
+    if (kept != previewPictures_.end() && kept->second.bytes == p.bytes) {
+      p.size = kept->second.natural;
+      p.made = true;
+    } else {
+      unknown.push_back(&p);
     }
   }
+  std::atomic<std::size_t> budget{kPreviewFullPictureBudget};
+  // The heights known so far bound the stack's from below, so past the
+  // budget a picture keeps a copy no smaller than twice its size shown.
+  std::mutex knownMutex;
+  double known = 0;
+  make(unknown, [&](Picture& p, std::shared_ptr<platform::Image> image) {
+    if (!image) return;
+    p.made = true;
+    p.size = image->size();
+    double lowest;
+    {
+      std::lock_guard lock(knownMutex);
+      known += p.size.height;
+      lowest = known - static_cast<double>(pictures.size());
+    }
+    const std::size_t cost = pixelCost(*image);
+    std::size_t left = budget.load();
+    while (left >= cost && !budget.compare_exchange_weak(left, left - cost)) {
+    }
+    if (left >= cost) {
+      p.image = std::move(image);
+      return;
+    }
+    const double factor = lowest > 0 ? 2.5 * kPreviewMaximumHeight / lowest : 1;
+    if (factor < 0.5)
+      p.copy = image->scaledToSize({std::max(1.0, std::ceil(p.size.width * factor)),
+                                    std::max(1.0, std::ceil(p.size.height * factor))});
+  });
+  for (Picture* p : unknown)
+    if (p->made) previewPictures_[p->key] = {p->bytes, p->size, std::move(p->copy)};
+  std::erase_if(pictures, [](const Picture& p) { return !p.made; });
+  if (pictures.empty()) {
+    previewPictures_.clear();
+    return nullptr;
+  }
+
+  double total = 0;
+  for (const auto& p : pictures) total = std::trunc(total + p.size.height);
+  const bool shrunk = total > kPreviewMaximumHeight;
+  if (shrunk) {
+    const float factor = static_cast<float>(kPreviewMaximumHeight) / static_cast<float>(total);
+    for (auto& p : pictures)
+      p.size = {static_cast<double>(static_cast<float>(p.size.width) * factor),
+                static_cast<double>(static_cast<float>(p.size.height) * factor)};
+  }
+  // Each picture is shown from its own-size picture when this build made
+  // it. A copy of up to twice the size shown (at least a pixel) is kept, so
+  // later builds shrink that and make a picture again only when the stack
+  // lost so much that it is shown larger.
+  auto pixelsOf = [&](const Picture& p) {
+    return shrunk ? platform::Size{std::max(p.size.width, 1.0), std::max(p.size.height, 1.0)}
+                  : p.size;
+  };
+  auto roomOf = [&](const Picture& p, platform::Size own) {
+    const platform::Size shown = pixelsOf(p);
+    return platform::Size{std::max(shown.width, std::min(own.width, 2 * shown.width)),
+                          std::max(shown.height, std::min(own.height, 2 * shown.height))};
+  };
+  auto fits = [](const std::shared_ptr<platform::Image>& image, platform::Size wanted) {
+    return image && image->size().width >= wanted.width && image->size().height >= wanted.height;
+  };
+  auto scaled = [](const std::shared_ptr<platform::Image>& image, platform::Size size) {
+    return image->size() == size ? image : image->scaledToSize(size);
+  };
+  struct Made {
+    std::shared_ptr<platform::Image> shown, kept;
+  };
+  std::vector<Made> made(pictures.size());
+  auto fromOwn = [&](Picture& p, const std::shared_ptr<platform::Image>& own) {
+    Made& m = made[static_cast<std::size_t>(&p - pictures.data())];
+    m.shown = scaled(own, pixelsOf(p));
+    m.kept = scaled(own, roomOf(p, own->size()));
+  };
+  std::vector<Picture*> again;
+  for (auto& p : pictures) {
+    if (p.image)
+      fromOwn(p, p.image);
+    else if (!fits(previewPictures_[p.key].image, pixelsOf(p)))
+      again.push_back(&p);
+    p.image.reset();
+  }
+  make(again, [&](Picture& p, std::shared_ptr<platform::Image> image) {
+    if (image) fromOwn(p, image);
+  });
+  std::unordered_map<std::uint64_t, PreviewPicture> held;  // only what is held now
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    const Picture& p = pictures[i];
+    PreviewPicture entry = previewPictures_[p.key];
+    if (made[i].kept) {
+      entry.image = made[i].kept;
+      entry.shown = made[i].shown;
+    } else if (entry.image) {
+      if (!entry.shown || entry.shown->size() != pixelsOf(p))
+        entry.shown = scaled(entry.image, pixelsOf(p));
+      made[i].shown = entry.shown;
+      const platform::Size room = roomOf(p, entry.natural);
+      if (entry.image->size().width > 2 * room.width || entry.image->size().height > 2 * room.height)
+        entry.image = scaled(entry.image, room);
+    }
+    held[p.key] = entry;
+  }
+  previewPictures_ = std::move(held);
+
   total = 0;
   double width = 0;
   for (const auto& p : pictures) {
@@ -188,7 +349,7 @@ std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
   auto view = std::make_shared<platform::View>(platform::Rect(0, 0, width, total));
   double y = 0;
   for (const auto& p : pictures) {
-    auto imageView = std::make_shared<platform::ImageView>(p.image);
+    auto imageView = std::make_shared<platform::ImageView>(made[&p - pictures.data()].shown);
     imageView->setFrame(platform::Rect(0, y, p.size.width, p.size.height));
     view->addSubview(imageView);
     y = std::trunc(y + p.size.height);

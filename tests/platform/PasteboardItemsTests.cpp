@@ -82,8 +82,9 @@ TEST_F(PasteboardItemsTest, WritingObjectsAddsOneItemEachAndOnlyClearingCounts) 
 }
 
 TEST_F(PasteboardItemsTest, AFileFromBeforeItemsIsOneItem) {
-  auto board = *Pasteboard::withName("Old");
-  (void)board->changeCount();
+  // Its folder made by a first use; the file is then written behind the
+  // pasteboards' back, so read by a board that has not read it before.
+  (void)(*Pasteboard::withName("Old"))->changeCount();
   PlistDictionary data{{kPasteboardTypeString, PlistValue(PlistData{'h', 'i'})},
                        {kPasteboardTypePNG, PlistValue(PlistData{9})}};
   PlistDictionary root{
@@ -95,6 +96,7 @@ TEST_F(PasteboardItemsTest, AFileFromBeforeItemsIsOneItem) {
   ASSERT_TRUE(bytes);
   ASSERT_TRUE(writeFileAtomically(runtimeDirectory() + "/pasteboards/Old", bytes->data(),
                                   bytes->size()));
+  auto board = *Pasteboard::withName("Old");
   EXPECT_EQ(board->changeCount(), 7);
   EXPECT_EQ(typesOfItems(*board), (std::vector<std::vector<std::string>>{
                                       {kPasteboardTypeString, kPasteboardTypePNG}}));
@@ -102,8 +104,9 @@ TEST_F(PasteboardItemsTest, AFileFromBeforeItemsIsOneItem) {
 }
 
 TEST_F(PasteboardItemsTest, DamagedItemRecordsAreSkippedAndTheRestKept) {
-  auto board = *Pasteboard::withName("Mixed");
-  (void)board->changeCount();
+  // Its folder made by a first use; the file is then written behind the
+  // pasteboards' back, so read by a board that has not read it before.
+  (void)(*Pasteboard::withName("Mixed"))->changeCount();
   PlistArray items{
       PlistValue("not a record"),
       PlistValue(PlistDictionary{{"types", PlistValue(PlistArray{PlistValue("a")})},
@@ -116,6 +119,7 @@ TEST_F(PasteboardItemsTest, DamagedItemRecordsAreSkippedAndTheRestKept) {
   ASSERT_TRUE(bytes);
   ASSERT_TRUE(writeFileAtomically(runtimeDirectory() + "/pasteboards/Mixed", bytes->data(),
                                   bytes->size()));
+  auto board = *Pasteboard::withName("Mixed");
   EXPECT_EQ(typesOfItems(*board), (std::vector<std::vector<std::string>>{{"b"}}));
   EXPECT_EQ(board->changeCount(), 2);
 }

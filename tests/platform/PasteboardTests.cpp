@@ -19,6 +19,10 @@ const testing_support::OtherProcessRoleRegistration kWriter("write QuorvantInfor
             (*other)->setData(PlistData{1, 2, 3}, "QuorvantInformationType");
   return ok ? 0 : 1;
 });
+const testing_support::OtherProcessRoleRegistration kGeneralWriter("write general", [] {
+  auto other = Pasteboard::general();
+  return other->clearContents() > 0 && other->setString("there", kPasteboardTypeString) ? 0 : 1;
+});
 
 class PasteboardTest : public QuorvantTest {
  protected:
@@ -108,6 +112,24 @@ TEST_F(PasteboardTest, ConcurrentSetsAllLand) {
   b.join();
   auto types = Pasteboard::withName("Sets").value()->types();
   EXPECT_EQ(std::set<std::string>(types.begin(), types.end()).size(), 2u * kWrites);
+}
+
+// Each board keeps what it read until any process writes a pasteboard:
+// the general one written by another process, or any one by another board.
+TEST_F(PasteboardTest, ABoardThatReadBeforeSeesEveryLaterWrite) {
+  auto board = Pasteboard::general();
+  ASSERT_TRUE(board->setString("here", kPasteboardTypeString));
+  const long before = board->changeCount();
+  ASSERT_EQ(board->stringForType(kPasteboardTypeString), "here");
+  ASSERT_EQ(testing_support::runInOtherProcess("write general"), 0);
+  EXPECT_EQ(board->changeCount(), before + 1);
+  EXPECT_EQ(board->stringForType(kPasteboardTypeString), "there");
+
+  auto again = std::make_shared<Pasteboard>(kGeneralPasteboardName);
+  EXPECT_EQ(again->changeCount(), before + 1);
+  EXPECT_EQ(board->clearContents(), before + 2);
+  EXPECT_EQ(again->changeCount(), before + 2);
+  EXPECT_TRUE(again->types().empty());
 }
 
 TEST_F(PasteboardTest, NamesCannotLeaveThePasteboardFolder) {

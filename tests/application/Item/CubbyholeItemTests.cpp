@@ -3,6 +3,7 @@
 // configure menu, recording of the clipboard, the preview and its actions.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -11,6 +12,7 @@
 #include "Quorvant/Quorvant.h"
 #include "common/Clipboard/Cubby.h"
 #include "common/Timer.h"
+#include "platform/ImageView.h"
 #include "platform/KeyCodes.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
@@ -499,6 +501,36 @@ TEST_F(CubbyholeTest, ThePreviewStacksThePicturesScaledToFitAndIsKeptUntilAChang
   EXPECT_FALSE(item->privatePopUpView());
   EXPECT_FALSE(item->privatePopUpViewAutoExpirationTimer());
   EXPECT_FALSE(holding({})->privatePopUpView());
+}
+
+// A rebuild (after the 300 s, or with the payloads let go and loaded again)
+// draws nothing again: the pictures are kept by content at the size shown.
+TEST_F(CubbyholeTest, ThePreviewKeepsItsPicturesByContentAcrossRebuilds) {
+  auto item = holding({"a note"});
+  item->addCubbiesToCubbyhole({imageCubby({400, 400}), imageCubby({300, 600})});
+  auto picturesOf = [](const std::shared_ptr<View>& view) {
+    std::vector<std::shared_ptr<Image>> pictures;
+    for (const auto& sub : view->subviews())
+      pictures.push_back(std::dynamic_pointer_cast<ImageView>(sub)->image());
+    return pictures;
+  };
+  const auto first = picturesOf(item->generatePopUpView());
+  ASSERT_EQ(first.size(), 3u);
+  advance(31);  // the payloads are let go
+  ASSERT_FALSE(item->contents());
+  EXPECT_EQ(picturesOf(item->generatePopUpView()), first);
+
+  // One more shrinks the stack: each picture is held at the size shown.
+  item->addCubbiesToCubbyhole({imageCubby({500, 100})});
+  auto view = item->generatePopUpView();
+  ASSERT_EQ(view->subviews().size(), 4u);
+  EXPECT_LE(view->frame().size.height, 512);
+  EXPECT_GE(view->frame().size.height, 508);
+  for (const auto& sub : view->subviews()) {
+    auto picture = std::dynamic_pointer_cast<ImageView>(sub)->image();
+    EXPECT_EQ(picture->pixelsWide(), static_cast<int>(std::ceil(sub->frame().size.width)));
+    EXPECT_EQ(picture->pixelsHigh(), static_cast<int>(std::ceil(sub->frame().size.height)));
+  }
 }
 
 TEST_F(CubbyholeTest, HandlersOnAnEmptySourceOnlySaySo) {

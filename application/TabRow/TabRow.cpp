@@ -218,7 +218,8 @@ platform::Rect TabRow::frameAtPosition(std::int64_t position) const {
   // Whole-number steps from a whole-number start: the same frame as laying
   // every item out one after the other.
   const auto start = static_cast<std::int64_t>(std::trunc(0.2 * selfBounds_.height()));
-  const double x = static_cast<double>(start + (indexScrollOffset_ + position) * distanceBetweenItems_);
+  const double x =
+      static_cast<double>(start + (indexScrollOffset_ + position) * distanceBetweenItems_);
   const double y = selfBounds_.height() / 2 - itemSize_.height / 2;
   return integral(platform::Rect(x, y, itemSize_.width, itemSize_.height));
 }
@@ -257,8 +258,8 @@ void TabRow::placeItemViews(bool animate) {
     leaving.push_back(view);
   }
   removeSubviews(leaving);
-  const bool anchored = selectedItemEventCaptureView_ &&
-                        selectedItemEventCaptureView_->superview().get() == this;
+  const bool anchored =
+      selectedItemEventCaptureView_ && selectedItemEventCaptureView_->superview().get() == this;
   for (std::int64_t k = begin; k < end; ++k) {
     const std::shared_ptr<Item> item = items_[static_cast<std::size_t>(k)];
     const auto& view = item->view();

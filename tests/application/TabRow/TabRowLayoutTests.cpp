@@ -252,9 +252,9 @@ TEST_F(ManyItemsRowTest, OnlyViewsNearTheVisiblePartAreInTheRowAndFollowItsScrol
   EXPECT_EQ(item(150)->view()->alphaValue(), 1);
   // The item views lie under the selection's views.
   const auto& subviews = row->subviews();
-  const auto capture = std::find(subviews.begin(), subviews.end(),
-                                 std::static_pointer_cast<platform::View>(
-                                     row->selectedItemEventCaptureView()));
+  const auto capture =
+      std::find(subviews.begin(), subviews.end(),
+                std::static_pointer_cast<platform::View>(row->selectedItemEventCaptureView()));
   EXPECT_EQ(std::find(subviews.begin(), subviews.end(), item(13)->view()) + 1, capture);
 
   row->scrollItemsBy(-100);

@@ -1,6 +1,7 @@
 // A folder item's configure menu built for a large Downloads folder with
 // every section shown: downloads in progress, recent and moved items and the
-// contents. Must stay under 60 ms.
+// contents, with the tag list as a running program keeps it. Must stay under
+// 60 ms.
 // Resting on "...More..." of an open configure menu of a folder of 10,000
 // entries: the rest of the folder appended to the menu on screen and the
 // More entry taken away. Must stay under 100 ms.
@@ -14,6 +15,8 @@
 #include "ControllerBench.h"
 #include "FolderManager/FolderManager.h"
 #include "Item/FolderItem.h"
+#include "TagManager/TagManager.h"
+#include "platform/Dispatch.h"
 #include "platform/Menu.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
@@ -53,6 +56,12 @@ void BM_FolderItemMenuOfTenThousandEntries(benchmark::State& state) {
     item->addToRecentlyAccessedItems(folder + "/file " + std::to_string(i) + ".txt");
   // The downloads list as the last showing left it: nothing counts as new.
   item->saveDownloadedFileNames();
+  // The program runs on between two menus: the list of tagged entries the
+  // first one started is gathered by the next.
+  (void)item->configureMenuItems();
+  platform::waitUntilIdle();
+  if (!TagManager::sharedManager()->taggedEntriesAreGathered())
+    state.SkipWithError("the tagged entries were not gathered");
   for (auto _ : state) {
     auto entries = item->configureMenuItems();
     if (!item->moreMenuItem()) state.SkipWithError("no More entry");

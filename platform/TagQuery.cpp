@@ -182,11 +182,16 @@ bool entryMatchesTagQuery(const std::string& path, const std::vector<TagQueryTer
       if (!label) label = labelOf(path);
       if (*label == term.label) return true;
     } else {
+      // One read of the names serves every term that needs them.
       if (!names) {
         auto value = attribute(path, kFileTagsAttribute);
         names = value ? decodeFileTagNames(*value) : std::vector<std::string>{};
       }
-      if (std::find(names->begin(), names->end(), term.name) != names->end()) return true;
+      if (term.kind == TagQueryTerm::Kind::AnyTagName) {
+        if (!names->empty()) return true;
+      } else if (std::find(names->begin(), names->end(), term.name) != names->end()) {
+        return true;
+      }
     }
   }
   return false;

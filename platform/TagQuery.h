@@ -23,7 +23,8 @@ inline constexpr std::size_t kMaximumTagQueryEntries = 100000;
 
 // One comparison; a query matches a file when any of its terms does.
 struct TagQueryTerm {
-  enum class Kind { LabelEquals, TagsContain };
+  // AnyTagName: the file carries at least one tag name.
+  enum class Kind { LabelEquals, TagsContain, AnyTagName };
   Kind kind = Kind::TagsContain;
   int label = 0;     // LabelEquals: the label number (0 matches files without one)
   std::string name;  // TagsContain: one of the file's tag names equals it
@@ -32,6 +33,7 @@ struct TagQueryTerm {
   static TagQueryTerm tagsContain(std::string name) {
     return {Kind::TagsContain, 0, std::move(name)};
   }
+  static TagQueryTerm anyTagName() { return {Kind::AnyTagName, 0, {}}; }
 };
 
 struct TagQueryResult {

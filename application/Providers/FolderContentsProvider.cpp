@@ -391,10 +391,22 @@ void FolderContentsProvider::createItemsWithSize(platform::Size size) {
   takePendingListing();
   auto kept = std::exchange(keptItems_, {});
   if (folderPath_) {
-    for (const auto& record : filesAndFolders_) {
-      // Links are followed here: a vanished entry or a broken link gets no item.
-      struct stat st {};
-      if (::stat(record->fullPath.c_str(), &st) != 0) continue;
+    // Links are followed here: a vanished entry or a broken link gets no
+    // item. A large folder's entries are looked at side by side.
+    constexpr std::size_t kEntriesPerPiece = 1024;
+    const std::size_t count = filesAndFolders_.size();
+    std::vector<char> present(count, 0);
+    const std::size_t pieces = (count + kEntriesPerPiece - 1) / kEntriesPerPiece;
+    platform::dispatchApply(pieces, [&](std::size_t piece) {
+      const std::size_t end = std::min(count, (piece + 1) * kEntriesPerPiece);
+      for (std::size_t i = piece * kEntriesPerPiece; i < end; ++i) {
+        struct stat st {};
+        present[i] = ::stat(filesAndFolders_[i]->fullPath.c_str(), &st) == 0;
+      }
+    });
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!present[i]) continue;
+      const auto& record = filesAndFolders_[i];
       std::shared_ptr<Item> item;
       // A link may point elsewhere since: its item is made afresh.
       if (auto found = kept.find(record->fullPath);

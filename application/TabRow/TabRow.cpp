@@ -1,6 +1,8 @@
 #include "TabRow/TabRow.h"
 
+#include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <utility>
 
 #include "Item/Item.h"
@@ -149,11 +151,12 @@ void TabRow::getItems() {
     for (std::int64_t i = 0; i < numberOfItems_; ++i) {
       auto item = provider_->itemForIndex(static_cast<std::uint64_t>(i));
       if (!item) continue;
-      auto view = item->view();
       item->setIndex(i);
-      if (view) {
+      // Placed in the row by the arrangement that follows, near the screen
+      // only; out of the row it is out of sight.
+      if (const auto& view = item->view()) {
         view->setAlphaValue(0);
-        addSubview(view);
+        view->setHidden(true);
       }
       items_.push_back(item);
     }
@@ -162,13 +165,14 @@ void TabRow::getItems() {
 }
 
 void TabRow::releaseItems() {
-  // One pass over the row's views: one removal per item is quadratic in a
-  // row of many items.
+  // Only the placed views are in the row; one pass takes them all out.
   std::vector<std::shared_ptr<platform::View>> views;
-  views.reserve(items_.size());
-  for (const auto& item : items_)
+  views.reserve(placedItems_.size());
+  for (const auto& item : placedItems_)
     if (auto view = item->view()) views.push_back(std::move(view));
   removeSubviews(views);
+  placedItems_.clear();
+  placedBegin_ = placedEnd_ = 0;
   items_.clear();
 }
 
@@ -206,18 +210,77 @@ void TabRow::arrangeItemsWithMaintainScrollOffset(bool maintainScrollOffset, boo
       indexScrollOffset_ = std::min<std::int64_t>(0, indexScrollOffset_ + room);
     }
   }
-  const double offset = static_cast<double>(indexScrollOffset_ * distanceBetweenItems_);
-  double x = static_cast<double>(start) + offset;
-  const double y = height / 2 - itemSize_.height / 2;
-  for (const auto& item : std::vector(items_)) {
-    const platform::Rect rect = integral(platform::Rect(x, y, itemSize_.width, itemSize_.height));
-    if (provider_)
-      provider_->setItem(item, rect, animate);
-    else
-      item->setViewFrame(rect, animate);
-    x = rect.minX() + static_cast<double>(distanceBetweenItems_);
-  }
+  placeItemViews(animate);
   adjustItemsVisibility();
+}
+
+platform::Rect TabRow::frameAtPosition(std::int64_t position) const {
+  // Whole-number steps from a whole-number start: the same frame as laying
+  // every item out one after the other.
+  const auto start = static_cast<std::int64_t>(std::trunc(0.2 * selfBounds_.height()));
+  const double x =
+      static_cast<double>(start + (indexScrollOffset_ + position) * distanceBetweenItems_);
+  const double y = selfBounds_.height() / 2 - itemSize_.height / 2;
+  return integral(platform::Rect(x, y, itemSize_.width, itemSize_.height));
+}
+
+platform::Rect TabRow::frameOfItem(const std::shared_ptr<Item>& item) const {
+  const auto& view = item ? item->view() : nullptr;
+  if (!view) return platform::Rect();
+  if (view->superview().get() == this) return view->frame();
+  const auto at = std::find(items_.begin(), items_.end(), item);
+  return at == items_.end() ? view->frame() : frameAtPosition(at - items_.begin());
+}
+
+void TabRow::placeItemViews(bool animate) {
+  const auto count = static_cast<std::int64_t>(items_.size());
+  const double width = selfBounds_.width();
+  const auto step = static_cast<double>(distanceBetweenItems_);
+  std::int64_t begin = 0, end = count;
+  if (step > 0 && width > 0) {
+    // Frames reaching into the row or a row's width either side of it.
+    const double first = frameAtPosition(0).minX();
+    begin = static_cast<std::int64_t>(std::floor((-width - itemSize_.width - first) / step)) + 1;
+    end = static_cast<std::int64_t>(std::ceil((2 * width - first) / step));
+    begin = std::clamp<std::int64_t>(begin, 0, count);
+    end = std::clamp<std::int64_t>(end, begin, count);
+  }
+  std::vector<std::shared_ptr<Item>> placed(items_.begin() + begin, items_.begin() + end);
+  std::unordered_set<const platform::View*> wanted;
+  for (const auto& item : placed)
+    if (const auto& view = item->view()) wanted.insert(view.get());
+  std::vector<std::shared_ptr<platform::View>> leaving;
+  for (const auto& item : placedItems_) {
+    const auto& view = item->view();
+    if (!view || wanted.contains(view.get()) || view->superview().get() != this) continue;
+    // Out of the row counts as out of sight, as before.
+    view->setHidden(true);
+    leaving.push_back(view);
+  }
+  removeSubviews(leaving);
+  const bool anchored =
+      selectedItemEventCaptureView_ && selectedItemEventCaptureView_->superview().get() == this;
+  for (std::int64_t k = begin; k < end; ++k) {
+    const std::shared_ptr<Item> item = items_[static_cast<std::size_t>(k)];
+    const auto& view = item->view();
+    bool arriving = false;
+    if (view && view->superview().get() != this) {
+      arriving = true;
+      // Under the selection's views, where the items always lie.
+      if (anchored)
+        addSubview(view, platform::View::Ordering::Below, selectedItemEventCaptureView_);
+      else
+        addSubview(view);
+    }
+    const platform::Rect rect = frameAtPosition(k);
+    if (provider_)
+      provider_->setItem(item, rect, animate && !arriving);
+    else
+      item->setViewFrame(rect, animate && !arriving);
+  }
+  placedItems_ = std::move(placed);
+  placedBegin_ = begin;
+  placedEnd_ = end;
 }
 
 void TabRow::endSelectionLock() {
@@ -230,9 +293,20 @@ void TabRow::adjustItemsVisibility() {
   indexOfLeftMostVisibleItem_ = -1;
   indexOfRightMostVisibleItem_ = -1;
   bool cutLeft = false, cutRight = false;
-  std::int64_t i = 0;
+  const auto count = static_cast<std::int64_t>(items_.size());
+  const std::int64_t begin = std::min(placedBegin_, count), end = std::min(placedEnd_, count);
+  // The unplaced items lie wholly beyond one edge or the other.
+  auto anyView = [&](std::int64_t from, std::int64_t to) {
+    for (std::int64_t k = from; k < to; ++k)
+      if (items_[static_cast<std::size_t>(k)]->view()) return true;
+    return false;
+  };
+  cutLeft = anyView(0, begin);
+  cutRight = anyView(end, count);
+  std::int64_t i = begin;
   std::vector<std::shared_ptr<Item>> visibleItems;
-  for (const auto& item : items_) {
+  for (std::int64_t k = begin; k < end; ++k) {
+    const auto& item = items_[static_cast<std::size_t>(k)];
     const auto& view = item->view();
     const platform::Rect f = view ? view->frame() : platform::Rect();
     const bool visible = view && containsRect(selfBounds_, f);
@@ -281,19 +355,8 @@ void TabRow::presentItemsAnimated(bool animated) {
 }
 
 void TabRow::scrollItemsBy(std::int64_t steps) {
-  const double dx = static_cast<double>(distanceBetweenItems_ * steps);
   indexScrollOffset_ += steps;
-  // By index: a provider placing a view must not invalidate the walk.
-  for (std::size_t k = 0; k < items_.size(); ++k) {
-    const std::shared_ptr<Item> item = items_[k];
-    const auto& view = item->view();
-    if (!view) continue;
-    const platform::Rect f = view->frame().offsetBy(dx, 0);
-    if (provider_)
-      provider_->setItem(item, f, false);
-    else
-      item->setViewFrame(f, false);
-  }
+  placeItemViews(false);
   adjustItemsVisibility();
 }
 

@@ -88,6 +88,9 @@ class TabRow : public RoundedRectangleView,
   std::int64_t indexOfLeftMostVisibleItem() const { return indexOfLeftMostVisibleItem_; }
   std::int64_t indexOfRightMostVisibleItem() const { return indexOfRightMostVisibleItem_; }
   bool itemsHaveBeenCreated() const { return itemsHaveBeenCreated_; }
+  // The items whose views are in the row now: those on screen and a row's
+  // width either side. The others' views wait outside the row, hidden.
+  const std::vector<std::shared_ptr<Item>>& placedItems() const { return placedItems_; }
 
   // --- more indicators
   void showLeftMoreIndicator(bool show);
@@ -358,6 +361,12 @@ class TabRow : public RoundedRectangleView,
   void invokeSelection(int code);
   bool finishRemoval(const std::shared_ptr<Item>& item, bool freeIcon, bool keepSelection);
   void showMoreIndicator(bool left, bool show);
+  platform::Rect frameAtPosition(std::int64_t position) const;
+  // Puts the views of the items near the row's visible part in the row and
+  // frames them; the views of the others leave it.
+  void placeItemViews(bool animate);
+  // Where the row shows the item, placed or not.
+  platform::Rect frameOfItem(const std::shared_ptr<Item>& item) const;
 
   std::shared_ptr<platform::Button> deleteButton_;
   std::shared_ptr<platform::Button> addButton_;
@@ -411,6 +420,9 @@ class TabRow : public RoundedRectangleView,
   std::int64_t dragAndDropPlaceholderIndex_ = -1;
   std::shared_ptr<Item> selectedItem_;
   std::vector<std::shared_ptr<Item>> items_;
+  // Positions [placedBegin_, placedEnd_) of items_, whose views are placed.
+  std::vector<std::shared_ptr<Item>> placedItems_;
+  std::int64_t placedBegin_ = 0, placedEnd_ = 0;
   std::weak_ptr<TabRowHost> hostView_;
   std::shared_ptr<Timer> dragMonitor_;
   bool hilited_ = false;

@@ -124,7 +124,9 @@ void TabRow::monitorDrag() {
   const std::int64_t shown = dragAndDropPlaceholderIndex_;
   std::int64_t candidate = shown;
   if (items_.size() > 1) {
-    for (std::size_t i = 0; i < items_.size(); ++i) {
+    // The strips lie in the row: only placed items border them.
+    const auto end = std::min<std::size_t>(static_cast<std::size_t>(placedEnd_), items_.size());
+    for (auto i = static_cast<std::size_t>(placedBegin_); i < end; ++i) {
       const auto& view = items_[i]->view();
       if (!view) continue;
       const double left = view->frame().minX();

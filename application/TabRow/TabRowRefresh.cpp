@@ -339,7 +339,8 @@ void TabRow::mouseMovedWithinViewFromLocation(platform::Point from, platform::Po
   exitRightMoreIndicatorHoverState();
 
   std::shared_ptr<Item> hit;
-  for (const auto& item : items_) {
+  // Only placed items lie under the pointer.
+  for (const auto& item : placedItems_) {
     auto view = item->view();
     if (!view) continue;
     const auto f = view->frame();

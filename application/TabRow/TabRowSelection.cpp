@@ -90,7 +90,7 @@ void TabRow::setSelectedItem(const std::shared_ptr<Item>& requested, SelectionMe
     button->setAlphaValue(0);
   }
   if (item) {
-    const platform::Rect f = item->view() ? item->view()->frame() : platform::Rect();
+    const platform::Rect f = frameOfItem(item);
     const platform::Rect halo(f.minX() - 4, f.minY() - 4, haloSize_.width, haloSize_.height);
     selectedItemHalo_->setFrame(halo);
     selectedItemHalo_->setHidden(false);

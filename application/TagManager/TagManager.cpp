@@ -115,7 +115,7 @@ void TagManager::discoverTags() {
   }
   if (isMavericksOrLater()) {
     TagList named;
-    for (const auto& path : platform::pathsOfEntriesWithTagNames())
+    for (const auto& path : pathsOfEntriesWithTagNames())
       for (const auto& name : platform::fileTagNames(path))
         if (!isQuorvantInternalTagName(name))
           named.push_back(std::make_shared<Tag>(kTagTypeNamedTag, 0, name, kNamedTagColor));
@@ -132,6 +132,23 @@ void TagManager::discoverTags() {
     }
   }
   markTagFileWithTags();
+}
+
+std::vector<std::string> TagManager::pathsOfEntriesWithTagNames() {
+  const std::string home = platform::homeDirectory();
+  if (!taggedEntries_ || taggedEntriesHome_ != home) {
+    taggedEntries_ = std::make_unique<platform::LiveTagQuery>(
+        std::vector<platform::TagQueryTerm>{platform::TagQueryTerm::anyTagName()}, home);
+    taggedEntriesHome_ = home;
+    (void)taggedEntries_->start();
+  }
+  // The platform's own tag writes reach the kept list at once; before it is
+  // gathered the home is walked, as a menu cannot wait.
+  if (taggedEntries_->isGathering()) return platform::pathsOfEntriesWithTagNames(home);
+  std::vector<std::string> paths;
+  paths.reserve(taggedEntries_->results().size());
+  for (const auto& result : taggedEntries_->results()) paths.push_back(result.path);
+  return paths;
 }
 
 void TagManager::markTagFileWithTags() {

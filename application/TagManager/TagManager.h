@@ -14,6 +14,7 @@
 
 #include "TagManager/Tag.h"
 #include "platform/Menu.h"
+#include "platform/TagQuery.h"
 
 class FileSystemItem;
 
@@ -67,6 +68,16 @@ class TagManager : public platform::MenuItemTarget,
   bool isUniqueTagName(const std::string& name) const;
   void markTagFileWithTags();
 
+  // The paths of the home's entries that carry tag names: kept live once
+  // gathered; until then, and for another home, walked as asked.
+  std::vector<std::string> pathsOfEntriesWithTagNames();
+  bool taggedEntriesAreGathered() const {
+    return taggedEntries_ && taggedEntries_->isRunning() && !taggedEntries_->isGathering();
+  }
+
  private:
   TagList tags_;
+  // Started by the first discovery; its home, to start over for another.
+  std::unique_ptr<platform::LiveTagQuery> taggedEntries_;
+  std::string taggedEntriesHome_;
 };

@@ -77,6 +77,9 @@ TEST_F(TagQueryTest, AnyTermMatchesNamesExactlyAndResultsSortByName) {
             Names{"quote.txt"});
   EXPECT_EQ(names(runTagQuery({}, home)), Names{});
   EXPECT_EQ(runTagQuery({TagQueryTerm::labelEquals(6)}, home).front().path, home + "/d.txt");
+  // Any name at all; a label alone is no tag name.
+  EXPECT_EQ(names(runTagQuery({TagQueryTerm::anyTagName()}, home)),
+            (Names{"A.txt", "b.txt", "c.txt", "e.txt", "Folder", "quote.txt"}));
 }
 
 TEST_F(TagQueryTest, LinksAndDotNamesAreNeverSearched) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TabRow/ProviderSelector.h"
 #include "TabRowFixture.h"
 #include "common/Settings.h"
@@ -208,4 +210,95 @@ TEST_F(TabRowTest, HiliteHalvesTheRowColourAndSettingsRepaintAndRefresh) {
   row->setHilited(false);
   EXPECT_FALSE(row->renderBorder());
   EXPECT_EQ(row->backgroundColor(), (platform::Color{0.4, 0.6, 0.8, 0.7}));
+}
+
+// 200 items in a row of 600: six on screen, the views of those within a
+// row's width either side in the row, every other one outside it, hidden.
+class ManyItemsRowTest : public TabRowTest {
+ protected:
+  void SetUp() override {
+    TabRowTest::SetUp();
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; ++i) names.push_back("i" + std::to_string(i));
+    makeRow(names);
+  }
+  bool inRow(std::size_t k) const { return item(k)->view()->superview() == row; }
+  // Positions of the item views that are in the row.
+  std::vector<std::size_t> placed() const {
+    std::vector<std::size_t> list;
+    for (std::size_t k = 0; k < row->items().size(); ++k)
+      if (inRow(k)) list.push_back(k);
+    return list;
+  }
+  static std::vector<std::size_t> range(std::size_t from, std::size_t to) {
+    std::vector<std::size_t> list;
+    for (std::size_t k = from; k < to; ++k) list.push_back(k);
+    return list;
+  }
+};
+
+TEST_F(ManyItemsRowTest, OnlyViewsNearTheVisiblePartAreInTheRowAndFollowItsScrolling) {
+  // Item 13 starts at 27 + 13 * 85 = 1132, short of twice the row's width.
+  EXPECT_EQ(placed(), range(0, 14));
+  EXPECT_EQ(row->placedItems().size(), 14u);
+  EXPECT_EQ(row->indexOfLeftMostVisibleItem(), 0);
+  EXPECT_EQ(row->indexOfRightMostVisibleItem(), 5);
+  EXPECT_TRUE(row->rightMoreIndicatorIsVisible());
+  EXPECT_FALSE(row->leftMoreIndicatorIsVisible());
+  EXPECT_TRUE(item(6)->view()->isHidden());
+  EXPECT_EQ(item(13)->view()->frame(), platform::Rect(1132, 30, 77, 77));
+  EXPECT_TRUE(item(14)->view()->isHidden());
+  // Every item is presented, placed or not: what dims or shows is the same.
+  EXPECT_EQ(item(150)->view()->alphaValue(), 1);
+  // The item views lie under the selection's views.
+  const auto& subviews = row->subviews();
+  const auto capture =
+      std::find(subviews.begin(), subviews.end(),
+                std::static_pointer_cast<platform::View>(row->selectedItemEventCaptureView()));
+  EXPECT_EQ(std::find(subviews.begin(), subviews.end(), item(13)->view()) + 1, capture);
+
+  row->scrollItemsBy(-100);
+  EXPECT_EQ(row->indexOfLeftMostVisibleItem(), 100);
+  EXPECT_EQ(row->indexOfRightMostVisibleItem(), 105);
+  EXPECT_TRUE(row->leftMoreIndicatorIsVisible());
+  EXPECT_TRUE(row->rightMoreIndicatorIsVisible());
+  // 92 ends at 27 - 8 * 85 + 77 = -576, inside a row's width to the left.
+  EXPECT_EQ(placed(), range(92, 114));
+  EXPECT_EQ(item(100)->view()->frame(), platform::Rect(27, 30, 77, 77));
+  EXPECT_FALSE(item(100)->view()->isHidden());
+  EXPECT_TRUE(item(92)->view()->isHidden());
+  EXPECT_TRUE(item(0)->view()->isHidden());
+
+  // Scrolling back to the end shows the last six and no right indicator.
+  row->scrollItemsBy(-94);
+  EXPECT_EQ(row->indexOfRightMostVisibleItem(), 199);
+  EXPECT_FALSE(row->rightMoreIndicatorIsVisible());
+  EXPECT_EQ(placed(), range(186, 200));
+
+  // Dismissed, the row keeps no item view; shown again, the first ones.
+  row->hostViewWillBeDismissed();
+  row->hostViewWasDismissed();
+  EXPECT_TRUE(placed().empty());
+  row->hostViewWillBeDisplayed();
+  EXPECT_EQ(placed(), range(0, 14));
+}
+
+TEST_F(ManyItemsRowTest, SelectionAndThePointerFindItemsWhereverTheRowShowsThem) {
+  // The keyboard reaches the last item: the row scrolls it into view.
+  row->selectItemAtIndexOrNearest(199, 0, kSelectionMethodKeyboard);
+  EXPECT_EQ(selectedName(), "i199");
+  EXPECT_EQ(row->indexOfRightMostVisibleItem(), 199);
+  EXPECT_TRUE(inRow(199));
+  EXPECT_EQ(row->selectedItemHalo()->frame().minX(), item(199)->view()->frame().minX() - 4);
+
+  // The pointer over item 196 selects it.
+  const auto f = item(196)->view()->frame();
+  row->mouseMovedWithinViewFromLocation({0, 0}, {f.midX(), f.midY()});
+  EXPECT_EQ(selectedName(), "i196");
+
+  // An item selected where the row does not show it gets its halo where it
+  // lies, out of sight, as an item laid out there would.
+  row->scrollItemsBy(194);
+  row->setSelectedItem(item(150), kSelectionMethodNone);
+  EXPECT_EQ(row->selectedItemHalo()->frame().minX(), 27 + 150 * 85 - 4);
 }

@@ -9,6 +9,7 @@
 #include "TagManager/TagManager.h"
 #include "application/Item/ItemFixture.h"
 #include "platform/FileTags.h"
+#include "platform/FolderMonitor.h"
 #include "platform/Paths.h"
 #include "platform/sim/SimWorkspace.h"
 
@@ -95,6 +96,35 @@ TEST_F(TagManagerTest, DiscoveryOrdersLabelsAndTagsAndDropsRepeatsClashesAndTheI
     EXPECT_EQ(tags[10]->labelIndex(), 6);
     EXPECT_EQ(tags[10]->color(), platform::fileLabels()[6].color);
   });
+}
+
+TEST_F(TagManagerTest, OnceGatheredAKeptListOfTaggedEntriesServesDiscovery) {
+  tagged("one.txt", {"Alpha"});
+  // The first discovery walks the home and starts the list.
+  EXPECT_EQ(discovered(), concat({"None", "Alpha"}, kOtherLabels));
+  EXPECT_FALSE(TagManager::sharedManager()->taggedEntriesAreGathered());
+  settle();
+  ASSERT_TRUE(TagManager::sharedManager()->taggedEntriesAreGathered());
+
+  // A tag written by this program shows at once.
+  tagged("Sub/two.txt", {"Beta"});
+  EXPECT_EQ(discovered(), concat({"None", "Alpha", "Beta"}, kOtherLabels));
+
+  // Another program's write shows once the folder monitor tells of it: the
+  // home is not walked again.
+  const std::string three = makeFile("three.txt");
+  ASSERT_EQ(setxattr(three.c_str(), "user.xdg.tags", "Gamma", 5, 0), 0);
+  EXPECT_EQ(discovered(), concat({"None", "Alpha", "Beta"}, kOtherLabels));
+  platform::FolderMonitor::drainAll();
+  advance(0.3);
+  EXPECT_EQ(discovered(), concat({"None", "Alpha", "Beta", "Gamma"}, kOtherLabels));
+
+  // Another home starts over with a walk of its own.
+  const std::string before = home;
+  setenv("HOME", (before + "/Other").c_str(), 1);
+  fs::create_directories(before + "/Other");
+  EXPECT_EQ(discovered(), concat({"None"}, kOtherLabels));
+  setenv("HOME", before.c_str(), 1);
 }
 
 TEST_F(TagManagerTest, RememberedNamesOnlyGrowUntilForgotten) {

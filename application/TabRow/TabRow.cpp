@@ -538,7 +538,8 @@ void TabRow::setHilited(bool hilited) {
 }
 
 void TabRow::settingsChanged() {
-  setBackgroundColor(tabrow::tabRowColor());
+  // A highlighted row keeps its half tone of the new colour.
+  setHilited(hilited_);
   if (provider_) provider_->settingsChanged();
   itemsHaveChangedWithMaintainSelection(false, false);
 }

@@ -207,9 +207,14 @@ TEST_F(TabRowTest, HiliteHalvesTheRowColourAndSettingsRepaintAndRefresh) {
   EXPECT_TRUE(row->renderBorder());
   EXPECT_EQ(row->borderWidth(), 3);
   EXPECT_EQ(row->backgroundColor(), (platform::Color{0.2, 0.3, 0.4, 0.7}));
+  // A new colour while highlighted: the half tone of the new one, border kept.
+  quorvant->settings()->setTabRowColor(platform::Color{0.8, 0.2, 0.6, 0.5});
+  row->settingsChanged();
+  EXPECT_TRUE(row->renderBorder());
+  EXPECT_EQ(row->backgroundColor(), (platform::Color{0.4, 0.1, 0.3, 0.5}));
   row->setHilited(false);
   EXPECT_FALSE(row->renderBorder());
-  EXPECT_EQ(row->backgroundColor(), (platform::Color{0.4, 0.6, 0.8, 0.7}));
+  EXPECT_EQ(row->backgroundColor(), (platform::Color{0.8, 0.2, 0.6, 0.5}));
 }
 
 // 200 items in a row of 600: six on screen, the views of those within a

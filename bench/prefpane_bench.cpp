@@ -14,6 +14,7 @@
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
 #include "QuorvantApplication/QuorvantApplication.h"
+#include "ReturningUser.h"
 #include "TabRow/TabRow.h"
 #include "common/QuorvantInformation.h"
 #include "common/Settings.h"
@@ -115,20 +116,7 @@ struct RunningApplication {
         (void)ws.addWindow(app.bundleIdentifier, "Window " + std::to_string(w),
                            platform::Rect(40.0 * w, 40.0 * w, 600, 400));
     }
-    Settings settings;
-    settings.load();
-    settings.setApplicationHasPerformedOneTimeStartUp(true);
-    settings.save();
-    auto version =
-        platform::Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString");
-    if (version && version->string())
-      platform::UserDefaults::standard().setString("Welcomed", *version->string());
-    delegate = AppDelegate::create();
-    delegate->applicationDidFinishLaunching();
-    QuorvantApplication::sharedApplication()->setDelegate(delegate);
-    auto& loop = platform::RunLoop::main();
-    loop.advanceBy(2.5);  // until activations are allowed
-    platform::waitUntilIdle();
+    delegate = launchForReturningUser();
     delegate->previewQuorvantSettings();
     delegate->dismissApplicationWithInvocation(false, false);
     settle();

@@ -13,6 +13,7 @@
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
 #include "QuorvantApplication/QuorvantApplication.h"
+#include "ReturningUser.h"
 #include "Scripting/ScriptingCommands.h"
 #include "common/Settings.h"
 #include "platform/Bundle.h"
@@ -47,23 +48,7 @@ struct Environment {
     std::filesystem::create_directories(home / "Library/Preferences");
     ::setenv("HOME", home.c_str(), 1);
     platform::sim::install();
-    // A returning user: no first-launch alerts.
-    {
-      Settings settings;
-      settings.load();
-      settings.setApplicationHasPerformedOneTimeStartUp(true);
-      settings.save();
-      auto version =
-          platform::Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString");
-      if (version && version->string())
-        platform::UserDefaults::standard().setString("Welcomed", *version->string());
-    }
-    delegate = AppDelegate::create();
-    delegate->applicationDidFinishLaunching();
-    QuorvantApplication::sharedApplication()->setDelegate(delegate);
-    // Past the first seconds, in which requests to show do nothing.
-    platform::RunLoop::main().advanceBy(2.5);
-    platform::waitUntilIdle();
+    delegate = launchForReturningUser();
     // Items register themselves as they are made.
     items.reserve(kItems);
     for (int i = 0; i < kItems; ++i)

@@ -23,6 +23,7 @@
 #include "Providers/ApplicationWindowsProvider.h"
 #include "Quorvant/Quorvant.h"
 #include "QuorvantApplication/QuorvantApplication.h"
+#include "ReturningUser.h"
 #include "TabRow/TabRow.h"
 #include "WindowManager/Window.h"
 #include "WindowManager/WindowManager.h"
@@ -60,23 +61,7 @@ struct Environment {
         (void)ws.addWindow(app.bundleIdentifier, "Window " + std::to_string(w),
                            platform::Rect(20.0 * w, 20.0 * w, 400, 300));
     }
-    // A returning user: no first-launch alerts.
-    {
-      Settings settings;
-      settings.load();
-      settings.setApplicationHasPerformedOneTimeStartUp(true);
-      settings.save();
-      auto version =
-          platform::Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString");
-      if (version && version->string())
-        platform::UserDefaults::standard().setString("Welcomed", *version->string());
-    }
-    delegate = AppDelegate::create();
-    delegate->applicationDidFinishLaunching();
-    QuorvantApplication::sharedApplication()->setDelegate(delegate);
-    // Until activations are allowed.
-    platform::RunLoop::main().advanceBy(2.5);
-    platform::waitUntilIdle();
+    delegate = launchForReturningUser();
   }
   ~Environment() {
     delegate->applicationWillTerminate();

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <any>
 #include <filesystem>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "ImageManager/ImageManager.h"
@@ -209,23 +211,99 @@ std::uint32_t FolderContentsProvider::datesTheSortNeeds() const {
 }
 
 std::shared_ptr<FolderContentsProvider::RawListing> FolderContentsProvider::readFolder(
-    const std::string& folder, std::uint32_t dates) {
+    const std::string& folder, std::uint32_t dates, const SortKeys& keys, Records before) {
   auto listing = std::make_shared<RawListing>();
   listing->folder = folder;
   listing->dates = dates;
-  DIR* directory = ::opendir(folder.c_str());
-  if (!directory) return listing;
-  while (const dirent* entry = ::readdir(directory)) {
-    std::string name = entry->d_name;
-    if (name.empty() || name.front() == '.' || name == kIconFileName) continue;
-    listing->paths.push_back(joined(folder, name));
-    listing->names.push_back(std::move(name));
+  listing->keys = keys;
+  listing->before = std::move(before);
+  std::vector<std::string> names, paths;
+  if (DIR* directory = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(directory)) {
+      std::string name = entry->d_name;
+      if (name.empty() || name.front() == '.' || name == kIconFileName) continue;
+      paths.push_back(joined(folder, name));
+      names.push_back(std::move(name));
+    }
+    ::closedir(directory);
   }
-  ::closedir(directory);
   // A link is examined itself, never followed.
-  listing->attributes = platform::itemAttributesOfItemsAtPaths(
-      listing->paths, static_cast<platform::ItemDates>(dates));
+  const auto attributes =
+      platform::itemAttributesOfItemsAtPaths(paths, static_cast<platform::ItemDates>(dates));
+  const auto wanted = static_cast<platform::ItemDates>(dates);
+  auto& listed = listing->listed;
+  listed.reserve(names.size());
+  listing->sizes.assign(names.size(), 0);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    auto record = std::make_shared<FileOrFolder>();
+    record->fullPath = std::move(paths[i]);
+    record->name = std::move(names[i]);
+    // An entry gone since the listing keeps no dates and stays a file; the
+    // items leave it out.
+    if (const auto& found = attributes[i]) {
+      record->isLink = found->kind == platform::FileKind::SymbolicLink;
+      record->isFolder = found->kind == platform::FileKind::Directory;
+      if (wanted & platform::kItemCreationDate) record->creationDate = found->creationDate;
+      if (wanted & platform::kItemModificationDate)
+        record->modificationDate = found->modificationDate;
+      listing->sizes[i] = static_cast<std::uint64_t>(found->size);
+      if (!record->isFolder) record->size = listing->sizes[i];
+    }
+    record->isFile = !record->isFolder;
+    listed.push_back(std::move(record));
+  }
+
+  // The name sort folds every name once, not on every comparison; a large
+  // folder's names fold side by side.
+  if (keys.method == kSortByName) {
+    constexpr std::size_t kNamesPerPiece = 1024;
+    const std::size_t pieces = (listed.size() + kNamesPerPiece - 1) / kNamesPerPiece;
+    platform::dispatchApply(pieces, [&listed](std::size_t piece) {
+      const std::size_t end = std::min(listed.size(), (piece + 1) * kNamesPerPiece);
+      for (std::size_t i = piece * kNamesPerPiece; i < end; ++i)
+        listed[i]->foldedName = FolderItem::caseFoldedName(listed[i]->name);
+    });
+  }
+  listing->sorted = listed;
+  std::stable_sort(listing->sorted.begin(), listing->sorted.end(),
+                   [&keys](const auto& a, const auto& b) { return compare(*a, *b, keys) < 0; });
+
+  std::unordered_map<std::string_view, const FileOrFolder*> byPath;
+  byPath.reserve(listing->before.size());
+  for (const auto& record : listing->before)
+    if (record) byPath.emplace(record->fullPath, record.get());
+  listing->previous.assign(listed.size(), nullptr);
+  if (!byPath.empty())
+    for (std::size_t i = 0; i < listed.size(); ++i)
+      if (auto found = byPath.find(listed[i]->fullPath); found != byPath.end())
+        listing->previous[i] = found->second;
   return listing;
+}
+
+void FolderContentsProvider::adoptListing(RawListing& listing) const {
+  auto& workspace = platform::Workspace::shared();
+  bool resort = listing.keys != sortKeys();
+  auto& listed = listing.listed;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    auto& record = *listed[i];
+    // Which directories are packages only the main thread may ask.
+    if (record.isFolder && workspace.isFilePackageAtPath(record.fullPath)) {
+      record.isFolder = false;
+      record.isFile = true;
+      record.size = listing.sizes[i];
+      resort = true;
+    }
+    // A link may point elsewhere since: its item is made afresh.
+    if (const FileOrFolder* before = listing.previous[i];
+        before && !record.isLink && before->isFolder == record.isFolder)
+      record.item = before->item;
+  }
+  if (resort) {
+    listing.sorted = listed;
+    std::stable_sort(listing.sorted.begin(), listing.sorted.end(),
+                     [this](const auto& a, const auto& b) { return compare(*a, *b) < 0; });
+  }
+  filesAndFolders_ = std::move(listing.sorted);
 }
 
 void FolderContentsProvider::requestListing() const {
@@ -239,10 +317,11 @@ void FolderContentsProvider::requestListing() const {
   std::weak_ptr<const FolderContentsProvider> weak =
       std::static_pointer_cast<const FolderContentsProvider>(shared_from_this());
   platform::dispatchGlobalAsync(
-      [weak, promise, started = pendingStarted_, folder = pendingFolder_, dates = pendingDates_] {
+      [weak, promise, started = pendingStarted_, folder = pendingFolder_, dates = pendingDates_,
+       keys = sortKeys(), before = filesAndFolders_]() mutable {
         // Taken by the main thread already: not read twice.
         if (started->exchange(true)) return;
-        promise->set_value(readFolder(folder, dates));
+        promise->set_value(readFolder(folder, dates, keys, std::move(before)));
         // Taken in as soon as it is read, unless something needed it first.
         platform::dispatchMainAsync([weak, started] {
           auto provider = weak.lock();
@@ -276,56 +355,25 @@ void FolderContentsProvider::createFilesAndFolders() const {
       pendingDates_ == datesTheSortNeeds() && pendingStarted_->exchange(true))
     listing = pendingListing_.get();
   else
-    listing = readFolder(*folderPath_, datesTheSortNeeds());
+    listing = readFolder(*folderPath_, datesTheSortNeeds(), sortKeys(), filesAndFolders_);
   pendingListing_ = {};
   pendingStarted_.reset();
   listed_ = true;
-  filesAndFolders_.clear();
-  const platform::ItemDates dates = static_cast<platform::ItemDates>(listing->dates);
-  const auto& attributes = listing->attributes;
-  auto& workspace = platform::Workspace::shared();
-  filesAndFolders_.reserve(listing->names.size());
-  for (std::size_t i = 0; i < listing->names.size(); ++i) {
-    auto record = std::make_shared<FileOrFolder>();
-    record->fullPath = listing->paths[i];
-    record->name = listing->names[i];
-    // An entry gone since the listing keeps no dates and stays a file; the
-    // items leave it out.
-    if (const auto& found = attributes[i]) {
-      record->isLink = found->kind == platform::FileKind::SymbolicLink;
-      record->isFolder = found->kind == platform::FileKind::Directory &&
-                         !workspace.isFilePackageAtPath(record->fullPath);
-      if (dates & platform::kItemCreationDate) record->creationDate = found->creationDate;
-      if (dates & platform::kItemModificationDate)
-        record->modificationDate = found->modificationDate;
-      if (!record->isFolder) record->size = static_cast<std::uint64_t>(found->size);
-    }
-    record->isFile = !record->isFolder;
-    filesAndFolders_.push_back(std::move(record));
-  }
-
-  // The name sort folds every name once, not on every comparison; a large
-  // folder's names fold side by side.
-  if (sortMethod_ == kSortByName) {
-    constexpr std::size_t kNamesPerPiece = 1024;
-    const std::size_t pieces = (filesAndFolders_.size() + kNamesPerPiece - 1) / kNamesPerPiece;
-    platform::dispatchApply(pieces, [this](std::size_t piece) {
-      const std::size_t end = std::min(filesAndFolders_.size(), (piece + 1) * kNamesPerPiece);
-      for (std::size_t i = piece * kNamesPerPiece; i < end; ++i)
-        filesAndFolders_[i]->foldedName = FolderItem::caseFoldedName(filesAndFolders_[i]->name);
-    });
-  }
-  std::stable_sort(filesAndFolders_.begin(), filesAndFolders_.end(),
-                   [this](const auto& a, const auto& b) { return compare(*a, *b) < 0; });
+  adoptListing(*listing);
 }
 
 int FolderContentsProvider::compare(const FileOrFolder& a, const FileOrFolder& b) const {
+  return compare(a, b, sortKeys());
+}
+
+int FolderContentsProvider::compare(const FileOrFolder& a, const FileOrFolder& b,
+                                    const SortKeys& keys) {
   if (a.isFolder != b.isFolder) {
-    if (sortSegregation_ == kFilesFirst) return a.isFile ? -1 : 1;
-    if (sortSegregation_ == kFoldersFirst) return a.isFolder ? -1 : 1;
+    if (keys.segregation == kFilesFirst) return a.isFile ? -1 : 1;
+    if (keys.segregation == kFoldersFirst) return a.isFolder ? -1 : 1;
   }
-  const int order = sortOrder_ < 0 ? -1 : 1;
-  switch (sortMethod_) {
+  const int order = keys.order < 0 ? -1 : 1;
+  switch (keys.method) {
     case kSortByName: {
       // Records not from a listing fold here.
       std::string foldedA, foldedB;
@@ -368,13 +416,7 @@ bool FolderContentsProvider::haveItemsChanged() {
 }
 
 void FolderContentsProvider::deleteItems() {
-  keptItems_.clear();
-  for (const auto& item : items()) {
-    const auto* record = std::any_cast<std::shared_ptr<FileOrFolder>>(&item->representedObject());
-    // An item moved elsewhere no longer stands for its entry.
-    if (!record || !*record || fileSystemPathOfItem(item) != (*record)->fullPath) continue;
-    keptItems_[(*record)->fullPath] = {item, (*record)->isFolder};
-  }
+  keptItems_ = items();
   TabRowProvider::deleteItems();
 }
 
@@ -404,19 +446,29 @@ void FolderContentsProvider::createItemsWithSize(platform::Size size) {
         present[i] = ::stat(filesAndFolders_[i]->fullPath.c_str(), &st) == 0;
       }
     });
+    // Only the last build's items are taken again, each by its entry.
+    const bool reuse = !kept.empty();
     for (std::size_t i = 0; i < count; ++i) {
-      if (!present[i]) continue;
       const auto& record = filesAndFolders_[i];
+      if (!present[i]) {
+        record->item.reset();
+        continue;
+      }
       std::shared_ptr<Item> item;
-      // A link may point elsewhere since: its item is made afresh.
-      if (auto found = kept.find(record->fullPath);
-          found != kept.end() && !record->isLink && found->second.isFolder == record->isFolder) {
-        item = std::move(found->second.item);
-        // Shown before: its icon is fetched again with today's decorations.
-        if (auto file = std::dynamic_pointer_cast<FileSystemItem>(item)) file->updateIcon();
-      } else if (quorvant)
+      // An item moved elsewhere no longer stands for its entry.
+      if (auto previous = reuse ? record->item.lock() : nullptr;
+          previous && previous->representsFileSystemItem()) {
+        auto file = std::dynamic_pointer_cast<FileSystemItem>(previous);
+        if (file && file->path() == record->fullPath) {
+          item = std::move(previous);
+          // Shown before: its icon is fetched again with today's decorations.
+          file->updateIcon();
+        }
+      }
+      if (!item && quorvant)
         item = quorvant->createFileSystemItemWithFrame(
             frame, platform::replacingInvalidUTF8(record->name), record->fullPath);
+      record->item = item;
       if (!item) continue;
       item->setRepresentedObject(record);
       item->setRemovable(false);

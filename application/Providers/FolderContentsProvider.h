@@ -45,6 +45,9 @@ class FileOrFolder {
   std::optional<platform::Date> modificationDate;
   // Files only; folders keep 0.
   std::uint64_t size = 0;
+  // The item last made for this entry, while it lives; a later listing's
+  // record of the same entry takes it over.
+  std::weak_ptr<Item> item;
 };
 
 // One standard folder button.
@@ -135,6 +138,16 @@ class FolderContentsProvider : public TabRowProvider,
   // equal (the listing order then stays).
   int compare(const FileOrFolder& a, const FileOrFolder& b) const;
 
+  // The chosen order, as a background read sorts by it.
+  struct SortKeys {
+    std::int32_t method = kSortByName;
+    std::int64_t order = kSortDescending;
+    std::int32_t segregation = kCombined;
+    bool operator==(const SortKeys&) const = default;
+  };
+  SortKeys sortKeys() const { return {sortMethod_, sortOrder_, sortSegregation_}; }
+  static int compare(const FileOrFolder& a, const FileOrFolder& b, const SortKeys& keys);
+
   // --- rows whose folder the user points out first (a cloud folder, a
   // capture folder)
   // Without a folder: one item, the button, under `missingMessage`.
@@ -210,15 +223,28 @@ class FolderContentsProvider : public TabRowProvider,
   // since), so that the next show only lays them out.
   void makeItemsWhileHidden() const;
 
-  // What a background read of the folder found: any thread.
+  using Records = std::vector<std::shared_ptr<FileOrFolder>>;
+  // What a read of the folder found, made into records and sorted on any
+  // thread; every directory counts as a folder until the main thread has
+  // told the packages apart.
   struct RawListing {
     std::string folder;
     std::uint32_t dates = 0;
-    std::vector<std::string> names;
-    std::vector<std::string> paths;
-    std::vector<std::optional<platform::ItemAttributes>> attributes;
+    SortKeys keys;
+    // In listing order, with their sizes as found.
+    Records listed;
+    std::vector<std::uint64_t> sizes;
+    Records sorted;
+    // The list the read started from, and for each listed record that
+    // list's record of the same path.
+    Records before;
+    std::vector<const FileOrFolder*> previous;
   };
-  static std::shared_ptr<RawListing> readFolder(const std::string& folder, std::uint32_t dates);
+  static std::shared_ptr<RawListing> readFolder(const std::string& folder, std::uint32_t dates,
+                                                const SortKeys& keys, Records before);
+  // Takes a read in on the main thread: packages, the order if it changed
+  // since, and the items of entries still there.
+  void adoptListing(RawListing& listing) const;
   std::uint32_t datesTheSortNeeds() const;
 
   std::optional<std::string> folderPath_;
@@ -234,13 +260,10 @@ class FolderContentsProvider : public TabRowProvider,
   // another listing.
   mutable bool listed_ = false;
   std::vector<SystemFolder> systemFolders_;
-  // The last build's items of entries by path, from deleteItems to the next
-  // build: a change in a large folder makes items only for what is new.
-  struct KeptItem {
-    std::shared_ptr<Item> item;
-    bool isFolder = false;
-  };
-  std::unordered_map<std::string, KeptItem> keptItems_;
+  // The last build's items, alive from deleteItems to the next build, which
+  // takes them again through the records of the entries still there: a
+  // change in a large folder makes items only for what is new.
+  std::vector<std::shared_ptr<Item>> keptItems_;
   std::unique_ptr<platform::FolderMonitor> eventStream_;
   std::int32_t sortMethod_ = kSortByName;
   std::int64_t sortOrder_ = kSortDescending;

@@ -169,21 +169,29 @@ TEST_F(WindowsRowIconTest, RefreshedIconsOfItemsOutOfViewWaitUntilTheyShow) {
   show();
   // Items 0 and 1 leave the view with their first icons; item 15 never came.
   row->scrollItemsBy(-2);
+  const auto firstOfItem0 = snapshotOf(*item(0));
+  const auto shownByItem0 = item(0)->image();
+  ASSERT_TRUE(firstOfItem0);
   advance(1.1);
   settle();
-  // The current snapshots arrived for all; only those in view were decorated.
+  // Current snapshots only for those in view; the others wait untouched.
   expectShowsItsWindow(*item(2));
   expectShowsItsWindow(*item(kShown));
-  for (std::size_t i : {std::size_t{0}, kShown + 2}) {
-    SCOPED_TRACE(i);
-    EXPECT_TRUE(item(i)->hasIcon());
-    EXPECT_FALSE(item(i)->iconIsDecorated());
-  }
+  EXPECT_EQ(snapshotOf(*item(0)), firstOfItem0);
+  EXPECT_EQ(item(0)->image(), shownByItem0);
+  EXPECT_FALSE(item(kShown + 2)->hasIcon());
   EXPECT_FALSE(item(kShown + 2)->image());
+  EXPECT_FALSE(snapshotOf(*item(kShown + 2)));
+  // Coming into view, an item takes its current snapshot, once.
   row->scrollItemsBy(2);
   expectShowsItsWindow(*item(0));
+  const auto currentOfItem0 = snapshotOf(*item(0));
+  EXPECT_NE(currentOfItem0, firstOfItem0);
   row->scrollItemsBy(-3);
   expectShowsItsWindow(*item(kShown + 2));
+  row->scrollItemsBy(3);
+  EXPECT_EQ(snapshotOf(*item(0)), currentOfItem0);
+  expectShowsItsWindow(*item(0));
 }
 
 // Between the show and the moment an item scrolls into view its window may

@@ -15,6 +15,7 @@
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
 #include "platform/ImageView.h"
+#include "platform/Window.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
 
@@ -96,15 +97,15 @@ bool WindowItem::initWithFrame(platform::Rect frame, const std::shared_ptr<Windo
   if (auto cached = window->cachedImageOfSize(kIconSize)) setImage(cached);
   // A current picture a moment later. Rows rebuild often, so the item may be
   // gone by then: it is checked before any background work, and only the
-  // main thread ever holds it. An item out of view only notes that its
-  // refresh is due: a row of many windows shows few, and the snapshot is
-  // taken when the item comes into view.
+  // main thread ever holds it. An item out of view, or in a panel that is
+  // not showing, only notes that its refresh is due: a row of many windows
+  // shows few, and the snapshot is taken when the item comes into view.
   std::weak_ptr<Item> weak = weak_from_this();
   auto refresh = platform::RunLoopTimer::make(
       kIconRefreshDelay, false, [weak, window](platform::RunLoopTimer&) {
         auto item = std::static_pointer_cast<WindowItem>(weak.lock());
         if (!item) return;
-        if (!item->isShownInRow()) {
+        if (!item->isOnScreen()) {
           item->refreshDue_ = true;
           return;
         }
@@ -233,6 +234,13 @@ void WindowItem::decorateIcon() {
 bool WindowItem::isShownInRow() const {
   auto view = itemView();
   return view && !view->isHidden() && view->superview();
+}
+
+bool WindowItem::isOnScreen() const {
+  if (!isShownInRow()) return false;
+  // Rows are laid out in the panel while it is hidden too.
+  auto window = itemView()->window();
+  return window && window->isVisible();
 }
 
 void WindowItem::invoke() {

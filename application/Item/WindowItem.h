@@ -63,6 +63,7 @@ class WindowItem : public Item {
   void takeFirstIcon();
   void decorateIcon();
   bool isShownInRow() const;
+  bool isOnScreen() const;
 
   bool hasDefaultIcon_ = false;
   bool iconKnown_ = false;

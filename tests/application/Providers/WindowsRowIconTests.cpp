@@ -16,6 +16,7 @@
 #include "WindowManager/WindowManager.h"
 #include "application/Item/ItemFixture.h"
 #include "common/Settings.h"
+#include "platform/Window.h"
 #include "platform/sim/SimWindowServer.h"
 
 namespace {
@@ -42,7 +43,9 @@ class WindowsRowIconTest : public ItemTest {
     settle();
   }
   void TearDown() override {
+    if (panel) panel->orderOut();
     row.reset();
+    panel.reset();
     ItemTest::TearDown();
   }
   // Windows "W0".."W<n-1>" of Alpha, then whatever the test opens.
@@ -64,6 +67,10 @@ class WindowsRowIconTest : public ItemTest {
     provider = ApplicationWindowsProvider::make();
     row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
     row->setFrame(platform::Rect(0, 0, 1200, 137), platform::Size{85, 85}, false);
+    // On screen in a panel of its own.
+    panel = platform::Window::make(platform::Rect(0, 0, 1200, 137));
+    panel->contentView()->addSubview(row);
+    panel->orderFront();
     row->numberOfItems();
     row->hostViewWillBeDisplayed();
     row->hostViewWasDisplayed();
@@ -106,6 +113,7 @@ class WindowsRowIconTest : public ItemTest {
   std::shared_ptr<Host> host = std::make_shared<Host>();
   std::shared_ptr<ApplicationWindowsProvider> provider;
   std::shared_ptr<TabRow> row;
+  std::shared_ptr<platform::Window> panel;
   std::map<std::string, long> numbers;
 };
 
@@ -192,6 +200,23 @@ TEST_F(WindowsRowIconTest, RefreshedIconsOfItemsOutOfViewWaitUntilTheyShow) {
   row->scrollItemsBy(3);
   EXPECT_EQ(snapshotOf(*item(0)), currentOfItem0);
   expectShowsItsWindow(*item(0));
+}
+
+TEST_F(WindowsRowIconTest, ItemsMadeWhileThePanelIsHiddenRefreshWhenItShows) {
+  openWindows(3);
+  show();
+  panel->orderOut();
+  // Rebuilt while hidden: the new items lie in the row but nobody sees them.
+  row->itemsHaveChangedWithMaintainSelection(false, false);
+  advance(TabRow::kRefreshDelay);
+  const auto before = snapshotOf(*item(0));
+  advance(1.1);
+  settle();
+  EXPECT_EQ(snapshotOf(*item(0)), before);
+  panel->orderFront();
+  row->hostViewWillBeDisplayed();
+  expectShowsItsWindow(*item(0));
+  EXPECT_NE(snapshotOf(*item(0)), before);
 }
 
 // Between the show and the moment an item scrolls into view its window may

@@ -15,6 +15,7 @@
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
 #include "platform/ImageView.h"
+#include "platform/Window.h"
 #include "platform/RunLoop.h"
 #include "platform/Workspace.h"
 
@@ -96,11 +97,19 @@ bool WindowItem::initWithFrame(platform::Rect frame, const std::shared_ptr<Windo
   if (auto cached = window->cachedImageOfSize(kIconSize)) setImage(cached);
   // A current picture a moment later. Rows rebuild often, so the item may be
   // gone by then: it is checked before any background work, and only the
-  // main thread ever holds it.
+  // main thread ever holds it. An item out of view, or in a panel that is
+  // not showing, only notes that its refresh is due: a row of many windows
+  // shows few, and the snapshot is taken when the item comes into view.
   std::weak_ptr<Item> weak = weak_from_this();
   auto refresh = platform::RunLoopTimer::make(
       kIconRefreshDelay, false, [weak, window](platform::RunLoopTimer&) {
-        if (weak.expired()) return;
+        auto item = std::static_pointer_cast<WindowItem>(weak.lock());
+        if (!item) return;
+        if (!item->isOnScreen()) {
+          item->refreshDue_ = true;
+          return;
+        }
+        item.reset();
         platform::dispatchGlobalAsync([weak, window] {
           if (weak.expired()) return;
           auto image = window->imageWithSize(kIconSize, kIconMargin, 2, defaultWindowImage());
@@ -135,21 +144,29 @@ bool WindowItem::setImage(const std::shared_ptr<platform::Image>& image) {
 }
 
 void WindowItem::keepIcon(const std::shared_ptr<platform::Image>& image) {
+  refreshDue_ = false;
   hasDefaultIcon_ = image && image == defaultWindowImage();
   icon_ = image;
   iconKnown_ = true;
   iconDecorated_ = false;
 }
 
+int WindowItem::iconToTake() const {
+  if (refreshDue_) return 2;
+  return iconKnown_ ? 0 : 1;
+}
+
 void WindowItem::takeFirstIcon() {
-  if (iconKnown_ || !window_) return;
+  const int policy = iconToTake();
+  if (!policy || !window_) return;
   // The window may have closed or lost its contents since the row was made:
   // then the placeholder, as for any window without a snapshot.
-  keepIcon(window_->imageWithSize(kIconSize, kIconMargin, 1, defaultWindowImage()));
+  keepIcon(window_->imageWithSize(kIconSize, kIconMargin, policy, defaultWindowImage()));
 }
 
 struct WindowItem::VisibleIcon {
-  bool takeIcon = false;
+  // The snapshot's cache policy, 0 when the item's icon is used.
+  int takeIcon = 0;
   ImageManager::Decoration canvas;
   std::optional<ImageManager::Decoration> label;
   // Results, left empty when the image manager had them.
@@ -159,10 +176,11 @@ struct WindowItem::VisibleIcon {
 std::function<void()> WindowItem::visibilityWork() {
   visibleIcon_.reset();
   auto images = quorvant ? quorvant->imageManager() : nullptr;
-  if (!window_ || !images || (iconKnown_ && iconDecorated_) || !itemView()) return {};
+  const int take = iconToTake();
+  if (!window_ || !images || (!take && iconDecorated_) || !itemView()) return {};
   // Looked up here, on the main thread; the job only draws.
   auto work = std::make_shared<VisibleIcon>();
-  work->takeIcon = !iconKnown_;
+  work->takeIcon = take;
   work->canvas = {icon_, kBadgeCanvas, std::nullopt, owningApplicationBadge(), std::nullopt,
                   0,     std::nullopt};
   work->label = decorationOfImage();
@@ -177,7 +195,8 @@ std::function<void()> WindowItem::visibilityWork() {
   }
   return [work, window = window_] {
     if (work->takeIcon)
-      work->canvas.image = window->imageWithSize(kIconSize, kIconMargin, 1, defaultWindowImage());
+      work->canvas.image =
+          window->imageWithSize(kIconSize, kIconMargin, work->takeIcon, defaultWindowImage());
     if (!work->canvasImage) work->canvasImage = ImageManager::drawDecoratedImage(work->canvas);
     if (!work->label || !work->canvasImage) return;
     work->label->image = work->canvasImage;
@@ -215,6 +234,13 @@ void WindowItem::decorateIcon() {
 bool WindowItem::isShownInRow() const {
   auto view = itemView();
   return view && !view->isHidden() && view->superview();
+}
+
+bool WindowItem::isOnScreen() const {
+  if (!isShownInRow()) return false;
+  // Rows are laid out in the panel while it is hidden too.
+  auto window = itemView()->window();
+  return window && window->isVisible();
 }
 
 void WindowItem::invoke() {

@@ -22,8 +22,8 @@ class WindowItem : public Item {
   std::int32_t type() const override { return kItemTypeWindow; }
   // Keeps the snapshot; it is decorated once the item shows in its row.
   bool setImage(const std::shared_ptr<platform::Image>& image) override;
-  // Takes the first snapshot when there was none in the cache, and
-  // decorates the icon.
+  // Takes the first snapshot when there was none in the cache, or the
+  // current one when its refresh fell due out of view, and decorates the icon.
   void becameVisible() override;
   std::function<void()> visibilityWork() override;
   std::int32_t labelDecorationStyle() const override { return 2; }
@@ -57,14 +57,19 @@ class WindowItem : public Item {
 
  private:
   void keepIcon(const std::shared_ptr<platform::Image>& image);
+  // The cache policy of the snapshot the item still needs: 1 for its first,
+  // 2 for a refresh that fell due out of view, 0 for none.
+  int iconToTake() const;
   void takeFirstIcon();
   void decorateIcon();
   bool isShownInRow() const;
+  bool isOnScreen() const;
 
   bool hasDefaultIcon_ = false;
   bool iconKnown_ = false;
   bool iconDecorated_ = false;
   bool badgeKnown_ = false;
+  bool refreshDue_ = false;
   // The snapshot (or placeholder) last set, before decoration.
   std::shared_ptr<platform::Image> icon_;
   std::shared_ptr<Window> window_;

@@ -16,6 +16,7 @@
 #include "WindowManager/WindowManager.h"
 #include "application/Item/ItemFixture.h"
 #include "common/Settings.h"
+#include "platform/Window.h"
 #include "platform/sim/SimWindowServer.h"
 
 namespace {
@@ -42,7 +43,9 @@ class WindowsRowIconTest : public ItemTest {
     settle();
   }
   void TearDown() override {
+    if (panel) panel->orderOut();
     row.reset();
+    panel.reset();
     ItemTest::TearDown();
   }
   // Windows "W0".."W<n-1>" of Alpha, then whatever the test opens.
@@ -64,6 +67,10 @@ class WindowsRowIconTest : public ItemTest {
     provider = ApplicationWindowsProvider::make();
     row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
     row->setFrame(platform::Rect(0, 0, 1200, 137), platform::Size{85, 85}, false);
+    // On screen in a panel of its own.
+    panel = platform::Window::make(platform::Rect(0, 0, 1200, 137));
+    panel->contentView()->addSubview(row);
+    panel->orderFront();
     row->numberOfItems();
     row->hostViewWillBeDisplayed();
     row->hostViewWasDisplayed();
@@ -106,6 +113,7 @@ class WindowsRowIconTest : public ItemTest {
   std::shared_ptr<Host> host = std::make_shared<Host>();
   std::shared_ptr<ApplicationWindowsProvider> provider;
   std::shared_ptr<TabRow> row;
+  std::shared_ptr<platform::Window> panel;
   std::map<std::string, long> numbers;
 };
 
@@ -169,21 +177,46 @@ TEST_F(WindowsRowIconTest, RefreshedIconsOfItemsOutOfViewWaitUntilTheyShow) {
   show();
   // Items 0 and 1 leave the view with their first icons; item 15 never came.
   row->scrollItemsBy(-2);
+  const auto firstOfItem0 = snapshotOf(*item(0));
+  const auto shownByItem0 = item(0)->image();
+  ASSERT_TRUE(firstOfItem0);
   advance(1.1);
   settle();
-  // The current snapshots arrived for all; only those in view were decorated.
+  // Current snapshots only for those in view; the others wait untouched.
   expectShowsItsWindow(*item(2));
   expectShowsItsWindow(*item(kShown));
-  for (std::size_t i : {std::size_t{0}, kShown + 2}) {
-    SCOPED_TRACE(i);
-    EXPECT_TRUE(item(i)->hasIcon());
-    EXPECT_FALSE(item(i)->iconIsDecorated());
-  }
+  EXPECT_EQ(snapshotOf(*item(0)), firstOfItem0);
+  EXPECT_EQ(item(0)->image(), shownByItem0);
+  EXPECT_FALSE(item(kShown + 2)->hasIcon());
   EXPECT_FALSE(item(kShown + 2)->image());
+  EXPECT_FALSE(snapshotOf(*item(kShown + 2)));
+  // Coming into view, an item takes its current snapshot, once.
   row->scrollItemsBy(2);
   expectShowsItsWindow(*item(0));
+  const auto currentOfItem0 = snapshotOf(*item(0));
+  EXPECT_NE(currentOfItem0, firstOfItem0);
   row->scrollItemsBy(-3);
   expectShowsItsWindow(*item(kShown + 2));
+  row->scrollItemsBy(3);
+  EXPECT_EQ(snapshotOf(*item(0)), currentOfItem0);
+  expectShowsItsWindow(*item(0));
+}
+
+TEST_F(WindowsRowIconTest, ItemsMadeWhileThePanelIsHiddenRefreshWhenItShows) {
+  openWindows(3);
+  show();
+  panel->orderOut();
+  // Rebuilt while hidden: the new items lie in the row but nobody sees them.
+  row->itemsHaveChangedWithMaintainSelection(false, false);
+  advance(TabRow::kRefreshDelay);
+  const auto before = snapshotOf(*item(0));
+  advance(1.1);
+  settle();
+  EXPECT_EQ(snapshotOf(*item(0)), before);
+  panel->orderFront();
+  row->hostViewWillBeDisplayed();
+  expectShowsItsWindow(*item(0));
+  EXPECT_NE(snapshotOf(*item(0)), before);
 }
 
 // Between the show and the moment an item scrolls into view its window may

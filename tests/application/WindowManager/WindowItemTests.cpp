@@ -50,10 +50,17 @@ TEST_F(WindowItemTest, FirstIconFromTheCacheThenAFreshOneFromTheBackground) {
   ASSERT_TRUE(item);
   EXPECT_FALSE(item->hasDefaultIcon());
   EXPECT_EQ(window->cachedImageOfSize({128, 128}), cached);
+  // Not shown anywhere: the refresh a second later waits for the item to show.
   advance(1.0);
   settle();
-  EXPECT_NE(window->cachedImageOfSize({128, 128}), cached);
+  EXPECT_EQ(window->cachedImageOfSize({128, 128}), cached);
+  item->becameVisible();
+  auto fresh = window->cachedImageOfSize({128, 128});
+  EXPECT_NE(fresh, cached);
   EXPECT_FALSE(item->hasDefaultIcon());
+  // Taken once: showing again takes nothing.
+  item->becameVisible();
+  EXPECT_EQ(window->cachedImageOfSize({128, 128}), fresh);
   EXPECT_EQ(item->name(), "Doc");
   EXPECT_EQ(item->type(), kItemTypeWindow);
 }

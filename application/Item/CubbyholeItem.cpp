@@ -121,6 +121,7 @@ bool CubbyholeItem::initFromState(platform::Rect frame,
   updateIconWithAnimate(false);
   updateNameWithAction();
   maintainClipboardCapture();
+  if (contentCount_ > 0) preparePreviewLater();
   return true;
 }
 
@@ -216,6 +217,7 @@ bool CubbyholeItem::saveContents() {
 void CubbyholeItem::clearContents() {
   contents_.emplace();
   contentCount_ = 0;
+  ++contentsGeneration_;
   previewPictures_.clear();
 }
 
@@ -237,6 +239,8 @@ void CubbyholeItem::removeOldestCubbyFromContents() {
 void CubbyholeItem::contentsHaveChanged() {
   updateIconWithAnimate(true);
   releasePopUpView();
+  ++contentsGeneration_;
+  preparePreviewLater();
 }
 
 bool CubbyholeItem::isClipboardEmpty() const {

@@ -233,7 +233,8 @@ class CubbyholeItem : public CustomItem {
     PreviewPictures pictures;
     std::vector<std::pair<platform::Size, std::shared_ptr<platform::Image>>> stack;
   };
-  static PreparedPreview preparePreview(const Contents& newestFirst, PreviewPictures kept);
+  static PreparedPreview preparePreview(const Contents& newestFirst, PreviewPictures kept,
+                                        std::size_t decodingThreads);
   // One background preparation; its result is taken on the main thread.
   struct PreviewPreparation;
   void startPreviewPreparation();
@@ -244,6 +245,11 @@ class CubbyholeItem : public CustomItem {
   // Moves on with every change of the payloads: a preparation of an older
   // list only adds pictures.
   std::uint64_t contentsGeneration_ = 0;
+  // The last stack made, while the payloads are unchanged: a show after
+  // they were let go needs not load them again.
+  std::optional<PreparedPreview> previewStack_;
+  std::uint64_t previewStackGeneration_ = 0;
+  bool loadingContents_ = false;
   long previousPasteboardChangeCount_ = 0;
   // Held for the whole of a paste.
   std::recursive_mutex lock_;

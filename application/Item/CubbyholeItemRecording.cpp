@@ -172,8 +172,10 @@ std::uint64_t previewKey(const Cubby& cubby) {
 }
 
 // Each decoding thread holds a whole decoded picture for a moment: more
-// threads would pass the preview's memory budget.
+// threads would pass the preview's memory budget. A preparation in the
+// background has the time to decode on one, at half the memory.
 constexpr std::size_t kPreviewDecodingThreads = 2;
+constexpr std::size_t kPreparationDecodingThreads = 1;
 // Pictures at their own size kept while a build learns every size; past
 // this the rest are made again once the size shown is known.
 constexpr std::size_t kPreviewFullPictureBudget = 16u << 20;
@@ -183,7 +185,8 @@ std::atomic<std::size_t> picturesMade{0};
 }  // namespace
 
 CubbyholeItem::PreparedPreview CubbyholeItem::preparePreview(const Contents& list,
-                                                             PreviewPictures kept) {
+                                                             PreviewPictures kept,
+                                                             std::size_t decodingThreads) {
   struct Picture {
     std::shared_ptr<Cubby> cubby;
     std::uint64_t key = 0;
@@ -202,7 +205,7 @@ CubbyholeItem::PreparedPreview CubbyholeItem::preparePreview(const Contents& lis
   // Makes each picture at its own size and hands it to `use`; pictures are
   // decoded on a few threads, the rest drawn here.
   using Use = std::function<void(Picture&, std::shared_ptr<platform::Image>)>;
-  auto make = [](const std::vector<Picture*>& wanted, const Use& use) {
+  auto make = [decodingThreads](const std::vector<Picture*>& wanted, const Use& use) {
     auto one = [&](Picture& p) {
       ++picturesMade;
       use(p, p.cubby->popUpViewImageWithMaximumSize(kPreviewPictureSize, kPreviewTextLength,
@@ -220,7 +223,7 @@ CubbyholeItem::PreparedPreview CubbyholeItem::preparePreview(const Contents& lis
       for (std::size_t i = next++; i < decoded.size(); i = next++) one(*decoded[i]);
     };
     std::vector<std::thread> threads;
-    for (std::size_t t = 1; t < std::min(kPreviewDecodingThreads, decoded.size()); ++t)
+    for (std::size_t t = 1; t < std::min(decodingThreads, decoded.size()); ++t)
       threads.emplace_back(decode);
     decode();
     for (auto& thread : threads) thread.join();
@@ -379,7 +382,7 @@ void CubbyholeItem::startPreviewPreparation() {
   preparation_ = job;
   std::weak_ptr<CubbyholeItem> weak = self();
   platform::dispatchGlobalAsync([weak, job, list = *contents_, kept = previewPictures_] {
-    PreparedPreview result = preparePreview(list, kept);
+    PreparedPreview result = preparePreview(list, kept, kPreparationDecodingThreads);
     {
       std::lock_guard lock(job->mutex);
       job->result = std::move(result);
@@ -400,6 +403,10 @@ void CubbyholeItem::adoptPreviewPreparation(std::shared_ptr<PreviewPreparation> 
     std::unique_lock lock(job->mutex);
     job->done.wait(lock, [&] { return job->finished; });
     pictures = std::move(job->result.pictures);
+    if (job->generation == contentsGeneration_) {
+      previewStack_ = PreparedPreview{{}, std::move(job->result.stack)};
+      previewStackGeneration_ = job->generation;
+    }
     job->result.stack.clear();
   }
   if (job->generation == contentsGeneration_)
@@ -415,19 +422,25 @@ void CubbyholeItem::adoptPreviewPreparation(std::shared_ptr<PreviewPreparation> 
 std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
   // A preparation under way is waited for rather than done twice.
   adoptPreviewPreparation(preparation_);
-  loadContents();
-  PreparedPreview prepared = preparePreview(*contents_, std::move(previewPictures_));
-  previewPictures_ = std::move(prepared.pictures);
-  if (prepared.stack.empty()) return nullptr;
+  if (!previewStack_ || previewStackGeneration_ != contentsGeneration_) {
+    loadContents();
+    PreparedPreview prepared =
+        preparePreview(*contents_, std::move(previewPictures_), kPreviewDecodingThreads);
+    previewPictures_ = std::move(prepared.pictures);
+    previewStack_ = PreparedPreview{{}, std::move(prepared.stack)};
+    previewStackGeneration_ = contentsGeneration_;
+  }
+  const auto& stack = previewStack_->stack;
+  if (stack.empty()) return nullptr;
   double total = 0;
   double width = 0;
-  for (const auto& [size, picture] : prepared.stack) {
+  for (const auto& [size, picture] : stack) {
     total = std::trunc(total + size.height);
     width = std::max(width, std::trunc(size.width));
   }
   auto view = std::make_shared<platform::View>(platform::Rect(0, 0, width, total));
   double y = 0;
-  for (const auto& [size, picture] : prepared.stack) {
+  for (const auto& [size, picture] : stack) {
     auto imageView = std::make_shared<platform::ImageView>(picture);
     imageView->setFrame(platform::Rect(0, y, size.width, size.height));
     view->addSubview(imageView);

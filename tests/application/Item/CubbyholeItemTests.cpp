@@ -564,6 +564,7 @@ TEST_F(CubbyholeTest, ThePreviewIsPreparedInTheBackgroundWhenPayloadsComeIn) {
   before = CubbyholeItem::previewPicturesMade();
   EXPECT_EQ(pngsOf(item->generatePopUpView()), expected);
   EXPECT_EQ(CubbyholeItem::previewPicturesMade(), before) << "nothing drawn at the show";
+  EXPECT_FALSE(item->contents()) << "nor the payloads loaded again";
 
   // A change prepares only the new payload, and the next show again draws nothing.
   item->addCubbiesToCubbyhole({imageCubby({200, 100})});
@@ -582,9 +583,10 @@ TEST_F(CubbyholeTest, ThePreviewIsPreparedInTheBackgroundWhenPayloadsComeIn) {
 
   // A show while a preparation runs waits for it instead of drawing twice.
   auto busy = holding({});
+  before = CubbyholeItem::previewPicturesMade();
   busy->addCubbiesToCubbyhole(payloads());
   RunLoop::main().runDueItems();  // the preparation starts
-  before = CubbyholeItem::previewPicturesMade();
+  ASSERT_TRUE(busy->isPreparingPreview());
   EXPECT_EQ(pngsOf(busy->generatePopUpView()), expected);
   EXPECT_EQ(CubbyholeItem::previewPicturesMade() - before, 4u);
   advance(1);

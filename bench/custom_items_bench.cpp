@@ -1,7 +1,8 @@
 // Custom items users feel: a cubbyhole's preview of 250 payloads (texts and
-// large pictures), built again after a change and on its very first show,
-// with the resident memory it takes at its peak and keeps; and its
-// recording poll's tick on an unchanged clipboard.
+// large pictures), built again after a change and on its first show, the
+// background preparation that makes the first show cheap, with the resident
+// memory each takes at its peak and keeps; and its recording poll's tick on
+// an unchanged clipboard.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -14,7 +15,9 @@
 #include "common/Clipboard/Cubby.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
+#include "platform/Dispatch.h"
 #include "platform/Pasteboard.h"
+#include "platform/RunLoop.h"
 
 namespace {
 
@@ -119,11 +122,19 @@ BENCHMARK(BM_CubbyholePreviewOf250AfterAChange)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(4);
 
-// The first show of all 250 payloads, none seen before (as after a start).
-void BM_CubbyholePreviewOf250FirstEver(benchmark::State& state) {
+// The first show of all 250 payloads, none shown before, long after they
+// came in: the background preparation their arrival started has had its
+// time and the payloads were let go (30 s), as when a user opens the
+// preview well after start-up. Timed from the show only.
+void BM_CubbyholePreviewOf250FirstShow(benchmark::State& state) {
+  auto preparedLongAgo = [] {
+    auto item = filledCubbyhole();
+    platform::RunLoop::main().advanceBy(StoredCubbies::kReleaseContentsDelay + 1);
+    return item;
+  };
   for (auto _ : state) {
     state.PauseTiming();
-    auto item = filledCubbyhole();
+    auto item = preparedLongAgo();
     state.ResumeTiming();
     auto view = item->generatePopUpView();
     benchmark::DoNotOptimize(view);
@@ -132,10 +143,37 @@ void BM_CubbyholePreviewOf250FirstEver(benchmark::State& state) {
     item.reset();
     state.ResumeTiming();
   }
-  auto item = filledCubbyhole();
+  auto item = preparedLongAgo();
   reportMemory(state, [&] { return item->generatePopUpView(); });
 }
-BENCHMARK(BM_CubbyholePreviewOf250FirstEver)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_CubbyholePreviewOf250FirstShow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The background preparation of 250 payloads just added: every picture
+// decoded and drawn at the size shown, off the main thread. CPU is the whole
+// process's (every thread); Time is the wall time until the pictures are
+// handed back. Memory is its peak and what the cubbyhole keeps afterwards.
+void BM_CubbyholePreviewPreparationOf250(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto item = filledCubbyhole();
+    state.ResumeTiming();
+    platform::waitUntilIdle();
+    benchmark::DoNotOptimize(item);
+    state.PauseTiming();
+    item.reset();
+    state.ResumeTiming();
+  }
+  auto item = filledCubbyhole();
+  reportMemory(state, [&] {
+    platform::waitUntilIdle();
+    return item;
+  });
+}
+BENCHMARK(BM_CubbyholePreviewPreparationOf250)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // A recording cubbyhole's poll while nobody copies.
 void BM_CubbyholePollTickUnchanged(benchmark::State& state) {

@@ -121,6 +121,7 @@ bool CubbyholeItem::initFromState(platform::Rect frame,
   updateIconWithAnimate(false);
   updateNameWithAction();
   maintainClipboardCapture();
+  if (contentCount_ > 0) preparePreviewLater();
   return true;
 }
 
@@ -204,8 +205,11 @@ void CubbyholeItem::loadContents() {
   contents_.emplace();
   // Added one by one as the newest, so the list ends newest first.
   auto stored = StoredCubbies::load(dictionaryKey(), "cubbyhole");
+  // Loading changes nothing the preview shows.
+  loadingContents_ = true;
   if (stored)
     for (auto it = stored->rbegin(); it != stored->rend(); ++it) addCubbyToContents(*it);
+  loadingContents_ = false;
   StoredCubbies::releaseContentsLater(self());
 }
 
@@ -216,7 +220,9 @@ bool CubbyholeItem::saveContents() {
 void CubbyholeItem::clearContents() {
   contents_.emplace();
   contentCount_ = 0;
+  ++contentsGeneration_;
   previewPictures_.clear();
+  previewStack_.reset();
 }
 
 void CubbyholeItem::addCubbyToContents(const std::shared_ptr<Cubby>& cubby) {
@@ -237,6 +243,9 @@ void CubbyholeItem::removeOldestCubbyFromContents() {
 void CubbyholeItem::contentsHaveChanged() {
   updateIconWithAnimate(true);
   releasePopUpView();
+  if (loadingContents_) return;
+  ++contentsGeneration_;
+  preparePreviewLater();
 }
 
 bool CubbyholeItem::isClipboardEmpty() const {

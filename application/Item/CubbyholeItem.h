@@ -160,6 +160,12 @@ class CubbyholeItem : public CustomItem {
   void releasePopUpView();
   void cancelPopUpViewAutoExpirationTimer();
   std::shared_ptr<platform::View> generatePopUpView() override;
+  // Makes the preview's pictures in the background, so a show finds them
+  // ready; asked for on every load or change, run once per turn of the loop.
+  void preparePreviewLater();
+  bool isPreparingPreview() const { return preparationQueued_ || preparation_ != nullptr; }
+  // Payload pictures drawn or decoded for previews so far, by any cubbyhole.
+  static std::size_t previewPicturesMade();
 
   // --- handlers (CubbyholeItemActions.cpp)
   void copyCubbyholeToClipboardSelected(const Sender& sender);
@@ -220,7 +226,30 @@ class CubbyholeItem : public CustomItem {
     std::shared_ptr<platform::Image> image;
     std::shared_ptr<platform::Image> shown;
   };
-  std::unordered_map<std::uint64_t, PreviewPicture> previewPictures_;
+  using PreviewPictures = std::unordered_map<std::uint64_t, PreviewPicture>;
+  PreviewPictures previewPictures_;
+  // The stack as shown, oldest first, and the pictures it holds.
+  struct PreparedPreview {
+    PreviewPictures pictures;
+    std::vector<std::pair<platform::Size, std::shared_ptr<platform::Image>>> stack;
+  };
+  static PreparedPreview preparePreview(const Contents& newestFirst, PreviewPictures kept,
+                                        std::size_t decodingThreads);
+  // One background preparation; its result is taken on the main thread.
+  struct PreviewPreparation;
+  void startPreviewPreparation();
+  void adoptPreviewPreparation(std::shared_ptr<PreviewPreparation> job);
+  std::shared_ptr<PreviewPreparation> preparation_;
+  bool preparationQueued_ = false;
+  bool preparationAgain_ = false;
+  // Moves on with every change of the payloads: a preparation of an older
+  // list only adds pictures.
+  std::uint64_t contentsGeneration_ = 0;
+  // The last stack made, while the payloads are unchanged: a show after
+  // they were let go needs not load them again.
+  std::optional<PreparedPreview> previewStack_;
+  std::uint64_t previewStackGeneration_ = 0;
+  bool loadingContents_ = false;
   long previousPasteboardChangeCount_ = 0;
   // Held for the whole of a paste.
   std::recursive_mutex lock_;

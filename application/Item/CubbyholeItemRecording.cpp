@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "common/Clipboard/Cubby.h"
 #include "common/Timer.h"
 #include "platform/Color.h"
+#include "platform/Dispatch.h"
 #include "platform/ImageView.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
@@ -170,16 +172,21 @@ std::uint64_t previewKey(const Cubby& cubby) {
 }
 
 // Each decoding thread holds a whole decoded picture for a moment: more
-// threads would pass the preview's memory budget.
+// threads would pass the preview's memory budget. A preparation in the
+// background has the time to decode on one, at half the memory.
 constexpr std::size_t kPreviewDecodingThreads = 2;
+constexpr std::size_t kPreparationDecodingThreads = 1;
 // Pictures at their own size kept while a build learns every size; past
 // this the rest are made again once the size shown is known.
 constexpr std::size_t kPreviewFullPictureBudget = 16u << 20;
 
+std::atomic<std::size_t> picturesMade{0};
+
 }  // namespace
 
-std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
-  loadContents();
+CubbyholeItem::PreparedPreview CubbyholeItem::preparePreview(const Contents& list,
+                                                             PreviewPictures kept,
+                                                             std::size_t decodingThreads) {
   struct Picture {
     std::shared_ptr<Cubby> cubby;
     std::uint64_t key = 0;
@@ -192,15 +199,15 @@ std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
     std::shared_ptr<platform::Image> copy;
   };
   std::vector<Picture> pictures;  // oldest first
-  const Contents list = *contents_;
   for (auto it = list.rbegin(); it != list.rend(); ++it)
     if (*it) pictures.push_back({*it, previewKey(**it), (*it)->data() ? (*it)->data()->size() : 0});
 
   // Makes each picture at its own size and hands it to `use`; pictures are
   // decoded on a few threads, the rest drawn here.
   using Use = std::function<void(Picture&, std::shared_ptr<platform::Image>)>;
-  auto make = [](const std::vector<Picture*>& wanted, const Use& use) {
+  auto make = [decodingThreads](const std::vector<Picture*>& wanted, const Use& use) {
     auto one = [&](Picture& p) {
+      ++picturesMade;
       use(p, p.cubby->popUpViewImageWithMaximumSize(kPreviewPictureSize, kPreviewTextLength,
                                                      platform::Color::white()));
     };
@@ -216,7 +223,7 @@ std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
       for (std::size_t i = next++; i < decoded.size(); i = next++) one(*decoded[i]);
     };
     std::vector<std::thread> threads;
-    for (std::size_t t = 1; t < std::min(kPreviewDecodingThreads, decoded.size()); ++t)
+    for (std::size_t t = 1; t < std::min(decodingThreads, decoded.size()); ++t)
       threads.emplace_back(decode);
     decode();
     for (auto& thread : threads) thread.join();
@@ -229,9 +236,9 @@ std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
   // The sizes: kept ones, else from the picture made now.
   std::vector<Picture*> unknown;
   for (auto& p : pictures) {
-    auto kept = previewPictures_.find(p.key);
-    if (kept != previewPictures_.end() && kept->second.bytes == p.bytes) {
-      p.size = kept->second.natural;
+    auto found = kept.find(p.key);
+    if (found != kept.end() && found->second.bytes == p.bytes) {
+      p.size = found->second.natural;
       p.made = true;
     } else {
       unknown.push_back(&p);
@@ -266,12 +273,9 @@ std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
                                     std::max(1.0, std::ceil(p.size.height * factor))});
   });
   for (Picture* p : unknown)
-    if (p->made) previewPictures_[p->key] = {p->bytes, p->size, std::move(p->copy)};
+    if (p->made) kept[p->key] = {p->bytes, p->size, std::move(p->copy)};
   std::erase_if(pictures, [](const Picture& p) { return !p.made; });
-  if (pictures.empty()) {
-    previewPictures_.clear();
-    return nullptr;
-  }
+  if (pictures.empty()) return {};
 
   double total = 0;
   for (const auto& p : pictures) total = std::trunc(total + p.size.height);
@@ -314,7 +318,7 @@ std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
   for (auto& p : pictures) {
     if (p.image)
       fromOwn(p, p.image);
-    else if (!fits(previewPictures_[p.key].image, pixelsOf(p)))
+    else if (!fits(kept[p.key].image, pixelsOf(p)))
       again.push_back(&p);
     p.image.reset();
   }
@@ -324,7 +328,7 @@ std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
   std::unordered_map<std::uint64_t, PreviewPicture> held;  // only what is held now
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     const Picture& p = pictures[i];
-    PreviewPicture entry = previewPictures_[p.key];
+    PreviewPicture entry = kept[p.key];
     if (made[i].kept) {
       entry.image = made[i].kept;
       entry.shown = made[i].shown;
@@ -338,21 +342,109 @@ std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
     }
     held[p.key] = entry;
   }
-  previewPictures_ = std::move(held);
+  PreparedPreview prepared{std::move(held), {}};
+  for (std::size_t i = 0; i < pictures.size(); ++i)
+    prepared.stack.emplace_back(pictures[i].size, made[i].shown);
+  return prepared;
+}
 
-  total = 0;
+std::size_t CubbyholeItem::previewPicturesMade() {
+  return picturesMade.load();
+}
+
+struct CubbyholeItem::PreviewPreparation {
+  std::uint64_t generation = 0;
+  std::mutex mutex;
+  std::condition_variable done;
+  bool finished = false;
+  PreparedPreview result;
+};
+
+void CubbyholeItem::preparePreviewLater() {
+  if (preparationQueued_) return;
+  preparationQueued_ = true;
+  std::weak_ptr<CubbyholeItem> weak = self();
+  platform::dispatchMainAsync([weak] {
+    if (auto item = weak.lock()) item->startPreviewPreparation();
+  });
+}
+
+void CubbyholeItem::startPreviewPreparation() {
+  preparationQueued_ = false;
+  if (preparation_) {
+    preparationAgain_ = true;
+    return;
+  }
+  if (contentCount_ == 0) return;
+  loadContents();
+  auto job = std::make_shared<PreviewPreparation>();
+  job->generation = contentsGeneration_;
+  preparation_ = job;
+  std::weak_ptr<CubbyholeItem> weak = self();
+  platform::dispatchGlobalAsync([weak, job, list = *contents_, kept = previewPictures_] {
+    PreparedPreview result = preparePreview(list, kept, kPreparationDecodingThreads);
+    {
+      std::lock_guard lock(job->mutex);
+      job->result = std::move(result);
+      job->finished = true;
+    }
+    job->done.notify_all();
+    platform::dispatchMainAsync([weak, job] {
+      if (auto item = weak.lock()) item->adoptPreviewPreparation(job);
+    });
+  });
+}
+
+void CubbyholeItem::adoptPreviewPreparation(std::shared_ptr<PreviewPreparation> job) {
+  if (!job || job != preparation_) return;
+  preparation_.reset();
+  PreviewPictures pictures;
+  {
+    std::unique_lock lock(job->mutex);
+    job->done.wait(lock, [&] { return job->finished; });
+    pictures = std::move(job->result.pictures);
+    if (job->generation == contentsGeneration_) {
+      previewStack_ = PreparedPreview{{}, std::move(job->result.stack)};
+      previewStackGeneration_ = job->generation;
+    }
+    job->result.stack.clear();
+  }
+  if (job->generation == contentsGeneration_)
+    previewPictures_ = std::move(pictures);
+  else
+    for (auto& [key, picture] : pictures) previewPictures_.insert_or_assign(key, std::move(picture));
+  if (preparationAgain_) {
+    preparationAgain_ = false;
+    preparePreviewLater();
+  }
+}
+
+std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
+  // A preparation under way is waited for rather than done twice.
+  adoptPreviewPreparation(preparation_);
+  if (!previewStack_ || previewStackGeneration_ != contentsGeneration_) {
+    loadContents();
+    PreparedPreview prepared =
+        preparePreview(*contents_, std::move(previewPictures_), kPreviewDecodingThreads);
+    previewPictures_ = std::move(prepared.pictures);
+    previewStack_ = PreparedPreview{{}, std::move(prepared.stack)};
+    previewStackGeneration_ = contentsGeneration_;
+  }
+  const auto& stack = previewStack_->stack;
+  if (stack.empty()) return nullptr;
+  double total = 0;
   double width = 0;
-  for (const auto& p : pictures) {
-    total = std::trunc(total + p.size.height);
-    width = std::max(width, std::trunc(p.size.width));
+  for (const auto& [size, picture] : stack) {
+    total = std::trunc(total + size.height);
+    width = std::max(width, std::trunc(size.width));
   }
   auto view = std::make_shared<platform::View>(platform::Rect(0, 0, width, total));
   double y = 0;
-  for (const auto& p : pictures) {
-    auto imageView = std::make_shared<platform::ImageView>(made[&p - pictures.data()].shown);
-    imageView->setFrame(platform::Rect(0, y, p.size.width, p.size.height));
+  for (const auto& [size, picture] : stack) {
+    auto imageView = std::make_shared<platform::ImageView>(picture);
+    imageView->setFrame(platform::Rect(0, y, size.width, size.height));
     view->addSubview(imageView);
-    y = std::trunc(y + p.size.height);
+    y = std::trunc(y + size.height);
   }
   return view;
 }

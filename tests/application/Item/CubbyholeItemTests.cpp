@@ -533,6 +533,66 @@ TEST_F(CubbyholeTest, ThePreviewKeepsItsPicturesByContentAcrossRebuilds) {
   }
 }
 
+// The pictures are made in the background when payloads are added or
+// loaded, so a show (even long after, the payloads let go) draws nothing and
+// shows what a build at the show would have drawn.
+TEST_F(CubbyholeTest, ThePreviewIsPreparedInTheBackgroundWhenPayloadsComeIn) {
+  auto payloads = [] {
+    return Contents{textCubby("a note"), imageCubby({900, 600}), textCubby("another"),
+                    imageCubby({300, 700})};
+  };
+  auto pngsOf = [](const std::shared_ptr<View>& view) {
+    std::vector<std::pair<Rect, std::string>> pictures;
+    for (const auto& sub : view->subviews())
+      pictures.emplace_back(sub->frame(),
+                            *std::dynamic_pointer_cast<ImageView>(sub)->image()->pngData());
+    return pictures;
+  };
+  // Built at the show, before any preparation ran.
+  auto atShow = holding({});
+  atShow->addCubbiesToCubbyhole(payloads());
+  std::size_t before = CubbyholeItem::previewPicturesMade();
+  const auto expected = pngsOf(atShow->generatePopUpView());
+  ASSERT_EQ(expected.size(), 4u);
+  EXPECT_EQ(CubbyholeItem::previewPicturesMade() - before, 4u);
+
+  auto item = holding({});
+  item->addCubbiesToCubbyhole(payloads());
+  advance(31);  // prepared, then the payloads are let go
+  ASSERT_FALSE(item->isPreparingPreview());
+  ASSERT_FALSE(item->contents());
+  before = CubbyholeItem::previewPicturesMade();
+  EXPECT_EQ(pngsOf(item->generatePopUpView()), expected);
+  EXPECT_EQ(CubbyholeItem::previewPicturesMade(), before) << "nothing drawn at the show";
+  EXPECT_FALSE(item->contents()) << "nor the payloads loaded again";
+
+  // A change prepares only the new payload, and the next show again draws nothing.
+  item->addCubbiesToCubbyhole({imageCubby({200, 100})});
+  advance(1);
+  EXPECT_EQ(CubbyholeItem::previewPicturesMade() - before, 1u);
+  before = CubbyholeItem::previewPicturesMade();
+  EXPECT_EQ(item->generatePopUpView()->subviews().size(), 5u);
+  EXPECT_EQ(CubbyholeItem::previewPicturesMade(), before);
+
+  // At start-up, from the saved state and the stored payloads.
+  auto started = CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32), atShow->state());
+  advance(1);
+  before = CubbyholeItem::previewPicturesMade();
+  EXPECT_EQ(pngsOf(started->generatePopUpView()), expected);
+  EXPECT_EQ(CubbyholeItem::previewPicturesMade(), before);
+
+  // A show while a preparation runs waits for it instead of drawing twice.
+  auto busy = holding({});
+  before = CubbyholeItem::previewPicturesMade();
+  busy->addCubbiesToCubbyhole(payloads());
+  RunLoop::main().runDueItems();  // the preparation starts
+  ASSERT_TRUE(busy->isPreparingPreview());
+  EXPECT_EQ(pngsOf(busy->generatePopUpView()), expected);
+  EXPECT_EQ(CubbyholeItem::previewPicturesMade() - before, 4u);
+  advance(1);
+  EXPECT_EQ(CubbyholeItem::previewPicturesMade() - before, 4u);
+}
+
 TEST_F(CubbyholeTest, HandlersOnAnEmptySourceOnlySaySo) {
   struct Case {
     void (CubbyholeItem::*handler)(const CubbyholeItem::Sender&);

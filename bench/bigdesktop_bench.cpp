@@ -13,9 +13,13 @@
 //   BM_FirstShowOfRow/KIND      the first show's extra time with the running
 //                               applications row and one row of KIND, less
 //                               that of the applications row alone
+//   BM_FirstShowLatency /       on the real clock: from Command-Tab to the
+//   BM_SecondShowLatency        panel's content shown, less the designed
+//                               0.3 s delay (the time the show keeps the main
+//                               thread), for the first show and a second one
 //
-// Everything runs on the manual clock, so a run's time is the work done,
-// not the designed delays.
+// The rest runs on the manual clock, so a run's time is the work done, not
+// the designed delays.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -53,6 +57,8 @@ constexpr int kEvents = 2000;
 constexpr int kApplications = 15;
 constexpr int kWindows = 200;
 constexpr int kRunsPerFigure = 3;
+// The designed wait before a Command-Tab panel's content fades in.
+constexpr double kContentDelay = 0.3;
 
 const char* const kFolders[] = {"Documents", "Downloads", "Dropbox",
                                 "Documents/Snagit/Autosaved Captures.localized"};
@@ -171,6 +177,9 @@ struct BigDesktop {
     writeScript("bare", "wait 4.5\n");
     writeScript("one", "wait 2.5\n" + show + "wait 1.5\n");
     writeScript("two", "wait 2.5\n" + show + "wait 0.5\n" + show + "wait 0.5\n");
+    // Each show follows a printed line (the picture taken just before).
+    writeScript("latency", "wait 2.5\nsnapshot before-first.png\n" + show +
+                               "wait 1\nsnapshot before-second.png\n" + show + "wait 0.5\n");
   }
   ~BigDesktop() { fs::remove_all(root); }
 
@@ -191,12 +200,13 @@ struct BigDesktop {
 
   // One whole run of the program; its wall time in seconds, or a negative
   // number when it failed.
-  double run(const std::string& script) const {
+  double run(const std::string& script, bool realtime = false) const {
     const std::string exe = QUORVANT_EXE;
     const std::string scriptPath = (root / (script + ".script")).string();
     const std::string out = (root / "out").string();
     std::vector<std::string> args = {exe,        "--desktop", desktop, "--home", home.string(),
                                      "--script", scriptPath,  "--out", out};
+    if (realtime) args.push_back("--realtime");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -229,6 +239,32 @@ struct BigDesktop {
     std::fprintf(stderr, "a run of %s failed:\n%s\n", script.c_str(),
                  std::string(std::istreambuf_iterator<char>(in), {}).c_str());
     return -1;
+  }
+
+  // From each printed picture to the next shown panel, less the designed
+  // delay, in seconds, best of kRunsPerFigure real-clock runs; none when a
+  // run failed.
+  std::vector<double> showLatencies() const {
+    std::vector<double> best;
+    for (int i = 0; i < kRunsPerFigure; ++i) {
+      if (run("latency", true) < 0) return {};
+      std::ifstream log(root / "run.log");
+      std::vector<double> found;
+      double picture = -1;
+      for (std::string line; std::getline(log, line);) {
+        double at = 0;
+        if (std::sscanf(line.c_str(), "[ %lf]", &at) != 1) continue;
+        if (line.find("] snapshot ") != std::string::npos) picture = at;
+        if (line.find("] panel shown ") != std::string::npos && picture >= 0) {
+          found.push_back(at - picture - kContentDelay);
+          picture = -1;
+        }
+      }
+      if (found.size() != 2) return {};
+      if (best.empty()) best = found;
+      for (std::size_t k = 0; k < best.size(); ++k) best[k] = std::min(best[k], found[k]);
+    }
+    return best;
   }
 
   // The best of kRunsPerFigure runs.
@@ -303,6 +339,29 @@ void BM_SecondShow(benchmark::State& state) {
   report(state, difference(timeOf(kRowKinds, "two"), timeOf(kRowKinds, "one")));
 }
 BENCHMARK(BM_SecondShow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The two latencies of one set of real-clock runs with every row kind.
+const std::vector<double>& showLatencies() {
+  static const std::vector<double> latencies = [] {
+    desktop().setRows(kRowKinds);
+    (void)desktop().run("bare");
+    desktop().setRows(kRowKinds);
+    return desktop().showLatencies();
+  }();
+  return latencies;
+}
+
+void BM_FirstShowLatency(benchmark::State& state) {
+  const auto& latencies = showLatencies();
+  report(state, latencies.empty() ? Figure{0, true} : Figure{latencies[0], false});
+}
+BENCHMARK(BM_FirstShowLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_SecondShowLatency(benchmark::State& state) {
+  const auto& latencies = showLatencies();
+  report(state, latencies.empty() ? Figure{0, true} : Figure{latencies[1], false});
+}
+BENCHMARK(BM_SecondShowLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FirstShowOfRow(benchmark::State& state) {
   const std::string& kind = kRowKinds[static_cast<std::size_t>(state.range(0))];

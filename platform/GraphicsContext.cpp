@@ -1,4 +1,3 @@
-#include "platform/FontDrawing.h"
 #include "platform/GraphicsContext.h"
 
 #include <pango/pangocairo.h>
@@ -9,6 +8,7 @@
 #include <numbers>
 #include <vector>
 
+#include "platform/FontDrawing.h"
 #include "platform/Image.h"
 
 namespace platform {
@@ -183,11 +183,12 @@ void GraphicsContext::drawImage(const Image& image, Rect rect, double opacity) {
   save();
   enterUprightBox(rect);
   cairo_scale(cr_, rect.width() / image.size().width, rect.height() / image.size().height);
-  cairo_filter_t filter = CAIRO_FILTER_GOOD;
-  if (state_.interpolation == ImageInterpolation::None) filter = CAIRO_FILTER_NEAREST;
-  if (state_.interpolation == ImageInterpolation::Low) filter = CAIRO_FILTER_FAST;
-  if (state_.interpolation == ImageInterpolation::High) filter = CAIRO_FILTER_BEST;
   drawWithShadow([&] {
+    // Read here: the shadow's pass draws with its own, cheaper setting.
+    cairo_filter_t filter = CAIRO_FILTER_GOOD;
+    if (state_.interpolation == ImageInterpolation::None) filter = CAIRO_FILTER_NEAREST;
+    if (state_.interpolation == ImageInterpolation::Low) filter = CAIRO_FILTER_FAST;
+    if (state_.interpolation == ImageInterpolation::High) filter = CAIRO_FILTER_BEST;
     cairo_new_path(cr_);
     cairo_rectangle(cr_, 0, 0, image.size().width, image.size().height);
     cairo_clip(cr_);
@@ -270,10 +271,18 @@ void GraphicsContext::drawWrappedText(const std::string& text, Rect rect, const 
 void GraphicsContext::setCompositingOperation(CompositingOperation operation) {
   cairo_operator_t op = CAIRO_OPERATOR_OVER;
   switch (operation) {
-    case CompositingOperation::Copy: op = CAIRO_OPERATOR_SOURCE; break;
-    case CompositingOperation::SourceOver: op = CAIRO_OPERATOR_OVER; break;
-    case CompositingOperation::SourceAtop: op = CAIRO_OPERATOR_ATOP; break;
-    case CompositingOperation::DestinationOver: op = CAIRO_OPERATOR_DEST_OVER; break;
+    case CompositingOperation::Copy:
+      op = CAIRO_OPERATOR_SOURCE;
+      break;
+    case CompositingOperation::SourceOver:
+      op = CAIRO_OPERATOR_OVER;
+      break;
+    case CompositingOperation::SourceAtop:
+      op = CAIRO_OPERATOR_ATOP;
+      break;
+    case CompositingOperation::DestinationOver:
+      op = CAIRO_OPERATOR_DEST_OVER;
+      break;
   }
   cairo_set_operator(cr_, op);
 }
@@ -372,6 +381,8 @@ void GraphicsContext::drawWithShadow(const Drawing& drawing) {
   cairo_t* saved = cr_;
   const State savedState = state_;
   state_.hasShadow = false;
+  // The mask is blurred: a fast filter reads the same.
+  state_.interpolation = ImageInterpolation::Low;
   cr_ = maskContext;
   drawing();
   cr_ = saved;

@@ -478,6 +478,10 @@ std::shared_ptr<Image> windowImageOfWindow(long windowNumber) {
   return server().renderWindow(windowNumber);
 }
 
+std::shared_ptr<Image> windowImageOfWindow(long windowNumber, Size maximumSize, Size& windowSize) {
+  return server().renderWindow(windowNumber, maximumSize, &windowSize);
+}
+
 long windowNumberAtPoint(Point p, long belowWindowNumber) {
   return server().windowNumberAtPoint(p, belowWindowNumber);
 }

@@ -214,6 +214,10 @@ std::vector<WindowInfo> onScreenWindowList();
 // none when the window is off screen, gone or cannot be captured. Safe from
 // any thread.
 std::shared_ptr<Image> windowImageOfWindow(long windowNumber);
+// The same image reduced (by one factor both ways, never enlarged) to fit
+// within `maximumSize`, made at that size rather than reduced afterwards;
+// `windowSize` receives the full image's size. Safe from any thread.
+std::shared_ptr<Image> windowImageOfWindow(long windowNumber, Size maximumSize, Size& windowSize);
 // The frontmost window that takes mouse events at `p` (global), behind the
 // window `belowWindowNumber` when that is given; 0 when there is none.
 long windowNumberAtPoint(Point p, long belowWindowNumber = 0);

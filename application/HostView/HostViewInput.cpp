@@ -61,7 +61,14 @@ void HostView::windowWillBeDisplayed(const std::shared_ptr<platform::Window>& wi
   if (auto dock = quorvant ? quorvant->dockManager() : nullptr) dock->windowWillBeDisplayed(window);
 
   const auto rows = tabRows_;
-  for (const auto& row : rows) row->noteEnvironment(environment);
+  // The content fades in a moment after these activations: what the rows
+  // draw for it is drawn meanwhile, away from the main thread.
+  const bool contentWaits = applicationActivationMethod == kActivationMethodCommandTab ||
+                            applicationActivationMethod == kActivationMethodOptionTab;
+  for (const auto& row : rows) {
+    row->noteEnvironment(environment);
+    row->setDrawsNewlySeenItemsInBackground(contentWaits);
+  }
   arrangeTabRowsAccordingToLargestNumberOfTabRowItemsWithAnimate(false);
   for (const auto& row : rows) {
     row->hostViewWillBeDisplayed();
@@ -74,6 +81,7 @@ void HostView::windowWillBeDisplayed(const std::shared_ptr<platform::Window>& wi
   if (activeTabRow_ && (applicationActivationMethod == kActivationMethodCommandTab ||
                         applicationActivationMethod == kActivationMethodOptionTab))
     activeTabRow_->selectInitialItem();
+  for (const auto& row : rows) row->setDrawsNewlySeenItemsInBackground(false);
 }
 
 void HostView::windowWasDisplayed(const std::shared_ptr<platform::Window>&) {

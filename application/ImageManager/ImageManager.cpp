@@ -144,26 +144,32 @@ std::shared_ptr<Image> ImageManager::iconForFile(const std::string& path) {
 
 std::shared_ptr<Image> ImageManager::iconForFile(const std::string& path,
                                                  const IconUpdateBlock& updateBlock) {
+  auto lookup = lookUpIconForFile(path, updateBlock);
+  if (!lookup.workspaceIconPath) return lookup.icon;
+  auto image = workspaceIconForPath(*lookup.workspaceIconPath);
+  if (lookup.keep) keepIconForFile(path, image);
+  return image;
+}
+
+ImageManager::IconLookup ImageManager::lookUpIconForFile(const std::string& path,
+                                                         const IconUpdateBlock& updateBlock) {
   if (!platform::fileExistsAtPath(path)) {
     auto image = iconForMissingFile();
     if (updateBlock) updateBlock(image, path);
-    return image;
+    return {image};
   }
   if (auto found = iconCache_.find(path); found != iconCache_.end()) {
     found->second->lastAccessedDate = platform::Date::now();
     auto image = found->second->image;
     if (updateBlock) updateBlock(image, path);
-    return image;
+    return {image};
   }
-  if (endsWith(path, kPreferencePaneSuffix)) {
-    auto image = workspaceIconForPath(platform::Bundle::main().bundlePath());
-    cacheImageAsIcon(image, path);
-    return image;
-  }
+  if (endsWith(path, kPreferencePaneSuffix))
+    return {nullptr, platform::Bundle::main().bundlePath(), true};
   if (lastPathComponent(path) == kTrashFolderName) {
     auto image = imageForTrashFolderAtPath(path);
     if (updateBlock) updateBlock(image, path);
-    return image;
+    return {image};
   }
   int type = -1;
   if (FileManagerUtilities::fileAtPathIsImageFile(path)) {
@@ -179,14 +185,11 @@ std::shared_ptr<Image> ImageManager::iconForFile(const std::string& path,
       imageIconQueue_.push_back(
           std::make_shared<IconQueueEntry>(IconQueueEntry{path, type, updateBlock}));
     }
-    return workspaceIconForPath(path);
+    return {nullptr, path, false};
   }
-  if (FileManagerUtilities::fileAtPathIsSnagItScreenShot(path)) {
-    return iconFromContentsOfFileAtPath(path);
-  }
-  auto image = workspaceIconForPath(path);
-  cacheImageAsIcon(image, path);
-  return image;
+  if (FileManagerUtilities::fileAtPathIsSnagItScreenShot(path))
+    return {iconFromContentsOfFileAtPath(path)};
+  return {nullptr, path, true};
 }
 
 std::shared_ptr<Image> ImageManager::iconForMissingFile() {

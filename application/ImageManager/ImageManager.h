@@ -89,6 +89,19 @@ class ImageManager : public std::enable_shared_from_this<ImageManager> {
   std::shared_ptr<platform::Image> iconForFile(const std::string& path);
   std::shared_ptr<platform::Image> iconForFile(const std::string& path,
                                                const IconUpdateBlock& updateBlock);
+  // `iconForFile` in two steps, so the drawing can leave the main thread:
+  // the lookup (main thread) answers the icon when no drawing is needed, else
+  // the path whose workspace icon is to be drawn (`Workspace::iconForFile`,
+  // any thread) and whether `keepIconForFile` then caches it for the file.
+  struct IconLookup {
+    std::shared_ptr<platform::Image> icon;
+    std::optional<std::string> workspaceIconPath;
+    bool keep = false;
+  };
+  IconLookup lookUpIconForFile(const std::string& path, const IconUpdateBlock& updateBlock);
+  void keepIconForFile(const std::string& path, const std::shared_ptr<platform::Image>& icon) {
+    cacheImageAsIcon(icon, path);
+  }
   std::shared_ptr<platform::Image> iconForMissingFile();
   std::shared_ptr<platform::Image> iconForWebPage(const std::string& address,
                                                   const IconUpdateBlock& updateBlock);

@@ -226,8 +226,57 @@ bool FileSystemItem::setImage(const std::shared_ptr<platform::Image>& image) {
   return Item::setImage(image);
 }
 
+struct FileSystemItem::VisibleIcon {
+  ImageManager::IconLookup lookup;
+  std::optional<ImageManager::Decoration> decoration;
+  // The decorated icon, left empty when the image manager had it.
+  std::shared_ptr<platform::Image> shown;
+};
+
+std::function<void()> FileSystemItem::visibilityWork() {
+  visibleIcon_.reset();
+  auto images = imageManager();
+  if (!iconIsPending_ || !path_ || !itemView() || !images) return {};
+  // Caches and decorations are looked up here, on the main thread; the job
+  // only draws.
+  auto work = std::make_shared<VisibleIcon>();
+  work->lookup = images->lookUpIconForFile(*path_, nullptr);
+  if (!work->lookup.icon && !work->lookup.workspaceIconPath) return {};
+  work->decoration = decorationOfImage();
+  visibleIcon_ = work;
+  if (work->lookup.icon) {
+    if (!work->decoration) {
+      work->shown = work->lookup.icon;
+      return {};
+    }
+    work->decoration->image = work->lookup.icon;
+    if ((work->shown = images->keptDecoratedImage(*work->decoration))) return {};
+  }
+  return [work] {
+    auto& lookup = work->lookup;
+    if (!lookup.icon)
+      lookup.icon = platform::Workspace::shared().iconForFile(*lookup.workspaceIconPath);
+    if (!work->decoration) {
+      work->shown = lookup.icon;
+      return;
+    }
+    work->decoration->image = lookup.icon;
+    work->shown = ImageManager::drawDecoratedImage(*work->decoration);
+  };
+}
+
 void FileSystemItem::becameVisible() {
-  showFirstIcon();
+  auto work = std::exchange(visibleIcon_, nullptr);
+  auto images = imageManager();
+  if (!work || !work->shown || !images || !iconIsPending_ || !itemView()) {
+    showFirstIcon();
+    return;
+  }
+  iconIsPending_ = false;
+  if (work->lookup.keep) images->keepIconForFile(*path_, work->lookup.icon);
+  if (work->decoration) images->keepDecoratedImage(*work->decoration, work->shown);
+  showImage(work->shown);
+  updateIcon();
 }
 
 void FileSystemItem::showFirstIcon() {

@@ -64,6 +64,8 @@ class FileSystemItem : public Item {
   // or its image is first asked for: a row of many files makes images only
   // for those that come into view.
   std::shared_ptr<platform::Image> image() const override;
+  // The first icon's decorations are drawn by the row's visibility job.
+  std::function<void()> visibilityWork() override;
   void becameVisible() override;
   // An image set on the item is the one to show: the pending fetch is dropped.
   bool setImage(const std::shared_ptr<platform::Image>& image) override;
@@ -126,7 +128,10 @@ class FileSystemItem : public Item {
  private:
   void showFirstIcon();
 
+  struct VisibleIcon;
   std::optional<std::string> url_;
   std::optional<std::string> path_;
   bool iconIsPending_ = false;
+  // Drawn by the visibility job, taken by `becameVisible`.
+  std::shared_ptr<VisibleIcon> visibleIcon_;
 };

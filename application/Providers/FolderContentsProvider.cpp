@@ -121,6 +121,11 @@ void FolderContentsProvider::makeItemsWhileHidden() const {
   if (row->itemsHaveBeenCreated() && !itemsHaveChangedDuringDormancy_) return;
   itemsHaveChangedDuringDormancy_ = false;
   row->haveProviderCreateItems();
+  // Laid out too, as a show would: the first items get their icons now, and
+  // the show finds them drawn.
+  (void)row->numberOfItems();
+  row->getItems();
+  row->arrangeItemsWithMaintainScrollOffset(false, false);
 }
 
 // ---------------------------------------------------------------- state
@@ -316,21 +321,21 @@ void FolderContentsProvider::requestListing() const {
   listed_ = false;
   std::weak_ptr<const FolderContentsProvider> weak =
       std::static_pointer_cast<const FolderContentsProvider>(shared_from_this());
-  platform::dispatchGlobalAsync(
-      [weak, promise, started = pendingStarted_, folder = pendingFolder_, dates = pendingDates_,
-       keys = sortKeys(), before = filesAndFolders_]() mutable {
-        // Taken by the main thread already: not read twice.
-        if (started->exchange(true)) return;
-        promise->set_value(readFolder(folder, dates, keys, std::move(before)));
-        // Taken in as soon as it is read, unless something needed it first.
-        platform::dispatchMainAsync([weak, started] {
-          auto provider = weak.lock();
-          if (!provider || provider->pendingStarted_ != started) return;
-          provider->takePendingListing();
-          // A hidden row makes the items of what changed now, not at the show.
-          if (provider->itemsHaveChangedDuringDormancy_) provider->makeItemsWhileHidden();
-        });
-      });
+  platform::dispatchGlobalAsync([weak, promise, started = pendingStarted_, folder = pendingFolder_,
+                                 dates = pendingDates_, keys = sortKeys(),
+                                 before = filesAndFolders_]() mutable {
+    // Taken by the main thread already: not read twice.
+    if (started->exchange(true)) return;
+    promise->set_value(readFolder(folder, dates, keys, std::move(before)));
+    // Taken in as soon as it is read, unless something needed it first.
+    platform::dispatchMainAsync([weak, started] {
+      auto provider = weak.lock();
+      if (!provider || provider->pendingStarted_ != started) return;
+      provider->takePendingListing();
+      // A hidden row makes the items of what changed now, not at the show.
+      if (provider->itemsHaveChangedDuringDormancy_) provider->makeItemsWhileHidden();
+    });
+  });
 }
 
 void FolderContentsProvider::takePendingListing() const {

@@ -19,6 +19,19 @@ platform::Result<std::string> storePath(const std::string& folder, const std::st
   return platform::childPath(folder, key);
 }
 
+// An entry that is there but cannot be used says so once in the log; the
+// next save keeps it aside.
+void noteUnusable(const std::string& path, const platform::Result<platform::PlistValue>& value,
+                  const char* wanted) {
+  if (value) {
+    platform::markStoredFileDamaged(path, kObjectStoreName, std::string("it holds no ") + wanted);
+    return;
+  }
+  const long code = value.error().code;
+  if (code == ENOENT || code == EACCES || code == EPERM) return;
+  platform::markStoredFileDamaged(path, kObjectStoreName, value.error().description);
+}
+
 }  // namespace
 
 platform::Result<platform::PlistValue> ObjectStore::readEntry(const std::string& path) const {
@@ -45,16 +58,18 @@ platform::Result<std::string> ObjectStore::savedDictionaryLegacyPathWithKey(
 std::optional<ObjectStore::FileStamp> ObjectStore::stampOf(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
-  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                   static_cast<std::uint64_t>(st.st_size),
-                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 +
-                       st.st_mtim.tv_nsec};
+  return FileStamp{
+      static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+      static_cast<std::uint64_t>(st.st_size),
+      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
 void ObjectStore::remember(const std::string& key, platform::PlistValue::Type kind,
                            const std::string& path) {
-  if (auto stamp = stampOf(path)) verified_[{key, kind}] = *stamp;
-  else verified_.erase({key, kind});
+  if (auto stamp = stampOf(path))
+    verified_[{key, kind}] = *stamp;
+  else
+    verified_.erase({key, kind});
 }
 
 bool ObjectStore::setAsideUnreadableEntry(const std::string& path, platform::PlistValue::Type kind,
@@ -100,7 +115,10 @@ std::optional<platform::PlistArray> ObjectStore::loadArrayForKey(const std::stri
   auto path = savedObjectPathWithKey(key);
   if (!path) return std::nullopt;
   auto value = readEntry(*path);
-  if (!value || !value->isArray()) return std::nullopt;
+  if (!value || !value->isArray()) {
+    noteUnusable(*path, value, "list");
+    return std::nullopt;
+  }
   remember(key, platform::PlistValue::Type::Array, *path);
   return std::move(*value->array());
 }
@@ -125,6 +143,7 @@ std::optional<platform::PlistDictionary> ObjectStore::loadDictionaryForKey(const
     remember(key, platform::PlistValue::Type::Dictionary, *path);
     return std::move(*value->dictionary());
   }
+  noteUnusable(*path, value, "dictionary");
   auto legacy = savedDictionaryLegacyPathWithKey(key);
   if (!legacy) return std::nullopt;
   value = readEntry(*legacy);

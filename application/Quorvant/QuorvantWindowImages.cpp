@@ -14,10 +14,13 @@ constexpr double kMinimumSnapshotSide = 20;
 // The window's image fitted within `size` (by height, then by width); none
 // when there is no usable image.
 std::shared_ptr<Image> fittedSnapshot(std::uint32_t windowID, Size size, Size& fitted) {
-  auto window = platform::windowImageOfWindow(static_cast<long>(windowID));
+  // Captured at about the fitted size: a reduction of the full image would
+  // give the same picture at many times the cost.
+  Size full;
+  auto window = platform::windowImageOfWindow(static_cast<long>(windowID), size, full);
   if (!window) return nullptr;
-  double w = window->pixelsWide();
-  double h = window->pixelsHigh();
+  double w = full.width;
+  double h = full.height;
   if (!(h > kMinimumSnapshotSide && w > kMinimumSnapshotSide)) return nullptr;
   if (h > size.height) {
     const double factor = size.height / h;
@@ -46,8 +49,9 @@ std::shared_ptr<Image> Quorvant::generateWindowImageWithID(
   auto snapshot = fittedSnapshot(windowID, size, fitted);
   if (!snapshot) return fittedDefault(defaultImage, size);
   auto canvas = Image::make(size);
-  const Rect rect{{margin + (size.width - fitted.width) / 2, margin + (size.height - fitted.height) / 2},
-                  {fitted.width - 2 * margin, fitted.height - 2 * margin}};
+  const Rect rect{
+      {margin + (size.width - fitted.width) / 2, margin + (size.height - fitted.height) / 2},
+      {fitted.width - 2 * margin, fitted.height - 2 * margin}};
   // A margin wider than the snapshot leaves nothing to draw.
   if (rect.width() > 0 && rect.height() > 0) {
     canvas->draw(

@@ -323,10 +323,27 @@ void TabRow::adjustItemsVisibility() {
   }
   // The newly seen items draw their images side by side, then show them.
   std::vector<std::function<void()>> work;
-  for (const auto& item : visibleItems)
-    if (auto job = item->visibilityWork()) work.push_back(std::move(job));
-  platform::dispatchApply(work.size(), [&](std::size_t k) { work[k](); });
-  for (const auto& item : visibleItems) item->becameVisible();
+  std::vector<std::weak_ptr<Item>> drawing;
+  for (const auto& item : visibleItems) {
+    if (auto job = item->visibilityWork()) {
+      work.push_back(std::move(job));
+      drawing.push_back(item);
+    } else if (drawsNewlySeenItemsInBackground_) {
+      item->becameVisible();
+    }
+  }
+  if (drawsNewlySeenItemsInBackground_ && !work.empty()) {
+    platform::dispatchGlobalAsync([work = std::move(work), drawing = std::move(drawing)] {
+      platform::dispatchApply(work.size(), [&](std::size_t k) { work[k](); });
+      platform::dispatchMainAsync([drawing] {
+        for (const auto& weak : drawing)
+          if (auto item = weak.lock()) item->becameVisible();
+      });
+    });
+  } else if (!drawsNewlySeenItemsInBackground_) {
+    platform::dispatchApply(work.size(), [&](std::size_t k) { work[k](); });
+    for (const auto& item : visibleItems) item->becameVisible();
+  }
   showLeftMoreIndicator(cutLeft);
   showRightMoreIndicator(cutRight);
 }

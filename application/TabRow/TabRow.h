@@ -81,6 +81,12 @@ class TabRow : public RoundedRectangleView,
   void maintainItemViewOrdering();
   void arrangeItemsWithMaintainScrollOffset(bool maintainScrollOffset, bool animate);
   void adjustItemsVisibility();
+  // While the panel's content waits to fade in, newly seen items draw their
+  // images in the background and show them when drawn: no one sees them
+  // before, and the show does not wait for them.
+  void setDrawsNewlySeenItemsInBackground(bool inBackground) {
+    drawsNewlySeenItemsInBackground_ = inBackground;
+  }
   void presentItemsAnimated(bool animated);
   void scrollItemsBy(std::int64_t steps);
   std::int64_t indexScrollOffset() const { return indexScrollOffset_; }
@@ -378,6 +384,7 @@ class TabRow : public RoundedRectangleView,
   bool mouseWithinProviderSelector_ = false;
   bool beingDeleted_ = false;
   bool itemSelectionEnabled_ = true;
+  bool drawsNewlySeenItemsInBackground_ = false;
   bool leftMoreIndicatorIsVisible_ = false, rightMoreIndicatorIsVisible_ = false;
   std::int64_t numberOfItems_ = -1;
   std::int64_t indexOfLeftMostVisibleItem_ = -1, indexOfRightMostVisibleItem_ = -1;

@@ -27,9 +27,12 @@ class WindowServerBackend {
   // Every process's on-screen windows, front to back.
   virtual std::vector<WindowInfo> windowList() const = 0;
   virtual long windowNumberAtPoint(Point p, long belowWindowNumber) const = 0;
-  // One other process's window alone at its size; none when it is off
-  // screen or gone. Any thread.
-  virtual std::shared_ptr<Image> renderWindow(long windowNumber) const = 0;
+  // One other process's window alone at its size, or reduced (the same
+  // factor both ways) to fit within `fittingWithin`, its full size then in
+  // `fullSize`; none when it is off screen or gone. Any thread.
+  virtual std::shared_ptr<Image> renderWindow(long windowNumber,
+                                              std::optional<Size> fittingWithin = {},
+                                              Size* fullSize = nullptr) const = 0;
   // The owner name this process's windows are listed with.
   virtual std::string ownProcessName() const = 0;
 };

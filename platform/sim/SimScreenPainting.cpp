@@ -1,19 +1,18 @@
 // The picture of the whole simulated screen: desktop backgrounds, windows by
 // level, the Dock, the menu bar, and our windows with the blur behind them.
 #include <cairo.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <cctype>
 #include <functional>
 #include <limits>
 #include <mutex>
 #include <numbers>
-
-#include <sys/stat.h>
 
 #include "platform/Drawing.h"
 #include "platform/Font.h"
@@ -155,14 +154,15 @@ bool drawDesktopPicture(cairo_t* cr, Rect r, const std::string& path) {
     std::lock_guard lock(mutex);
     for (const auto& entry : cache)
       if (entry.path == path && entry.size == r.size && entry.bytes == st.st_size &&
-          entry.modified.tv_sec == st.st_mtim.tv_sec && entry.modified.tv_nsec == st.st_mtim.tv_nsec)
+          entry.modified.tv_sec == st.st_mtim.tv_sec &&
+          entry.modified.tv_nsec == st.st_mtim.tv_nsec)
         image = entry.image;
   }
   if (!image) {
     auto loaded = readImageFile(path, r.size);
     if (!loaded || loaded->size().width <= 0 || loaded->size().height <= 0) return false;
-    const double scale = std::max(r.width() / loaded->size().width,
-                                  r.height() / loaded->size().height);
+    const double scale =
+        std::max(r.width() / loaded->size().width, r.height() / loaded->size().height);
     image = Image::make(r.size);
     cairo_t* ic = cairo_create(image->surface());
     cairo_translate(ic, (r.width() - loaded->size().width * scale) / 2,
@@ -204,15 +204,16 @@ std::vector<DesktopIcon> desktopIconsIn(const std::string& folder) {
     if (name.empty() || name[0] == '.') continue;
     // A link shows as itself, never as what it points to.
     std::error_code kindError;
-    const bool folder = it->symlink_status(kindError).type() == std::filesystem::file_type::directory;
+    const bool folder =
+        it->symlink_status(kindError).type() == std::filesystem::file_type::directory;
     icons.push_back(DesktopIcon{std::move(name), folder});
   }
   std::sort(icons.begin(), icons.end(), [](const DesktopIcon& a, const DesktopIcon& b) {
-    return std::lexicographical_compare(
-        a.name.begin(), a.name.end(), b.name.begin(), b.name.end(), [](char x, char y) {
-          return std::tolower(static_cast<unsigned char>(x)) <
-                 std::tolower(static_cast<unsigned char>(y));
-        });
+    return std::lexicographical_compare(a.name.begin(), a.name.end(), b.name.begin(), b.name.end(),
+                                        [](char x, char y) {
+                                          return std::tolower(static_cast<unsigned char>(x)) <
+                                                 std::tolower(static_cast<unsigned char>(y));
+                                        });
   });
   return icons;
 }
@@ -279,9 +280,8 @@ void drawDesktopIcons(cairo_t* cr, const Rect& screen, const std::string& folder
   constexpr double kTileWidth = 96, kTileHeight = 92, kMargin = 10;
   const auto icons = desktopIconsIn(folder);
   const double top = screen.minY() + SimScreens::kMenuBarHeight + kMargin;
-  const int perColumn =
-      std::max(1, static_cast<int>((screen.height() - SimScreens::kMenuBarHeight - kMargin) /
-                                   kTileHeight));
+  const int perColumn = std::max(
+      1, static_cast<int>((screen.height() - SimScreens::kMenuBarHeight - kMargin) / kTileHeight));
   for (std::size_t i = 0; i < icons.size(); ++i) {
     const double column = static_cast<double>(i / perColumn);
     const double x = screen.maxX() - kMargin - (column + 1) * kTileWidth;
@@ -343,11 +343,10 @@ void clipToRegion(cairo_t* cr, const cairo_region_t* region) {
 }
 
 // `visible`: where the window can be seen, when known; text nobody sees is
-// not laid out.
+// not laid out. The soft shadow falls outside the window's own bounds.
 void drawForeignWindow(cairo_t* cr, const Rect& r, const WindowInfo& info,
                        const std::optional<Color>& tint, const cairo_region_t* visible = nullptr) {
   constexpr double titleHeight = 22;
-  drawSoftShadow(cr, r, !tint || tint->alpha >= 1);
   cairo_save(cr);
   roundedRect(cr, r, 6);
   cairo_clip(cr);
@@ -752,6 +751,7 @@ std::shared_ptr<Image> SimWindowServer::renderScreen(const DesktopAppearance& ap
       if (!visible[i] || cairo_region_is_empty(visible[i])) continue;
       cairo_save(cr);
       clipToRegion(cr, visible[i]);
+      drawSoftShadow(cr, r, !entry.tint || entry.tint->alpha >= 1);
       drawForeignWindow(cr, r, entry.info, entry.tint, visible[i]);
       cairo_restore(cr);
       continue;
@@ -782,7 +782,9 @@ Result<void> SimWindowServer::renderScreenToPNG(const std::string& path,
   return renderScreen(appearance)->writeOutputPNG(path);
 }
 
-std::shared_ptr<Image> SimWindowServer::renderWindow(long windowNumber) const {
+std::shared_ptr<Image> SimWindowServer::renderWindow(long windowNumber,
+                                                     std::optional<Size> fittingWithin,
+                                                     Size* fullSize) const {
   WindowInfo info;
   std::optional<Color> tint;
   {
@@ -796,8 +798,18 @@ std::shared_ptr<Image> SimWindowServer::renderWindow(long windowNumber) const {
   const double w = std::ceil(info.frame.width());
   const double h = std::ceil(info.frame.height());
   if (!(w >= 1) || !(h >= 1) || w > 16384 || h > 16384 || w * h > 64e6) return nullptr;
-  auto image = Image::make(Size{w, h});
+  if (fullSize) *fullSize = Size{w, h};
+  // Reduced as a fit by height, then by width, would reduce it.
+  double factor = 1;
+  if (fittingWithin) {
+    if (h > fittingWithin->height) factor = fittingWithin->height / h;
+    if (w * factor > fittingWithin->width) factor *= fittingWithin->width / (w * factor);
+    if (!(factor > 0)) return nullptr;
+  }
+  // The window's own pixels, as a capture of its bounds gives them: no shadow.
+  auto image = Image::make(Size{w * factor, h * factor});
   cairo_t* cr = cairo_create(image->surface());
+  cairo_scale(cr, factor, factor);
   drawForeignWindow(cr, Rect(0, 0, w, h), info, tint);
   cairo_destroy(cr);
   cairo_surface_flush(image->surface());

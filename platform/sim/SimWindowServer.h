@@ -96,9 +96,11 @@ class SimWindowServer : public WindowServerBackend {
   std::shared_ptr<Image> renderScreen(const DesktopAppearance& appearance = {}) const;
   Result<void> renderScreenToPNG(const std::string& path,
                                  const DesktopAppearance& appearance = {}) const;
-  // One other application's window alone at its size, as it would be shown
-  // at that moment; none when it is off screen or gone. Any thread.
-  std::shared_ptr<Image> renderWindow(long windowNumber) const override;
+  // One other application's window alone at its size (or reduced to fit
+  // within `fittingWithin`), as it would be shown at that moment; none when
+  // it is off screen or gone. Any thread.
+  std::shared_ptr<Image> renderWindow(long windowNumber, std::optional<Size> fittingWithin = {},
+                                      Size* fullSize = nullptr) const override;
   // The area the picture covers, in global coordinates.
   Rect renderedArea() const;
   // Where a global point lands in the picture.

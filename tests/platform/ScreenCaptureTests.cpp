@@ -8,9 +8,11 @@
 #include "platform/Paths.h"
 #include "platform/PdfPage.h"
 #include "platform/ScreenCapture.h"
+#include "platform/Window.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimScreenCapture.h"
+#include "platform/sim/SimWorkspace.h"
 #include "support/SimDesktopTest.h"
 
 using namespace platform;
@@ -37,9 +39,7 @@ class ScreenCaptureTest : public SimDesktopTest {
       if (process.command == "screencapture") return true;
     return false;
   }
-  static std::vector<std::string> captures() {
-    return SimEvents::shared().textsOfKind("capture");
-  }
+  static std::vector<std::string> captures() { return SimEvents::shared().textsOfKind("capture"); }
 };
 
 TEST(ScreenShotCommandParser, AcceptsOnlyTheFourShapes) {
@@ -75,13 +75,14 @@ TEST(ScreenShotCommandParser, AcceptsOnlyTheFourShapes) {
       {R"(tell application "Finder" to quit)", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& c : cases)
-    EXPECT_EQ(sim::parseScreenShotCommand(c.text), c.expected) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(sim::parseScreenShotCommand(c.text), c.expected) << c.text;
 }
 
 TEST_F(ScreenCaptureTest, EachFormatIsWrittenAsItsOwnKind) {
   auto picture = Image::make(Size{30, 20});
-  picture->draw([](GraphicsContext& gc) { gc.setColor(Color{1, 0, 0, 1}), gc.fillRect(Rect(0, 0, 30, 20)); });
+  picture->draw([](GraphicsContext& gc) {
+    gc.setColor(Color{1, 0, 0, 1}), gc.fillRect(Rect(0, 0, 30, 20));
+  });
   struct Case {
     CaptureFormat format;
     std::string_view signature;
@@ -150,7 +151,8 @@ TEST_F(ScreenCaptureTest, AClickTakesTheWindowUnderIt) {
                              screens.globalRectFromTopLeft(Rect(100, 100, 320, 240)));
   ASSERT_TRUE(number);
   const std::string path = pathFor("window.jpg");
-  ASSERT_TRUE(capture(CaptureRequest{CaptureMode::InteractiveWindow, 0, CaptureFormat::JPEG, path}));
+  ASSERT_TRUE(
+      capture(CaptureRequest{CaptureMode::InteractiveWindow, 0, CaptureFormat::JPEG, path}));
   sim::SimInput::shared().postClick(screens.globalPointFromTopLeft(Point{200, 200}), false);
   auto image = readImageFile(path);
   ASSERT_TRUE(image);
@@ -176,6 +178,44 @@ TEST_F(ScreenCaptureTest, TheCompanionRunsAcceptedCommandsAndRefusesOthers) {
   say("do shell script \"touch /tmp/x\"");
   EXPECT_EQ(captures(), (std::vector<std::string>{path + " screen",
                                                   "refused \"do shell script \"touch /tmp/x\"\""}));
+}
+
+}  // namespace
+
+namespace {
+
+// A window's own image: its bounds, no shadow; asked for a size, drawn at
+// the fitted size (by one factor both ways) with the window's size told.
+TEST_F(ScreenCaptureTest, AWindowImageIsTheWindowAloneAtFullOrFittedSize) {
+  installApplication("com.example.text", "Text Edit");
+  auto& ws = platform::sim::SimWorkspace::shared();
+  ASSERT_TRUE(ws.launch("com.example.text"));
+  const long number = *ws.addWindow("com.example.text", "Notes", Rect(100, 100, 600, 400));
+
+  auto full = windowImageOfWindow(number);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(full->pixelsWide(), 600);
+  EXPECT_EQ(full->pixelsHigh(), 400);
+  // The rounded corner shows what lies behind: nothing of a shadow.
+  EXPECT_EQ(full->colorAt(Point{0, 0}).alpha, 0);
+  EXPECT_GT(full->colorAt(Point{300, 200}).alpha, 0.99);
+
+  const struct {
+    Size within;
+    int wide, high;
+  } cases[] = {{{128, 128}, 128, 86}, {{300, 100}, 150, 100}, {{1000, 1000}, 600, 400}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.within.width) + "x" + std::to_string(c.within.height));
+    Size windowSize;
+    auto fitted = windowImageOfWindow(number, c.within, windowSize);
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(windowSize.width, 600);
+    EXPECT_EQ(windowSize.height, 400);
+    EXPECT_EQ(fitted->pixelsWide(), c.wide);
+    EXPECT_EQ(fitted->pixelsHigh(), c.high);
+  }
+  Size unchanged{1, 1};
+  EXPECT_FALSE(windowImageOfWindow(number + 1000, {128, 128}, unchanged));
 }
 
 }  // namespace

@@ -11,12 +11,12 @@
 #include "QuorvantAction/QuorvantAction.h"
 #include "TabRow/ProviderSelector.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
+#include "common/Settings.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/Window.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
-#include "common/Settings.h"
 
 using platform::PlistDictionary;
 using platform::PlistValue;
@@ -316,3 +316,34 @@ TEST_F(HostViewShowingTest, AnUnchangedStateIsNotWrittenAgainUnlessTheFileWasTou
 }
 
 }  // namespace
+
+// Command-Tab and Option-Tab fade the content in a moment after the window
+// comes up: the rows' newly seen items draw meanwhile, in the background.
+// Other activations show the content at once, drawn.
+TEST_F(HostViewShowingTest, ItemsDrawInTheBackgroundOnlyWhenTheContentFadesInLater) {
+  const struct {
+    int method;
+    bool later;
+  } cases[] = {{1, true}, {2, true}, {3, false}, {5, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    window = platform::Window::make(Rect(0, 0, 1440, 900));
+    view = std::make_shared<HostView>(Rect(20, 20, 1400, 860));
+    window->contentView()->addSubview(view);
+    view->createTabRowsFromState(std::nullopt);
+    auto drawing = std::make_shared<DrawingProvider>();
+    drawing->names = {"a", "b"};
+    view->createTabRowAtIndex(0, drawing, false);
+    view->arrangeTabRowsWithAnimate(false);
+    show(c.method);
+    ASSERT_FALSE(view->tabRows().front()->items().empty());
+    auto item = std::dynamic_pointer_cast<DrawingItem>(view->tabRows().front()->items().front());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->shown, c.later ? 0 : 1);
+    settle();
+    advance(0);
+    EXPECT_EQ(item->shown, 1);
+    view->windowWillBeDismissed(window);
+    view->windowWasDismissed(window);
+  }
+}

@@ -383,6 +383,10 @@ TEST_F(FolderContentsProviderTest, AHiddenRowMakesItsItemsBeforeTheFirstShow) {
   ASSERT_TRUE(row->itemsHaveBeenCreated());
   const auto made = provider->items();
   ASSERT_EQ(made.size(), 2u);
+  // Laid out as well: the first entry's icon is drawn before any show.
+  auto first = std::dynamic_pointer_cast<FileSystemItem>(made[0]);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(first->iconIsPending());
   row->numberOfItems();
   row->hostViewWillBeDisplayed();
   EXPECT_EQ(provider->items(), made);

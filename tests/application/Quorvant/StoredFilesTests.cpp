@@ -130,8 +130,8 @@ class StoredFilesTest : public ItemTest {
 
 TEST_F(StoredFilesTest, EveryDamagedStoreIsKeptAsideAndLoggedBeforeItIsWrittenOver) {
   enum Damage { Garbage, Truncated, WrongType, Folder, Fifo, TooLarge };
-  const char* damageNames[] = {"garbage", "truncated", "wrong type", "a folder", "a FIFO",
-                               "too large"};
+  const char* damageNames[] = {"garbage",  "truncated", "wrong type",
+                               "a folder", "a FIFO",    "too large"};
   for (const Kind& kind : kinds()) {
     const std::string path = kind.path();
     ASSERT_TRUE(platform::ensureDirectory(fs::path(path).parent_path().string()));
@@ -176,10 +176,9 @@ TEST_F(StoredFilesTest, EveryDamagedStoreIsKeptAsideAndLoggedBeforeItIsWrittenOv
       platform::removeLogObserver(token);
 
       const std::string aside = path + ".damaged";
-      EXPECT_TRUE(std::any_of(logged.begin(), logged.end(),
-                              [&](const std::string& line) {
-                                return line.find("kept as " + aside) != std::string::npos;
-                              }));
+      EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+        return line.find("kept as " + aside) != std::string::npos;
+      }));
       switch (damage) {
         case Folder:
           EXPECT_EQ(readBytes(aside + "/inside"), "kept");
@@ -198,6 +197,38 @@ TEST_F(StoredFilesTest, EveryDamagedStoreIsKeptAsideAndLoggedBeforeItIsWrittenOv
       EXPECT_FALSE(fs::exists(path + ".damaged-2"));
       fs::remove_all(aside, ec);
     }
+  }
+}
+
+// A damaged entry is named in the log when it is read, and left in place
+// until a save keeps it aside.
+TEST_F(StoredFilesTest, AnObjectStoreEntryThatCannotBeReadIsLoggedWhenRead) {
+  const struct {
+    const char* bytes;
+    bool logged;
+  } cases[] = {
+      {"not a property list\x01", true},
+      {"<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>", true},
+      {nullptr, false},  // no entry: nothing to say
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes ? c.bytes : "(none)");
+    const std::string key = "stored-" + std::to_string(++n);
+    const std::string path = *quorvant->savedObjectPathWithKey(key);
+    if (c.bytes) std::ofstream(path, std::ios::binary) << c.bytes;
+    std::vector<std::string> logged;
+    const int token = platform::addLogObserver(
+        [&](platform::LogLevel, const std::string& line) { logged.push_back(line); });
+    EXPECT_FALSE(quorvant->loadDictionaryForKey(key));
+    platform::removeLogObserver(token);
+    EXPECT_EQ(std::any_of(logged.begin(), logged.end(),
+                          [&](const std::string& line) {
+                            return line.find(path + " cannot be used whole") != std::string::npos;
+                          }),
+              c.logged);
+    if (c.bytes) EXPECT_EQ(readBytes(path), c.bytes);
+    EXPECT_FALSE(fs::exists(path + ".damaged"));
   }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A row on an empty simulated desktop with a recording provider and host: the
 // provider hands out test items and logs what the row asks of it.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowServices.h"
 #include "TabRowProvider/TabRowProvider.h"
+#include "platform/Dispatch.h"
 #include "platform/sim/SimWorkspace.h"
 #include "support/SimDesktopTest.h"
 
@@ -124,6 +126,36 @@ class RecordingHost : public TabRowHost {
   std::shared_ptr<platform::Window> window;
   // What the host does after re-reading the count (a host view lays rows out again).
   std::function<void(const std::shared_ptr<TabRow>&)> onChange;
+};
+
+// An item whose image is drawn by its visibility job.
+class DrawingItem : public TestItem {
+ public:
+  static std::shared_ptr<DrawingItem> named(const std::string& name) {
+    return make<DrawingItem>([&](DrawingItem& i) {
+      return i.initWithFrame(platform::Rect(0, 0, 77, 77), nullptr, name);
+    });
+  }
+  std::function<void()> visibilityWork() override {
+    if (drawn) return {};
+    return [this] {
+      drawnOnMainThread = platform::isMainThread();
+      drawn = true;
+    };
+  }
+  void becameVisible() override {
+    if (drawn) ++shown;
+  }
+  std::atomic<bool> drawn{false};
+  std::atomic<bool> drawnOnMainThread{false};
+  int shown = 0;
+};
+
+class DrawingProvider : public RecordingProvider {
+ public:
+  void createItemsWithSize(platform::Size) override {
+    for (const auto& n : names) addItem(DrawingItem::named(n));
+  }
 };
 
 class TabRowTest : public SimDesktopTest {

@@ -307,3 +307,29 @@ TEST_F(ManyItemsRowTest, SelectionAndThePointerFindItemsWhereverTheRowShowsThem)
   row->setSelectedItem(item(150), kSelectionMethodNone);
   EXPECT_EQ(row->selectedItemHalo()->frame().minX(), 27 + 150 * 85 - 4);
 }
+
+// While the content waits to fade in, the newly seen items draw away from
+// the main thread and show their images once drawn; otherwise before the
+// arrangement returns.
+TEST_F(TabRowTest, NewlySeenItemsDrawInTheBackgroundOnlyWhileTheContentWaits) {
+  for (bool inBackground : {false, true}) {
+    SCOPED_TRACE(inBackground);
+    auto drawing = std::make_shared<DrawingProvider>();
+    drawing->names = {"a", "b", "c"};
+    row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), drawing);
+    row->setFrame(platform::Rect(0, 0, 600, 137), platform::Size{85, 85}, false);
+    row->numberOfItems();
+    row->setDrawsNewlySeenItemsInBackground(inBackground);
+    row->hostViewWillBeDisplayed();
+    ASSERT_EQ(row->items().size(), 3u);
+    auto items = std::vector<std::shared_ptr<DrawingItem>>();
+    for (const auto& i : row->items()) items.push_back(std::dynamic_pointer_cast<DrawingItem>(i));
+    for (const auto& i : items) EXPECT_EQ(i->shown, inBackground ? 0 : 1);
+    settle();
+    advance(0);
+    for (const auto& i : items) {
+      EXPECT_EQ(i->shown, 1);
+      if (inBackground) EXPECT_FALSE(i->drawnOnMainThread);
+    }
+  }
+}

@@ -14,7 +14,7 @@
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
 #include "QuorvantApplication/QuorvantApplication.h"
-#include "ReturningUser.h"
+#include "support/ReturningUser.h"
 #include "TabRow/TabRow.h"
 #include "common/QuorvantInformation.h"
 #include "common/Settings.h"

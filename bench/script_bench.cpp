@@ -13,7 +13,7 @@
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
 #include "QuorvantApplication/QuorvantApplication.h"
-#include "ReturningUser.h"
+#include "support/ReturningUser.h"
 #include "Scripting/ScriptingCommands.h"
 #include "common/Settings.h"
 #include "platform/Bundle.h"

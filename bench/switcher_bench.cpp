@@ -23,7 +23,7 @@
 #include "Providers/ApplicationWindowsProvider.h"
 #include "Quorvant/Quorvant.h"
 #include "QuorvantApplication/QuorvantApplication.h"
-#include "ReturningUser.h"
+#include "support/ReturningUser.h"
 #include "TabRow/TabRow.h"
 #include "WindowManager/Window.h"
 #include "WindowManager/WindowManager.h"

@@ -7,14 +7,12 @@
 #include "ControllerFixture.h"
 #include "HostView/HostView.h"
 #include "Quorvant/Quorvant.h"
-#include "common/Settings.h"
-#include "platform/Bundle.h"
-#include "platform/UserDefaults.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
+#include "support/ReturningUser.h"
 #include "support/SimDesktopTest.h"
 
 class AppTest : public SimDesktopTest {
@@ -47,15 +45,6 @@ class AppTest : public SimDesktopTest {
   // version welcomed), whose start-up shows no alert that waits for an
   // answer; tests of the first launch and of upgrades set freshInstall.
   bool freshInstall = false;
-  static void markInstalledAndWelcomed() {
-    Settings settings;
-    settings.load();
-    settings.setApplicationHasPerformedOneTimeStartUp(true);
-    settings.save();
-    auto version = platform::Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString");
-    if (version && version->string())
-      platform::UserDefaults::standard().setString("Welcomed", *version->string());
-  }
   std::vector<std::string> notices() const {
     std::vector<std::string> texts;
     for (const auto& w : platform::sim::SimWindowServer::shared().ownWindowsFrontToBack())

@@ -11,16 +11,19 @@
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 
-inline std::shared_ptr<AppDelegate> launchForReturningUser() {
-  {
-    Settings settings;
-    settings.load();
-    settings.setApplicationHasPerformedOneTimeStartUp(true);
-    settings.save();
-  }
+// The one-time start-up done and this version welcomed.
+inline void markInstalledAndWelcomed() {
+  Settings settings;
+  settings.load();
+  settings.setApplicationHasPerformedOneTimeStartUp(true);
+  settings.save();
   auto version = platform::Bundle::main().objectForInfoDictionaryKey("CFBundleShortVersionString");
   if (version && version->string())
     platform::UserDefaults::standard().setString("Welcomed", *version->string());
+}
+
+inline std::shared_ptr<AppDelegate> launchForReturningUser() {
+  markInstalledAndWelcomed();
   auto delegate = AppDelegate::create();
   delegate->applicationDidFinishLaunching();
   QuorvantApplication::sharedApplication()->setDelegate(delegate);

@@ -33,10 +33,7 @@ class ClockSeparatorScriptTest : public QuorvantTest {
   RunOutcome play(const std::string& name, const std::string& script) {
     const std::string desktop = home + "/clock.json";
     std::ofstream(desktop) << kDesktop;
-    const std::string path = home + "/" + name + ".script";
-    std::ofstream(path) << script;
-    return runCommandLine(std::string(QUORVANT_EXECUTABLE) + " --home " + home + "/" + name +
-                          "-home --desktop " + desktop + " --script " + path + " 2>&1");
+    return playInOwnHome(home, name, desktop, script);
   }
 };
 
@@ -75,8 +72,9 @@ TEST_F(ClockSeparatorScriptTest, AClockIsChosenByPlaceRenamedAndSetToAnotherZone
   // Each from a fresh home: the clock chosen in one run is kept in its settings.
   int run = 0;
   for (const char* bad : {"choose menu #99\n", "choose menu #9 #2\n"}) {
-    auto failed = play("bad" + std::to_string(++run), kOpenSeparatorMenu + "choose menu #9\nwait 0.3\n" +
-                                  "click row 5 item 5 right\n" + bad);
+    auto failed =
+        play("bad" + std::to_string(++run), kOpenSeparatorMenu + "choose menu #9\nwait 0.3\n" +
+                                                "click row 5 item 5 right\n" + bad);
     EXPECT_EQ(failed.status, 1) << bad << failed.output;
     EXPECT_NE(failed.output.find("choose menu:"), std::string::npos) << failed.output;
   }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -36,6 +37,18 @@ inline RunOutcome runCommandLine(const std::string& command) {
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return outcome;
 }
+
+#ifdef QUORVANT_EXECUTABLE
+// Plays `script`, written as dir/NAME.script, in a home of its own
+// (dir/NAME-home) on the desktop file given; standard error joins the output.
+inline RunOutcome playInOwnHome(const std::string& dir, const std::string& name,
+                                const std::string& desktop, const std::string& script) {
+  const std::string path = dir + "/" + name + ".script";
+  std::ofstream(path) << script;
+  return runCommandLine(std::string(QUORVANT_EXECUTABLE) + " --home " + dir + "/" + name +
+                        "-home --desktop " + desktop + " --script " + path + " 2>&1");
+}
+#endif
 
 // A returning user's home in runHome (start-up done, this version welcomed),
 // with the settings changed as given, so that launching shows no alert.

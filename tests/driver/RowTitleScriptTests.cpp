@@ -14,11 +14,8 @@ namespace {
 class RowTitleScriptTest : public QuorvantTest {
  protected:
   RunOutcome play(const std::string& name, const std::string& script) {
-    const std::string path = home + "/" + name + ".script";
-    std::ofstream(path) << script;
-    return runCommandLine(std::string(QUORVANT_EXECUTABLE) + " --home " + home + "/" + name +
-                          "-home --desktop " + QUORVANT_SOURCE_DIR +
-                          "/examples/returning.json --script " + path + " 2>&1");
+    return playInOwnHome(home, name, std::string(QUORVANT_SOURCE_DIR) + "/examples/returning.json",
+                         script);
   }
   // After the hint notice has gone: it covers the top row's title.
   static constexpr const char* kShowPanel = "wait 7\nkey down command\ntap tab\nwait 0.5\n";

@@ -257,6 +257,9 @@ void TabRow::draggingSessionEndedAtPoint(platform::DraggingSession& session, pla
                                          platform::DragOperation) {
   auto keep = self();
   const auto item = itemUnderMouseDownEvent_;
+  // The press that began the drag is over: an item a receiver took must not
+  // live on here, listening and ticking unseen.
+  itemUnderMouseDownEvent_.reset();
   if (item)
     if (const auto& view = item->view()) view->setAlphaValue(1.0);
   draggingSession_.reset();

@@ -316,6 +316,8 @@ bool TabRow::finishRemoval(const std::shared_ptr<Item>& item, bool freeIcon, boo
       tabrow::freeIconForFile(*fileItem->path());
   }
   if (item == selectedItem_) setSelectedItem(nullptr, kSelectionMethodNone);
+  // A removed item pressed on last would otherwise live on until the next press.
+  if (item == itemUnderMouseDownEvent_) itemUnderMouseDownEvent_.reset();
   tabrow::clearItemHotKey(item);
   item->willBeRemovedFromTabBar();
   itemsHaveChangedWithMaintainSelection(keepSelection, true);

@@ -134,8 +134,10 @@ bool ClipboardItem::initFromState(platform::Rect frame,
   const std::int64_t action = integerIn(savedState, kClipboardItemDefaultClipActionKey).value_or(0);
   configuration_->setDefaultActionWhenSelected(
       action >= INT32_MIN && action <= INT32_MAX ? static_cast<int>(action) : -1);
-  if (const auto* name = platform::find(savedState, kClipboardItemNameKey); name && name->string())
-    configuration_->setName(*name->string());
+  // A state without a name is saved with the default one, so it is shown
+  // with it too: what is shown is what the next start restores.
+  const auto* name = platform::find(savedState, kClipboardItemNameKey);
+  configuration_->setName(name && name->string() ? *name->string() : kClipboardItemName);
   updateNameWithAction();
   // The stored payloads are read for the icon once the item is seen; until
   // then it shows the empty board.

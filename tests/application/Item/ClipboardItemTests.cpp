@@ -197,13 +197,14 @@ TEST_F(ClipboardItemTest, StatesWithMissingOrWrongValuesReadAsDefaults) {
     int action;
     std::string storedName;
   } cases[] = {
-      {"empty", {}, " (Click to Define)", 0, 0, "Clipboard"},
+      {"empty", {}, "Clipboard (Click to Define)", 0, 0, "Clipboard"},
+      {"an empty name stays empty", {{kClipboardItemNameKey, PlistValue("")}}, " (Click to Define)", 0, 0, ""},
       {"wrong kinds",
        {{kClipboardItemContentCountKey, PlistValue("3")},
         {kClipboardItemDefaultClipActionKey, PlistValue(PlistArray{})},
         {kClipboardItemNameKey, PlistValue(7)},
         {ItemUniqueIDKey, PlistValue(5)}},
-       " (Click to Define)",
+       "Clipboard (Click to Define)",
        0,
        0,
        "Clipboard"},
@@ -238,6 +239,11 @@ TEST_F(ClipboardItemTest, StatesWithMissingOrWrongValuesReadAsDefaults) {
     EXPECT_EQ(item->configuration()->defaultActionWhenSelected(), c.action) << c.what;
     EXPECT_TRUE(isUsableUniqueID(item->uniqueID())) << c.what;
     EXPECT_EQ(item->state().at(kClipboardItemNameKey), PlistValue(c.storedName)) << c.what;
+    // What is saved restores as shown: a second round changes nothing.
+    auto again = ClipboardItem::itemWithFrame(kFrame, item->state());
+    ASSERT_TRUE(again) << c.what;
+    EXPECT_EQ(again->name(), item->name()) << c.what;
+    EXPECT_EQ(again->state(), item->state()) << c.what;
   }
 }
 

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/ApplicationFolders.h"
 #include "platform/Bundle.h"
 #include "platform/Dispatch.h"
 #include "platform/backend/Backend.h"
@@ -32,8 +33,12 @@ bool fileExistsAtPath(const std::string& path) {
 bool isFolderAtPath(const std::string& path) {
   if (path.empty()) return false;
   std::error_code ec;
+  // A bundle the desktop declares is a package, and so a folder, whether
+  // or not the disk has it.
   return std::filesystem::is_directory(path, ec) ||
-         backend::workspace().keepsApplicationsFolderAtPath(path);
+         backend::workspace().keepsApplicationsFolderAtPath(path) ||
+         backend::workspace().installedApplicationAtPath(path).has_value() ||
+         desktopPreferencePaneIdentifier(path).has_value();
 }
 
 namespace {

@@ -15,7 +15,8 @@ namespace platform {
 bool fileExistsAtPath(const std::string& path);
 
 // A folder on disk (links followed), or one the desktop keeps for its
-// applications though the disk may not have it.
+// applications, or a bundle it declares (a package folder), though the disk
+// may not have it.
 bool isFolderAtPath(const std::string& path);
 
 // Size and dates of a file on disk (links followed).

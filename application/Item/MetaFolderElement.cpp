@@ -1,6 +1,7 @@
 #include "Item/MetaFolderElement.h"
 
 #include "Item/Item.h"
+#include "Item/WebPageItem.h"
 #include "Quorvant/Quorvant.h"
 #include "common/DictionaryAdditions.h"
 
@@ -48,6 +49,13 @@ std::shared_ptr<MetaFolderElement> MetaFolderElement::elementWithType(std::int32
     item = record->itemWithWebAddress("");
   if (!item) return element;
   item->setName(newElementName(type));
+  // A new web site is saved with an empty address and no auto type, typed
+  // only when asked.
+  if (auto page = std::dynamic_pointer_cast<WebPageItem>(item)) {
+    page->setWebPageAddress(std::string());
+    page->setAutoTypeID(std::string());
+    page->setAutoTypeInvocationMethod(1);
+  }
   element->setItem(item);
   return element;
 }

@@ -50,7 +50,8 @@ TEST_F(SimDesktopHomeBundleTest, AHomeBundlePathMayNotLeaveTheHomeNorLackItsExte
   EXPECT_FALSE(std::filesystem::exists(home + "/Applications"));
 }
 
-// Neither "/Applications" nor its bundles are on this machine's disk.
+// Neither "/Applications" nor its bundles are on this machine's disk; a
+// declared bundle is a package folder all the same.
 TEST_F(SimDesktopHomeBundleTest, DeclaredBundlesAndTheirFoldersExistWithoutTheDisk) {
   ASSERT_TRUE(sim::loadDesktop(
       R"({"applications": [{"bundleIdentifier": "com.example.Delta", "name": "Delta"},
@@ -69,8 +70,8 @@ TEST_F(SimDesktopHomeBundleTest, DeclaredBundlesAndTheirFoldersExistWithoutTheDi
       {"/Applications", true, true, kLSItemInfoIsContainer},
       {"/Applications/", true, true, kLSItemInfoIsContainer},
       {"/Applications/Utilities", true, true, kLSItemInfoIsContainer},
-      {"/Applications/Delta.app", true, false, application},
-      {"/Applications/Utilities/Echo.app", true, false, application},
+      {"/Applications/Delta.app", true, true, application},
+      {"/Applications/Utilities/Echo.app", true, true, application},
       {"/Applications/Echo.app", false, false, std::nullopt},
       {"/Applications/Delta.app/Contents", false, false, std::nullopt},
       {"/Applications/Other", false, false, std::nullopt},

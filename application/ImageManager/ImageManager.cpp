@@ -36,6 +36,8 @@ constexpr double kCardSide = 128;
 constexpr std::size_t kMaxLabelCharacters = 1000;
 // Glyph ink may reach a little past the text's measured lines.
 constexpr double kLabelInkSlack = 4;
+// The smallest size a label in a fixed band shrinks to.
+constexpr double kMinimumBandLabelPointSize = 9;
 
 std::optional<platform::Date>& lastSnapshotDate() {
   static std::optional<platform::Date> date;
@@ -625,6 +627,24 @@ Rect ImageManager::labelRect(Size size, const std::string& label, int labelStyle
   return Rect{{x, 0.45 * size.height - height / 2}, {width, height}};
 }
 
+platform::Font ImageManager::labelFont(Size size, const std::string& label, int labelStyle,
+                                       bool hasBadge) {
+  const LabelAttributes& attributes =
+      (labelStyle == 1 || labelStyle == 3) ? labelAttributes() : labelWithBackgroundAttributes();
+  int placement = labelStyle;
+  if (hasBadge && placement == 3) placement = 1;
+  if (hasBadge && placement == 4) placement = 2;
+  if (placement != 1 && placement != 2) return attributes.font;
+  // The band holds one line: a name cut at a hyphen or a space would show
+  // only its first part.
+  const Rect band = labelRect(size, label, labelStyle, hasBadge);
+  platform::Font font = attributes.font;
+  while (font.pointSize() > kMinimumBandLabelPointSize &&
+         GraphicsContext::sizeOfWrappedText(label, font, band.width()).height > band.height())
+    font = platform::Font(font.fontName(), font.pointSize() - 1);
+  return font;
+}
+
 Rect ImageManager::badgeRect(Size size, Size badge) {
   if (badge.width > 64 || badge.height > 64) {
     const double factor = std::min(64 / badge.width, 64 / badge.height);
@@ -732,13 +752,15 @@ std::shared_ptr<Image> ImageManager::drawDecoratedImage(const Decoration& decora
                                                   ? labelAttributes()
                                                   : labelWithBackgroundAttributes();
           const Rect rect = integral(labelRect(withSize, labelText, labelStyle, badge != nullptr));
+          const platform::Font font =
+              labelFont(withSize, labelText, labelStyle, badge != nullptr);
           // Drawn once with its shadow, then laid down as often as the style asks:
           // the same as drawing the text that often over itself. The layer covers
           // only the text's lines and the shadow's reach, in whole pixels; lines
           // beyond the box still cast their shadow.
           const double textHeight = std::max(
               rect.height(),
-              GraphicsContext::sizeOfWrappedText(labelText, attributes.font, rect.width()).height);
+              GraphicsContext::sizeOfWrappedText(labelText, font, rect.width()).height);
           const double reach = GraphicsContext::shadowReach(attributes.shadowBlur) +
                                std::max(std::abs(attributes.shadowOffset.width),
                                         std::abs(attributes.shadowOffset.height)) +
@@ -753,7 +775,7 @@ std::shared_ptr<Image> ImageManager::drawDecoratedImage(const Decoration& decora
                   labelContext.translate(-area.minX(), -area.minY());
                   labelContext.setShadow(attributes.shadowColor, attributes.shadowOffset,
                                          attributes.shadowBlur);
-                  labelContext.drawWrappedText(labelText, rect, attributes.font, attributes.color,
+                  labelContext.drawWrappedText(labelText, rect, font, attributes.color,
                                                platform::kTextAlignmentCenter);
                 },
                 false);

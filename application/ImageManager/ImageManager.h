@@ -19,6 +19,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Color.h"
+#include "platform/Font.h"
 #include "platform/Geometry.h"
 #include "platform/Image.h"
 
@@ -185,6 +186,10 @@ class ImageManager : public std::enable_shared_from_this<ImageManager> {
                           const std::shared_ptr<platform::Image>& result);
   // Where the decorations go on an image of `size` (y up), before rounding.
   static platform::Rect labelRect(platform::Size size, const std::string& label, int labelStyle,
+                                  bool hasBadge);
+  // The label's font: the style's, made smaller in a fixed band until the
+  // label fits it whole (no smaller than a floor, where it wraps as it must).
+  static platform::Font labelFont(platform::Size size, const std::string& label, int labelStyle,
                                   bool hasBadge);
   static platform::Rect badgeRect(platform::Size size, platform::Size badge);
   static platform::Rect statusLabelRect(platform::Size size, const std::string& statusLabel);

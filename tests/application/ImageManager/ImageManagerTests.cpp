@@ -424,6 +424,41 @@ TEST_F(ImageManagerTest, DecorationGeometry) {
   EXPECT_DOUBLE_EQ(box.maxY(), 128);
 }
 
+// A name wider than the fixed band is drawn whole on one line, smaller,
+// rather than cut after its first line ("Meta-" of "Meta-Folder").
+TEST_F(ImageManagerTest, ANameTooWideForTheBandShrinksUntilItFitsWhole) {
+  using platform::GraphicsContext;
+  const Size s{128, 128};
+  EXPECT_EQ(ImageManager::labelFont(s, "Label", 1, false).pointSize(), 20);
+  EXPECT_EQ(ImageManager::labelFont(s, "Meta-Folder", 3, false).pointSize(), 20)
+      << "a centred label grows its box instead";
+  for (int style : {1, 2}) {
+    SCOPED_TRACE(style);
+    const auto font = ImageManager::labelFont(s, "Meta-Folder", style, false);
+    EXPECT_LT(font.pointSize(), 20);
+    const Rect band = ImageManager::labelRect(s, "Meta-Folder", style, false);
+    const Size laidOut = GraphicsContext::sizeOfWrappedText("Meta-Folder", font, band.width());
+    EXPECT_LE(laidOut.height, band.height());
+    EXPECT_NEAR(laidOut.height, font.sizeOfString("Meta-Folder").height, 0.5) << "one line";
+    // One point larger would not fit.
+    const platform::Font larger(font.fontName(), font.pointSize() + 1);
+    EXPECT_GT(GraphicsContext::sizeOfWrappedText("Meta-Folder", larger, band.width()).height,
+              band.height());
+  }
+  // Drawn: the dark text spans the whole name, not its first part alone.
+  auto image = solid({128, 128}, Color::white());
+  auto labelled = manager->decoratedImageOfImage(image, s, std::nullopt, nullptr,
+                                                 std::string("Meta-Folder"), 1, std::nullopt);
+  int left = 128, right = -1;
+  for (int y = 68; y < 93; ++y)
+    for (int x = 0; x < 128; ++x)
+      if (colorAtUp(*labelled, x + 0.5, y + 0.5).red < 0.5) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  EXPECT_GT(right - left, 85);
+}
+
 TEST_F(ImageManagerTest, DecorationsArePaintedInOrder) {
   auto image = solid({128, 128}, Color::white());
   auto badge = solid({32, 32}, Color{0, 0, 1, 1});

@@ -126,28 +126,6 @@ void drawAutoType(GraphicsContext& gc, Size s) {
   gc.fillRect(Rect(20 * u, 8 * u, 1.8 * u, 14 * u));
 }
 
-// A dashed marquee around highlighted lines of text.
-void drawSelection(GraphicsContext& gc, Size s) {
-  const double u = unit(s);
-  gc.setColor(Color{0.70, 0.84, 1.0, 1});
-  gc.fillRect(Rect(4 * u, 7 * u, 24 * u, 18 * u));
-  gc.setColor(Color{0.25, 0.25, 0.28, 1});
-  for (double y : {11.0, 15.5, 20.0})
-    gc.fillRect(Rect(7 * u, y * u, (y == 20.0 ? 11 : 18) * u, 1.6 * u));
-  gc.setColor(Color{0.16, 0.47, 0.93, 1});
-  const double dash = 3 * u, gap = 2 * u, w = 1.4 * u;
-  for (double x = 2 * u; x < 30 * u; x += dash + gap) {
-    const double len = std::min(dash, 30 * u - x);
-    gc.fillRect(Rect(x, 5 * u, len, w));
-    gc.fillRect(Rect(x, 27 * u - w, len, w));
-  }
-  for (double y = 5 * u; y < 27 * u; y += dash + gap) {
-    const double len = std::min(dash, 27 * u - y);
-    gc.fillRect(Rect(2 * u, y, w, len));
-    gc.fillRect(Rect(30 * u - w, y, w, len));
-  }
-}
-
 // An orange folder holding three small tiles: a folder of chosen items.
 void drawMetaFolder(GraphicsContext& gc, Size s) {
   const double u = unit(s);
@@ -243,7 +221,6 @@ void registerMenuImages(const std::function<void(const std::string& name, Size s
   add("SavedSearchFolder", size, drawSavedSearchFolder);
   // Item icons too: drawn large, so that an item never enlarges them.
   add("AutoType", Size{128, 128}, drawAutoType);
-  add("Selection", size, drawSelection);
   add("MetaFolder", Size{128, 128}, drawMetaFolder);
   add("WebPage", Size{128, 128}, drawWebPage);
   add("ClipboardIconEmpty", size, drawClipboardIconEmpty);

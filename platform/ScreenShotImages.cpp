@@ -153,6 +153,7 @@ void registerScreenShotImages(const std::function<void(const std::string& name, 
   add("FrontWindow", size, drawFrontWindow);
   add("SelectedWindow", size, drawSelectedWindow);
   add("AskMe", size, drawAskMe);
+  add("Selection", size, drawSelectionArea);
   add("SelectionDelayed", size, delayed<drawSelectionArea>);
   // The item's name for it, and the chooser's.
   add("SelectedWidnowDelayed", size, delayed<drawSelectedWindow>);

@@ -18,8 +18,9 @@ class FlippedView : public platform::View {
   bool isFlipped() const override { return true; }
 };
 
-constexpr double kSheetWidth = 560;
-constexpr double kSheetHeight = 560;
+// Two columns, so that the sheet hangs inside the pane's window.
+constexpr double kSheetWidth = 650;
+constexpr double kSheetHeight = 348;
 
 std::shared_ptr<platform::TextField> label(platform::View& view, const std::string& text,
                                            Rect frame, const std::string& name = {}) {
@@ -87,88 +88,87 @@ void QuorvantPrefrences::buildMoreSheet() {
   moreSheet_->setContentView(view);
   auto target = weak_from_this();
 
-  // Colours.
-  label(*view, "Tab row color:", Rect(20, 20, 130, 18));
-  optionsTabRowColorPopUpButton_ = std::make_shared<platform::PopUpButton>(Rect(150, 16, 180, 24));
+  // Left: colours, sizes and screens.
+  label(*view, "Tab row color:", Rect(20, 20, 120, 18));
+  optionsTabRowColorPopUpButton_ = std::make_shared<platform::PopUpButton>(Rect(140, 16, 170, 24));
   optionsTabRowColorPopUpButton_->setAccessibilityLabel("Tab Row Color");
-  label(*view, "Opacity:", Rect(340, 20, 60, 18));
-  optionsTabRowOpacitySlider_ = std::make_shared<platform::Slider>(Rect(400, 18, 140, 22));
+  label(*view, "Opacity:", Rect(20, 50, 120, 18));
+  optionsTabRowOpacitySlider_ = std::make_shared<platform::Slider>(Rect(140, 48, 170, 22));
   optionsTabRowOpacitySlider_->setAccessibilityLabel("Tab Row Opacity");
-  label(*view, "Backdrop color:", Rect(20, 56, 130, 18));
+  label(*view, "Backdrop color:", Rect(20, 84, 120, 18));
   optionsBackdropColorPopUpButton_ =
-      std::make_shared<platform::PopUpButton>(Rect(150, 52, 180, 24));
+      std::make_shared<platform::PopUpButton>(Rect(140, 80, 170, 24));
   optionsBackdropColorPopUpButton_->setAccessibilityLabel("Backdrop Color");
-  label(*view, "Opacity:", Rect(340, 56, 60, 18));
-  optionsBackdropOpacitySlider_ = std::make_shared<platform::Slider>(Rect(400, 54, 140, 22));
+  label(*view, "Opacity:", Rect(20, 114, 120, 18));
+  optionsBackdropOpacitySlider_ = std::make_shared<platform::Slider>(Rect(140, 112, 170, 22));
   optionsBackdropOpacitySlider_->setAccessibilityLabel("Backdrop Opacity");
-  label(*view, "Backdrop blur:", Rect(20, 92, 130, 18));
-  optionsBackdropBlurSlider_ = std::make_shared<platform::Slider>(Rect(150, 90, 180, 22));
+  label(*view, "Backdrop blur:", Rect(20, 146, 120, 18));
+  optionsBackdropBlurSlider_ = std::make_shared<platform::Slider>(Rect(140, 144, 170, 22));
   optionsBackdropBlurSlider_->setAccessibilityLabel("Backdrop Blur");
-  label(*view, "Maximum width:", Rect(20, 128, 130, 18));
-  optionsTabRowMaximumWidthSlider_ = std::make_shared<platform::Slider>(Rect(150, 126, 180, 22));
+  label(*view, "Maximum width:", Rect(20, 178, 120, 18));
+  optionsTabRowMaximumWidthSlider_ = std::make_shared<platform::Slider>(Rect(140, 176, 170, 22));
   optionsTabRowMaximumWidthSlider_->setAccessibilityLabel("Tab Row Maximum Width");
-  label(*view, "Item sizes:", Rect(20, 164, 130, 18));
-  iconSizeRangeSlider_ = std::make_shared<RangeSlider>(Rect(150, 162, 300, 22));
+  label(*view, "Item sizes:", Rect(20, 210, 120, 18));
+  iconSizeRangeSlider_ = std::make_shared<RangeSlider>(Rect(140, 208, 170, 22));
   iconSizeRangeSlider_->setAccessibilityLabel("Icon Size Range");
-  optionsNoSmallerThanTextField_ = label(*view, "", Rect(150, 188, 120, 18), "No Smaller Than");
-  optionsNoLargerThanTextField_ = label(*view, "", Rect(370, 188, 120, 18), "No Larger Than");
+  optionsNoSmallerThanTextField_ = label(*view, "", Rect(140, 232, 85, 18), "No Smaller Than");
+  optionsNoLargerThanTextField_ = label(*view, "", Rect(240, 232, 85, 18), "No Larger Than");
   for (auto control : std::initializer_list<std::shared_ptr<platform::View>>{
            optionsTabRowColorPopUpButton_, optionsTabRowOpacitySlider_,
            optionsBackdropColorPopUpButton_, optionsBackdropOpacitySlider_,
            optionsBackdropBlurSlider_, optionsTabRowMaximumWidthSlider_, iconSizeRangeSlider_})
     view->addSubview(control);
+  label(*view, "Corners show on:", Rect(20, 270, 120, 18));
+  mouseActivtionScreenPopUpButton_ =
+      std::make_shared<platform::PopUpButton>(Rect(140, 266, 170, 24));
+  mouseActivtionScreenPopUpButton_->setAccessibilityLabel("Mouse Activation Screen");
+  label(*view, "Keys show on:", Rect(20, 304, 120, 18));
+  keyboardActivtionScreenPopUpButton_ =
+      std::make_shared<platform::PopUpButton>(Rect(140, 300, 170, 24));
+  keyboardActivtionScreenPopUpButton_->setAccessibilityLabel("Keyboard Activation Screen");
+  view->addSubview(mouseActivtionScreenPopUpButton_);
+  view->addSubview(keyboardActivtionScreenPopUpButton_);
 
-  // Overlays.
-  label(*view, "Show names over the icons of:", Rect(20, 220, 300, 18));
+  // Right: names over icons, behaviour, sounds.
+  label(*view, "Show names over the icons of:", Rect(330, 20, 300, 18));
   auto overlay = [&](const std::string& title, double x, double y) {
-    auto box = CheckBox::checkBoxWithTitle(title, Rect(x, y, 200, 20));
+    auto box = CheckBox::checkBoxWithTitle(title, Rect(x, y, x < 400 ? 130 : 160, 20));
     box->setAccessibilityLabel("Overlay " + title + " Names");
     view->addSubview(box);
     return box;
   };
-  overlayFileNamesCheckBox_ = overlay("File", 40, 244);
-  overlayFolderNamesCheckBox_ = overlay("Folder", 40, 266);
-  overlayMetaFolderNamesCheckBox_ = overlay("Meta Folder", 40, 288);
-  overlaySavedSearchNamesCheckBox_ = overlay("Saved Search", 40, 310);
-  overlayWindowNamesCheckBox_ = overlay("Window", 40, 332);
-  overlayAutoTypeNamesCheckBox_ = overlay("Auto Type", 280, 244);
-  overlayScreenShotNamesCheckBox_ = overlay("Screen Shot", 280, 266);
-  overlayClipboardNamesCheckBox_ = overlay("Clipboard", 280, 288);
-  overlayDisplayConfigurationNamesCheckBox_ = overlay("Display Configuration", 280, 310);
-  overlayWebSiteNamesCheckBox_ = overlay("Web Site", 280, 332);
+  overlayFileNamesCheckBox_ = overlay("File", 340, 42);
+  overlayFolderNamesCheckBox_ = overlay("Folder", 340, 64);
+  overlayMetaFolderNamesCheckBox_ = overlay("Meta Folder", 340, 86);
+  overlaySavedSearchNamesCheckBox_ = overlay("Saved Search", 340, 108);
+  overlayWindowNamesCheckBox_ = overlay("Window", 340, 130);
+  overlayAutoTypeNamesCheckBox_ = overlay("Auto Type", 475, 42);
+  overlayScreenShotNamesCheckBox_ = overlay("Screen Shot", 475, 64);
+  overlayClipboardNamesCheckBox_ = overlay("Clipboard", 475, 86);
+  overlayDisplayConfigurationNamesCheckBox_ = overlay("Display Configuration", 475, 108);
+  overlayWebSiteNamesCheckBox_ = overlay("Web Site", 475, 130);
 
-  // Behaviour.
-  optionsPersistInterfaceMatrix_ = std::make_shared<platform::Matrix>(Rect(20, 366, 260, 66), 22);
+  optionsPersistInterfaceMatrix_ = std::make_shared<platform::Matrix>(Rect(330, 164, 300, 66), 22);
   optionsPersistInterfaceMatrix_->setAccessibilityLabel("Persist Interface");
   optionsPersistInterfaceMatrix_->addCell("Keep Up When Mouse Moved", 1);
   optionsPersistInterfaceMatrix_->addCell("Always Keep Up", 2);
   optionsPersistInterfaceMatrix_->addCell("Dismiss on Release", 3);
   view->addSubview(optionsPersistInterfaceMatrix_);
   playVoiceControlSoundsCheckBox_ =
-      CheckBox::checkBoxWithTitle("Play voice control sounds", Rect(300, 366, 240, 20));
+      CheckBox::checkBoxWithTitle("Play voice control sounds", Rect(330, 240, 300, 20));
   playVoiceControlSoundsCheckBox_->setAccessibilityLabel("Play Voice Control Sounds");
   playAudioTracksOfVideoPreviewsCheckBox_ =
-      CheckBox::checkBoxWithTitle("Play sound of video previews", Rect(300, 390, 240, 20));
+      CheckBox::checkBoxWithTitle("Play sound of video previews", Rect(330, 262, 300, 20));
   playAudioTracksOfVideoPreviewsCheckBox_->setAccessibilityLabel(
       "Play Audio Tracks Of Video Previews");
   view->addSubview(playVoiceControlSoundsCheckBox_);
   view->addSubview(playAudioTracksOfVideoPreviewsCheckBox_);
-  label(*view, "Corners show Quorvant on:", Rect(20, 446, 200, 18));
-  mouseActivtionScreenPopUpButton_ =
-      std::make_shared<platform::PopUpButton>(Rect(220, 442, 200, 24));
-  mouseActivtionScreenPopUpButton_->setAccessibilityLabel("Mouse Activation Screen");
-  label(*view, "Keys show Quorvant on:", Rect(20, 480, 200, 18));
-  keyboardActivtionScreenPopUpButton_ =
-      std::make_shared<platform::PopUpButton>(Rect(220, 476, 200, 24));
-  keyboardActivtionScreenPopUpButton_->setAccessibilityLabel("Keyboard Activation Screen");
-  view->addSubview(mouseActivtionScreenPopUpButton_);
-  view->addSubview(keyboardActivtionScreenPopUpButton_);
   optionsPreviewButton_ =
-      platform::PushButton::buttonWithTitle("Preview", Rect(340, 518, 100, 28), nullptr);
+      platform::PushButton::buttonWithTitle("Preview", Rect(430, 302, 95, 28), nullptr);
   optionsPreviewButton_->setTarget(target);
   optionsPreviewButton_->setAction(weakAction(&QuorvantPrefrences::previewQuorvantButtonPressed));
   moreSheetCloseButton_ =
-      platform::PushButton::buttonWithTitle("Done", Rect(450, 518, 90, 28), nullptr);
+      platform::PushButton::buttonWithTitle("Done", Rect(535, 302, 95, 28), nullptr);
   moreSheetCloseButton_->setKeyEquivalent("\r");
   view->addSubview(optionsPreviewButton_);
   view->addSubview(moreSheetCloseButton_);

@@ -19,6 +19,46 @@
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
 
+namespace {
+
+// The preview's pictures, oldest at the bottom. Given less room than it was
+// made for (the panel scales a box too tall for it), every picture shrinks
+// with the view, so the newest on top stays whole.
+class PreviewStackView : public platform::View {
+ public:
+  explicit PreviewStackView(platform::Rect frame) : View(frame), made_(frame.size) {}
+
+  void addPicture(std::shared_ptr<platform::Image> picture, platform::Rect frame) {
+    auto view = std::make_shared<platform::ImageView>(std::move(picture));
+    view->setFrame(frame);
+    addSubview(view);
+    pictures_.emplace_back(view, frame);
+  }
+
+  // Back to the size it was made at: each show fits it anew.
+  void restoreMadeSize() { setFrame(platform::Rect(frame().origin, made_)); }
+
+  void setFrame(platform::Rect frame) override {
+    View::setFrame(frame);
+    if (made_.width <= 0 || made_.height <= 0) return;
+    // One scale for both sides, the stack centred in what is left over: the
+    // box's margins do not shrink with it.
+    const double scale =
+        std::min({1.0, frame.width() / made_.width, frame.height() / made_.height});
+    const double x = (frame.width() - made_.width * scale) / 2;
+    const double y = (frame.height() - made_.height * scale) / 2;
+    for (const auto& [view, placed] : pictures_)
+      view->setFrame(platform::Rect(x + placed.minX() * scale, y + placed.minY() * scale,
+                                    placed.width() * scale, placed.height() * scale));
+  }
+
+ private:
+  platform::Size made_;
+  std::vector<std::pair<std::shared_ptr<platform::ImageView>, platform::Rect>> pictures_;
+};
+
+}  // namespace
+
 // ---------------------------------------------------------------- recording
 
 const std::vector<std::string>& CubbyholeItem::disallowedActionsWithClipboardHistoryCapture() {
@@ -123,6 +163,8 @@ void CubbyholeItem::menuTrackingDidFinish(const std::shared_ptr<platform::Menu>&
 void CubbyholeItem::showPopUpView() {
   if (contentCount_ == 0) return;
   if (!privatePopUpView_) privatePopUpView_ = generatePopUpView();
+  if (auto* stack = dynamic_cast<PreviewStackView*>(privatePopUpView_.get()))
+    stack->restoreMadeSize();
   if (privatePopUpView_ && quorvant) quorvant->presentPopUpView(privatePopUpView_, self());
   if (popUpExpirationTimer_) {
     popUpExpirationTimer_->resetTimeInterval(kPopUpViewAutoExpirationInterval);
@@ -157,6 +199,7 @@ void CubbyholeItem::releasePopUpView() {
 void CubbyholeItem::cancelPopUpViewAutoExpirationTimer() {
   if (popUpExpirationTimer_) popUpExpirationTimer_ = popUpExpirationTimer_->done();
 }
+
 
 namespace {
 
@@ -438,12 +481,10 @@ std::shared_ptr<platform::View> CubbyholeItem::generatePopUpView() {
     total = std::trunc(total + size.height);
     width = std::max(width, std::trunc(size.width));
   }
-  auto view = std::make_shared<platform::View>(platform::Rect(0, 0, width, total));
+  auto view = std::make_shared<PreviewStackView>(platform::Rect(0, 0, width, total));
   double y = 0;
   for (const auto& [size, picture] : stack) {
-    auto imageView = std::make_shared<platform::ImageView>(picture);
-    imageView->setFrame(platform::Rect(0, y, size.width, size.height));
-    view->addSubview(imageView);
+    view->addPicture(picture, platform::Rect(0, y, size.width, size.height));
     y = std::trunc(y + size.height);
   }
   return view;

@@ -6,6 +6,7 @@
 
 #include "Quorvant/Quorvant.h"
 #include "TabRow/DragAndDrop.h"
+#include "TabRow/TabRowServices.h"
 #include "common/DictionaryAdditions.h"
 #include "common/Timer.h"
 #include "platform/Alert.h"
@@ -27,6 +28,7 @@ constexpr double kClockImageLifetime = 30.0;
 constexpr double kClockImagePurgeAge = 3600.0;
 constexpr double kClockCanvasSide = 200.0;
 constexpr double kStyleMenuImageSide = 40.0;
+constexpr double kStyleMenuTileRadius = 6.0;
 const std::string kClockObjectName = "Clock";
 
 std::vector<std::shared_ptr<ClockImageCache>>& clocks() {
@@ -48,6 +50,23 @@ std::string imageName(std::int64_t index) {
 // A style without an image (an edited state or default) reads as style 0.
 std::int64_t knownStyle(std::int64_t index) {
   return platform::Bundle::hasImageNamed(imageName(index)) ? index : 0;
+}
+
+// The styles' marks are light, drawn for the panel: on the menu's white
+// each shows on a tile of the row's colour, as it looks in the panel.
+std::shared_ptr<platform::Image> menuPicture(const platform::Image& style) {
+  const platform::Rect tile(0, 0, kStyleMenuImageSide, kStyleMenuImageSide);
+  auto picture = platform::Image::make(tile.size);
+  picture->draw([&](platform::GraphicsContext& gc) {
+    gc.setColor(platform::Color::black());
+    gc.addRoundedRect(tile, kStyleMenuTileRadius);
+    gc.fillPath();
+    gc.setColor(tabrow::tabRowColor());
+    gc.addRoundedRect(tile, kStyleMenuTileRadius);
+    gc.fillPath();
+    gc.drawImage(*style.scaledToSize(tile.size), tile);
+  });
+  return picture;
 }
 
 std::int64_t lastChosenStyle() {
@@ -253,7 +272,7 @@ std::vector<MenuItemPtr> SeparatorItem::configureMenuItems() {
     }
     if (!image) break;
     auto styleEntry = entry("", &SeparatorItem::separatorSelected);
-    styleEntry->setImage(image->scaledToSize({kStyleMenuImageSide, kStyleMenuImageSide}));
+    styleEntry->setImage(menuPicture(*image));
     styleEntry->setRepresentedObject(style);
     if (style == kSeparatorClockStyle && isClock) {
       auto clockMenu = platform::Menu::make("Clock Configure");

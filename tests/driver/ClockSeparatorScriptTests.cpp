@@ -30,9 +30,12 @@ const char* kDesktop = R"({
 
 class ClockSeparatorScriptTest : public QuorvantTest {
  protected:
-  RunOutcome play(const std::string& name, const std::string& script) {
+  RunOutcome play(const std::string& name, const std::string& script,
+                  const std::string& start = "2026-01-05T14:45:00") {
     const std::string desktop = home + "/clock.json";
-    std::ofstream(desktop) << kDesktop;
+    std::string text = kDesktop;
+    text.replace(text.find("2026-01-05T14:45:00"), 19, start);
+    std::ofstream(desktop) << text;
     return playInOwnHome(home, name, desktop, script);
   }
 };
@@ -78,6 +81,23 @@ TEST_F(ClockSeparatorScriptTest, AClockIsChosenByPlaceRenamedAndSetToAnotherZone
     EXPECT_EQ(failed.status, 1) << bad << failed.output;
     EXPECT_NE(failed.output.find("choose menu:"), std::string::npos) << failed.output;
   }
+}
+
+TEST_F(ClockSeparatorScriptTest, AClockInTokyoGoesRoundItsMidnightWhileNewYorksDayGoesOn) {
+  // 9:59 in New York is 23:59 in Tokyo; at 10:00 Tokyo's hand is at twelve.
+  auto outcome = play("midnight",
+                      kOpenSeparatorMenu + "choose menu #9\n"
+                                           "wait 0.3\n"
+                                           "expect row 5 item 5 shows \"9:59\"\n"
+                                           "click row 5 item 5 right\n"
+                                           "choose menu #9 \"JST (Asia/Tokyo)\"\n"
+                                           "wait 0.3\n"
+                                           "expect row 5 item 5 shows \"11:59\"\n"
+                                           "wait 80\n"
+                                           "expect row 5 item 5 shows \"12:00\"\n"
+                                           "tap escape\nkey up command\n",
+                      "2026-01-05T09:59:00");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
 }
 
 TEST(ClockSeparatorScript, AnEntryNumberIsAWordAndAQuotedOneATitle) {

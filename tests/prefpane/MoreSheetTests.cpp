@@ -45,6 +45,12 @@ TEST_F(MoreSheetTest, OpeningSavesAndPostsOnceAndShowsTheSettings) {
   press();
   EXPECT_EQ(countPosts(), (std::map<std::string, int>{{"Settings Changed", 1}}));
   EXPECT_EQ(platform::attachedSheet(*window), pane->moreSheet());
+  // It hangs from the title bar inside the pane's window, not below it.
+  const platform::Rect sheet = pane->moreSheet()->frame();
+  const platform::Rect below(window->frame().minX(), window->frame().minY(),
+                             window->frame().width(),
+                             window->frame().height() - platform::Window::kTitleBarHeight);
+  EXPECT_EQ(below.intersection(sheet), sheet);
   EXPECT_EQ(control<PopUpButton>("Tab Row Color")->titleOfSelectedItem(), "Dark Red");
   EXPECT_EQ(control<PopUpButton>("Backdrop Color")->titleOfSelectedItem(), "Quorvant Blue")
       << "no match: the first entry";
@@ -139,6 +145,84 @@ TEST_F(MoreSheetTest, SlidersTruncateWidthAndSizes) {
   EXPECT_EQ(stored(kLowerTabRowItemHaloHeight)->asInteger(), 120);
   EXPECT_EQ(stored(kUpperTabRowItemHaloHeight)->asInteger(), 120);
   EXPECT_EQ(control<platform::TextField>("No Larger Than")->stringValue(), "120 Pixels");
+}
+
+TEST_F(MoreSheetTest, EachOverlayAndSoundBoxWritesItsOwnSetting) {
+  const std::pair<const char*, const std::string*> boxes[] = {
+      {"Overlay File Names", &kOverlayFileNames},
+      {"Overlay Folder Names", &kOverlayFolderNames},
+      {"Overlay Meta Folder Names", &kOverlayMetaFolderNames},
+      {"Overlay Saved Search Names", &kOverlaySavedSearchNames},
+      {"Overlay Window Names", &kOverlayWindowNames},
+      {"Overlay Auto Type Names", &kOverlayAutoTypeNames},
+      {"Overlay Screen Shot Names", &kOverlayScreenShotNames},
+      {"Overlay Clipboard Names", &kOverlayClipboardNames},
+      {"Overlay Display Configuration Names", &kOverlayDisplayConfigurationNames},
+      {"Overlay Web Site Names", &kOverlayWebSiteNames},
+      {"Play Audio Tracks Of Video Previews", &kPlayAudioForVideoPreviews},
+  };
+  open();
+  press();
+  auto all = [&] {
+    std::map<std::string, bool> values;
+    for (const auto& [label, key] : boxes) values[*key] = storedBool(*key);
+    return values;
+  };
+  for (const auto& [label, key] : boxes) {
+    SCOPED_TRACE(label);
+    auto box = control<CheckBox>(label);
+    ASSERT_TRUE(box);
+    for (int round = 0; round < 2; ++round) {
+      auto expected = all();
+      countPosts();
+      box->performClick();
+      expected[*key] = box->isOn();
+      EXPECT_EQ(all(), expected) << "only its own setting changes";
+      EXPECT_EQ(countPosts()["Settings Changed"], 1);
+    }
+  }
+}
+
+TEST_F(MoreSheetTest, BackdropAndScreenControlsWriteTheirSettings) {
+  open();
+  press();
+  countPosts();
+  auto backdrop = control<PopUpButton>("Backdrop Color");
+  backdrop->chooseItem(backdrop->itemAtIndex(4));
+  EXPECT_EQ(backdrop->titleOfSelectedItem(), "Neon Red");
+  EXPECT_EQ(storedReal(kBackdropColorRed), 1);
+  EXPECT_EQ(storedReal(kBackdropColorGreen), 0);
+  EXPECT_EQ(storedReal(kBackdropColorBlue), 0);
+  EXPECT_EQ(storedReal(kTabRowColorRed), 0) << "the tab row colour stays";
+  EXPECT_EQ(countPosts()["Settings Changed"], 1);
+
+  slide(*control<Slider>("Backdrop Opacity"), 0.4);
+  EXPECT_EQ(storedReal(kBackdropColorAlpha), static_cast<double>(0.4f));
+  EXPECT_EQ(storedReal(kTabRowColorAlpha), static_cast<double>(0.7f));
+
+  struct Choice {
+    const char* popUp;
+    const char* title;
+    const std::string* key;
+    long value;
+  } choices[] = {
+      {"Mouse Activation Screen", "All Screens", &kMouseActivationMode, 0},
+      {"Mouse Activation Screen", "Main Screen Only", &kMouseActivationMode, 1},
+      {"Keyboard Activation Screen", "Screen Where Mouse Is", &kKeyboardActivationScreen, 2},
+      {"Keyboard Activation Screen", "Screen With MenuBar", &kKeyboardActivationScreen, 1},
+      {"Keyboard Activation Screen", "Always Main Screen", &kKeyboardActivationScreen, 0},
+  };
+  for (const auto& c : choices) {
+    SCOPED_TRACE(c.title);
+    auto popUp = control<PopUpButton>(c.popUp);
+    const auto titles = popUp->itemTitles();
+    const auto at = std::find(titles.begin(), titles.end(), c.title) - titles.begin();
+    ASSERT_LT(at, static_cast<long>(titles.size()));
+    countPosts();
+    popUp->chooseItem(popUp->itemAtIndex(at));
+    EXPECT_EQ(stored(*c.key)->asInteger(), c.value);
+    EXPECT_EQ(countPosts()["Settings Changed"], 1);
+  }
 }
 
 TEST_F(MoreSheetTest, StoredSizesOutsideTheSliderAreShownClampedButNotWritten) {

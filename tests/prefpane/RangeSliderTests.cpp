@@ -132,6 +132,31 @@ TEST_F(RangeSliderTest, DraggingTheLowerKnobPushesTheUpperOneAndStopsAtTheMargin
   EXPECT_EQ(std::count(heard.begin(), heard.end(), "end"), 1);
 }
 
+TEST_F(RangeSliderTest, DraggingTheUpperKnobDownPastTheLowerOnePushesItToTheMargin) {
+  auto slider = make(30, 200, 50, 85);  // 2 points a value on 340 points
+  draw(*slider);
+  recorder->take();
+  auto grab = slider->rangeCell().upperKnobGrabRect();
+  platform::Point at{grab.minX() + 5, 10};
+  slider->trackMouseDown(at);
+  // 45 below 85: past the lower knob, which goes down with it.
+  for (int i = 1; i <= 90; ++i) slider->trackMouseDragged({at.x - i, 10});
+  EXPECT_NEAR(slider->upperValue(), 40, 1e-9);
+  EXPECT_NEAR(slider->lowerValue(), 40, 1e-9);
+  auto heard = recorder->take();
+  EXPECT_EQ(heard.front(), "begin");
+  EXPECT_NE(std::find(heard.begin(), heard.end(), "lower 45"), heard.end());
+  EXPECT_EQ(std::count_if(heard.begin(), heard.end(),
+                          [](const auto& s) { return s.rfind("lower", 0) == 0; }),
+            20) << "the lower value follows from 49.5 down to 40";
+  // On past the left end: both stop at min + 5.
+  for (int i = 91; i <= 400; ++i) slider->trackMouseDragged({at.x - i, 10});
+  slider->trackMouseUp({at.x - 400, 10});
+  EXPECT_NEAR(slider->upperValue(), 35, 1e-9);
+  EXPECT_NEAR(slider->lowerValue(), 35, 1e-9);
+  EXPECT_EQ(recorder->take().back(), "end");
+}
+
 TEST_F(RangeSliderTest, ADragOffBothKnobsMovesNothingButStillBeginsAndEnds) {
   auto slider = make(30, 200, 50, 85);
   draw(*slider);

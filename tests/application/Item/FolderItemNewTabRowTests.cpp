@@ -1,5 +1,6 @@
-// A folder item's "Show all ... in New Tab Row..." entry, in the running
-// application: a row of the folder's contents below the item's row.
+// A folder item's "Show all ... in New Tab Row..." entry and a screen shot
+// item's "Open Screen Shots in New Tab Row...", in the running application:
+// a row of the folder's contents below the item's row.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include "../AppFixture.h"
 #include "HostView/HostView.h"
 #include "Item/FolderItem.h"
+#include "Item/ScreenShotItem.h"
 #include "Providers/FolderContentsProvider.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProviderInformation.h"
@@ -80,6 +82,35 @@ TEST_F(FolderItemNewTabRowTest, AddsAFolderContentsRowOfTheFolderBelowTheItemsRo
   // Its contents by name, Z to A, then the reveal button.
   std::vector<std::string> names;
   for (const auto& shown : added->items()) names.push_back(shown->name().value_or(""));
+  EXPECT_EQ(names, (std::vector<std::string>{"Inner", "b.txt", "a.txt",
+                                             "Open Stuff Folder in Finder..."}));
+}
+
+TEST_F(FolderItemNewTabRowTest, AScreenShotItemShowsItsFolderInARowBelowItsOwn) {
+  const auto before = view->tabRows();
+  auto shot = ScreenShotItem::itemWithFrame(platform::Rect(0, 0, 85, 85));
+  auto configuration = shot->configuration()->copy();
+  configuration->setDestinations(kScreenShotDestinationFolder);
+  configuration->setFolderPath(folder);
+  shot->setConfiguration(configuration, false);
+  shot->setTabRow(before.front());
+  bool chosen = false;
+  for (const auto& entry : shot->configureMenuItems())
+    if (!entry->isSeparatorItem() && entry->title() == "Open Screen Shots in New Tab Row...") {
+      ASSERT_TRUE(entry->action());
+      entry->action()(entry);
+      chosen = true;
+    }
+  ASSERT_TRUE(chosen);
+  advance(1);
+  const auto after = view->tabRows();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_EQ(after.front(), before.front());
+  auto provider = std::dynamic_pointer_cast<FolderContentsProvider>(after[1]->provider());
+  ASSERT_NE(provider, nullptr);
+  EXPECT_EQ(provider->folderPath(), folder);
+  std::vector<std::string> names;
+  for (const auto& shown : after[1]->items()) names.push_back(shown->name().value_or(""));
   EXPECT_EQ(names, (std::vector<std::string>{"Inner", "b.txt", "a.txt",
                                              "Open Stuff Folder in Finder..."}));
 }

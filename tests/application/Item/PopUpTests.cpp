@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "HostView/HostView.h"
+#include "Item/CubbyholeItem.h"
 #include "Item/Item.h"
 #include "Item/WindowItem.h"
 #include "Views/RoundedRectangleView.h"
 #include "WindowManager/Window.h"
 #include "application/AppFixture.h"
+#include "common/Clipboard/Cubby.h"
+#include "platform/Image.h"
 #include "platform/RunLoop.h"
 
 namespace {
@@ -123,6 +126,58 @@ TEST_F(PopUpTest, WindowItemShowsItsSnapshotAtOnce) {
   advance(0);
   ASSERT_TRUE(item->popUpView());
   EXPECT_GT(item->popUpView()->frame().size.width, 100);
+}
+
+TEST_F(PopUpTest, ACubbyholePreviewTooTallForTheRoomShrinksWithItsBox) {
+  auto image = [](platform::Size size) {
+    auto png = platform::Image::make(size)->pngData();
+    return std::make_shared<Cubby>("public.png", platform::PlistData(png->begin(), png->end()));
+  };
+  auto text = [](const std::string& t) {
+    return std::make_shared<Cubby>("public.utf8-plain-text", platform::PlistData(t.begin(), t.end()));
+  };
+  std::vector<CubbyholeItem::Contents> cases(2);
+  for (int i = 0; i < 3; ++i) cases[0].push_back(image({400, 400}));
+  for (int i = 1; i <= 60; ++i) cases[1].push_back(text("Line " + std::to_string(i)));
+  const double hostHeight = delegate->hostView()->frame().height();
+  for (const auto& contents : cases) {
+    SCOPED_TRACE(contents.size());
+    auto cubbyhole = placed(CubbyholeItem::itemWithFrame(platform::Rect(0, 0, 128, 128)));
+    cubbyhole->addCubbiesToCubbyhole(contents);
+    // Less room above and below the item than the preview needs.
+    cubbyhole->view()->setFrameOrigin({300, hostHeight / 2 - 64});
+    cubbyhole->showPopUpView();
+    const auto box = cubbyhole->popUpView();
+    ASSERT_TRUE(box);
+    const auto stack = box->subviews().at(0);
+    const platform::Size made = cubbyhole->popUpContentSize();
+    ASSERT_LT(stack->frame().height(), made.height) << "the box was scaled";
+    // Every picture inside the view, shrunk alike and centred: the newest,
+    // on top, whole. (A picture may pass the made size's whole points by a
+    // fraction of a point.)
+    const double scale = std::min(stack->frame().width() / made.width,
+                                  stack->frame().height() / made.height);
+    const auto& pictures = stack->subviews();
+    ASSERT_EQ(pictures.size(), contents.size());
+    for (const auto& picture : pictures) {
+      EXPECT_GE(picture->frame().minX(), 0);
+      EXPECT_GE(picture->frame().minY(), 0);
+      EXPECT_LE(picture->frame().maxY(), stack->frame().height() + 1);
+      EXPECT_LE(picture->frame().maxX(), stack->frame().width() + 1);
+    }
+    EXPECT_NEAR(stack->frame().height() - pictures.back()->frame().maxY(),
+                pictures.front()->frame().minY(), 1);
+    EXPECT_NEAR(stack->frame().width() - pictures.front()->frame().maxX(),
+                pictures.front()->frame().minX(), 1);
+    EXPECT_NEAR(pictures.front()->frame().height(), pictures.back()->frame().height(), 1e-9);
+    if (contents.size() == 3)
+      EXPECT_NEAR(pictures.front()->frame().height() / scale, 400 * (512.0f / 1200.0f), 1e-3);
+    // Shown again, it is fitted anew from the size it was made at.
+    cubbyhole->hidePopUpView();
+    cubbyhole->showPopUpView();
+    EXPECT_EQ(cubbyhole->popUpContentSize(), made);
+    EXPECT_EQ(cubbyhole->popUpView()->subviews().at(0)->frame(), stack->frame());
+  }
 }
 
 }  // namespace

@@ -111,6 +111,10 @@ TEST_F(ScreenShotItemTest, ConfigurationDefaultsTablesAndCopies) {
   for (std::int32_t m = 0; m < 8; ++m) {
     EXPECT_EQ(screenShotMethodName(m), methods[m].first);
     EXPECT_EQ(screenShotMethodIconImageName(m), methods[m].second);
+    // Every method's picture is drawn large: an item never enlarges one.
+    auto icon = platform::Bundle::main().imageNamed(methods[m].second);
+    ASSERT_TRUE(icon) << m;
+    EXPECT_EQ(icon->size(), (platform::Size{128, 128})) << methods[m].second;
   }
   for (std::int32_t m : {8, -1}) {
     EXPECT_EQ(screenShotMethodName(m), "Unknown");
@@ -330,8 +334,11 @@ TEST_F(ScreenShotItemTest, AnUnreadableShotLeavesTheClipboardAlone) {
 }
 
 TEST_F(ScreenShotItemTest, DelayedMethodsShootSevenSecondsLaterUnderAFreshName) {
-  const std::pair<std::int32_t, std::string> cases[] = {
-      {1, "screen"}, {6, "selection"}, {7, "window"}};
+  // Each delayed method plays its own capture: the window picker for 7.
+  const std::pair<std::int32_t, platform::CaptureMode> cases[] = {
+      {1, platform::CaptureMode::Screen},
+      {6, platform::CaptureMode::Selection},
+      {7, platform::CaptureMode::InteractiveWindow}};
   for (const auto& [method, mode] : cases) {
     fs::remove_all(work());
     SimEvents::shared().clear();
@@ -348,9 +355,52 @@ TEST_F(ScreenShotItemTest, DelayedMethodsShootSevenSecondsLaterUnderAFreshName) 
     auto parsed = platform::sim::parseScreenShotCommand(*command);
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->path, work() + "/ScreenShot2.png") << method;
+    EXPECT_EQ(parsed->mode, mode) << method;
     if (method == 1) EXPECT_EQ(captures(), std::vector<std::string>{parsed->path + " screen"});
     platform::sim::SimScreenCapture::shared().reset();
   }
+}
+
+TEST_F(ScreenShotItemTest, FrontWindowAsksForAccessAndNeedsAWindow) {
+  auto& ws = platform::sim::SimWorkspace::shared();
+  installApplication("com.example.Notes", "Notes");
+  ASSERT_TRUE(ws.launch("com.example.Notes"));
+  auto shot = item(kScreenShotMethodFrontWindow, kClipboard);
+  auto nothingTaken = [&] {
+    EXPECT_FALSE(commandOnPasteboard());
+    EXPECT_FALSE(shot->screenShotMonitor());
+    EXPECT_TRUE(SimEvents::shared().textsOfKind("launch").empty());
+  };
+
+  // Without access: the confirmation, no command and no watch.
+  ws.setAccessibilityTrusted(false);
+  SimEvents::shared().clear();
+  platform::sim::SimInput::shared().queueAnswer("Cancel");
+  shot->invokeWithMethod(kScreenShotMethodFrontWindow);
+  EXPECT_EQ(SimEvents::shared().textsOfKind("alert"), std::vector<std::string>{"Access Required"});
+  nothingTaken();
+
+  // With access but no window in front: the error, and again nothing taken.
+  ws.setAccessibilityTrusted(true);
+  SimEvents::shared().clear();
+  platform::sim::SimInput::shared().queueAnswer("OK");
+  shot->invokeWithMethod(kScreenShotMethodFrontWindow);
+  EXPECT_EQ(SimEvents::shared().textsOfKind("alert"),
+            std::vector<std::string>{"Screen Shot Error"});
+  nothingTaken();
+
+  // A window: that window, at once, watched.
+  const long window = *ws.addWindow("com.example.Notes", "Memo", platform::Rect(80, 80, 300, 200));
+  SimEvents::shared().clear();
+  shot->invokeWithMethod(kScreenShotMethodFrontWindow);
+  EXPECT_TRUE(SimEvents::shared().textsOfKind("alert").empty());
+  auto command = commandOnPasteboard();
+  ASSERT_TRUE(command);
+  auto parsed = platform::sim::parseScreenShotCommand(*command);
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(parsed->mode, platform::CaptureMode::Window);
+  EXPECT_EQ(parsed->windowNumber, window);
+  EXPECT_TRUE(shot->screenShotMonitor());
 }
 
 TEST_F(ScreenShotItemTest, TheWatchWaitsForTheCaptureThenGivesUp) {

@@ -128,6 +128,18 @@ TEST_F(SeparatorMenuTest, TheMenuOffersEveryStyleAndAClocksNameAndZones) {
               static_cast<std::int64_t>(n));
     ASSERT_TRUE(entries[n]->image());
     EXPECT_EQ(entries[n]->image()->size(), (platform::Size{40, 40})) << n;
+    // Seen on the menu's white: the middle of the picture holds both a dark
+    // ground and a mark clearly lighter than it.
+    double darkest = 1, lightest = 0;
+    for (double y = 6.5; y < 34; ++y)
+      for (double x = 6.5; x < 34; ++x) {
+        const auto c = entries[n]->image()->colorAt({x, y});
+        const double onWhite = c.red * c.alpha + (1 - c.alpha);
+        darkest = std::min(darkest, onWhite);
+        lightest = std::max(lightest, onWhite);
+      }
+    EXPECT_LT(darkest, 0.5) << n;
+    EXPECT_GT(lightest - darkest, 0.15) << n;
   }
   EXPECT_FALSE(entries[8]->hasSubmenu());
 
@@ -277,6 +289,39 @@ TEST_F(SeparatorClockTest, ZonesShowTheirOwnTimeAndAnUnknownOneTheSystems) {
     EXPECT_EQ(clock->clockFace(), c.face);
     EXPECT_EQ(clock->timeZone(), c.zone);
   }
+}
+
+TEST_F(SeparatorClockTest, FacesGoRoundAtMidnightInTheirOwnZone) {
+  // Wall times in New York on 5 and 6 January.
+  struct Case {
+    int day, hour, minute;
+    const char* zone;
+    ClockFace face;
+  } cases[] = {
+      {5, 23, 59, "EST", {11, 59}}, {6, 0, 0, "EST", {0, 0}},   {6, 12, 0, "EST", {0, 0}},
+      {6, 12, 59, "EST", {0, 59}},  {6, 2, 59, "PST", {11, 59}}, {6, 3, 0, "PST", {0, 0}},
+      {5, 9, 59, "JST", {11, 59}},  {5, 10, 0, "JST", {0, 0}},   {5, 19, 1, "UTC", {0, 1}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + std::to_string(c.hour) + ":" +
+                 std::to_string(c.minute));
+    const auto date = platform::dateFromLocalTime(2026, 1, c.day, c.hour, c.minute, 0);
+    EXPECT_EQ(SeparatorItem::clockFaceForTimeZone(c.zone, date), c.face);
+  }
+
+  // A shown clock in Tokyo goes from 23:59 to 0:00 there, at 10:00 here,
+  // by its own timer.
+  platform::manualClock()->setSecondsSince1970(
+      platform::dateFromLocalTime(2026, 1, 5, 9, 59, 50).secondsSince1970);
+  bringUpThePanel();
+  makeClock();
+  clock->setTimeZone(std::string("JST"));
+  clock->tabRowWillBeDisplayed();
+  EXPECT_EQ(clock->clockFace(), (ClockFace{11, 59}));
+  advance(15);
+  EXPECT_EQ(clock->clockFace(), (ClockFace{11, 59})) << "the picture of 30 s ago is kept";
+  advance(15);
+  EXPECT_EQ(clock->clockFace(), (ClockFace{0, 0}));
 }
 
 TEST_F(SeparatorClockTest, DismissalPurgesPicturesOlderThanAnHour) {

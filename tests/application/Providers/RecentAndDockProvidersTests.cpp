@@ -14,8 +14,10 @@
 #include "Providers/RecentDocumentsProvider.h"
 #include "Providers/RecentFoldersProvider.h"
 #include "Providers/RecentServersProvider.h"
+#include "TabRow/ProviderSelector.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowHost.h"
+#include "TabRow/TabRowServices.h"
 #include "application/Item/ItemFixture.h"
 #include "platform/FileURL.h"
 #include "platform/FolderMonitor.h"
@@ -330,6 +332,8 @@ TEST_F(DockRowTest, TheMenuChoosesKindsAndTheTrash) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     choose(provider->menuItemsForConfigure()[c.entry]);
+    // The row's title follows the choice at once, before its rebuild.
+    EXPECT_EQ(row->providerSelector()->text(), tabrow::displayableName(c.name));
     advance(0.1);
     EXPECT_EQ(provider->name(), c.name);
     EXPECT_EQ(itemNames(), c.items);

@@ -85,6 +85,33 @@ TEST_F(ScreenShotDialogTest, MethodsAndFormatsGoByTheirIndexes) {
   }
 }
 
+TEST_F(ScreenShotDialogTest, EachDestinationBoxOpensWithItsOwnBit) {
+  using Box = std::shared_ptr<CheckBox> (ScreenShotWindowController::*)() const;
+  const std::pair<std::int32_t, Box> boxes[] = {
+      {0x1, &ScreenShotWindowController::copyToClipboardButton},
+      {0x4, &ScreenShotWindowController::saveToDesktopButton},
+      {0x8, &ScreenShotWindowController::saveToFolderButton},
+      {0x10, &ScreenShotWindowController::placeInNewEmailButton},
+      {0x20, &ScreenShotWindowController::showInViewerButton},
+  };
+  ScreenShotConfiguration configuration;
+  configuration.setFolderPath(home + "/Shots");
+  for (const auto& [bit, _] : boxes) {
+    SCOPED_TRACE(bit);
+    configuration.setDestinations(bit);
+    configuration.setHideDesktopIcons(bit == 0x10);
+    auto shown = dialog(configuration);
+    for (const auto& [other, box] : boxes)
+      EXPECT_EQ(((*shown).*box)()->isOn(), other == bit) << other;
+    EXPECT_EQ(shown->hideDesktopIconsButton()->isOn(), bit == 0x10);
+    // Confirmed untouched, the same bits come back.
+    shown->okButtonPressed();
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(completed->destinations(), bit);
+    EXPECT_EQ(completed->hideDesktopIcons(), bit == 0x10);
+  }
+}
+
 TEST_F(ScreenShotDialogTest, ViewersAreTheImageHandlersByNameAndFallBackInOrder) {
   ScreenShotConfiguration configuration;
   auto shown = dialog(configuration);

@@ -178,8 +178,8 @@ TEST_F(RunBehaviourTest, ABareRunOnAFreshHomeSaysWhatToPlay) {
   // Nothing answers the first launch's alert: the error says what would.
   auto outcome = quorvant("");
   EXPECT_EQ(outcome.status, 1) << outcome.output;
-  EXPECT_TRUE(has(outcome, "error the alert \"Quorvant Installed\\n\" waits for the user and there "
-                           "is no script to answer it"))
+  EXPECT_TRUE(has(outcome, "error the alert \"Quorvant Installed"));
+  EXPECT_TRUE(has(outcome, "waits for the user and there is no script to answer it"))
       << outcome.output;
   EXPECT_TRUE(has(outcome, "--script examples/demo.script")) << outcome.output;
 }

@@ -71,11 +71,23 @@ std::shared_ptr<T> controlNamed(const std::shared_ptr<platform::Window>& window,
   return nullptr;
 }
 
+// A check box is named by its label, which may differ from the title it
+// shows: the list says both, so the shown title leads to the name.
+std::string describe(const platform::CheckBox& c) {
+  std::string text = SimEvents::quote(nameOf(c));
+  if (c.title() != nameOf(c)) text += " (shows " + SimEvents::quote(c.title()) + ")";
+  return text;
+}
+template <class T>
+std::string describe(const T& c) {
+  return SimEvents::quote(nameOf(c));
+}
+
 template <class T>
 std::string namesOf(const std::shared_ptr<platform::Window>& window) {
   std::string list;
   for (const auto& control : controlsIn<T>(window))
-    list += (list.empty() ? "" : ", ") + SimEvents::quote(nameOf(*control));
+    list += (list.empty() ? "" : ", ") + describe(*control);
   return list.empty() ? std::string("none") : list;
 }
 

@@ -26,6 +26,9 @@ namespace {
 
 // Real seconds a wait gives the renderer to answer what it was asked.
 constexpr double kRendererReplyWait = 100;
+// Real seconds between looks, while a command settles, for a nested run
+// (a menu, an alert) that the settling started and the next step plays in.
+constexpr double kDeferredStepLook = 0.01;
 // What keeps a nested run waiting for the user, or empty when nothing does.
 std::string waitingForTheUser() {
   auto alerts = platform::sim::SimAlerts::shared().runningAlerts();
@@ -145,9 +148,11 @@ int Driver::finish() {
 void Driver::step() {
   if (done_ || !commands_) return;
   auto& loop = platform::RunLoop::main();
-  if (settlingDepth_ >= 0 && loop.nestingDepth() <= settlingDepth_) {
-    // The command before is still settling: played once it has.
+  if (mustWait()) {
+    // The command before is still settling: played once it has, or from a
+    // nested run that the settling starts (a menu its click opened later).
     stepDeferred_ = true;
+    lookForNestedRun();
     return;
   }
   auto stopWith = [&](int status) {
@@ -167,11 +172,43 @@ void Driver::step() {
   if (!execute(c)) stopWith(1);
 }
 
+bool Driver::mustWait() const {
+  // A nested run that a command ended (a menu chosen from, an alert
+  // answered) is over: what follows is played once the command that began
+  // it has settled, never in its last moments.
+  if (platform::NestedRun::innermostIsEnding()) return true;
+  return settlingDepth_ >= 0 && platform::RunLoop::main().nestingDepth() <= settlingDepth_;
+}
+
+void Driver::lookForNestedRun() {
+  if (lookPending_) return;
+  lookPending_ = true;
+  platform::RunLoop::main().enqueue(
+      [this, alive = std::weak_ptr<int>(alive_)] {
+        if (alive.expired()) return;
+        lookPending_ = false;
+        if (done_ || !stepDeferred_) return;
+        if (mustWait()) {
+          lookForNestedRun();
+          return;
+        }
+        stepDeferred_ = false;
+        step();
+      },
+      kDeferredStepLook);
+}
+
 bool Driver::endedInsideNestedRun() {
   std::string what = waitingForTheUser();
   if (what.empty()) return false;
+  // A run without a script meets the first launch's alert on a fresh home.
+  const bool noScript = !commands_ || commands_->empty();
   platform::sim::SimEvents::shared().record(
-      "error", "the script ended while " + what + " waits for the user");
+      "error", noScript ? what + " waits for the user and there is no script to answer it: play "
+                                 "one that does (--script examples/demo.script answers the first "
+                                 "launch's alerts) or start on a home that has run once "
+                                 "(--desktop examples/returning.json)"
+                        : "the script ended while " + what + " waits for the user");
   noNewErrors();
   return true;
 }

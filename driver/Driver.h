@@ -86,6 +86,14 @@ class Driver {
   // a nested run deeper than this one plays it: -1 when nothing settles.
   int settlingDepth_ = -1;
   bool stepDeferred_ = false;
+  // A deferred step looks again a moment later: a nested run begun while
+  // the command settles plays it.
+  void lookForNestedRun();
+  // Whether the next step must wait (realtime).
+  bool mustWait() const;
+  bool lookPending_ = false;
+  // Gone with the player: a look still queued then does nothing.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   std::map<std::string, std::size_t> marks_;
   std::function<void(int)> exitHandler_;
 };

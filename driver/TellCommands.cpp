@@ -27,6 +27,8 @@ std::optional<platform::ScriptReply>& lastReply() {
 }
 
 std::string replyLine(const std::string& verb, const platform::ScriptReply& reply) {
+  if (reply.ok() && !reply.result.empty())
+    return verb + " ok " + platform::sim::SimEvents::quote(reply.result);
   if (reply.ok()) return verb + " ok";
   return verb + " error " + std::to_string(reply.errorNumber) + " " +
          platform::sim::SimEvents::quote(reply.errorString);
@@ -159,7 +161,10 @@ int tellMain(int argc, char** argv) {
     std::cerr << "quorvant: " << reply.error().description << "\n";
     return 2;
   }
-  if (reply->ok()) return 0;
+  if (reply->ok()) {
+    if (!reply->result.empty()) std::cout << "quorvant: " << reply->result << "\n";
+    return 0;
+  }
   std::cerr << "quorvant: error " << reply->errorNumber << ": " << reply->errorString << "\n";
   return 1;
 }

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,6 +63,12 @@ int help() {
          "  --out DIR            where snapshots go (default: out)\n"
          "  --realtime           the real clock runs and `wait` waits\n"
          "\n"
+         "  Without --script the run ends once the application has started (with --realtime it\n"
+         "  runs until the application quits). A fresh home is a first launch, whose alert\n"
+         "  waits for an answer: play a script that gives it (--script examples/demo.script),\n"
+         "  or start on a home that has run once (--desktop examples/returning.json, or the\n"
+         "  same --home again).\n"
+         "\n"
          "  The preference pane: `open preferences` starts quorvant-preferences (found beside\n"
          "  this program) on this run's home, desktop and out folder; the pane bundle beside\n"
          "  this program is linked into the home's Library/PreferencePanes.\n"
@@ -100,13 +108,16 @@ std::string defaultDesktopFile() {
 
 // The script's text; a folder, a device or a pipe is refused, not read.
 platform::Result<std::string> readScript(const std::string& path) {
+  auto cannotRead = [&](int error) {
+    return platform::makeError("Script", 1,
+                               path + ":0: cannot read the script file: " + std::strerror(error));
+  };
   struct stat st;
-  if (stat(path.c_str(), &st) != 0)
-    return platform::makeError("Script", 1, path + ":0: cannot read the script file");
+  if (stat(path.c_str(), &st) != 0) return cannotRead(errno);
   if (!S_ISREG(st.st_mode))
     return platform::makeError("Script", 1, path + ":0: not a regular file");
   std::ifstream in(path, std::ios::binary);
-  if (!in) return platform::makeError("Script", 1, path + ":0: cannot read the script file");
+  if (!in) return cannotRead(errno ? errno : EACCES);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();

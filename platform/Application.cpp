@@ -89,6 +89,11 @@ bool NestedRun::run() {
   return couldEnd;
 }
 
+bool NestedRun::innermostIsEnding() {
+  const auto& runs = runningNestedRuns();
+  return !runs.empty() && runs.back()->ended_;
+}
+
 void NestedRun::leave() {
   auto& runs = runningNestedRuns();
   runs.erase(std::remove(runs.begin(), runs.end(), this), runs.end());

@@ -40,6 +40,9 @@ class NestedRun {
   void end();
   bool ended() const { return ended_; }
   bool isRunning() const { return running_; }
+  // The innermost nested run going on has been asked to end and is about
+  // to return.
+  static bool innermostIsEnding();
 
  private:
   // Takes the run off the stack, stopping the loop for an outer run that

@@ -175,7 +175,7 @@ ScriptReply ScriptCommandRegistry::execute(const std::string& verb,
     if (directParameter) {
       if (!directParameter->string())
         return ScriptReply{kScriptErrorWrongParameterType,
-                           "The parameter of \"" + verb + "\" must be text."};
+                           "The parameter of \"" + verb + "\" must be text.", {}};
       parameter = *directParameter->string();
     }
     auto command = factory();
@@ -183,7 +183,7 @@ ScriptReply ScriptCommandRegistry::execute(const std::string& verb,
     command->performDefaultImplementation();
     return command->reply();
   }
-  return ScriptReply{kScriptErrorUnknownCommand, "The command \"" + verb + "\" is not understood."};
+  return ScriptReply{kScriptErrorUnknownCommand, "The command \"" + verb + "\" is not understood.", {}};
 }
 
 // ---------------------------------------------------------------- wire form
@@ -212,6 +212,8 @@ std::vector<std::uint8_t> encodeScriptReply(const ScriptReply& reply) {
   if (!reply.ok()) {
     root[kScriptErrorNumberKey] = PlistValue(reply.errorNumber);
     root[kScriptErrorStringKey] = PlistValue(reply.errorString);
+  } else if (!reply.result.empty()) {
+    root[kScriptResultKey] = PlistValue(reply.result);
   }
   auto bytes = plistToBinary(PlistValue(std::move(root)));
   return bytes ? *bytes : std::vector<std::uint8_t>{};
@@ -544,6 +546,8 @@ Result<ScriptReply> sendScriptRequest(const std::string& socketPath, const std::
     reply.errorNumber = static_cast<int>(*number->integer());
   if (const PlistValue* text = find(root, kScriptErrorStringKey); text && text->string())
     reply.errorString = *text->string();
+  if (const PlistValue* text = find(root, kScriptResultKey); text && text->string())
+    reply.result = *text->string();
   return reply;
 }
 

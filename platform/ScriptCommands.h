@@ -8,7 +8,8 @@
 // runtime folder, for peers of this user only: one request per connection, a
 // property list {"Command", "DirectParameter"} of at most 64 KiB, sent whole
 // (the peer ends its side) within a second of connecting, answered
-// {"ErrorNumber", "ErrorString"} on an error and {} otherwise. Peers are
+// {"ErrorNumber", "ErrorString"} on an error and otherwise {} or, for a
+// command that has something to say, {"Result"} (text). Peers are
 // served side by side, so a slow or silent one holds up no other.
 #include <sys/types.h>
 
@@ -33,11 +34,14 @@ inline const std::string kScriptCommandKey = "Command";
 inline const std::string kScriptDirectParameterKey = "DirectParameter";
 inline const std::string kScriptErrorNumberKey = "ErrorNumber";
 inline const std::string kScriptErrorStringKey = "ErrorString";
+inline const std::string kScriptResultKey = "Result";
 inline const std::string kScriptingSocketName = "scripting.sock";
 
 struct ScriptReply {
   int errorNumber = 0;
   std::string errorString;
+  // What a command that ran has to say (empty: nothing).
+  std::string result;
   bool ok() const { return errorNumber == 0; }
 };
 
@@ -52,8 +56,9 @@ class ScriptCommand {
     directParameter_ = std::move(parameter);
   }
   void setScriptError(int number, std::string text) {
-    reply_ = ScriptReply{number, std::move(text)};
+    reply_ = ScriptReply{number, std::move(text), {}};
   }
+  void setResult(std::string text) { reply_.result = std::move(text); }
   const ScriptReply& reply() const { return reply_; }
 
  private:

@@ -101,9 +101,10 @@ class AppDelegate : public SettingsDelegate,
   void activateApplicationWithActivationMethod(int method);
   void dismissApplicationWithInvocation(bool invoke, bool reactivatePreviousApp);
   void dismissQuorvant();
-  // Script commands: invoke the items (or their contents) with that name.
-  void invokeItemsWithName(const std::string& name);
-  void invokeContainedItemsOfItemWithName(const std::string& name);
+  // Script commands: invoke the items (or their contents) with that name;
+  // how many items (and rows) were invoked.
+  std::size_t invokeItemsWithName(const std::string& name);
+  std::size_t invokeContainedItemsOfItemWithName(const std::string& name);
   void dismissDueToMouseDownInOtherApplication();
   void setAllowableDismissalMethodsForApplicationActivationMethod(int method);
   void setAllowableDismissalMethodsForPersistingUserInterface();
@@ -273,7 +274,7 @@ class AppDelegate : public SettingsDelegate,
   }
 
  private:
-  void invokeItemsWithName(const std::string& name, bool contained);
+  std::size_t invokeItemsWithName(const std::string& name, bool contained);
   // [input: private]
   void scheduleHotKeyActivation(int hotKeyID, int activationMethod);
   friend platform::OSStatus HotKeyEventHandler(const platform::HotKeyEvent& event);

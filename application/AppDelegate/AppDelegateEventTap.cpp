@@ -160,13 +160,19 @@ std::optional<platform::Event> AppDelegate::processTappedScrollWheelEvent(
   return event;
 }
 
-void AppDelegate::monitorMouseDown(const platform::Event&) {
+void AppDelegate::monitorMouseDown(const platform::Event& event) {
   platform::RunLoop::main().cancelPerformRequests(performToken_, kDismissDueToMouseDown);
   // The pointer watch catches up before the press is handled: a press that
-  // comes before the watch's next look still meets the item under it
-  // selected, so the row sees it and can grow it into the item's drag.
-  if (hostView_)
-    if (auto window = hostView_->window(); window && window->isVisible()) hostView_->monitorMouse();
+  // comes before the watch's next look, or from a pointer that has not moved
+  // since the panel came up, still meets the item under it selected, so the
+  // row sees it and can grow it into the item's drag.
+  if (!hostView_) return;
+  auto window = hostView_->window();
+  if (!window || !window->isVisible()) return;
+  if (event.windowNumber == window->windowNumber())
+    hostView_->mouseDownMonitoredAt(event.globalLocation());
+  else
+    hostView_->monitorMouse();
 }
 
 void AppDelegate::monitorMouseUp(const platform::Event& event) {

@@ -7,18 +7,19 @@
 #include "TabRowProvider/TabRowProvider.h"
 #include "platform/Log.h"
 
-void AppDelegate::invokeItemsWithName(const std::string& name) {
+std::size_t AppDelegate::invokeItemsWithName(const std::string& name) {
   platform::logFormat("invokeItemsWithName: %@", name);
-  invokeItemsWithName(name, false);
+  return invokeItemsWithName(name, false);
 }
 
-void AppDelegate::invokeContainedItemsOfItemWithName(const std::string& name) {
+std::size_t AppDelegate::invokeContainedItemsOfItemWithName(const std::string& name) {
   platform::logFormat("invokeContainedItemsOfItemWithName: %@", name);
-  invokeItemsWithName(name, true);
+  return invokeItemsWithName(name, true);
 }
 
-void AppDelegate::invokeItemsWithName(const std::string& name, bool contained) {
-  if (name.empty() || !hostView_) return;
+std::size_t AppDelegate::invokeItemsWithName(const std::string& name, bool contained) {
+  if (name.empty() || !hostView_) return 0;
+  std::size_t invoked = 0;
   // While hidden, the rows prepare their items as for an activation, and
   // nothing is shown.
   const bool prepare = !windowIsBeingPresented_;
@@ -29,6 +30,7 @@ void AppDelegate::invokeItemsWithName(const std::string& name, bool contained) {
   }
   for (const auto& item : quorvant->registeredItems().allObjects()) {
     if (!item->name() || *item->name() != name) continue;
+    ++invoked;
     if (contained)
       item->invokeContainedItems();
     else
@@ -36,10 +38,14 @@ void AppDelegate::invokeItemsWithName(const std::string& name, bool contained) {
   }
   if (contained) {
     for (const auto& row : quorvant->tabRows())
-      if (row->provider() && row->provider()->name() == name) row->invokeAllItems();
+      if (row->provider() && row->provider()->name() == name) {
+        ++invoked;
+        row->invokeAllItems();
+      }
   }
   if (prepare) {
     host->windowWillBeDismissed(window_);
     host->windowWasDismissed(window_);
   }
+  return invoked;
 }

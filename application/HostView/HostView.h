@@ -133,6 +133,9 @@ class HostView : public platform::View, public TabRowHost, public platform::Menu
   void windowWasDismissed(const std::shared_ptr<platform::Window>& window);
   void idle();
   void monitorMouse();
+  // A press on the panel (global point): the rows meet the pointer there,
+  // moved or not, before the press is handled.
+  void mouseDownMonitoredAt(platform::Point global);
   void forceMouseMovedMessageToBeSent() { lastMouseLocation_ = platform::Point{0, 0}; }
   void setActiveTabRow(const std::shared_ptr<TabRow>& row, bool asDefault);
   std::shared_ptr<TabRow> activeTabRow() const { return activeTabRow_; }
@@ -211,6 +214,9 @@ class HostView : public platform::View, public TabRowHost, public platform::Menu
   }
   std::weak_ptr<HostView> weakSelf() { return self(); }
   void selectTabRowInDirection(int step);
+  // The pointer poll's look at a global point; a press looks even when the
+  // pointer has not moved.
+  void trackPointerAt(platform::Point global, bool press);
   // The shift that keeps the offset within the rows' overflow and, given a
   // row index, shows that row whole.
   double clampedTabRowScrollOffset(double offset, std::optional<std::size_t> shownIndex) const;

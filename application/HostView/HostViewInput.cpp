@@ -133,19 +133,29 @@ void HostView::setActiveTabRow(const std::shared_ptr<TabRow>& row, bool asDefaul
 }
 
 void HostView::monitorMouse() {
+  trackPointerAt(platform::mouseLocation(), false);
+}
+
+void HostView::mouseDownMonitoredAt(platform::Point global) {
+  trackPointerAt(global, true);
+}
+
+void HostView::trackPointerAt(platform::Point global, bool press) {
   auto window = hostWindow();
-  const platform::Point p = window ? window->convertPointFromScreen(platform::mouseLocation())
-                                   : platform::mouseLocation();
-  if (std::fabs(lastMouseLocation_.x - p.x) < mouseMovementThreshold_ &&
-      std::fabs(lastMouseLocation_.y - p.y) < mouseMovementThreshold_)
-    return;
-  if (mouseMovementThreshold_ == kMouseThreshold) {
+  const platform::Point p = window ? window->convertPointFromScreen(global) : global;
+  const bool moved = std::fabs(lastMouseLocation_.x - p.x) >= mouseMovementThreshold_ ||
+                     std::fabs(lastMouseLocation_.y - p.y) >= mouseMovementThreshold_;
+  // A pointer that rests where the panel came up (or where a dialog left
+  // it) is still over what it presses.
+  if (!moved && !press) return;
+  if (moved && mouseMovementThreshold_ == kMouseThreshold) {
     if (quorvant) quorvant->noteMouseHasMovedSignificatly();
     mouseMovementThreshold_ = kCornerMouseThreshold;
   }
   // While a row is moved the pointer moves it and nothing else: window y
   // grows upward, the view's downward.
   if (tabRowBeingMoved_) {
+    if (!moved) return;
     moveTabRowBy(lastMouseLocation_.y - p.y);
     lastMouseLocation_ = p;
     return;
@@ -160,7 +170,9 @@ void HostView::monitorMouse() {
       break;
     }
   }
-  lastMouseLocation_ = p;
+  // A press short of the threshold leaves the measure of a significant move
+  // where it was.
+  if (moved) lastMouseLocation_ = p;
   if (under != tabRowUnderMouse_ && tabRowUnderMouse_) {
     auto exited = tabRowUnderMouse_;
     tabRowUnderMouse_.reset();

@@ -122,6 +122,12 @@ void ActiveApplicationsProvider::resetProcesses() {
 void ActiveApplicationsProvider::updateProcesses() {
   frontProcessNumber_ = platform::getFrontProcess().value_or(platform::ProcessSerialNumber{});
   const platform::ProcessSerialNumber own = platform::getCurrentProcess();
+  // This program comes forward only for its own alerts and dialogs and has
+  // no menu bar: the application in front for the user is the menu bar's
+  // owner, so a first start under its alert orders the row as any start.
+  if (platform::sameProcess(frontProcessNumber_, own))
+    if (auto owner = platform::Workspace::shared().menuBarOwningApplication())
+      frontProcessNumber_ = owner->processSerialNumber();
   for (auto& process : processes_) process.running = false;
   std::optional<platform::ProcessSerialNumber> psn =
       platform::getNextProcess(platform::ProcessSerialNumber{0, platform::kNoProcess});

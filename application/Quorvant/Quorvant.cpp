@@ -185,12 +185,12 @@ void Quorvant::presentQuorvant() {
   if (appDelegate_) appDelegate_->activateApplicationWithActivationMethod(kActivationMethodPresent);
 }
 
-void Quorvant::invokeItemsWithName(const std::string& name) {
-  if (appDelegate_) appDelegate_->invokeItemsWithName(name);
+std::size_t Quorvant::invokeItemsWithName(const std::string& name) {
+  return appDelegate_ ? appDelegate_->invokeItemsWithName(name) : 0;
 }
 
-void Quorvant::invokeContainedItemsOfItemsNamed(const std::string& name) {
-  if (appDelegate_) appDelegate_->invokeContainedItemsOfItemWithName(name);
+std::size_t Quorvant::invokeContainedItemsOfItemsNamed(const std::string& name) {
+  return appDelegate_ ? appDelegate_->invokeContainedItemsOfItemWithName(name) : 0;
 }
 
 void Quorvant::relaunchQuorvant() {

@@ -135,8 +135,9 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   void dismissQuorvant();
   int quorvantActivationState() const;
   void presentQuorvant();
-  void invokeItemsWithName(const std::string& name);
-  void invokeContainedItemsOfItemsNamed(const std::string& name);
+  // How many items (and rows) were invoked.
+  std::size_t invokeItemsWithName(const std::string& name);
+  std::size_t invokeContainedItemsOfItemsNamed(const std::string& name);
   void relaunchQuorvant();
   bool locationIsInAnyCorner(platform::Point location, int corner, long& screenIndex) const;
   bool locationIsInCornerOfScreenWithIndex(platform::Point location, int corner, long index) const;

@@ -3,6 +3,10 @@
 #include "Quorvant/Quorvant.h"
 #include "platform/Log.h"
 
+std::string nothingNamed(const std::string& name) {
+  return "nothing is named \"" + name + "\"";
+}
+
 void ActivateCommand::performDefaultImplementation() {
   platform::systemLog(platform::LogLevel::Notice, "Present UI");
   quorvant->presentQuorvant();
@@ -18,7 +22,9 @@ void InvokeItemsNamedCommand::performDefaultImplementation() {
     setScriptError(-50, kInvokeItemsNamedParameterError);
     return;
   }
-  quorvant->invokeItemsWithName(*directParameter());
+  // Nothing invoked is no error, but the sender hears of it.
+  if (quorvant->invokeItemsWithName(*directParameter()) == 0)
+    setResult(nothingNamed(*directParameter()));
 }
 
 void InvokeContainedItemsOfItemsNamedCommand::performDefaultImplementation() {
@@ -26,7 +32,8 @@ void InvokeContainedItemsOfItemsNamedCommand::performDefaultImplementation() {
     setScriptError(-50, kInvokeContainedItemsParameterError);
     return;
   }
-  quorvant->invokeContainedItemsOfItemsNamed(*directParameter());
+  if (quorvant->invokeContainedItemsOfItemsNamed(*directParameter()) == 0)
+    setResult(nothingNamed(*directParameter()));
 }
 
 void registerScriptCommands() {

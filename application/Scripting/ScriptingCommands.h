@@ -13,6 +13,9 @@ inline const std::string kInvokeContainedItemsParameterError =
     "Parameter Error: A Parameter is expected for the verb 'invokeItemsOfMetaFoldersNamed' to "
     "specify the name of the Meta-Folder item(s) whose children items you wish to invoke.";
 
+// The result of a naming command that found nothing to invoke.
+std::string nothingNamed(const std::string& name);
+
 class ActivateCommand : public platform::ScriptCommand {
  public:
   void performDefaultImplementation() override;

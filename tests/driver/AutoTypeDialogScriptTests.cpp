@@ -120,6 +120,12 @@ TEST_F(AutoTypeDialogScriptTest, FormsThatFindNothingFailAndSayWhatIsThere) {
         << lastError;
     EXPECT_TRUE(fails("set field \"Menu Path\" \"x\""));
     EXPECT_EQ(lastError, "set field: \"Menu Path\" is hidden");
+    // A box named by its label: the title it shows leads to the name.
+    EXPECT_TRUE(fails("set checkbox \"Only in application:\" on"));
+    EXPECT_NE(lastError.find("\"Invoke When Typed\" (shows \"Invoke when typed\"), "
+                             "\"Invoke In Application\" (shows \"Only in application:\")"),
+              std::string::npos)
+        << lastError;
     EXPECT_TRUE(fails("expect field \"Item Name\" \"Other\""));
     EXPECT_TRUE(fails("expect elements \"Pause\""));
     EXPECT_TRUE(fails("expect element selected none"));

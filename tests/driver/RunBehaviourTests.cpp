@@ -153,6 +153,8 @@ TEST_F(RunBehaviourTest, BadInputIsOneClearLineAndExitCodeTwo) {
       {"", "settings MaxHostViewWidthPercent yes\n",
        "setting \"MaxHostViewWidthPercent\" needs a whole number"},
       {"--script " + home, "", "not a regular file"},
+      {"--script " + home + "/nosuch.script", "",
+       "nosuch.script:0: cannot read the script file: No such file or directory"},
       {"--script /dev/null", "", "not a regular file"},
       {"--desktop " + desktop(R"({"screens": [{"frame": [0, 0, 1e400, 900]}]})"), "",
        "invalid JSON"},
@@ -170,6 +172,16 @@ TEST_F(RunBehaviourTest, BadInputIsOneClearLineAndExitCodeTwo) {
     EXPECT_TRUE(has(outcome, c.message)) << outcome.output;
     EXPECT_EQ(std::count(outcome.output.begin(), outcome.output.end(), '\n'), 1) << outcome.output;
   }
+}
+
+TEST_F(RunBehaviourTest, ABareRunOnAFreshHomeSaysWhatToPlay) {
+  // Nothing answers the first launch's alert: the error says what would.
+  auto outcome = quorvant("");
+  EXPECT_EQ(outcome.status, 1) << outcome.output;
+  EXPECT_TRUE(has(outcome, "error the alert \"Quorvant Installed"));
+  EXPECT_TRUE(has(outcome, "waits for the user and there is no script to answer it"))
+      << outcome.output;
+  EXPECT_TRUE(has(outcome, "--script examples/demo.script")) << outcome.output;
 }
 
 TEST_F(RunBehaviourTest, APostThatCannotBeSentEndsTheRunWithOne) {

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -44,6 +45,31 @@ TEST_P(ExampleScriptTest, PlaysThrough) {
     GTEST_SKIP() << "chromium-headless-shell is not installed";
   auto [status, output] = play(GetParam().desktop, GetParam().script, GetParam().script);
   EXPECT_EQ(status, 0) << GetParam().script << ":\n" << output;
+}
+
+// With the real clock a menu that opens after its click (a gear, a row's
+// "+") holds the script as on the manual clock: the lines that follow are
+// played inside it. The two runs go side by side to keep the wall time short.
+TEST_F(SwitcherScriptTest, CustomAndClipboardPlayWithTheRealClock) {
+  const std::pair<const char*, const char*> runs[] = {{"rows.json", "custom"},
+                                                      {"clipboard.json", "clipboard"}};
+  std::string command;
+  for (const auto& [desktop, script] : runs)
+    command += std::string("(") + QUORVANT_EXECUTABLE + " --realtime --home " + home + "/" +
+               script + "-rt-home --out " + home + "/out --desktop " + QUORVANT_SOURCE_DIR +
+               "/examples/" + desktop + " --script " + QUORVANT_SOURCE_DIR + "/examples/" +
+               script + ".script > " + home + "/" + script + ".log 2>&1; echo $? > " + home + "/" +
+               script + ".status) & ";
+  runCommandLine(command + "wait");
+  for (const auto& [desktop, script] : runs) {
+    SCOPED_TRACE(script);
+    std::ifstream status(home + "/" + script + ".status");
+    int code = -1;
+    status >> code;
+    std::ifstream log(home + "/" + script + ".log");
+    const std::string output((std::istreambuf_iterator<char>(log)), {});
+    EXPECT_EQ(code, 0) << output;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

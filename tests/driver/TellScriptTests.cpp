@@ -43,8 +43,21 @@ TEST_F(TellScriptTest, RepliesCarryTheErrorNumbers) {
       "tell quorvant invokeItemNamed \"Safari\"\n"
       "expect reply -1708\n"
       "tell quorvant invokeItemsNamed \"Safari\"\n"
-      "expect reply ok\n");
+      "expect reply ok\n"
+      "tell quorvant invokeItemsNamed \"Nosuch\"\n"
+      "expect reply ok\n"
+      "tell quorvant invokeItemsOfMetaFoldersNamed \"Nosuch\"\n");
   EXPECT_EQ(run.status, 0) << run.output;
+  // Finding nothing is no error, and the sender hears of it.
+  EXPECT_NE(run.output.find("reply invokeItemsNamed ok \"nothing is named \\\"Nosuch\\\"\""),
+            std::string::npos)
+      << run.output;
+  EXPECT_NE(run.output.find("reply invokeItemsOfMetaFoldersNamed ok \"nothing is named"),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("reply invokeItemsNamed ok \"nothing is named \\\"Safari"),
+            std::string::npos)
+      << run.output;
   EXPECT_NE(run.output.find("reply invokeItemsNamed error -50 \"Parameter Error:"),
             std::string::npos)
       << run.output;
@@ -63,6 +76,7 @@ class FailingCommand : public platform::ScriptCommand {
  public:
   void performDefaultImplementation() override {
     if (directParameter() == std::optional<std::string>("fail")) setScriptError(-50, "failed");
+    if (directParameter() == std::optional<std::string>("quiet")) setResult("nothing here");
   }
 };
 
@@ -79,6 +93,7 @@ RunOutcome tellFromAnotherProcess(const std::vector<std::string>& words) {
   if (pipe(out) != 0) return outcome;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
   posix_spawn_file_actions_adddup2(&actions, out[1], 2);
   posix_spawn_file_actions_addclose(&actions, out[0]);
   pid_t pid = 0;
@@ -117,6 +132,7 @@ TEST_F(TellScriptTest, TellExitsWithZeroOrOneByTheReply) {
   const Case cases[] = {
       {{"check"}, 0, ""},
       {{"check", "fine"}, 0, ""},
+      {{"check", "quiet"}, 0, "quorvant: nothing here\n"},
       {{"check", "fail"}, 1, "error -50: failed"},
       {{"Check"}, 1, "error -1708"},
       {{}, 2, "usage"},

@@ -14,6 +14,8 @@
 #include "WindowManager/WindowManager.h"
 #include "common/Settings.h"
 #include "application/Item/ItemFixture.h"
+#include "platform/ProcessManager.h"
+#include "platform/Workspace.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimWindowServer.h"
@@ -98,6 +100,24 @@ TEST_F(ProvidersTest, RunningApplicationsFrontFirstThenByLastTimeInFront) {
   EXPECT_EQ(itemNames(), (std::vector<std::string>{"Gamma", "Alpha", "Finder", "Beta"}));
   EXPECT_TRUE(provider->isActiveApplicationsProvider());
   EXPECT_TRUE(provider->wantsInvocationTabEvent());
+}
+
+TEST_F(ProvidersTest, ThisProgramInFrontLeavesTheApplicationBeforeItFirst) {
+  // A first start's alert brings this program forward before the row is
+  // made: the application the user had in front still leads.
+  ASSERT_TRUE(platform::sim::SimWorkspace::shared().activate("com.example.b"));
+  settle();
+  ASSERT_TRUE(platform::RunningApplication::currentApplication()->activateWithOptions(
+      platform::kApplicationActivateIgnoringOtherApps));
+  settle();
+  ASSERT_TRUE(platform::sameProcess(*platform::getFrontProcess(), platform::getCurrentProcess()));
+  auto provider = ActiveApplicationsProvider::make();
+  EXPECT_EQ(processNames(*provider),
+            (std::vector<std::string>{"Beta", "Finder", "Alpha", "Gamma"}));
+  ASSERT_TRUE(platform::sim::SimWorkspace::shared().activate("com.example.c"));
+  settle();
+  EXPECT_EQ(processNames(*provider),
+            (std::vector<std::string>{"Gamma", "Beta", "Finder", "Alpha"}));
 }
 
 TEST_F(ProvidersTest, DoNotShowHidesFromTheRowAndFromQuitAll) {

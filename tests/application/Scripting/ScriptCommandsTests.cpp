@@ -134,6 +134,12 @@ TEST_F(ScriptCommandsTest, NamingCommandsTable) {
             "children items you wish to invoke.");
   EXPECT_TRUE(logged("invokeItemsWithName: Notes"));
   EXPECT_TRUE(logged("invokeContainedItemsOfItemWithName: notes"));
+  // Finding nothing is no error; the reply says so.
+  EXPECT_EQ(run("invokeItemsNamed", PlistValue("NOTES")).result, "nothing is named \"NOTES\"");
+  EXPECT_EQ(run("invokeItemsOfMetaFoldersNamed", PlistValue("Nosuch")).result,
+            "nothing is named \"Nosuch\"");
+  EXPECT_EQ(run("invokeItemsNamed", PlistValue("")).result, "nothing is named \"\"");
+  EXPECT_EQ(run("invokeItemsNamed", PlistValue("Notes")).result, "");
 }
 
 TEST_F(ScriptCommandsTest, ContainedVerbsAlsoInvokeEveryRowOfThatName) {
@@ -160,6 +166,8 @@ TEST_F(ScriptCommandsTest, ContainedVerbsAlsoInvokeEveryRowOfThatName) {
   invocations().clear();
   EXPECT_TRUE(run("invokeItemsNamed", PlistValue("Notes")).ok());
   EXPECT_EQ(invocations(), std::vector<std::string>{"invoke 1 prepared"}) << "rows are left alone";
+  // A row of that name alone is something found.
+  EXPECT_EQ(run("invokeContainedItemsOfItemsNamed", PlistValue("notes")).result, "");
 }
 
 TEST_F(ScriptCommandsTest, ShownPanelIsNeitherPreparedAgainNorDismissed) {

@@ -1,4 +1,5 @@
 #include "platform/Log.h"
+#include "platform/LogOutput.h"
 
 #include <unistd.h>
 

@@ -31,12 +31,4 @@ void setStderrLogLevel(LogLevel level);
 // time stamp); none by default.
 void setStderrLinePrefix(std::function<std::string()> prefix);
 
-// The program's name at the start of each line: "NAME[PID] <Level>: ...".
-// Default "Quorvant".
-void setLogProcessName(std::string name);
-
-// Writes a line another process logged (it names itself) to standard error
-// with this process's prefix, as one of its own lines.
-void writeStderrLine(const std::string& line);
-
 }  // namespace platform

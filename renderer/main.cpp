@@ -16,6 +16,7 @@
 
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"
+#include "platform/LogOutput.h"
 #include "platform/RunLoop.h"
 #include "renderer/AppDelegate.h"
 #include "renderer/ChromiumEngine.h"

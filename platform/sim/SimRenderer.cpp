@@ -13,6 +13,7 @@
 #include "platform/Dispatch.h"
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Log.h"
+#include "platform/LogOutput.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimWorkspace.h"

@@ -1,5 +1,6 @@
 #include "driver/RunHome.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -39,8 +40,14 @@ std::string runtimeFolderFor(const std::string& home) {
     return withoutTrailingSlashes(dir);
   if (std::string xdg = environmentValue("XDG_RUNTIME_DIR"); !xdg.empty())
     return withoutTrailingSlashes(xdg) + "/quorvant";
-  // Not under the user's own home: a run on the default home leaves it alone.
-  return platform::temporaryDirectory() + "/quorvant-" + std::to_string(geteuid());
+  // A folder anyone could have made first (as one in the shared temporary
+  // folder) cannot hold the lock: the user's own home holds it.
+  std::string userHome = environmentValue("HOME");
+  if (userHome.empty()) {
+    if (const passwd* entry = getpwuid(geteuid()); entry && entry->pw_dir) userHome = entry->pw_dir;
+  }
+  if (userHome.empty() || userHome.front() != '/') return std::string();
+  return withoutTrailingSlashes(userHome) + "/.quorvant-default-runtime";
 }
 
 std::string describeHome(const std::string& home) {

@@ -15,7 +15,8 @@ inline const std::string kHomeLockName = "quorvant.lock";
 // The runtime folder of a run on `home` as given to --home: a folder inside
 // it. Empty `home` is the default home, which is a new temporary folder each
 // time, so its runs share a folder of this user's: QUORVANT_RUNTIME_DIR,
-// else XDG_RUNTIME_DIR/quorvant, else quorvant-UID in the temporary folder.
+// else XDG_RUNTIME_DIR/quorvant, else .quorvant-default-runtime in the
+// user's own home (empty when there is none).
 std::string runtimeFolderFor(const std::string& home);
 
 // "the home folder DIR" or "the default home", for messages.
@@ -23,7 +24,8 @@ std::string describeHome(const std::string& home);
 
 // Takes the home's lock in the current runtime folder (QUORVANT_RUNTIME_DIR)
 // for the life of the process. None when another program holds it; an error
-// when the folder or the lock cannot be used.
+// when the folder cannot be trusted (platform::privateFolder) or the lock
+// cannot be used: then no program may run, as none can tell it is alone.
 platform::Result<std::optional<platform::FileLock>> lockRuntimeFolder();
 
 }  // namespace driver

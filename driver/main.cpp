@@ -33,6 +33,7 @@
 #include "platform/sim/SimBackend.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEvents.h"
+#include "platform/sim/SimRenderer.h"
 #include "platform/sim/SimWorkspace.h"
 #include "platform/testing/TestControls.h"
 
@@ -186,11 +187,21 @@ int main(int argc, char** argv) {
 
   // One program per home: the lock in the home's runtime folder is held
   // until the process ends, however it ends.
-  setenv("QUORVANT_RUNTIME_DIR", driver::runtimeFolderFor(home).c_str(), 1);
+  // A run that cannot take the lock does not start: a second program on
+  // the home would lose what the first one writes.
+  const std::string runtimeFolder = driver::runtimeFolderFor(home);
+  if (runtimeFolder.empty()) {
+    std::cerr << "quorvant: cannot make sure that no other quorvant runs on "
+              << driver::describeHome(home)
+              << ": no folder of this user's own holds the lock (HOME is not set)\n";
+    return 1;
+  }
+  setenv("QUORVANT_RUNTIME_DIR", runtimeFolder.c_str(), 1);
   auto homeLock = driver::lockRuntimeFolder();
   if (!homeLock) {
     std::cerr << "quorvant: cannot make sure that no other quorvant runs on "
               << driver::describeHome(home) << ": " << homeLock.error().description << "\n";
+    return 1;
   } else if (!*homeLock) {
     std::cerr << "quorvant: another quorvant runs already on " << driver::describeHome(home)
               << "\n";
@@ -291,6 +302,9 @@ int main(int argc, char** argv) {
   delegate->applicationWillTerminate();
   delegate.reset();
   quorvant.reset();
+  // The simulated desktop ends with the run: a renderer it started does not
+  // go on (and print) after the run has returned.
+  platform::sim::SimRenderer::shared().reset();
   platform::TestControls::discardMainRunLoop();
   // The notification center is never destroyed: take this process's socket
   // away while the runtime folder is still there.

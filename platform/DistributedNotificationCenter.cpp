@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
+#include "platform/testing/RuntimeFolderTesting.h"
 
 namespace platform {
 
@@ -168,21 +170,80 @@ std::optional<PlistData> sealedContents(int fd, std::int64_t size) {
 
 }  // namespace
 
-Result<std::string> privateRuntimeDirectory() {
-  std::string dir = runtimeDirectory();
-  if (dir.empty() || dir.find('\0') != std::string::npos)
-    return makeError(kDomain, EINVAL, "no runtime folder");
+namespace {
+std::atomic<long long> gOwnerForChecks{-1};
+}  // namespace
+
+uid_t runtimeFolderOwner() {
+  const long long forced = gOwnerForChecks.load();
+  return forced >= 0 ? static_cast<uid_t>(forced) : geteuid();
+}
+
+void RuntimeFolderTesting::setOwner(std::optional<uid_t> owner) {
+  gOwnerForChecks = owner ? static_cast<long long>(*owner) : -1;
+}
+
+Result<std::string> privateFolder(const std::string& dir) {
+  if (dir.empty() || dir.find('\0') != std::string::npos || dir.front() != '/')
+    return makeError(kDomain, EINVAL, "no private folder: \"" + dir + "\" is not a full path");
+  const uid_t owner = runtimeFolderOwner();
   std::error_code ec;
   std::filesystem::path parent = std::filesystem::path(dir).parent_path();
   if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+  // Someone else who may write into the folder around it could swap ours
+  // for theirs between the check and its use.
+  struct stat around;
+  if (!parent.empty() && stat(parent.c_str(), &around) == 0 && (around.st_mode & S_IWOTH) &&
+      !(around.st_mode & S_ISVTX))
+    return makeError(kDomain, EPERM, parent.string() + " is writable by others");
   if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return systemError("cannot create " + dir);
+  // Checked through a descriptor of the folder itself, never through a link.
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    struct stat st;
+    if (lstat(dir.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+      return makeError(kDomain, ELOOP, dir + " is a link");
+    if (errno == ENOTDIR) return makeError(kDomain, ENOTDIR, dir + " is not a folder");
+    return systemError("cannot open " + dir);
+  }
   struct stat st;
-  if (lstat(dir.c_str(), &st) != 0) return systemError("cannot read " + dir);
-  if (!S_ISDIR(st.st_mode)) return makeError(kDomain, ENOTDIR, dir + " is not a folder");
-  if (st.st_uid != geteuid()) return makeError(kDomain, EPERM, dir + " belongs to another user");
+  const int statted = fstat(fd, &st);
+  close(fd);
+  if (statted != 0) return systemError("cannot read " + dir);
+  if (st.st_uid != owner) return makeError(kDomain, EPERM, dir + " belongs to another user");
   if (st.st_mode & (S_IWGRP | S_IWOTH))
     return makeError(kDomain, EPERM, dir + " is writable by others");
   return dir;
+}
+
+Result<std::string> privateRuntimeDirectory() {
+  std::string dir = runtimeDirectory();
+  if (dir.empty()) return makeError(kDomain, EINVAL, "no runtime folder");
+  return privateFolder(dir);
+}
+
+void removeAbandonedNotificationSockets() {
+  auto dir = privateRuntimeDirectory();
+  if (!dir) return;
+  DIR* folder = opendir(dir->c_str());
+  if (!folder) return;
+  std::vector<std::string> sockets;
+  while (dirent* entry = readdir(folder))
+    if (isPeerSocketName(entry->d_name)) sockets.push_back(*dir + "/" + entry->d_name);
+  closedir(folder);
+  for (const auto& path : sockets) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) continue;
+    sockaddr_un address;
+    if (!socketAddress(path, address)) continue;
+    const int fd = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    // Nobody bound to it: its process has ended.
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+        errno == ECONNREFUSED)
+      unlink(path.c_str());
+    close(fd);
+  }
 }
 
 DistributedNotificationCenter& DistributedNotificationCenter::defaultCenter() {

@@ -9,6 +9,8 @@
 // files only when sealed against change, of the announced size and owned by
 // this user; malformed ones are dropped. Observers run on the main thread,
 // later on the main queue.
+#include <sys/types.h>
+
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -23,10 +25,19 @@
 
 namespace platform {
 
-// The runtime folder (platform::runtimeDirectory()), created with mode 0700
-// when missing. An error when it is not a real folder owned by this user or
-// when the group or others may write into it.
+// A folder only this user can use: made with mode 0700 when missing (its
+// parents too). An error when it is not a real folder (a link, a file) owned
+// by this user, when the group or others may write into it, or when others
+// may write into the folder that holds it (unless that one is sticky).
+Result<std::string> privateFolder(const std::string& path);
+// The runtime folder (platform::runtimeDirectory()) as a private folder.
 Result<std::string> privateRuntimeDirectory();
+// The user a private folder must belong to: this process's effective user.
+uid_t runtimeFolderOwner();
+
+// Removes the notification sockets in the runtime folder that nobody
+// receives on any more (a process that was killed leaves its own behind).
+void removeAbandonedNotificationSockets();
 
 class DistributedNotificationCenter {
  public:

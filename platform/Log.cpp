@@ -1,4 +1,5 @@
 #include "platform/Log.h"
+#include "platform/LogOutput.h"
 
 #include <unistd.h>
 
@@ -32,6 +33,7 @@ struct State {
   int nextToken = 1;
   std::optional<LogLevel> stderrLevel;
   std::function<std::string()> linePrefix;
+  std::string processName = "Quorvant";
   std::mutex writeMutex;
 };
 
@@ -69,10 +71,7 @@ const char* levelName(LogLevel level) {
   return "Notice";
 }
 
-void writeToStderr(LogLevel level, const std::string& message,
-                   const std::function<std::string()>& prefix) {
-  std::string line = (prefix ? prefix() : std::string()) + "Quorvant[" + std::to_string(static_cast<long>(getpid())) + "] <" +
-                     levelName(level) + ">: " + message + "\n";
+void writeWhole(const std::string& line) {
   std::lock_guard<std::mutex> lock(state().writeMutex);
   const char* p = line.data();
   std::size_t left = line.size();
@@ -85,6 +84,13 @@ void writeToStderr(LogLevel level, const std::string& message,
   }
 }
 
+void writeToStderr(LogLevel level, const std::string& message,
+                   const std::function<std::string()>& prefix, const std::string& name) {
+  writeWhole((prefix ? prefix() : std::string()) + name + "[" +
+             std::to_string(static_cast<long>(getpid())) + "] <" + levelName(level) +
+             ">: " + message + "\n");
+}
+
 }  // namespace
 
 void systemLog(LogLevel level, const std::string& message) {
@@ -92,14 +98,16 @@ void systemLog(LogLevel level, const std::string& message) {
   std::vector<std::pair<int, std::shared_ptr<ObserverEntry>>> targets;
   LogLevel threshold;
   std::function<std::string()> prefix;
+  std::string name;
   {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.stderrLevel) s.stderrLevel = levelFromEnvironment();
     threshold = *s.stderrLevel;
     prefix = s.linePrefix;
+    name = s.processName;
     targets.assign(s.observers.begin(), s.observers.end());
   }
-  if (level >= threshold) writeToStderr(level, message, prefix);
+  if (level >= threshold) writeToStderr(level, message, prefix, name);
 
   // Observers run without the lock held, so they may log, add or remove.
   for (auto& [token, entry] : targets) {
@@ -153,6 +161,20 @@ namespace platform {
 void setStderrLinePrefix(std::function<std::string()> prefix) {
   std::lock_guard<std::mutex> lock(state().mutex);
   state().linePrefix = std::move(prefix);
+}
+
+void setLogProcessName(std::string name) {
+  std::lock_guard<std::mutex> lock(state().mutex);
+  state().processName = std::move(name);
+}
+
+void writeStderrLine(const std::string& line) {
+  std::function<std::string()> prefix;
+  {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    prefix = state().linePrefix;
+  }
+  writeWhole((prefix ? prefix() : std::string()) + line + "\n");
 }
 
 }  // namespace platform

@@ -124,6 +124,9 @@ std::optional<std::vector<std::uint8_t>> readAll(int fd, std::size_t limit, int 
     ssize_t got = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
     if (got < 0) {
       if (errno == EAGAIN || errno == EINTR) continue;
+      // A server that answered without reading the request resets after
+      // its answer.
+      if (errno == ECONNRESET && !bytes.empty()) return bytes;
       return std::nullopt;
     }
     if (got == 0) return bytes;
@@ -331,6 +334,13 @@ std::string seconds(double value) {
   return text;
 }
 
+ScriptReply busyReply() {
+  return ScriptReply{kScriptErrorBusy,
+                     "The script entrance is busy: " +
+                         std::to_string(ScriptServer::kMaximumConnections) +
+                         " connections are open. Try again later."};
+}
+
 }  // namespace
 
 ScriptServer& ScriptServer::shared() {
@@ -421,10 +431,12 @@ void ScriptServer::serveLoop(int fd, const std::shared_ptr<ScriptServerSession>&
       if (reading[i].deadline <= now)
         drop(i, "no whole request within " + seconds(kRequestTimeout) + " s");
 
-    const bool accepting = hasRoom() && now >= acceptPausedUntil;
+    // Accepting goes on when full: a peer beyond the limit is told so at
+    // once instead of waiting unseen in the backlog.
+    const bool accepting = now >= acceptPausedUntil;
     double until = kNever;
     for (const auto& connection : reading) until = std::min(until, connection.deadline);
-    if (hasRoom() && !accepting) until = std::min(until, acceptPausedUntil);
+    if (!accepting) until = std::min(until, acceptPausedUntil);
 
     polled.assign({{session->wake, POLLIN, 0}});
     if (accepting) polled.push_back({fd, POLLIN, 0});
@@ -478,7 +490,7 @@ void ScriptServer::serveLoop(int fd, const std::shared_ptr<ScriptServerSession>&
     }
 
     if (!accepting || !polled[1].revents) continue;
-    while (hasRoom()) {
+    for (;;) {
       int client = acceptConnection(fd);
       if (client < 0) {
         if (errno == EAGAIN || errno == EWOULDBLOCK) break;
@@ -496,6 +508,17 @@ void ScriptServer::serveLoop(int fd, const std::shared_ptr<ScriptServerSession>&
       }
       nextAcceptPause = kFirstAcceptPause;
       if (!scriptPeerIsAllowed(peerUID(client), geteuid())) {
+        close(client);
+        continue;
+      }
+      if (!hasRoom()) {
+        // The answer is small and the socket new: it never blocks. What
+        // the peer sent is taken first, or closing would reset its side
+        // before it reads the answer.
+        sendAll(client, encodeScriptReply(busyReply()));
+        shutdown(client, SHUT_WR);
+        Connection unread{client, 0, {}};
+        readAvailable(unread);
         close(client);
         continue;
       }

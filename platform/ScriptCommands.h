@@ -9,8 +9,9 @@
 // property list {"Command", "DirectParameter"} of at most 64 KiB, sent whole
 // (the peer ends its side) within a second of connecting, answered
 // {"ErrorNumber", "ErrorString"} on an error and otherwise {} or, for a
-// command that has something to say, {"Result"} (text). Peers are
-// served side by side, so a slow or silent one holds up no other.
+// command that has something to say, {"Result"} (text). Peers are served
+// side by side, so a slow or silent one holds up no other; a peer beyond the
+// limit of open connections is answered at once that the entrance is busy.
 #include <sys/types.h>
 
 #include <atomic>
@@ -30,6 +31,8 @@ namespace platform {
 
 inline constexpr int kScriptErrorUnknownCommand = -1708;
 inline constexpr int kScriptErrorWrongParameterType = -1700;
+// Too many peers are connected; the request was not read.
+inline constexpr int kScriptErrorBusy = -609;
 inline const std::string kScriptCommandKey = "Command";
 inline const std::string kScriptDirectParameterKey = "DirectParameter";
 inline const std::string kScriptErrorNumberKey = "ErrorNumber";
@@ -120,8 +123,8 @@ class ScriptServer {
   // A peer gets this long from its connection to send its whole request.
   static constexpr double kRequestTimeout = 1.0;
   // Connections open at once, being read or waiting for their answer;
-  // further peers wait to be accepted until one of them ends.
-  static constexpr std::size_t kMaximumConnections = 16;
+  // a further peer is answered kScriptErrorBusy and closed at once.
+  static constexpr std::size_t kMaximumConnections = 320;
   // After a failing accept (out of descriptors, say) the entrance pauses
   // this long before it tries again, twice as long after each further
   // failure, up to the longest pause.

@@ -1,9 +1,11 @@
 #include "renderer/ChromiumEngine.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,6 +100,8 @@ struct ChromiumEngine::Browser : std::enable_shared_from_this<ChromiumEngine::Br
   int writeFd = -1;
   int readFd = -1;
   std::string profile;
+  // Held on the profile folder while it is in use (see removeAbandonedProfiles).
+  int profileLock = -1;
   std::thread reader;
   bool alive = false;
   long long nextId = 1;
@@ -361,9 +365,20 @@ bool ChromiumEngine::Browser::start(const ChromiumOptions& options) {
   onlyMappedHosts = options.onlyMappedHosts;
   auto runtime = platform::privateRuntimeDirectory();
   if (!runtime) return false;
-  std::string pattern = *runtime + "/lumoscribe-profile-XXXXXX";
+  // Made under a name the sweep leaves alone and renamed once locked, so
+  // that no sweep takes it for abandoned in between.
+  std::string pattern = *runtime + "/lumoscribe-new-XXXXXX";
   if (!mkdtemp(pattern.data())) return false;  // mode 0700
-  profile = pattern;
+  profileLock = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const std::string named =
+      *runtime + "/" + kProfilePrefix + pattern.substr(pattern.size() - 6);
+  if (profileLock < 0 || flock(profileLock, LOCK_EX | LOCK_NB) != 0 ||
+      ::rename(pattern.c_str(), named.c_str()) != 0) {
+    std::error_code ignored;
+    std::filesystem::remove_all(pattern, ignored);
+    return false;
+  }
+  profile = named;
 
   int toChild[2], fromChild[2];
   if (pipe2(toChild, O_CLOEXEC) != 0) return false;
@@ -521,6 +536,33 @@ void ChromiumEngine::Browser::stop() {
     std::error_code ignored;
     std::filesystem::remove_all(profile, ignored);
     profile.clear();
+  }
+  if (profileLock >= 0) ::close(profileLock);
+  profileLock = -1;
+}
+
+void removeAbandonedProfiles(const std::string& runtimeFolder) {
+  DIR* folder = opendir(runtimeFolder.c_str());
+  if (!folder) return;
+  std::vector<std::string> names;
+  while (dirent* entry = readdir(folder)) {
+    const std::string name = entry->d_name;
+    if (name.rfind(kProfilePrefix, 0) == 0) names.push_back(name);
+  }
+  closedir(folder);
+  for (const auto& name : names) {
+    const std::string path = runtimeFolder + "/" + name;
+    // Links and files are not ours to follow or remove.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A live renderer holds the lock on its profile; one that was killed
+    // does not.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+      platform::systemLog(platform::LogLevel::Info, "Removed an abandoned profile: " + name);
+    }
+    ::close(fd);
   }
 }
 

@@ -4,7 +4,7 @@
 // and again after it died; each page in a fresh in-memory browser context,
 // disposed of when the page closes. One such context and its tab are made
 // ahead of the next page, which only loads in it. The browser's profile is a new 0700 folder in the
-// private runtime folder, removed when the browser ends.
+// private runtime folder, locked while in use and removed when the browser ends.
 #include <map>
 #include <memory>
 #include <string>
@@ -46,6 +46,13 @@ class ChromiumEngine : public PageEngine {
   ChromiumOptions options_;
   std::shared_ptr<Browser> browser_;
 };
+
+// The profile folders' names in the runtime folder start with this.
+inline constexpr const char* kProfilePrefix = "lumoscribe-profile-";
+
+// Removes the profile folders in `runtimeFolder` that no live renderer holds
+// (a renderer that was killed leaves its own behind).
+void removeAbandonedProfiles(const std::string& runtimeFolder);
 
 // The browser's command line, for the options.
 std::vector<std::string> chromiumArguments(const ChromiumOptions& options,

@@ -1,5 +1,6 @@
 #include "platform/sim/SimRenderer.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 
 #include "platform/Dispatch.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/Log.h"
+#include "platform/LogOutput.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimWorkspace.h"
@@ -38,6 +41,23 @@ long leadingInteger(const std::string& text) {
   } catch (...) {
     return 0;
   }
+}
+
+// Until the program's end closes the pipe.
+void forwardLogLines(int fd) {
+  std::string pending;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    pending.append(buffer, static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1)
+      writeStderrLine(pending.substr(start, end - start));
+    pending.erase(0, start);
+  }
+  if (!pending.empty()) writeStderrLine(pending);
 }
 
 }  // namespace
@@ -153,7 +173,9 @@ Result<void> SimRenderer::start(const std::shared_ptr<RunningApplication>& app) 
   }
   auto runtime = privateRuntimeDirectory();
   if (!runtime) return runtime.error();
-  std::vector<std::string> arguments = {QUORVANT_LUMOSCRIBE};
+  // It ends with this process, however this one ends.
+  std::vector<std::string> arguments = {QUORVANT_LUMOSCRIBE, "--application",
+                                        std::to_string(getpid())};
   for (const auto& [host, site] : server_->sites()) {
     arguments.push_back("--map-host");
     arguments.push_back(host + "=127.0.0.1:" + std::to_string(server_->port()));
@@ -162,12 +184,27 @@ Result<void> SimRenderer::start(const std::shared_ptr<RunningApplication>& app) 
   std::vector<char*> argv;
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
+  // Its log lines come through this process, stamped as its own lines are;
+  // a renderer whose lines are not taken drops them rather than wait.
+  int log[2];
+  if (pipe2(log, O_CLOEXEC) != 0) return makeError(kPlatformErrorDomain, errno, "cannot make a pipe");
+  fcntl(log[1], F_SETFL, fcntl(log[1], F_GETFL) | O_NONBLOCK);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, log[1], 2);
   pid_t pid = 0;
-  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-    return makeError(kPlatformErrorDomain, errno, "cannot start the renderer");
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(log[1]);
+  if (spawned != 0) {
+    close(log[0]);
+    return makeError(kPlatformErrorDomain, spawned, "cannot start the renderer");
+  }
   pid_ = pid;
   std::weak_ptr<RunningApplication> weakApp = app;
-  reaper_ = std::thread([this, pid, weakApp] {
+  reaper_ = std::thread([this, pid, weakApp, lines = log[0]] {
+    forwardLogLines(lines);
+    close(lines);
     waitpid(pid, nullptr, 0);
     {
       std::lock_guard lock(mutex_);

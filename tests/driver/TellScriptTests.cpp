@@ -5,11 +5,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <string>
@@ -222,8 +224,8 @@ class OneProgramPerHomeTest : public TellScriptTest {
   // A command line run from a shell of its own: without this test's
   // QUORVANT_RUNTIME_DIR unless `environment` names it.
   RunOutcome shell(const std::string& arguments, const std::string& environment = "") {
-    return runCommandLine("env -u QUORVANT_RUNTIME_DIR " + environment + " " + QUORVANT_EXECUTABLE +
-                          " " + arguments + " 2>&1");
+    return runCommandLine("env -u QUORVANT_RUNTIME_DIR -u XDG_RUNTIME_DIR " + environment + " " +
+                          QUORVANT_EXECUTABLE + " " + arguments + " 2>&1");
   }
   std::string returning() const {
     return std::string(" --desktop ") + QUORVANT_SOURCE_DIR + "/examples/returning.json";
@@ -237,7 +239,8 @@ TEST_F(OneProgramPerHomeTest, ASecondStartOnAHomeIsRefusedAndTellFindsTheFirstFr
   const std::string script = home + "/short.script";
   std::ofstream(script) << "wait 0.5\n";
   {
-    RunningQuorvant first({"--home", runHome}, {{"QUORVANT_RUNTIME_DIR", ""}});
+    RunningQuorvant first({"--home", runHome},
+                          {{"QUORVANT_RUNTIME_DIR", ""}, {"XDG_RUNTIME_DIR", ""}});
     ASSERT_TRUE(first.waitUntilRunning()) << first.output();
 
     for (const std::string& spelling : {runHome, home + "/same-home", runHome + "/../run-home/"}) {
@@ -291,6 +294,67 @@ TEST_F(OneProgramPerHomeTest, TheDefaultHomeIsFoundWithoutAHomeAndRunsOnce) {
       shell("--home " + home + "/named" + returning() + " --script " + home + "/none.script",
             environment);
   EXPECT_EQ(named.status, 0) << named.output;
+}
+
+// Lock folders that are not this user's alone: another program could hold
+// or fake the lock, so no start can tell it is alone, and none starts.
+TEST_F(OneProgramPerHomeTest, AHomeWhoseLockFolderCannotBeTrustedStartsNothing) {
+  const std::string script = home + "/short.script";
+  std::ofstream(script) << "wait 0.1\n";
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& folder)> make;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"open to all",
+       [](const std::string& folder) {
+         std::filesystem::create_directories(folder);
+         chmod(folder.c_str(), 0777);
+       },
+       "is writable by others"},
+      {"a link",
+       [this](const std::string& folder) {
+         std::filesystem::create_directories(home + "/elsewhere");
+         std::filesystem::create_directory_symlink(home + "/elsewhere", folder);
+       },
+       "is a link"},
+      {"a file", [](const std::string& folder) { std::ofstream(folder) << "x"; },
+       "is not a folder"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string runHome = home + "/home-" + std::to_string(n++);
+    std::filesystem::create_directories(runHome);
+    c.make(runHome + "/.quorvant-runtime");
+    auto run = shell("--home " + runHome + returning() + " --script " + script);
+    EXPECT_EQ(run.status, 1) << run.output;
+    EXPECT_NE(run.output.find("quorvant: cannot make sure that no other quorvant runs on the "
+                              "home folder " +
+                              runHome + ": "),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(c.reason), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(runHome + "/Library")) << "the home was touched";
+    // `--tell` trusts it no more than a start does.
+    auto told = shell("--tell --home " + runHome + " activate");
+    EXPECT_EQ(told.status, 2) << told.output;
+    EXPECT_NE(told.output.find(c.reason), std::string::npos) << told.output;
+  }
+}
+
+TEST_F(OneProgramPerHomeTest, TheDefaultHomesLockIsInTheUsersOwnHomeNotInTheSharedTemporaryFolder) {
+  // Someone else could make quorvant-UID in the temporary folder first.
+  std::filesystem::create_directories(home + "/tmp/quorvant-" + std::to_string(geteuid()));
+  chmod((home + "/tmp/quorvant-" + std::to_string(geteuid())).c_str(), 0777);
+  const std::string user = home + "/user";
+  std::filesystem::create_directories(user);
+  const std::string environment = "HOME=" + user + " TMPDIR=" + home + "/tmp";
+  std::ofstream(home + "/none.script") << "wait 0.1\n";
+  auto run = shell(returning() + " --script " + home + "/none.script", environment);
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_TRUE(std::filesystem::exists(user + "/.quorvant-default-runtime/quorvant.lock"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -164,6 +165,19 @@ TEST_F(PageLinesTest, ARequestAndItsReplyArePrinted) {
     EXPECT_NE(run.output.find("] page reply \"http://garage.example/\" \"success\"\n", request),
               std::string::npos)
         << run.output;
+  }
+  // The renderer's status lines are for the log's Info level; what it does
+  // print comes stamped, under its own name.
+  EXPECT_EQ(run.output.find("Setting mode"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("s_instances"), std::string::npos) << run.output;
+  for (std::size_t at = 0; (at = run.output.find("Lumoscribe[", at)) != std::string::npos; ++at)
+    EXPECT_EQ(run.output.compare(at - 2, 2, "] "), 0) << run.output;
+  // It ended with the run: nothing of it is left in the runtime folder.
+  for (const auto& entry :
+       std::filesystem::directory_iterator(home + "/run-home/.quorvant-runtime")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_NE(name.rfind("lumoscribe-", 0), 0u) << name;
+    EXPECT_NE(name.rfind("dnc-", 0), 0u) << name;
   }
 }
 

@@ -8,9 +8,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/testing/RuntimeFolderTesting.h"
 #include "platform/testing/TestControls.h"
 #include "support/OtherProcess.h"
 #include "support/TestEnvironment.h"
@@ -313,6 +318,83 @@ TEST_F(DistributedNotificationTest, AnUnsafeRuntimeFolderIsNotUsed) {
   std::filesystem::create_directory(home + "/elsewhere");
   std::filesystem::create_directory_symlink(home + "/elsewhere", runtimeDirectory());
   EXPECT_FALSE(privateRuntimeDirectory());
+}
+
+TEST_F(DistributedNotificationTest, OnlyAFolderOfThisUsersAloneIsPrivate) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& folder)> make;
+    const char* reason;
+  };
+  const std::vector<Case> cases = {
+      {"another user's",
+       [](const std::string& folder) {
+         std::filesystem::create_directories(folder);
+         chmod(folder.c_str(), 0700);
+         // Tests run as root, who owns every folder they make.
+         RuntimeFolderTesting::setOwner(geteuid() + 4242);
+       },
+       "belongs to another user"},
+      {"writable by the group",
+       [](const std::string& folder) {
+         std::filesystem::create_directories(folder);
+         chmod(folder.c_str(), 0770);
+       },
+       "is writable by others"},
+      {"a link to a private folder",
+       [this](const std::string& folder) {
+         std::filesystem::create_directories(home + "/private");
+         chmod((home + "/private").c_str(), 0700);
+         std::filesystem::create_directory_symlink(home + "/private", folder);
+       },
+       "is a link"},
+      {"a file", [](const std::string& folder) { std::ofstream(folder) << "x"; },
+       "is not a folder"},
+      {"in a folder others may write to",
+       [this](const std::string&) { chmod((home + "/open").c_str(), 0777); },
+       "is writable by others"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string parent = home + "/open";
+    std::filesystem::remove_all(parent);
+    std::filesystem::create_directories(parent);
+    chmod(parent.c_str(), 0755);
+    const std::string folder = parent + "/f" + std::to_string(n++);
+    c.make(folder);
+    auto made = privateFolder(folder);
+    RuntimeFolderTesting::setOwner(std::nullopt);
+    ASSERT_FALSE(made);
+    EXPECT_NE(made.error().description.find(c.reason), std::string::npos)
+        << made.error().description;
+  }
+  // A sticky folder open to all (as /tmp) is fine to hold one; a new one is
+  // made 0700.
+  chmod((home + "/open").c_str(), 01777);
+  auto made = privateFolder(home + "/open/new");
+  ASSERT_TRUE(made) << made.error().description;
+  EXPECT_EQ(std::filesystem::status(*made).permissions(), std::filesystem::perms::owner_all);
+}
+
+TEST_F(DistributedNotificationTest, SocketsNobodyReceivesOnAreRemovedAtOnce) {
+  ASSERT_NE(observe("Anything"), 0);
+  ASSERT_TRUE(TestControls::flushDistributedNotifications());
+  // A process that was killed left its socket behind.
+  const std::string stale = runtimeDirectory() + "/dnc-999999999.sock";
+  {
+    int fd = socket(AF_UNIX, SOCK_DGRAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, stale.c_str(), stale.size() + 1);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+  }
+  std::ofstream(runtimeDirectory() + "/dnc-12.sock.txt") << "not a socket of ours";
+  removeAbandonedNotificationSockets();
+  EXPECT_FALSE(std::filesystem::exists(stale));
+  EXPECT_TRUE(std::filesystem::exists(ownSocketPath()));
+  EXPECT_TRUE(std::filesystem::exists(runtimeDirectory() + "/dnc-12.sock.txt"));
 }
 
 TEST_F(DistributedNotificationTest, ReceivingFollowsAChangedRuntimeFolder) {

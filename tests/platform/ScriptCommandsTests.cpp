@@ -244,17 +244,6 @@ TEST_F(ScriptCommandsTest, IdlePeersHoldUpNoRequestAndEachEndsAtItsOwnDeadline) 
   EXPECT_EQ(ran(), (std::vector<std::string>{"through", "(none)"}));
 }
 
-// Sends a whole request on a connection of its own and leaves it open for
-// the answer.
-int sendRequest(const std::string& verb, const std::string& text) {
-  const int fd = connectIdlePeer();
-  auto bytes = *plistToBinary(PlistValue(
-      PlistDictionary{{"Command", PlistValue(verb)}, {"DirectParameter", PlistValue(text)}}));
-  EXPECT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
-  shutdown(fd, SHUT_WR);
-  return fd;
-}
-
 // Whether an answer arrives within `milliseconds` of real time, the main
 // queue turning meanwhile.
 bool answeredWithin(int fd, int milliseconds) {
@@ -268,20 +257,36 @@ bool answeredWithin(int fd, int milliseconds) {
   return false;
 }
 
-TEST_F(ScriptCommandsTest, APeerBeyondTheBoundWaitsUntilAnIdleOneEnds) {
+TEST_F(ScriptCommandsTest, SilentPeersUpToTheBoundHoldUpNobodyAndOneBeyondIsToldAtOnce) {
+  // A quarter of a thousand silent peers: a request is still answered
+  // while the test clock stands still.
   std::vector<int> idle;
-  for (std::size_t i = 0; i < ScriptServer::kMaximumConnections; ++i)
-    idle.push_back(connectIdlePeer());
-  const int waiting = sendRequest("echo", "late");
-  EXPECT_FALSE(answeredWithin(waiting, 300)) << "served beyond the bound";
+  for (int i = 0; i < 256; ++i) idle.push_back(connectIdlePeer());
+  const double before = now();
+  auto answer = tell("echo", std::string("through"));
+  ASSERT_TRUE(answer) << answer.error().description;
+  EXPECT_TRUE(answer->ok());
+  EXPECT_EQ(now(), before);
+
+  while (idle.size() < ScriptServer::kMaximumConnections) idle.push_back(connectIdlePeer());
+  // The entrance is full: the next peer hears so at once, nothing runs.
+  auto refused = tell("echo", std::string("late"));
+  ASSERT_TRUE(refused) << refused.error().description;
+  EXPECT_EQ(refused->errorNumber, kScriptErrorBusy);
+  EXPECT_NE(refused->errorString.find("busy"), std::string::npos) << refused->errorString;
+  EXPECT_EQ(now(), before);
+  for (int fd : idle) EXPECT_TRUE(stillOpen(fd));
+
+  // Once the silent ones have had their second, there is room again.
   advance(ScriptServer::kRequestTimeout);
-  EXPECT_TRUE(answeredWithin(waiting, 10000));
   for (int fd : idle) {
     EXPECT_TRUE(closedByServer(fd));
     close(fd);
   }
-  close(waiting);
-  EXPECT_EQ(ran(), std::vector<std::string>{"late"});
+  auto again = tell("echo", std::string("again"));
+  ASSERT_TRUE(again) << again.error().description;
+  EXPECT_TRUE(again->ok());
+  EXPECT_EQ(ran(), (std::vector<std::string>{"through", "again"}));
 }
 
 // Lines logged about failing accepts, as they arrive from the server's thread.

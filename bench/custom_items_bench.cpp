@@ -185,4 +185,32 @@ void BM_CubbyholePollTickUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_CubbyholePollTickUnchanged)->Unit(benchmark::kNanosecond);
 
+// Reading a stored list of N one-line payloads back, as the first use after
+// the 30 s release does: the cost follows N.
+void BM_CubbyholeLoadOfStoredPayloads(benchmark::State& state) {
+  environment();
+  auto item = CubbyholeItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
+  platform::PlistArray entries;
+  for (std::int64_t i = 0; i < state.range(0); ++i)
+    entries.push_back(Cubby::initWithType("public.utf8-plain-text",
+                                          platform::PlistData{'p', static_cast<std::uint8_t>(i)})
+                          ->state());
+  if (!quorvant->saveDictionary({{"ContentArray", std::move(entries)}}, item->dictionaryKey()))
+    state.SkipWithError("the list could not be stored");
+  for (auto _ : state) {
+    item->releaseContents();
+    item->loadContents();
+    benchmark::DoNotOptimize(item->contents());
+  }
+  state.SetComplexityN(state.range(0));
+  state.counters["payloads"] = static_cast<double>(item->contentCount());
+}
+BENCHMARK(BM_CubbyholeLoadOfStoredPayloads)
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2)
+    ->Complexity(benchmark::oN);
+
 }  // namespace

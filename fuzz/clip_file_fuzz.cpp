@@ -1,8 +1,9 @@
 // Clip files of the history, as any program or user could leave them: the
 // input is written as a text, an image and an unknown clip. Each gives a
-// payload or none, an icon (128 x 128 for text and image clips, none for the
-// others), a text preview and a clip item's pop-up, without a fault; a
-// payload that reads back has the same saved state when written again.
+// payload or none (and then counts as damaged: a start keeps it aside), an
+// icon (128 x 128 for text and image clips, none for the others), a text
+// preview and a clip item's pop-up, without a fault; a payload that reads
+// back has the same saved state when written again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              std::to_string(++serial) + "." + *extension;
     if (!platform::writeFileAtomically(path, data, size)) std::abort();
     auto cubby = manager->createCubbyFromClipFileAtPath(path);
+    // What gives no payload is what a start keeps aside, and nothing else.
+    if (manager->isDamagedClipFileAtPath(path) == static_cast<bool>(cubby)) std::abort();
     if (cubby) {
       auto again = Cubby::initWithSavedState(cubby->state());
       if (again->state() != cubby->state()) std::abort();

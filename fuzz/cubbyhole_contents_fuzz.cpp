@@ -53,6 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::check(view->frame().size.height <= CubbyholeItem::kPreviewMaximumHeight);
   item->loadContents();
   const auto loaded = states(*item);
+  fuzzing::check(item->contentCount() == loaded.size());
   const bool readable = [&] {
     auto contents = platform::readFileContents(*path, kMaximumStoredObjectSize);
     return contents && platform::plistFromBytes(contents->data(), contents->size()).ok();
@@ -67,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   item->releaseContents();
   item->loadContents();
   fuzzing::check(states(*item) == loaded);
-  if (!loaded.empty()) fuzzing::check(item->contentCount() == loaded.size());
+  // The count follows what was read, whatever the state said.
+  fuzzing::check(item->contentCount() == loaded.size());
   return 0;
 }

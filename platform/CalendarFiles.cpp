@@ -1119,7 +1119,8 @@ bool CalendarFolder::removeEvent(const CalendarEvent& event, int span) {
   auto contents = readFileContents(*path, kMaximumCalendarFileSize);
   if (!contents) return false;
   auto changed = removeEventFromCalendarText(*contents, event, span);
-  if (!changed) return false;
+  // Never more than the reader takes back.
+  if (!changed || changed->size() > kMaximumCalendarFileSize) return false;
   if (!writeFileAtomically(*path, changed->data(), changed->size())) return false;
   refresh();
   return true;

@@ -337,7 +337,8 @@ bool Pasteboard::modify(Change change, const std::string& what) {
         {kChangeCountKey, PlistValue(static_cast<long long>(contents.changeCount))},
         {kItemsKey, PlistValue(std::move(items))}};
     auto bytes = plistToBinary(PlistValue(std::move(root)));
-    if (!bytes) return false;
+    // What the reader would refuse is not written: the clipboard keeps what it had.
+    if (!bytes || bytes->size() > kMaximumFileSize) return false;
     auto staged = stageFileAtomically(*path, bytes->data(), bytes->size());
     if (!staged) return false;
     {

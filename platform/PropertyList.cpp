@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -689,7 +690,11 @@ Result<PlistData> plistToBinary(const PlistValue& value) {
 }
 
 Result<void> writePlistFile(const std::string& path, const PlistValue& value) {
-  return withXML(value, [&](const char* xml, std::uint32_t length) {
+  return withXML(value, [&](const char* xml, std::uint32_t length) -> Result<void> {
+    // readPlistFile would refuse it: the file stays as it was.
+    if (length > kMaximumSettingsFileSize)
+      return makeError(kPlatformErrorDomain, EFBIG,
+                       "property list too large to write (" + path + ")");
     return writeFileAtomically(path, xml, length);
   });
 }

@@ -119,7 +119,7 @@ bool isMalformedFileError(const Error& error);
 Result<std::string> plistToXML(const PlistValue& value);
 // Binary form (for archives other programs read that way, and for tests).
 Result<PlistData> plistToBinary(const PlistValue& value);
-// Writes the value as an XML property list, atomically.
+// Writes the value as an XML property list, atomically (EFBIG past readPlistFile's limit).
 Result<void> writePlistFile(const std::string& path, const PlistValue& value);
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <set>
 
 #include "platform/Log.h"
 #include "platform/NeverDestroyed.h"
@@ -17,6 +18,9 @@ enum class Mark { Damaged, Unreadable };
 struct Marks {
   std::mutex lock;
   std::map<std::string, Mark> byPath;
+  // Stores whose last save was refused for its size: told once.
+  std::set<std::string> refusedForSize;
+  StoredFileTooLargeHandler tooLarge;
 };
 
 Marks& marks() {
@@ -52,7 +56,30 @@ void markUnreadable(const std::string& path, const std::string& what, const Erro
                                    error.description);
 }
 
+// True the first time a save of `path` is refused since it was last written.
+bool noteRefusedForSize(const std::string& path, bool refused) {
+  Marks& m = marks();
+  std::lock_guard guard(m.lock);
+  if (!refused) {
+    m.refusedForSize.erase(path);
+    return false;
+  }
+  return m.refusedForSize.insert(path).second;
+}
+
+StoredFileTooLargeHandler tooLargeHandler() {
+  Marks& m = marks();
+  std::lock_guard guard(m.lock);
+  return m.tooLarge;
+}
+
 }  // namespace
+
+void setStoredFileTooLargeHandler(StoredFileTooLargeHandler handler) {
+  Marks& m = marks();
+  std::lock_guard guard(m.lock);
+  m.tooLarge = std::move(handler);
+}
 
 Result<std::string> readStoredFile(const std::string& path, const std::string& what,
                                    std::size_t maximumSize) {
@@ -124,7 +151,19 @@ Result<void> keepStoredFileAside(const std::string& path, const std::string& wha
 }
 
 Result<void> writeStoredFile(const std::string& path, const std::string& what, const void* bytes,
-                             std::size_t length, bool privateFile) {
+                             std::size_t length, bool privateFile, std::size_t maximumSize,
+                             TooLargeReport report) {
+  // What the reader would refuse is not written: the file stays as it was.
+  if (length > maximumSize) {
+    const bool first = noteRefusedForSize(path, true);
+    if (first || report == TooLargeReport::Caller)
+      systemLog(LogLevel::Error, "Not saving the " + what + " file " + path + ": " +
+                                     std::to_string(length) + " bytes, more than the " +
+                                     std::to_string(maximumSize) + " it may hold");
+    if (first && report == TooLargeReport::Handler)
+      if (auto handler = tooLargeHandler()) handler(what);
+    return makeError(kPlatformErrorDomain, EFBIG, "the " + what + " file would be too large");
+  }
   const auto mark = markOf(path);
   if (mark == Mark::Unreadable) {
     systemLog(LogLevel::Error, "Not saving the " + what + " file over the unreadable " + path);
@@ -140,17 +179,19 @@ Result<void> writeStoredFile(const std::string& path, const std::string& what, c
                           : writeFileAtomically(path, bytes, length);
   if (!written)
     systemLog(LogLevel::Error, "Cannot save the " + what + " file: " + written.error().description);
+  else
+    noteRefusedForSize(path, false);
   return written;
 }
 
 Result<void> writeStoredPlist(const std::string& path, const std::string& what,
-                              const PlistValue& value) {
+                              const PlistValue& value, std::size_t maximumSize) {
   auto xml = plistToXML(value);
   if (!xml) {
     systemLog(LogLevel::Error, "Cannot save the " + what + " file: " + xml.error().description);
     return xml.error();
   }
-  return writeStoredFile(path, what, xml->data(), xml->size());
+  return writeStoredFile(path, what, xml->data(), xml->size(), false, maximumSize);
 }
 
 }  // namespace platform

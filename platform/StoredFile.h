@@ -10,6 +10,7 @@
 //
 // `what` names the store in log lines ("settings", "panel state").
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "platform/Error.h"
@@ -44,13 +45,29 @@ bool isStoredFileMarkedDamaged(const std::string& path);
 // mark. Succeeds when nothing is there.
 Result<void> keepStoredFileAside(const std::string& path, const std::string& what);
 
+// Who tells the user that a store could not be saved because its reader
+// would refuse it: the handler (once until that store is saved again), or
+// the caller, which reports every failed save of its own.
+enum class TooLargeReport { Handler, Caller };
+
 // Makes the file's folder and writes the bytes atomically (0600 when
 // `privateFile`), first keeping a file marked damaged aside. Fails, writing
 // nothing, over a file marked unreadable or one that could not be kept
-// aside. Failures are logged.
+// aside. Bytes beyond `maximumSize` (the same limit the store's reader is
+// given) fail with EFBIG and leave whatever is at the path as it was.
+// Failures are logged.
 Result<void> writeStoredFile(const std::string& path, const std::string& what, const void* bytes,
-                             std::size_t length, bool privateFile = false);
+                             std::size_t length, bool privateFile = false,
+                             std::size_t maximumSize = kMaximumSettingsFileSize,
+                             TooLargeReport report = TooLargeReport::Handler);
 Result<void> writeStoredPlist(const std::string& path, const std::string& what,
-                              const PlistValue& value);
+                              const PlistValue& value,
+                              std::size_t maximumSize = kMaximumSettingsFileSize);
+
+// Told (with the store's `what`) when a store's save is refused for its size
+// and nobody else reports it; at most once until that store is written again.
+// Run on the thread that saved. None by default (the log line stays).
+using StoredFileTooLargeHandler = std::function<void(const std::string& what)>;
+void setStoredFileTooLargeHandler(StoredFileTooLargeHandler handler);
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 
 #include "ImageManager/ImageManager.h"
@@ -19,6 +20,7 @@
 #include "platform/Paths.h"
 #include "platform/PrivateFile.h"
 #include "platform/PropertyList.h"
+#include "platform/StoredFile.h"
 #include "platform/UUID.h"
 
 using platform::Image;
@@ -78,6 +80,33 @@ std::optional<platform::PlistDictionary> readClipFile(const std::string& folder,
   return std::move(*parsed->dictionary());
 }
 
+// A clip that is there but cannot be used: cut short, not a property list,
+// of the wrong kind, larger than any clip is written. One that cannot be
+// read at all (no permission) is not known to be damaged and stays.
+bool clipFileIsDamaged(const std::string& folder, const std::string& path) {
+  if (!isClipFileIn(folder, path)) return false;
+  auto bytes = platform::readFileContents(path, kMaximumClipFileBytes);
+  if (!bytes) return bytes.error().domain == platform::kPlatformErrorDomain &&
+                     bytes.error().code == EFBIG;
+  auto parsed = platform::plistFromBytes(std::move(*bytes));
+  return !parsed || !parsed->dictionary() || parsed->dictionary()->empty();
+}
+
+// A clip kept aside ("NAME.textclip.damaged", "-2", ...) is ours, not a
+// clip and not foreign.
+bool isKeptAsideClipName(const std::string& name) {
+  auto at = name.rfind(".damaged");
+  if (at == std::string::npos) return false;
+  const std::string rest = name.substr(at + 8);
+  if (!rest.empty() &&
+      (rest.size() < 2 || rest[0] != '-' ||
+       !std::all_of(rest.begin() + 1, rest.end(), [](char c) { return c >= '0' && c <= '9'; })))
+    return false;
+  return hasClipExtension(name.substr(0, at));
+}
+
+const std::string kClipStoreName = "clip";
+
 }  // namespace
 
 std::shared_ptr<ClipboardManager> ClipboardManager::clipboardManager() {
@@ -130,7 +159,7 @@ void ClipboardManager::tidyClipboardHistoryFolder() {
     }
     if (!isClipFilePath(path)) {
       // Hidden names are temporaries, ours or others'.
-      if (name.front() != '.') foreign.push_back(name);
+      if (name.front() != '.' && !isKeptAsideClipName(name)) foreign.push_back(name);
       continue;
     }
     struct stat st {};
@@ -155,30 +184,32 @@ void ClipboardManager::tidyClipboardHistoryFolder() {
   }
   if (toCheck.empty()) return;
   // Reading every clip can take a while: done aside, the few that do not
-  // read go once the answer is back.
+  // read are kept aside once the answer is back.
   std::weak_ptr<ClipboardManager> weak = weak_from_this();
   const std::string folder = clipboardHistoryFolderPath_;
   executeBlockInBackground([weak, folder, toCheck] {
-    std::vector<std::string> unreadable;
+    std::vector<std::string> damaged;
     for (const auto& path : toCheck)
-      if (isClipFileIn(folder, path) && !readClipFile(folder, path)) unreadable.push_back(path);
-    if (unreadable.empty()) return;
+      if (clipFileIsDamaged(folder, path)) damaged.push_back(path);
+    if (damaged.empty()) return;
     executeBlockOnMainThread(
-        [weak, unreadable] {
-          if (auto self = weak.lock()) self->removeUnreadableClipFiles(unreadable);
+        [weak, damaged] {
+          if (auto self = weak.lock()) self->keepDamagedClipFilesAside(damaged);
         },
         0);
   });
 }
 
-void ClipboardManager::removeUnreadableClipFiles(const std::vector<std::string>& paths) {
+void ClipboardManager::keepDamagedClipFilesAside(const std::vector<std::string>& paths) {
   std::int32_t types = 0;
   for (const auto& path : paths) {
-    // Still unreadable now: a file of that name is never written twice.
-    if (!isClipFilePath(path) || readClipFile(clipboardHistoryFolderPath_, path)) continue;
-    platform::systemLog(platform::LogLevel::Notice,
-                        "Clipboard history: removed the unreadable clip " + path);
-    removeClipFileAtPathFromDisk(path);
+    // Still damaged now: a file of that name is never written twice.
+    if (!isDamagedClipFileAtPath(path)) continue;
+    // Logged with where it went; one that cannot be moved stays as it is.
+    if (!platform::keepStoredFileAside(path, kClipStoreName)) continue;
+    removeMetaDataForClipFileAtPath(path);
+    if (pathToLastCapturedClipboard_ && *pathToLastCapturedClipboard_ == path)
+      pathToLastCapturedClipboard_.reset();
     types |= clipTypeFromFilePath(path);
   }
   if (types == 0) return;
@@ -255,8 +286,11 @@ bool ClipboardManager::writeClipFile(const std::string& path, const platform::Pl
   auto xml = platform::plistToXML(state);
   if (!xml) return false;
   // Private from its first byte, and whole or not there at all: a write cut
-  // short leaves only a temporary, which the next start removes.
-  if (!platform::writePrivateFileAtomically(path, xml->data(), xml->size())) return false;
+  // short leaves only a temporary, which the next start removes. Never more
+  // than the reader takes.
+  if (!platform::writeStoredFile(path, kClipStoreName, xml->data(), xml->size(), true,
+                                 kMaximumClipFileBytes, platform::TooLargeReport::Caller))
+    return false;
   platform::Date stamp = platform::Date::now();
   if (stamp.secondsSince1970 <= lastClipStamp_.secondsSince1970)
     stamp.secondsSince1970 = lastClipStamp_.secondsSince1970 + 1e-6;
@@ -398,6 +432,10 @@ std::int32_t ClipboardManager::clipTypeFromFilePath(const std::string& path) {
 
 bool ClipboardManager::isClipFilePath(const std::string& path) const {
   return isClipFileIn(clipboardHistoryFolderPath_, path);
+}
+
+bool ClipboardManager::isDamagedClipFileAtPath(const std::string& path) const {
+  return clipFileIsDamaged(clipboardHistoryFolderPath_, path);
 }
 
 std::shared_ptr<Cubby> ClipboardManager::createCubbyFromClipFileAtPath(

@@ -107,6 +107,10 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
   static std::int32_t clipTypeFromFilePath(const std::string& path);
   // Only a regular file directly in the history folder with a clip extension.
   bool isClipFilePath(const std::string& path) const;
+  // A clip of the folder that is there but gives no payload (cut short,
+  // garbage, the wrong kind, too large): kept aside at start. One that cannot
+  // be read at all is not known to be damaged.
+  bool isDamagedClipFileAtPath(const std::string& path) const;
   std::shared_ptr<Cubby> createCubbyFromClipFileAtPath(const std::string& path) const;
   // 128 x 128; none for other clips. Drawn here unless cached.
   std::shared_ptr<platform::Image> iconImageForClipFileAtPath(const std::string& path);
@@ -156,7 +160,8 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
  private:
   std::vector<std::shared_ptr<ClipboardManagerClient>> liveClients();
   void tidyClipboardHistoryFolder();
-  void removeUnreadableClipFiles(const std::vector<std::string>& paths);
+  // Damaged clips go aside as NAME.damaged, as every other store's do.
+  void keepDamagedClipFilesAside(const std::vector<std::string>& paths);
   bool writeClipFile(const std::string& path, const platform::PlistValue& state);
   std::vector<std::string> clipFileNames() const;
   void iconWasDrawn(const std::string& path, const std::shared_ptr<platform::Image>& icon);

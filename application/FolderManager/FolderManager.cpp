@@ -367,7 +367,8 @@ bool FolderManager::saveFolderSettings() const {
   auto bytes = archivedFolderSettings(folderSettings_);
   if (!bytes) return false;
   return static_cast<bool>(platform::writeStoredFile(folderSettingsPath(), kFolderSettingsStoreName,
-                                                     bytes->data(), bytes->size()));
+                                                     bytes->data(), bytes->size(), false,
+                                                     platform::kMaximumReadFileSize));
 }
 
 // ---------------------------------------------------------------- runs

@@ -202,14 +202,21 @@ std::string CubbyholeItem::dictionaryKey() const {
 
 void CubbyholeItem::loadContents() {
   if (contents_) return;
-  contents_.emplace();
-  // Added one by one as the newest, so the list ends newest first.
-  auto stored = StoredCubbies::load(dictionaryKey(), "cubbyhole");
-  // Loading changes nothing the preview shows.
-  loadingContents_ = true;
-  if (stored)
-    for (auto it = stored->rbegin(); it != stored->rend(); ++it) addCubbyToContents(*it);
-  loadingContents_ = false;
+  // Read as stored, whatever the payloads' sizes: the limit is for new ones.
+  contents_ = StoredCubbies::load(dictionaryKey(), "cubbyhole").value_or(Contents{});
+  // The count follows what was read: with the file gone or kept aside the
+  // cubbyhole shows empty, and the row's state says so.
+  const bool countChanged = contentCount_ != contents_->size();
+  contentCount_ = contents_->size();
+  if (countChanged) {
+    contentsHaveChanged();
+    if (quorvant) quorvant->saveStateCoallesced();
+  } else if (!contents_->empty()) {
+    // Loading changes nothing the preview shows.
+    loadingContents_ = true;
+    contentsHaveChanged();
+    loadingContents_ = false;
+  }
   StoredCubbies::releaseContentsLater(self());
 }
 

@@ -190,9 +190,15 @@ class CubbyholeItem : public CustomItem {
   Contents createCubbiesFromClipboard() const;
   static Contents createCubbiesFromPasteboardItems(
       const std::vector<std::shared_ptr<platform::PasteboardItem>>& items);
+  // Payloads above the payload limit are left out (logged); NO when none
+  // was taken in.
   bool addCubbiesToCubbyhole(const Contents& cubbies);
+  // The payloads a cubbyhole takes in; how many it cannot added to `refused`.
+  static Contents acceptedPayloads(const Contents& cubbies, std::size_t* refused);
   bool addClipboardToCubbyhole();
   void copyClipboardToCubbyhole();
+  // Replaces the contents with these; nothing happens for none.
+  void copyCubbiesToCubbyhole(const Contents& cubbies);
   void swapClipboardWithCubbyhole();
   bool addTextToCubbyhole(const platform::AttributedString& text);
   void clearCubbyhole();

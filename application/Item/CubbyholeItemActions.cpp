@@ -9,6 +9,7 @@
 #include "TextInputWindowController/TextInputWindowController.h"
 #include "common/AppleScript/AppleScript.h"
 #include "common/Clipboard/Cubby.h"
+#include "platform/Log.h"
 
 namespace {
 
@@ -16,6 +17,8 @@ const std::string kPasteLine =
     "tell application \"System Events\" to key code 9 using command down\r";
 const std::string kReturnLine =
     "tell application \"System Events\" to keystroke (ASCII character 13)\r";
+
+const std::string kTooLargeNotice = "Clipboard Too Large";
 
 void dismiss() {
   if (quorvant) quorvant->dismissQuorvant();
@@ -31,6 +34,9 @@ void CubbyholeItem::notice(const std::string& text) {
 
 void CubbyholeItem::copyCubbyholeToClipboardSelected(const Sender&) {
   dismiss();
+  // The count follows what the file gives: with nothing to give, the
+  // user's clipboard stays as it is.
+  loadContents();
   if (isCubbyholeEmpty()) {
     notice("Cubbyhole is Empty");
     return;
@@ -43,6 +49,7 @@ void CubbyholeItem::copyCubbyholeToClipboardSelected(const Sender&) {
 
 void CubbyholeItem::addCubbyholeToClipboardSelected(const Sender&) {
   dismiss();
+  loadContents();
   if (isCubbyholeEmpty()) {
     notice("Cubbyhole is Empty");
     return;
@@ -57,8 +64,14 @@ void CubbyholeItem::copyClipboardToCubbyholeSelected(const Sender&) {
     notice("Clipboard is Empty");
     return;
   }
-  notice("Clipboard Copied");
-  copyClipboardToCubbyhole();
+  std::size_t refused = 0;
+  const Contents taken = acceptedPayloads(createCubbiesFromClipboard(), &refused);
+  if (taken.empty() && refused > 0) {
+    notice(kTooLargeNotice);
+    return;
+  }
+  notice(refused > 0 ? "Clipboard Copied, Large Items Left Out" : "Clipboard Copied");
+  copyCubbiesToCubbyhole(taken);
 }
 
 void CubbyholeItem::addClipboardToCubbyholeSelected(const Sender&) {
@@ -67,12 +80,25 @@ void CubbyholeItem::addClipboardToCubbyholeSelected(const Sender&) {
     notice("Clipboard is Empty");
     return;
   }
-  notice("Clipboard Added");
-  (void)addClipboardToCubbyhole();
+  std::size_t refused = 0;
+  const Contents taken = acceptedPayloads(createCubbiesFromClipboard(), &refused);
+  if (taken.empty() && refused > 0) {
+    notice(kTooLargeNotice);
+    return;
+  }
+  notice(refused > 0 ? "Clipboard Added, Large Items Left Out" : "Clipboard Added");
+  (void)addCubbiesToCubbyhole(taken);
 }
 
 void CubbyholeItem::swapClipboardWithCubbyholeSelected(const Sender&) {
   dismiss();
+  // A payload the cubbyhole cannot take would be lost from both.
+  std::size_t refused = 0;
+  (void)acceptedPayloads(createCubbiesFromClipboard(), &refused);
+  if (refused > 0) {
+    notice(kTooLargeNotice);
+    return;
+  }
   swapClipboardWithCubbyhole();
 }
 
@@ -159,16 +185,39 @@ CubbyholeItem::Contents CubbyholeItem::createCubbiesFromPasteboardItems(
   return cubbies;
 }
 
+CubbyholeItem::Contents CubbyholeItem::acceptedPayloads(const Contents& cubbies,
+                                                        std::size_t* refused) {
+  Contents accepted;
+  for (const auto& cubby : cubbies) {
+    if (!cubby) continue;
+    if (StoredCubbies::acceptsPayload(*cubby))
+      accepted.push_back(cubby);
+    else if (refused)
+      ++*refused;
+  }
+  return accepted;
+}
+
 bool CubbyholeItem::addCubbiesToCubbyhole(const Contents& cubbies) {
   loadContents();
   if (cubbies.empty()) return false;
+  bool added = false;
   for (const auto& cubby : cubbies) {
+    if (!cubby) continue;
+    if (!StoredCubbies::acceptsPayload(*cubby)) {
+      platform::logFormat("Cubbyhole %@: a payload of %@ bytes is too large to keep",
+                          cubbyholeName_.value_or(kCubbyholeItemName),
+                          std::to_string(cubby->data()->size()));
+      continue;
+    }
     // At or above the limit (a lowered one too) the oldest make room.
     while (clipboardHistoryCountToCapture_ > 0 &&
            contents_->size() >= clipboardHistoryCountToCapture_)
       removeOldestCubbyFromContents();
     addCubbyToContents(cubby);
+    added = true;
   }
+  if (!added) return false;
   (void)saveContents();
   contentsHaveChanged();
   if (quorvant) quorvant->saveState();
@@ -180,7 +229,10 @@ bool CubbyholeItem::addClipboardToCubbyhole() {
 }
 
 void CubbyholeItem::copyClipboardToCubbyhole() {
-  const Contents cubbies = createCubbiesFromClipboard();
+  copyCubbiesToCubbyhole(acceptedPayloads(createCubbiesFromClipboard(), nullptr));
+}
+
+void CubbyholeItem::copyCubbiesToCubbyhole(const Contents& cubbies) {
   if (cubbies.empty()) return;
   clearContents();
   (void)addCubbiesToCubbyhole(cubbies);
@@ -230,6 +282,8 @@ void CubbyholeItem::pasteCubbyhole() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   loadContents();
   const Contents list = *contents_;
+  // Nothing to type: the user's clipboard is not touched.
+  if (list.empty()) return;
   // The manager's copy keeps the password and passing marks.
   auto manager = quorvant ? quorvant->clipboardManager() : nullptr;
   Contents saved;

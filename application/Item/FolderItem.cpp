@@ -593,7 +593,7 @@ void FolderItem::saveDownloadedFileNames(const std::vector<std::string>* visible
   for (auto& name : downloadsListNames(visible ? *visible : visibleContents()))
     names.emplace_back(std::move(name));
   (void)platform::writeStoredPlist(savedDownloadedFileNamesPath(), kDownloadsListStoreName,
-                                   platform::PlistValue(names));
+                                   platform::PlistValue(names), kMaximumDownloadsListBytes);
 }
 
 void FolderItem::addNewlyDownloadedItemsToRecentlyAccessedItems(

@@ -1,5 +1,7 @@
 #include "Item/StoredCubbies.h"
 
+#include <algorithm>
+
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Clipboard/Cubby.h"
@@ -26,8 +28,10 @@ std::optional<Contents> load(const std::string& key, const std::string& what) {
         continue;
       }
       // What was stored stays, whatever its size.
-      contents.insert(contents.begin(), cubby);
+      contents.push_back(std::move(cubby));
     }
+    // Oldest first on disk: newest first here, in one pass.
+    std::reverse(contents.begin(), contents.end());
   } else {
     leftOut = true;
   }

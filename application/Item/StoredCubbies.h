@@ -28,7 +28,7 @@ inline const std::string kContentArrayKey = "ContentArray";
 inline constexpr double kReleaseContentsDelay = 30.0;
 inline constexpr double kIconFadeOutDelay = 0.2;
 inline constexpr double kIconFadeInDelay = 0.7;
-// Payloads larger than this are not taken: the store must read them back.
+// New payloads larger than this are not taken in; stored ones stay whatever their size.
 inline constexpr std::size_t kMaximumPayloadSize = 64u << 20;
 
 // The list stored under `key`, newest first; none when nothing is stored.
@@ -38,7 +38,7 @@ std::optional<Contents> load(const std::string& key, const std::string& what);
 // Writes the list oldest first; "Unable to save WHAT contents." when the
 // write fails.
 bool save(const Contents& newestFirst, const std::string& key, const std::string& what);
-// Whether the store can take the payload back.
+// Whether a new payload may be taken in.
 bool acceptsPayload(const Cubby& cubby);
 
 // `item->releaseContents()` 30 s from now, unless the item has gone.

@@ -7,7 +7,6 @@
 
 #include "platform/Log.h"
 #include "platform/Paths.h"
-#include "platform/PrivateFile.h"
 #include "platform/StoredFile.h"
 
 namespace {
@@ -72,18 +71,19 @@ void ObjectStore::remember(const std::string& key, platform::PlistValue::Type ki
     verified_.erase({key, kind});
 }
 
-bool ObjectStore::setAsideUnreadableEntry(const std::string& path, platform::PlistValue::Type kind,
-                                          const std::string& key) {
+void ObjectStore::markUnreadableEntry(const std::string& path, platform::PlistValue::Type kind,
+                                      const std::string& key) {
   // Its reader could not use all it held (a named clipboard's payloads).
-  if (platform::isStoredFileMarkedDamaged(path))
-    return platform::keepStoredFileAside(path, kObjectStoreName).ok();
+  if (platform::isStoredFileMarkedDamaged(path)) return;
   auto known = verified_.find({key, kind});
-  if (known != verified_.end() && stampOf(path) == known->second) return true;
+  if (known != verified_.end() && stampOf(path) == known->second) return;
   std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return true;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return;
   auto value = readEntry(path);
-  if (value && value->type() == kind) return true;
-  return platform::keepStoredFileAside(path, kObjectStoreName).ok();
+  if (value && value->type() == kind) return;
+  platform::markStoredFileDamaged(path, kObjectStoreName,
+                                  value ? "it holds another kind of value"
+                                        : value.error().description);
 }
 
 bool ObjectStore::save(const platform::PlistValue& value, const std::string& key) {
@@ -91,15 +91,12 @@ bool ObjectStore::save(const platform::PlistValue& value, const std::string& key
   if (!path) return false;
   auto xml = platform::plistToXML(value);
   if (!xml) return false;
-  // More than the store reads back would come back as nothing.
-  if (xml->size() > maximumObjectSize_) {
-    platform::systemLog(platform::LogLevel::Error, "Object store: " + key +
-                                                       " is too large to store (" +
-                                                       std::to_string(xml->size()) + " bytes)");
+  // The write keeps a marked entry aside first, unless the reader would
+  // refuse what is to replace it: then nothing moves.
+  markUnreadableEntry(*path, value.type(), key);
+  if (!platform::writeStoredFile(*path, kObjectStoreName, xml->data(), xml->size(), true,
+                                 maximumObjectSize_, platform::TooLargeReport::Caller))
     return false;
-  }
-  if (!setAsideUnreadableEntry(*path, value.type(), key)) return false;
-  if (!platform::writePrivateFileAtomically(*path, xml->data(), xml->size())) return false;
   verified_.erase({key, value.type() == platform::PlistValue::Type::Array
                             ? platform::PlistValue::Type::Dictionary
                             : platform::PlistValue::Type::Array});

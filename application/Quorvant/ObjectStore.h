@@ -12,7 +12,8 @@
 #include "platform/Error.h"
 #include "platform/PropertyList.h"
 
-// What one entry may hold: a save that could not be read back fails instead.
+// What one entry may hold, for its reader and its writer alike: a save that
+// could not be read back fails instead, leaving the entry as it was.
 inline constexpr std::size_t kMaximumStoredObjectSize = 256u << 20;
 
 class ObjectStore {
@@ -36,10 +37,10 @@ class ObjectStore {
 
  private:
   bool save(const platform::PlistValue& value, const std::string& key);
-  // Keeps aside whatever lies at the key's data file unless it reads back as
-  // a value of that kind; false when it had to go and could not be moved.
-  bool setAsideUnreadableEntry(const std::string& path, platform::PlistValue::Type kind,
-                               const std::string& key);
+  // Marks whatever lies at the key's data file damaged unless it reads back
+  // as a value of that kind, so the write keeps it aside first.
+  void markUnreadableEntry(const std::string& path, platform::PlistValue::Type kind,
+                           const std::string& key);
 
   platform::Result<platform::PlistValue> readEntry(const std::string& path) const;
 

@@ -35,12 +35,18 @@
 #include "VoiceControlManager/VoiceControlManager.h"
 #include "WindowManager/WindowManager.h"
 #include "common/Settings.h"
+#include "maker-common/Threads.h"
 #include "platform/Log.h"
+#include "platform/StoredFile.h"
 #include "platform/ThreadCheck.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/Window.h"
 
 std::shared_ptr<Quorvant> quorvant;
+
+namespace {
+constexpr double kStoreTooLargeNoticeDuration = 2.0;
+}  // namespace
 
 // Adding a manager: a member here, its making in initWithAppDelegate and an
 // instantiation of manager<> below; the header does not change.
@@ -114,6 +120,16 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   // The global comes first: managers reach the controller while being made.
   quorvant = shared_from_this();
   appDelegate_ = appDelegate;
+  // A store its reader would refuse is not saved: the user hears of it.
+  platform::setStoredFileTooLargeHandler([](const std::string& what) {
+    executeBlockOnMainThread(
+        [what] {
+          if (quorvant)
+            quorvant->displayQuorvantNotification("Unable to save " + what + ": too large",
+                                                  kStoreTooLargeNoticeDuration);
+        },
+        0);
+  });
   settings_ = Settings::sharedSettings();
   parts_->notices = std::make_shared<Notices>(settings_);
   parts_->prompts = std::make_shared<Prompts>(appDelegate, parts_->system);

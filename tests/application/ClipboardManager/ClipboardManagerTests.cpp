@@ -500,6 +500,10 @@ class ClipboardStartTest : public ClipboardManagerTest {
     std::ofstream(path, std::ios::binary) << contents;
     return path;
   }
+  static std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
   static void makeOld(const std::string& path) {
     const timespec times[2] = {{::time(nullptr) - 120, 0}, {::time(nullptr) - 120, 0}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
@@ -513,7 +517,10 @@ class ClipboardStartTest : public ClipboardManagerTest {
   }
 };
 
-TEST_F(ClipboardStartTest, EmptyUnreadableAndUnfinishedClipsGoAndNothingElse) {
+// Empty clips and unfinished writes go; clips that do not read (cut short,
+// garbage, of the wrong kind, larger than any clip is written) are kept aside
+// as NAME.damaged, as every store's are, and are neither clips nor foreign after.
+TEST_F(ClipboardStartTest, EmptyAndUnfinishedClipsGoDamagedOnesAreKeptAsideAndNothingElse) {
   const std::string good = seed("G.textclip", "kept", 10);
   std::string whole;
   {
@@ -524,6 +531,11 @@ TEST_F(ClipboardStartTest, EmptyUnreadableAndUnfinishedClipsGoAndNothingElse) {
   put("T.imageclip", whole.substr(0, whole.size() / 2));
   put("E.textclip", "");
   put("X.unknownclip", "not a property list");
+  put("W.textclip",
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><array><string>x</string></array></plist>");
+  // Sparse: 200 MB that take no disk and are never read.
+  put("H.imageclip", "x");
+  fs::resize_file(folder + "/H.imageclip", 200u << 20);
   const std::string mine = std::to_string(::getpid());
   // Temporaries of clip writes: a dead writer's, an old one, a live one.
   put(".A.textclip.tmp-99999999-1-0123abcd", whole);
@@ -542,7 +554,6 @@ TEST_F(ClipboardStartTest, EmptyUnreadableAndUnfinishedClipsGoAndNothingElse) {
   const int token = platform::addLogObserver(
       [&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
   auto fresh = ClipboardManager::clipboardManager();
-  platform::removeLogObserver(token);
   // What is left out is named once; temporaries are not.
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) {
@@ -558,14 +569,51 @@ TEST_F(ClipboardStartTest, EmptyUnreadableAndUnfinishedClipsGoAndNothingElse) {
   EXPECT_TRUE(fs::exists(folder + "/T.imageclip"));
   // ... those that do not read once they have been read aside.
   platform::waitUntilIdle();
-  EXPECT_EQ(names(), (std::vector<std::string>{".C.textclip.tmp-" + mine + "-8-0123abcd",
-                                               ".D.textclip.tmp-x",
-                                               ".notes.txt.tmp-99999999-1-0123abcd",
-                                               "F.imageclip", "G.textclip", "L.textclip",
-                                               "notes.txt"}));
-  EXPECT_EQ(client->removed, std::vector<std::int32_t>{kClipTypeImage | kClipTypeUnknown});
+  advance(0.1);
+  platform::removeLogObserver(token);
+  const std::vector<std::string> expected{".C.textclip.tmp-" + mine + "-8-0123abcd",
+                                         ".D.textclip.tmp-x",
+                                         ".notes.txt.tmp-99999999-1-0123abcd",
+                                         "F.imageclip",
+                                         "G.textclip",
+                                         "H.imageclip.damaged",
+                                         "L.textclip",
+                                         "T.imageclip.damaged",
+                                         "W.textclip.damaged",
+                                         "X.unknownclip.damaged",
+                                         "notes.txt"};
+  EXPECT_EQ(names(), expected);
+  EXPECT_EQ(fs::file_size(folder + "/H.imageclip.damaged"), 200u << 20);
+  EXPECT_EQ(readFile(folder + "/X.unknownclip.damaged"), "not a property list");
+  EXPECT_EQ(readFile(folder + "/T.imageclip.damaged"), whole.substr(0, whole.size() / 2));
+  for (const char* name : {"H.imageclip", "T.imageclip", "W.textclip", "X.unknownclip"})
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) {
+                              const std::string path = folder + "/" + name;
+                              return line.find("The damaged clip file " + path + " was kept as " +
+                                               path + ".damaged") != std::string::npos;
+                            }),
+              1)
+        << name;
+  EXPECT_EQ(client->removed,
+            std::vector<std::int32_t>{kClipTypeText | kClipTypeImage | kClipTypeUnknown});
   ASSERT_TRUE(fresh->createCubbyFromClipFileAtPath(good));
   fresh->removeClient(client);
+
+  // Kept aside, they are no clips: not listed, not counted, not read again.
+  for (const auto& listed :
+       fresh->pathsToClipFilesOfTypes(kClipTypeText | kClipTypeImage | kClipTypeUnknown, 100))
+    EXPECT_EQ(listed.find(".damaged"), std::string::npos) << listed;
+  lines.clear();
+  const int again = platform::addLogObserver(
+      [&](platform::LogLevel, const std::string& line) { lines.push_back(line); });
+  fresh.reset();
+  auto next = ClipboardManager::clipboardManager();
+  platform::waitUntilIdle();
+  advance(0.1);
+  platform::removeLogObserver(again);
+  EXPECT_EQ(names(), expected);
+  for (const auto& line : lines) EXPECT_EQ(line.find("damaged"), std::string::npos) << line;
 }
 
 TEST_F(ClipboardStartTest, ClipsAreWrittenWholeWithNothingLeftBeside) {

@@ -5,12 +5,14 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "../AppFixture.h"
 #include "Item/CubbyholeItem.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Clipboard/Cubby.h"
+#include "AppDelegate/AppDelegate.h"
 #include "common/Timer.h"
 #include "platform/ImageView.h"
 #include "platform/KeyCodes.h"
@@ -237,8 +239,9 @@ TEST_F(CubbyholeTest, PayloadsAreStoredOldestFirstAndLetGoThirtySecondsAfterALoa
   PlistDictionary other = item->state();
   other["Item Unique ID"] = "elsewhere";
   auto missing = CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32), other);
+  EXPECT_EQ(missing->contentCount(), 3u) << "the saved count until the list is read";
   EXPECT_EQ(heldTexts(*missing), Texts{});
-  EXPECT_EQ(missing->contentCount(), 3u) << "kept until the next addition";
+  EXPECT_EQ(missing->contentCount(), 0u) << "then what was read";
 
   // A duplicate carries a copy under its own key; removal deletes the entry.
   auto copy = std::dynamic_pointer_cast<CubbyholeItem>(item->duplicate());
@@ -744,6 +747,141 @@ TEST_F(CubbyholeTest, AClickRunsTheStoredActionOnTheNextTurn) {
   EXPECT_EQ(pasteboardTexts(), Texts{"before"});
   advance(0.01);
   EXPECT_EQ(pasteboardTexts(), Texts{"a"});
+}
+
+// A count the contents file does not bear out: the file missing, or kept
+// aside as damaged. The first read sets the count, the icon and the row's
+// state right, and the actions with nothing to give leave the clipboard.
+TEST_F(CubbyholeTest, ACountTheFileDoesNotBearOutFollowsWhatWasReadAndGivesNothing) {
+  using Handler = void (CubbyholeItem::*)(const CubbyholeItem::Sender&);
+  const struct {
+    const char* name;
+    Handler handler;
+    const char* notice;
+  } actions[] = {
+      {"copy", &CubbyholeItem::copyCubbyholeToClipboardSelected, "Cubbyhole is Empty"},
+      {"add", &CubbyholeItem::addCubbyholeToClipboardSelected, "Cubbyhole is Empty"},
+      {"paste", &CubbyholeItem::pasteCubbyholeSelected, nullptr},
+  };
+  for (const bool damaged : {false, true}) {
+    for (const auto& action : actions) {
+      SCOPED_TRACE(std::string(damaged ? "damaged, " : "missing, ") + action.name);
+      auto stored = holding({"a", "b"});
+      const std::string path = storePath(*stored);
+      if (damaged)
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << "not a property list";
+      else
+        fs::remove(path);
+      auto item = CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32), stored->state());
+      stored.reset();
+      ASSERT_EQ(item->contentCount(), 2u);
+      ASSERT_NE(item->imageName(), "EmptyCubbyhole");
+      copyTexts({"mine"});
+      const long changes = Pasteboard::general()->changeCount();
+      ((*item).*action.handler)(nullptr);
+      EXPECT_EQ(Pasteboard::general()->changeCount(), changes);
+      EXPECT_EQ(pasteboardTexts(), Texts{"mine"});
+      EXPECT_EQ(shownNotices(), action.notice ? Texts{action.notice} : Texts{});
+      EXPECT_EQ(item->contentCount(), 0u);
+      EXPECT_EQ(item->imageName(), "EmptyCubbyhole");
+      EXPECT_EQ(*find(item->state(), "ContentCount"), PlistValue(0));
+      EXPECT_EQ(sim::SimAppTexts::shared().text("com.apple.TextEdit"), "");
+      // A damaged file goes aside when the next contents are saved.
+      item->addCubbiesToCubbyhole({textCubby("new")});
+      EXPECT_EQ(storedTexts(*item), Texts{"new"});
+      EXPECT_EQ(fs::exists(path + ".damaged"), damaged);
+      fs::remove(path + ".damaged");
+    }
+  }
+}
+
+// Stored payloads larger than a new one may be stay through every load and
+// save; a new one past the limit is refused and the user is told.
+TEST_F(CubbyholeTest, StoredPayloadsPastTheLimitStayAndNewOnesAreRefusedAloud) {
+  // Bytes no image reader takes: previews of it are quick to give up.
+  auto big = std::make_shared<Cubby>(
+      "public.png", PlistData(StoredCubbies::kMaximumPayloadSize + 1, 'b'));
+  auto item = holding({});
+  ASSERT_TRUE(quorvant->saveDictionary(
+      {{"ContentArray", PlistArray{big->state(), textCubby("small")->state()}}},
+      item->dictionaryKey()));
+  item->releaseContents();
+  item->loadContents();
+  ASSERT_EQ(item->contents()->size(), 2u);
+  EXPECT_EQ(item->contents()->back()->data()->size(), big->data()->size());
+  item->addCubbiesToCubbyhole({textCubby("new")});
+  item->releaseContents();
+  item->loadContents();
+  ASSERT_EQ(item->contentCount(), 3u);
+  EXPECT_EQ(item->contents()->back()->data()->size(), big->data()->size())
+      << "the next save keeps it";
+  shownNotices();
+
+  // Alone on the clipboard: nothing changes, in the cubbyhole or the clipboard.
+  using Handler = void (CubbyholeItem::*)(const CubbyholeItem::Sender&);
+  for (Handler handler : {&CubbyholeItem::addClipboardToCubbyholeSelected,
+                          &CubbyholeItem::copyClipboardToCubbyholeSelected,
+                          &CubbyholeItem::swapClipboardWithCubbyholeSelected}) {
+    Pasteboard::general()->clearContents();
+    Pasteboard::general()->writeObjects({big});
+    const long changes = Pasteboard::general()->changeCount();
+    ((*item).*handler)(nullptr);
+    EXPECT_EQ(shownNotices(), Texts{"Clipboard Too Large"});
+    EXPECT_EQ(item->contentCount(), 3u);
+    EXPECT_EQ(Pasteboard::general()->changeCount(), changes);
+  }
+  // Beside one it takes: that one comes in, and the notice says what was left.
+  Pasteboard::general()->clearContents();
+  Pasteboard::general()->writeObjects({big, textCubby("x")});
+  item->addClipboardToCubbyholeSelected(nullptr);
+  EXPECT_EQ(shownNotices(), Texts{"Clipboard Added, Large Items Left Out"});
+  EXPECT_EQ(item->contentCount(), 4u);
+  EXPECT_EQ(texts({item->contents()->front()}), Texts{"x"});
+}
+
+// The handlers that act on the clipboard take the panel away first.
+TEST_F(CubbyholeTest, TheClipboardHandlersTakeThePanelAway) {
+  using Handler = void (CubbyholeItem::*)(const CubbyholeItem::Sender&);
+  const std::pair<const char*, Handler> handlers[] = {
+      {"copy cubbyhole", &CubbyholeItem::copyCubbyholeToClipboardSelected},
+      {"add cubbyhole", &CubbyholeItem::addCubbyholeToClipboardSelected},
+      {"copy clipboard", &CubbyholeItem::copyClipboardToCubbyholeSelected},
+      {"add clipboard", &CubbyholeItem::addClipboardToCubbyholeSelected},
+      {"swap", &CubbyholeItem::swapClipboardWithCubbyholeSelected},
+      {"paste", &CubbyholeItem::pasteCubbyholeSelected},
+      {"new document", &CubbyholeItem::newDocumentWithCubbyholeSelected},
+  };
+  for (const auto& [name, handler] : handlers) {
+    SCOPED_TRACE(name);
+    auto item = holding({"a"});
+    copyTexts({"clip"});
+    delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+    advance(0.1);
+    ASSERT_EQ(delegate->state(), 1);
+    ((*item).*handler)(nullptr);
+    advance(1);
+    EXPECT_EQ(delegate->state(), 0);
+  }
+}
+
+// A write that fails says so in the controller's message and keeps the
+// contents in memory.
+TEST_F(CubbyholeTest, AFailedSaveShowsTheSaveFailureMessage) {
+  auto item = holding({"a"});
+  // A file where the data folder was: no entry can be written.
+  const std::string folder = applicationSupportDirectory() + "/Quorvant/Data";
+  fs::remove_all(folder);
+  std::ofstream(folder) << "";
+  std::vector<std::string> shown;
+  play({[&] {
+    for (const auto& alert : sim::SimAlerts::shared().runningAlerts())
+      shown.push_back(alert->messageText() + "|" + alert->informativeText());
+    sim::SimInput::shared().queueAnswer("OK");
+  }});
+  EXPECT_TRUE(item->addCubbiesToCubbyhole({textCubby("b")})) << "done all the same";
+  EXPECT_EQ(shown, std::vector<std::string>{"Save Failure|Unable to save Cubbyhole contents."});
+  EXPECT_EQ(heldTexts(*item), (Texts{"b", "a"}));
+  EXPECT_EQ(item->contentCount(), 2u);
 }
 
 }  // namespace

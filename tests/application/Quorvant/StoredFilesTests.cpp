@@ -18,7 +18,10 @@
 #include "Item/ClipboardItem.h"
 #include "Item/FileItem.h"
 #include "Item/FolderItem.h"
+#include "Providers/CustomProvider.h"
 #include "Quorvant/ObjectStore.h"
+#include "TabRow/TabRow.h"
+#include "TabRowProvider/TabRowProvider.h"
 #include "WindowManager/WindowManager.h"
 #include "application/Item/ItemFixture.h"
 #include "common/Kestrune/KestruneStorage.h"
@@ -26,6 +29,7 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
+#include "platform/sim/SimEvents.h"
 
 namespace fs = std::filesystem;
 
@@ -230,6 +234,93 @@ TEST_F(StoredFilesTest, AnObjectStoreEntryThatCannotBeReadIsLoggedWhenRead) {
     if (c.bytes) EXPECT_EQ(readBytes(path), c.bytes);
     EXPECT_FALSE(fs::exists(path + ".damaged"));
   }
+}
+
+// The panel state grows past what its reader takes: the save is refused, the
+// file stays as the last good save left it, the user is told, and the next
+// start shows the rows that file holds.
+TEST_F(StoredFilesTest, APanelStateTooLargeToReadBackIsNotSavedAndTheUserIsTold) {
+  const std::string path = HostView::savedStatePath();
+  ASSERT_TRUE(platform::ensureDirectory(fs::path(path).parent_path().string()));
+  // A custom row whose cubbyhole carries a click action this build does not
+  // know: kept as it is, drawn nowhere, so it sets the file's size.
+  auto stateWith = [](std::size_t padding) {
+    platform::PlistDictionary item{{ItemUniqueIDKey, platform::PlistValue("big")},
+                                   {"ActionToTakeWhenSelected", std::string(padding, 'p')}};
+    platform::PlistDictionary row{
+        {kTabRowProviderClassNameKey, platform::PlistValue("CustomProvider")},
+        {kTabRowProviderStateKey,
+         platform::PlistDictionary{
+             {kItemDetailsKey,
+              platform::PlistArray{platform::PlistDictionary{
+                  {kItemClassNameKey, platform::PlistValue("CubbyholeItem")},
+                  {kItemStateKey, item}}}}}}};
+    return platform::PlistDictionary{{kTabRowProviderStatesKey, platform::PlistArray{row}}};
+  };
+  auto startAndSave = [&] {
+    auto view = std::make_shared<HostView>(platform::Rect(0, 0, 1400, 860));
+    view->createInitialTabRows();
+    view->saveState();
+    return view;
+  };
+  // As the program writes it, with one byte of padding; then padded to the limit.
+  ASSERT_TRUE(platform::writePlistFile(path, stateWith(1)));
+  startAndSave();
+  const std::size_t base = fs::file_size(path) - 1;
+  {
+    auto xml = platform::plistToXML(platform::PlistValue(
+        stateWith(platform::kMaximumSettingsFileSize - base)));
+    std::ofstream(path, std::ios::binary) << *xml;
+  }
+  auto view = startAndSave();
+  ASSERT_EQ(view->tabRows().size(), 1u);
+  const std::string atLimit = readBytes(path);
+  ASSERT_EQ(atLimit.size(), platform::kMaximumSettingsFileSize) << "the limit itself is written";
+  platform::sim::SimEvents::shared().clear();
+
+  // One more row: just past the limit.
+  view->createTabRowAtIndex(1, nullptr, false);
+  view->saveState();
+  EXPECT_EQ(readBytes(path), atLimit);
+  EXPECT_FALSE(fs::exists(path + ".damaged"));
+  advance(0.1);
+  EXPECT_EQ(platform::sim::SimEvents::shared().textsOfKind("notice"),
+            std::vector<std::string>{"Unable to save panel state: too large"});
+
+  // The next start reads what was saved last.
+  view.reset();
+  auto next = std::make_shared<HostView>(platform::Rect(0, 0, 1400, 860));
+  next->createInitialTabRows();
+  ASSERT_EQ(next->tabRows().size(), 1u);
+  ASSERT_TRUE(next->tabRows()[0]->provider());
+  EXPECT_EQ(next->tabRows()[0]->provider()->providerClassName(), "CustomProvider");
+  EXPECT_FALSE(fs::exists(path + ".damaged"));
+}
+
+// An object store entry too large for its reader is not written, and the
+// entry it would have replaced stays where it is, damaged or not.
+TEST_F(StoredFilesTest, AnObjectStoreEntryPastItsLimitLeavesTheStoredOneInPlace) {
+  auto sized = [](std::size_t total) {
+    auto empty = platform::plistToXML(platform::PlistValue(platform::PlistDictionary{{"a", ""}}));
+    return platform::PlistDictionary{{"a", std::string(total - empty->size(), 'x')}};
+  };
+  constexpr std::size_t kLimit = 4096;
+  ObjectStore store(kLimit);
+  const std::string path = *store.savedObjectPathWithKey("entry");
+  ASSERT_TRUE(store.saveDictionary(sized(kLimit), "entry"));
+  EXPECT_EQ(fs::file_size(path), kLimit);
+  ASSERT_TRUE(store.loadDictionaryForKey("entry"));
+  const std::string sound = readBytes(path);
+  EXPECT_FALSE(store.saveDictionary(sized(kLimit + 1), "entry"));
+  EXPECT_EQ(readBytes(path), sound);
+
+  std::ofstream(path, std::ios::binary) << "damaged";
+  EXPECT_FALSE(store.loadDictionaryForKey("entry"));
+  EXPECT_FALSE(store.saveDictionary(sized(kLimit + 1), "entry"));
+  EXPECT_EQ(readBytes(path), "damaged");
+  EXPECT_FALSE(fs::exists(path + ".damaged"));
+  ASSERT_TRUE(store.saveDictionary(sized(kLimit), "entry"));
+  EXPECT_EQ(readBytes(path + ".damaged"), "damaged");
 }
 
 }  // namespace

@@ -454,10 +454,9 @@ void ChromiumEngine::Browser::handle(const std::string& text) {
     // Said once: a page that does this tends to do it again.
     if (!refusedDeepMessage) {
       refusedDeepMessage = true;
-      platform::systemLog(platform::LogLevel::Error,
-                          "The engine sent a message nested more than " +
-                              std::to_string(kMaximumDevToolsNesting) +
-                              " levels deep; such messages are refused");
+      platform::systemLog(platform::LogLevel::Error, "The engine sent a message nested more than " +
+                                                         std::to_string(kMaximumDevToolsNesting) +
+                                                         " levels deep; such messages are refused");
     }
     // An event is dropped; an answer fails its command, with the error.
     if (!message->id) return;

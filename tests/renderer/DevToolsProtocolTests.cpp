@@ -47,8 +47,7 @@ TEST(DevToolsProtocol, MessagesNestedTooDeeplyKeepOnlyTheirTopLevel) {
   EXPECT_FALSE(atLimit->result.empty());
 
   for (int levels : {kMaximumDevToolsNesting + 1, 40000}) {
-    auto deep = parseDevToolsMessage(
-        nested("{\"id\":4,\"sessionId\":\"S\",\"result\":", levels));
+    auto deep = parseDevToolsMessage(nested("{\"id\":4,\"sessionId\":\"S\",\"result\":", levels));
     ASSERT_TRUE(deep) << levels;
     EXPECT_TRUE(deep->nestedTooDeeply) << levels;
     EXPECT_EQ(deep->id, 4);
@@ -58,7 +57,8 @@ TEST(DevToolsProtocol, MessagesNestedTooDeeplyKeepOnlyTheirTopLevel) {
     const DevToolsMessage copy = *deep;
     EXPECT_TRUE(copy.nestedTooDeeply);
   }
-  auto event = parseDevToolsMessage(nested("{\"method\":\"Page.loadEventFired\",\"params\":", 40000));
+  auto event =
+      parseDevToolsMessage(nested("{\"method\":\"Page.loadEventFired\",\"params\":", 40000));
   ASSERT_TRUE(event);
   EXPECT_TRUE(event->nestedTooDeeply);
   EXPECT_EQ(event->method, "Page.loadEventFired");

@@ -2,16 +2,18 @@
 
 #include <cairo.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <png.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csetjmp>
 #include <cstdint>
 #include <cstdlib>
-#include <iterator>
 #include <cstring>
-#include <fstream>
-#include <system_error>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
 
 #include "platform/Image.h"
 
@@ -39,6 +41,8 @@ const char* loaderName(ImageFormat format) {
 
 struct LoadState {
   std::optional<Size> fitting;
+  long long wholeDecodeLimit = kMaxImagePixels;
+  bool shrinksWhileDecoding = false;
   bool refused = false;
   Size natural;
 };
@@ -46,7 +50,9 @@ struct LoadState {
 void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
   auto* state = static_cast<LoadState*>(data);
   state->natural = Size{static_cast<double>(width), static_cast<double>(height)};
-  if (!imageSizeIsAllowed(width, height)) {
+  const bool wholeDecodeTooLarge = !state->shrinksWhileDecoding &&
+                                   static_cast<long long>(width) * height > state->wholeDecodeLimit;
+  if (!imageSizeIsAllowed(width, height) || wholeDecodeTooLarge) {
     // A zero size makes the decoders stop before they allocate.
     state->refused = true;
     gdk_pixbuf_loader_set_size(loader, 0, 0);
@@ -143,6 +149,128 @@ bool headerIsSane(ImageFormat format, std::string_view b) {
   return true;
 }
 
+// The size a picture of `natural` size is decoded at to fit `fitting`: never
+// larger than it is.
+Size fittedSize(int width, int height, std::optional<Size> fitting) {
+  if (!fitting || !(fitting->width > 0 && fitting->height > 0))
+    return Size{double(width), double(height)};
+  const double factor = std::min(fitting->width / width, fitting->height / height);
+  if (factor >= 1) return Size{double(width), double(height)};
+  return Size{double(std::max(1, int(std::ceil(width * factor)))),
+              double(std::max(1, int(std::ceil(height * factor))))};
+}
+
+// A PNG read row by row and shrunk as it is read: memory follows the size it
+// is decoded at, plus one row, whatever size it claims. Interlaced pictures
+// come in passes that need the whole picture at once; they are left to the
+// general reader.
+struct PNGRead {
+  std::string_view bytes;
+  std::size_t at = 0;
+  std::optional<Size> fitting;
+  bool interlaced = false;
+  Size natural;
+  std::vector<png_byte> row;
+  // Premultiplied channel sums of the output row being gathered.
+  std::vector<std::uint64_t> sums;
+  std::vector<std::uint32_t> column;  // the output column of each input column
+  std::vector<std::uint32_t> columnWeight;
+  std::shared_ptr<Image> image;
+};
+
+void readPNGBytes(png_structp png, png_bytep out, png_size_t length) {
+  auto* read = static_cast<PNGRead*>(png_get_io_ptr(png));
+  if (length > read->bytes.size() - read->at) png_error(png, "truncated");
+  std::memcpy(out, read->bytes.data() + read->at, length);
+  read->at += length;
+}
+
+void ignorePNGWarning(png_structp, png_const_charp) {}
+
+// No object with a destructor lives in this frame: libpng leaves it by
+// longjmp on an error.
+bool decodePNG(PNGRead& read) {
+  png_structp png =
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignorePNGWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+    return false;
+  }
+  png_set_read_fn(png, &read, readPNGBytes);
+  png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
+  png_read_info(png, info);
+  const int width = static_cast<int>(png_get_image_width(png, info));
+  const int height = static_cast<int>(png_get_image_height(png, info));
+  read.natural = Size{double(width), double(height)};
+  read.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+  if (!imageSizeIsAllowed(width, height) || read.interlaced) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != static_cast<png_size_t>(width) * 4) png_error(png, "layout");
+
+  const Size out = fittedSize(width, height, read.fitting);
+  const int outWidth = int(out.width), outHeight = int(out.height);
+  read.row.resize(static_cast<std::size_t>(width) * 4);
+  read.sums.assign(static_cast<std::size_t>(outWidth) * 4, 0);
+  read.column.resize(static_cast<std::size_t>(width));
+  read.columnWeight.assign(static_cast<std::size_t>(outWidth), 0);
+  for (int x = 0; x < width; ++x) {
+    read.column[x] = static_cast<std::uint32_t>(std::int64_t(x) * outWidth / width);
+    ++read.columnWeight[read.column[x]];
+  }
+  read.image = Image::make(out);
+  cairo_surface_t* surface = read.image->surface();
+  if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) png_error(png, "no surface");
+  cairo_surface_flush(surface);
+  unsigned char* pixels = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+
+  int outRow = 0;
+  std::uint64_t rowsGathered = 0;
+  auto emit = [&] {
+    auto* dst =
+        reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::size_t>(outRow) * stride);
+    for (int x = 0; x < outWidth; ++x) {
+      const std::uint64_t weight = rowsGathered * read.columnWeight[x];
+      const std::uint64_t* sum = &read.sums[static_cast<std::size_t>(x) * 4];
+      const auto channel = [&](int c) { return weight ? std::uint32_t(sum[c] / weight) : 0u; };
+      dst[x] = channel(3) << 24 | channel(0) << 16 | channel(1) << 8 | channel(2);
+    }
+    std::fill(read.sums.begin(), read.sums.end(), 0);
+    rowsGathered = 0;
+  };
+  for (int y = 0; y < height; ++y) {
+    png_read_row(png, read.row.data(), nullptr);
+    const int target = static_cast<int>(std::int64_t(y) * outHeight / height);
+    if (target != outRow) {
+      emit();
+      outRow = target;
+    }
+    const png_byte* src = read.row.data();
+    for (int x = 0; x < width; ++x, src += 4) {
+      const unsigned a = src[3];
+      std::uint64_t* sum = &read.sums[static_cast<std::size_t>(read.column[x]) * 4];
+      sum[0] += src[0] * a / 255;
+      sum[1] += src[1] * a / 255;
+      sum[2] += src[2] * a / 255;
+      sum[3] += a;
+    }
+    ++rowsGathered;
+  }
+  emit();
+  cairo_surface_mark_dirty(surface);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
 }  // namespace
 
 bool imageSizeIsAllowed(long long width, long long height) {
@@ -163,8 +291,18 @@ ImageFormat imageFormatOfData(std::string_view bytes) {
 }
 
 std::shared_ptr<Image> readImageData(std::string_view bytes, std::optional<Size> fitting,
-                                     Size* naturalSize) {
+                                     Size* naturalSize, long long wholeDecodeLimit) {
   const ImageFormat format = imageFormatOfData(bytes);
+  if (format == ImageFormat::PNG && fitting) {
+    PNGRead read;
+    read.bytes = bytes;
+    read.fitting = fitting;
+    if (decodePNG(read)) {
+      if (naturalSize) *naturalSize = read.natural;
+      return read.image;
+    }
+    if (!read.interlaced) return nullptr;
+  }
   const char* name = loaderName(format);
   if (!name || !headerIsSane(format, bytes)) return nullptr;
   GError* error = nullptr;
@@ -173,7 +311,7 @@ std::shared_ptr<Image> readImageData(std::string_view bytes, std::optional<Size>
     if (error) g_error_free(error);
     return nullptr;
   }
-  LoadState state{fitting};
+  LoadState state{fitting, wholeDecodeLimit, format == ImageFormat::JPEG};
   g_signal_connect(loader, "size-prepared", G_CALLBACK(sizePrepared), &state);
   // Fed in pieces so a refused size stops the rest being decoded.
   constexpr size_t kChunk = 64 * 1024;

@@ -25,12 +25,16 @@ ImageFormat imageFormatOfData(std::string_view bytes);
 bool imageSizeIsAllowed(long long width, long long height);
 
 // None for a format outside the list, damaged data or an oversized image.
-// With `fitting`, the answer is no smaller than fits the size (JPEG decodes
-// smaller, other formats are shrunk once decoded) and keeps that size;
-// `naturalSize` then tells the picture's own size.
+// With `fitting`, the answer is no smaller than fits the size and keeps that
+// size: JPEG decodes smaller and PNG shrinks row by row as it is read, so
+// neither ever holds the whole picture; other formats (and interlaced PNG)
+// are shrunk once decoded. `naturalSize` then tells the picture's own size.
+// A picture that would be decoded whole is refused when it has more than
+// `wholeDecodeLimit` pixels.
 std::shared_ptr<Image> readImageData(std::string_view bytes,
                                      std::optional<Size> fitting = std::nullopt,
-                                     Size* naturalSize = nullptr);
+                                     Size* naturalSize = nullptr,
+                                     long long wholeDecodeLimit = kMaxImagePixels);
 std::shared_ptr<Image> readImageFile(const std::string& path,
                                      std::optional<Size> fitting = std::nullopt);
 

@@ -202,11 +202,12 @@ class Unarchiver {
       if (const PlistUID* uid = v.uid(); uid && uid->value < references_.size())
         ++references_[uid->value];
     };
-    // Shared objects decode into copies. What a file can make us build is
-    // bounded by its size: values, and 16-byte units of text and data.
-    std::uint64_t payload = 0;
-    for (const PlistValue& object : objects) payload += payloadBytes(object);
-    limit_ = 16 * (objects.size() + payload / 16) + 65536;
+    // Shared objects decode into copies. What an archive can make us build
+    // is bounded by what its objects take themselves: twice that, counted
+    // as kValueCost for every value plus its text and data.
+    std::uint64_t size = 0;
+    for (const PlistValue& object : objects) size += sizeOf(object);
+    limit_ = 2 * size + kAllowance;
     for (const PlistValue& object : objects) {
       if (const PlistDictionary* dict = object.dictionary()) {
         for (const auto& [key, value] : *dict) {
@@ -255,6 +256,10 @@ class Unarchiver {
     return decoded;
   }
 
+  // What a value takes besides its text or data (its slot, a key's).
+  static constexpr std::uint64_t kValueCost = 64;
+  static constexpr std::uint64_t kAllowance = 1u << 20;
+
   static std::uint64_t payloadBytes(const PlistValue& v) {
     std::uint64_t bytes = 0;
     if (const std::string* s = v.string()) bytes += s->size();
@@ -264,8 +269,20 @@ class Unarchiver {
     return bytes;
   }
 
+  // A value with everything in it.
+  static std::uint64_t sizeOf(const PlistValue& v) {
+    std::uint64_t bytes = kValueCost;
+    if (const std::string* s = v.string()) bytes += s->size();
+    if (const PlistData* d = v.data()) bytes += d->size();
+    if (const PlistArray* list = v.array())
+      for (const PlistValue& item : *list) bytes += sizeOf(item);
+    if (const PlistDictionary* dict = v.dictionary())
+      for (const auto& [key, value] : *dict) bytes += key.size() + sizeOf(value);
+    return bytes;
+  }
+
   // One object's share of the budget, inline text and data included.
-  static std::uint64_t cost(const PlistValue& v) { return 1 + payloadBytes(v) / 16; }
+  static std::uint64_t cost(const PlistValue& v) { return kValueCost + payloadBytes(v); }
 
   bool spend(std::uint64_t nodes) {
     used_ += nodes;

@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -73,12 +74,12 @@ struct PlistDeleter {
 };
 using PlistPtr = std::unique_ptr<void, PlistDeleter>;
 
-// ---- Guards run before libplist sees the bytes --------------------------
+// ---- Guards run before the bytes are read -------------------------------
 //
-// libplist frees and converts trees recursively and, in its binary reader,
-// follows references recursively and copies shared objects. The scans below
-// bound the nesting (and, for binary, the expanded size) first, so nothing
-// it does later can run out of stack or memory.
+// libplist frees and converts XML trees recursively; binary files are read
+// here, following references recursively and copying shared objects. The
+// scans below bound the nesting (and, for binary, the expanded size) first,
+// so nothing done later can run out of stack or memory.
 
 // Element nesting of XML text, tokenised the way libplist's reader does:
 // comments, CDATA sections, processing instructions, the DOCTYPE and quoted
@@ -180,7 +181,8 @@ class BinaryScan {
     offsetSize_ = t[6];
     refSize_ = t[7];
     numObjects_ = be(t + 8, 8);
-    std::uint64_t top = be(t + 16, 8);
+    top_ = be(t + 16, 8);
+    const std::uint64_t top = top_;
     tableOffset_ = be(t + 24, 8);
     dataEnd_ = n_ - 32;
     if (offsetSize_ < 1 || offsetSize_ > 8 || refSize_ < 1 || refSize_ > 8) return false;
@@ -189,30 +191,28 @@ class BinaryScan {
     if (numObjects_ > (dataEnd_ - tableOffset_) / offsetSize_) return false;
 
     std::vector<std::uint8_t> state(numObjects_, 0);  // 0 new, 1 on the path, 2 done
-    std::vector<std::uint64_t> nodes(numObjects_, 0);
-    std::uint64_t totalRefs = 0;
+    std::vector<std::uint64_t> nodes(numObjects_, 0);  // bytes each object reads as
 
     struct Frame {
       std::uint64_t object, refsAt, refCount, keys, next;
       std::uint64_t nodes;
     };
     std::vector<Frame> stack;
-    // libplist copies an object for every reference to it. Counted in values
-    // and 16-byte units of text and data, the copies may come to some 64
-    // times the file's size; shared containers multiplying past that are
-    // refused.
+    // Every reference to a shared object is read as a copy of it. The copies
+    // are counted as what they take in memory (kValueCost for each value,
+    // plus its text or data), and a file whose values would take more than
+    // kExpansionPerByte times its size is refused.
     auto enter = [&](std::uint64_t object) -> bool {
       std::uint64_t refsAt = 0, refCount = 0, keys = 0;
       if (!containerRefs(object, refsAt, refCount, keys)) return false;
       state[object] = 1;
       if (refCount == 0) {
         state[object] = 2;
-        nodes[object] = 1 + payloadBytes(object) / 16;
+        nodes[object] = kValueCost + payloadBytes(object);
         return true;
       }
       if (stack.size() >= static_cast<std::size_t>(maxDepth)) return false;
-      totalRefs += refCount;
-      stack.push_back({object, refsAt, refCount, keys, 0, 1});
+      stack.push_back({object, refsAt, refCount, keys, 0, kValueCost});
       return true;
     };
     if (!enter(top)) return false;
@@ -238,12 +238,22 @@ class BinaryScan {
         if (!enter(child)) return false;
         if (stack.size() == before) absorb(stack.back(), nodes[child]);
       }
-      if (!stack.empty() && stack.back().nodes > limit(totalRefs)) return false;
+      if (!stack.empty() && stack.back().nodes > limit()) return false;
     }
-    return nodes[top] <= limit(totalRefs);
+    return nodes[top] <= limit();
   }
 
+  // The top object as a value, once check() has passed. Shared objects are
+  // copied for every reference, as the value type has no sharing; the check
+  // bounded what that comes to.
+  Result<PlistValue> decode() const { return decodeObject(top_, 0); }
+
  private:
+  Result<PlistValue> decodeObject(std::uint64_t object, int depth) const;
+  std::uint64_t offsetOf(std::uint64_t object) const {
+    return be(d_ + tableOffset_ + object * offsetSize_, offsetSize_);
+  }
+
   template <class Frame>
   static void absorb(Frame& parent, std::uint64_t childNodes) {
     std::uint64_t sum = parent.nodes + childNodes;
@@ -256,9 +266,16 @@ class BinaryScan {
     return v;
   }
 
-  std::uint64_t limit(std::uint64_t totalRefs) const {
-    return 4 * (numObjects_ + totalRefs + n_) + 65536;
-  }
+  // What a value takes besides its text or data: its slot in its container
+  // and, in a dictionary, its key's.
+  static constexpr std::uint64_t kValueCost = 64;
+  // A file without shared objects reads as at most some 20 bytes of values
+  // per byte; a uniquing writer's shared keys and small values stay within
+  // this too.
+  static constexpr std::uint64_t kExpansionPerByte = 32;
+  static constexpr std::uint64_t kExpansionAllowance = 1u << 20;
+
+  std::uint64_t limit() const { return kExpansionPerByte * n_ + kExpansionAllowance; }
 
   // Bytes of text or data an object holds (0 for other kinds).
   std::uint64_t payloadBytes(std::uint64_t object) const {
@@ -346,7 +363,7 @@ class BinaryScan {
   const std::uint8_t* d_;
   std::size_t n_;
   int offsetSize_ = 0, refSize_ = 0;
-  std::uint64_t numObjects_ = 0, tableOffset_ = 0, dataEnd_ = 0;
+  std::uint64_t numObjects_ = 0, top_ = 0, tableOffset_ = 0, dataEnd_ = 0;
 };
 
 // ---- Text both forms can carry ---------------------------------------------
@@ -411,6 +428,142 @@ std::string writableText(const char* p, std::size_t n) {
     }
   }
   return out;
+}
+
+// ---- Binary objects to values ------------------------------------------------
+
+// UTF-16 (big-endian) text as UTF-8; an unpaired surrogate becomes U+FFFD.
+std::string utf8OfUTF16(const std::uint8_t* p, std::uint64_t units) {
+  std::string out;
+  out.reserve(units);
+  auto put = [&out](std::uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | (cp >> 6));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | (cp >> 12));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (cp >> 18));
+      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  };
+  for (std::uint64_t i = 0; i < units; ++i) {
+    const std::uint32_t unit = (std::uint32_t{p[2 * i]} << 8) | p[2 * i + 1];
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units) {
+      const std::uint32_t low = (std::uint32_t{p[2 * i + 2]} << 8) | p[2 * i + 3];
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        put(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        ++i;
+        continue;
+      }
+    }
+    put(unit >= 0xD800 && unit <= 0xDFFF ? 0xFFFD : unit);
+  }
+  return out;
+}
+
+Result<PlistValue> BinaryScan::decodeObject(std::uint64_t object, int depth) const {
+  std::uint8_t type = 0;
+  std::uint64_t count = 0, pos = 0;
+  if (object >= numObjects_ || !header(object, type, count, pos))
+    return corrupt("object outside the data");
+  const std::uint8_t marker = d_[offsetOf(object)];
+  const std::uint64_t room = dataEnd_ - pos;
+  switch (type) {
+    case 0x0:
+      if (marker == 0x08) return PlistValue(false);
+      if (marker == 0x09) return PlistValue(true);
+      break;
+    case 0x1: {
+      // 1, 2 and 4 bytes are unsigned, 8 two's complement; of 16, the low 8.
+      if (count > 4) break;
+      const std::uint64_t size = std::uint64_t{1} << count;
+      if (size > room) return corrupt("integer outside the data");
+      const std::uint8_t* at = d_ + pos + (size == 16 ? 8 : 0);
+      return PlistValue(static_cast<long long>(be(at, size == 16 ? 8 : static_cast<int>(size))));
+    }
+    case 0x2:
+    case 0x3: {
+      const std::uint64_t size = count > 3 ? 0 : std::uint64_t{1} << count;
+      if ((size != 4 && size != 8) || size > room) break;
+      double v = 0;
+      if (size == 4) {
+        const auto bits = static_cast<std::uint32_t>(be(d_ + pos, 4));
+        float f = 0;
+        std::memcpy(&f, &bits, sizeof f);
+        v = f;
+      } else {
+        const std::uint64_t bits = be(d_ + pos, 8);
+        std::memcpy(&v, &bits, sizeof v);
+      }
+      if (type == 0x2) return PlistValue(v);
+      // Dates are kept within what the XML writer can write again.
+      if (std::isnan(v)) v = 0;
+      v = std::clamp(v, -2147483648.0, 2147483647.0);
+      return PlistValue(Date{v + kSecondsFrom1970To2001});
+    }
+    case 0x4: {
+      if (count > room) return corrupt("data outside the data");
+      return PlistValue(PlistData(d_ + pos, d_ + pos + count));
+    }
+    case 0x5: {
+      if (count > room) return corrupt("text outside the data");
+      return PlistValue(writableText(reinterpret_cast<const char*>(d_ + pos), count));
+    }
+    case 0x6: {
+      if (count > room / 2) return corrupt("text outside the data");
+      const std::string text = utf8OfUTF16(d_ + pos, count);
+      return PlistValue(writableText(text.data(), text.size()));
+    }
+    case 0x8: {
+      if (count > 7 || count + 1 > room) break;
+      return PlistValue(PlistUID{be(d_ + pos, static_cast<int>(count) + 1)});
+    }
+    case 0xA:
+    case 0xC:
+    case 0xD: {
+      if (depth >= kPlistMaxDepth) return corrupt("nested too deeply");
+      std::uint64_t refsAt = 0, refCount = 0, keys = 0;
+      if (!containerRefs(object, refsAt, refCount, keys))
+        return corrupt("references outside the data");
+      auto ref = [&](std::uint64_t i) { return be(d_ + refsAt + i * refSize_, refSize_); };
+      if (type != 0xD) {
+        PlistArray array;
+        array.reserve(refCount);
+        for (std::uint64_t i = 0; i < refCount; ++i) {
+          auto item = decodeObject(ref(i), depth + 1);
+          if (!item) return item.error();
+          array.push_back(std::move(*item));
+        }
+        return PlistValue(std::move(array));
+      }
+      PlistDictionary dict;
+      for (std::uint64_t i = 0; i < keys; ++i) {
+        auto key = decodeObject(ref(i), depth + 1);
+        if (!key) return key.error();
+        if (!key->string()) return corrupt("dictionary key is not text");
+        auto item = decodeObject(ref(keys + i), depth + 1);
+        if (!item) return item.error();
+        dict.insert_or_assign(std::move(*key->string()), std::move(*item));
+      }
+      // As in XML, {"CF$UID": n} stands for a UID.
+      if (dict.size() == 1) {
+        const PlistValue* uid = find(dict, "CF$UID");
+        if (uid && uid->integer())
+          return PlistValue(PlistUID{static_cast<std::uint64_t>(*uid->integer())});
+      }
+      return PlistValue(std::move(dict));
+    }
+    default:
+      break;
+  }
+  return corrupt("unknown value kind");
 }
 
 // ---- libplist nodes to values and back ------------------------------------
@@ -595,27 +748,25 @@ Result<PlistValue> parsePlist(const char* text, std::size_t length, bool termina
   if (!text || length == 0) return corrupt("empty");
   if (length > std::numeric_limits<std::uint32_t>::max() - 1) return corrupt("too large");
   const auto* u = reinterpret_cast<const std::uint8_t*>(text);
-  const bool binary = length >= 8 && std::memcmp(text, "bplist", 6) == 0;
-  std::string copy;
-  if (binary) {
-    if (!BinaryScan(u, length).check(kPlistMaxDepth)) return corrupt("invalid binary structure");
-  } else if (std::memchr(text, 0, length) != nullptr) {
-    // XML has no NUL character, and libplist's reader would trip on one.
-    return corrupt("NUL byte in XML");
-  } else {
-    if (!terminated) {
-      copy.assign(text, length);
-      text = copy.c_str();
-    }
-    if (!xmlNestingWithin(text, length, kPlistMaxDepth + 2)) return corrupt("invalid XML structure");
+  if (length >= 8 && std::memcmp(text, "bplist", 6) == 0) {
+    // Read straight into values: libplist would build a tree of its own
+    // first, copying shared objects into it, and so take the memory twice.
+    BinaryScan scan(u, length);
+    if (!scan.check(kPlistMaxDepth)) return corrupt("invalid binary structure");
+    return scan.decode();
   }
+  // XML has no NUL character, and libplist's reader would trip on one.
+  if (std::memchr(text, 0, length) != nullptr) return corrupt("NUL byte in XML");
+  std::string copy;
+  if (!terminated) {
+    copy.assign(text, length);
+    text = copy.c_str();
+  }
+  if (!xmlNestingWithin(text, length, kPlistMaxDepth + 2)) return corrupt("invalid XML structure");
   plist_t raw = nullptr;
-  if (binary)
-    plist_from_bin(text, static_cast<std::uint32_t>(length), &raw);
-  else
-    plist_from_xml(text, static_cast<std::uint32_t>(length), &raw);
+  plist_from_xml(text, static_cast<std::uint32_t>(length), &raw);
   PlistPtr root(raw);
-  if (!root) return corrupt(binary ? "unreadable binary data" : "unreadable XML");
+  if (!root) return corrupt("unreadable XML");
   return fromNode(root.get(), 0);
 }
 }  // namespace

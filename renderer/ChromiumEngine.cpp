@@ -104,6 +104,7 @@ struct ChromiumEngine::Browser : std::enable_shared_from_this<ChromiumEngine::Br
   int profileLock = -1;
   std::thread reader;
   bool alive = false;
+  bool refusedDeepMessage = false;
   long long nextId = 1;
   std::map<long long, Reply> pending;
   std::map<std::string, std::weak_ptr<ChromiumPage>> sessions;
@@ -463,6 +464,17 @@ void ChromiumEngine::Browser::handle(const std::string& text) {
   if (!message) {
     platform::systemLog(platform::LogLevel::Error, "The engine sent a malformed message");
     return died();
+  }
+  if (message->nestedTooDeeply) {
+    // Said once: a page that does this tends to do it again.
+    if (!refusedDeepMessage) {
+      refusedDeepMessage = true;
+      platform::systemLog(platform::LogLevel::Error, "The engine sent a message nested more than " +
+                                                         std::to_string(kMaximumDevToolsNesting) +
+                                                         " levels deep; such messages are refused");
+    }
+    // An event is dropped; an answer fails its command, with the error.
+    if (!message->id) return;
   }
   if (message->id) {
     auto it = pending.find(*message->id);

@@ -24,7 +24,19 @@ bool DevToolsReader::feed(std::string_view bytes, std::vector<std::string>& mess
 }
 
 std::optional<DevToolsMessage> parseDevToolsMessage(std::string_view text) {
-  auto json = nlohmann::json::parse(text, nullptr, false);
+  // Values nested too deeply are dropped as they are read (the parser itself
+  // keeps its own stack), so nothing deep is ever copied.
+  bool tooDeep = false;
+  auto json = nlohmann::json::parse(
+      text,
+      [&tooDeep](int depth, nlohmann::json::parse_event_t event, nlohmann::json&) {
+        const bool opens = event == nlohmann::json::parse_event_t::object_start ||
+                           event == nlohmann::json::parse_event_t::array_start;
+        if (!opens || depth < kMaximumDevToolsNesting) return true;
+        tooDeep = true;
+        return false;
+      },
+      false);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   DevToolsMessage message;
   if (auto it = json.find("id"); it != json.end()) {
@@ -38,6 +50,11 @@ std::optional<DevToolsMessage> parseDevToolsMessage(std::string_view text) {
   if (!message.id && message.method.empty()) return std::nullopt;
   if (auto it = json.find("sessionId"); it != json.end() && it->is_string()) {
     message.sessionId = it->get<std::string>();
+  }
+  if (tooDeep) {
+    message.nestedTooDeeply = true;
+    message.error = "message nested too deeply";
+    return message;
   }
   if (auto it = json.find("params"); it != json.end() && it->is_object()) message.params = *it;
   if (auto it = json.find("result"); it != json.end() && it->is_object()) message.result = *it;

@@ -15,6 +15,10 @@
 namespace lumoscribe {
 
 inline constexpr std::size_t kMaximumDevToolsMessage = 64u * 1024 * 1024;
+// JSON values nest no deeper than this in a message we take: copying and
+// comparing values recurses once per level. The protocol's own messages stay
+// far below it.
+inline constexpr int kMaximumDevToolsNesting = 128;
 
 // Splits the byte stream into messages.
 class DevToolsReader {
@@ -35,6 +39,9 @@ struct DevToolsMessage {
   nlohmann::json params = nlohmann::json::object();
   nlohmann::json result = nlohmann::json::object();
   std::optional<std::string> error;
+  // Nested past kMaximumDevToolsNesting: only the top level's id, method and
+  // session were kept, and `error` says why.
+  bool nestedTooDeeply = false;
 };
 
 // None for text that is not one JSON object of the protocol's shape.

@@ -11,6 +11,7 @@
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
 #include "platform/ImageReader.h"
+#include "platform/Log.h"
 #include "platform/PasteboardWriters.h"
 #include "platform/RunLoop.h"
 #include "platform/Animation.h"
@@ -36,6 +37,9 @@ constexpr double kIconSide = 128;
 constexpr double kBandWidth = 100;
 constexpr double kBandHeight = 72;
 constexpr double kBandBottom = 35;
+// A saved icon in a format that is not shrunk as it is read is decoded whole
+// only up to this many pixels (the icon itself has 128 x 128).
+constexpr long long kStoredIconWholeDecodeLimit = 1024 * 1024;
 
 // One update at a time, for every item of the class.
 bool iconUpdateInProgress = false;
@@ -144,11 +148,17 @@ bool DisplayConfigurationItem::initFromState(platform::Rect frame,
   if (!Item::initWithFrame(frame, savedState)) return false;
   if (const auto* value = platform::find(savedState, kDisplayConfigurationsKey);
       value && value->array()) {
-    // Values of a wrong type, or not finite, count as missing.
+    // Values of a wrong type, or not finite, count as missing. A configuration
+    // holds at most 20 displays; entries past them could never be used.
     std::vector<platform::PlistDictionary> displays;
+    std::size_t dropped = 0;
     for (const auto& entry : *value->array()) {
       const auto* display = entry.dictionary();
       if (!display) continue;
+      if (displays.size() == kMaximumDisplays) {
+        ++dropped;
+        continue;
+      }
       platform::PlistDictionary kept;
       if (const auto* id = platform::find(*display, kDisplayIDKey); id && id->integer())
         kept[kDisplayIDKey] = *id;
@@ -157,15 +167,30 @@ bool DisplayConfigurationItem::initFromState(platform::Rect frame,
         if (auto number = realFor(*display, key)) kept[key] = platform::PlistValue(*number);
       displays.push_back(std::move(kept));
     }
+    if (dropped)
+      platform::logFormat(
+          "Display configuration %@: %@ display entries past the %@ a configuration holds were "
+          "left out",
+          name().value_or(std::string()), std::to_string(dropped),
+          std::to_string(kMaximumDisplays));
     displays_ = std::move(displays);
   }
   setRemovable(true);
   if (const auto* value = platform::find(savedState, kIntermediateIconImageDataKey);
       value && value->data() && !value->data()->empty()) {
+    // Read at the size it is drawn; a picture that cannot be is drawn again
+    // from the configuration, as when none was saved.
     const auto& bytes = *value->data();
     intermediateIconImage_ = platform::readImageData(
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (intermediateIconImage_) intermediateIconData_ = bytes;
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        platform::Size{kIconSide, kIconSide}, nullptr, kStoredIconWholeDecodeLimit);
+    if (intermediateIconImage_)
+      intermediateIconData_ = bytes;
+    else
+      platform::logFormat(
+          "Display configuration %@: its saved icon picture (%@ bytes) was not read; it is drawn "
+          "again",
+          name().value_or(std::string()), std::to_string(bytes.size()));
   }
   updateIconWithAnimate(false);
   if (quorvant) quorvant->addEventListener(self());

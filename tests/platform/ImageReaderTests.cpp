@@ -1,5 +1,3 @@
-#include "platform/ImageReader.h"
-
 #include <cairo-pdf.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
@@ -8,9 +6,11 @@
 
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
+#include "platform/ImageReader.h"
 #include "platform/PdfPage.h"
 #include "platform/RtfReader.h"
 #include "platform/VideoReader.h"
+#include "support/PNGRows.h"
 
 using namespace platform;
 
@@ -82,6 +82,49 @@ TEST(ImageReaderTest, JPEGsDecodeScaledDownToTheTarget) {
   EXPECT_EQ(full->size(), (Size{1600, 1200}));
   EXPECT_LE(small->size().width, 200);
   EXPECT_GE(small->size().width, 64);
+}
+
+TEST(ImageReaderTest, PNGsShrinkRowByRowToTheTarget) {
+  // Red left third, blue the rest, a green last row.
+  auto colors = [](int x, int y) -> std::uint32_t {
+    if (y == 999) return 0x00ff00;
+    return x < 1000 ? 0xff0000 : 0x0000ff;
+  };
+  const auto bytes = pngOfRows(3000, 1000, colors);
+  const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  Size natural;
+  auto small = readImageData(view, Size{128, 128}, &natural);
+  ASSERT_TRUE(small);
+  EXPECT_EQ(small->size(), (Size{128, 43}));
+  EXPECT_EQ(natural, (Size{3000, 1000}));
+  auto is = [](Color c, double r, double g, double b) {
+    return std::abs(c.red - r) < 0.02 && std::abs(c.green - g) < 0.02 &&
+           std::abs(c.blue - b) < 0.02 && c.alpha > 0.99;
+  };
+  EXPECT_TRUE(is(small->colorAt({10, 10}), 1, 0, 0));
+  EXPECT_TRUE(is(small->colorAt({100, 10}), 0, 0, 1));
+  // The last row gathers rows 977 to 999: one green in 23.
+  EXPECT_TRUE(is(small->colorAt({100, 42.5}), 0, 1.0 / 23, 22.0 / 23));
+  // Smaller than the target: its own size.
+  auto same = readImageData(view, Size{4000, 4000});
+  ASSERT_TRUE(same);
+  EXPECT_EQ(same->size(), (Size{3000, 1000}));
+  EXPECT_TRUE(is(same->colorAt({2999, 999}), 0, 1, 0));
+
+  // Interlaced pictures are decoded whole, then shrunk, unless that is
+  // more than the caller allows.
+  const auto interlaced = pngOfRows(300, 100, colors, true);
+  const std::string_view passes(reinterpret_cast<const char*>(interlaced.data()),
+                                interlaced.size());
+  auto shrunk = readImageData(passes, Size{30, 30});
+  ASSERT_TRUE(shrunk);
+  EXPECT_EQ(shrunk->size(), (Size{30, 10}));
+  EXPECT_FALSE(readImageData(passes, Size{30, 30}, nullptr, 300 * 100 - 1));
+  EXPECT_TRUE(readImageData(passes, Size{30, 30}, nullptr, 300 * 100));
+
+  // Damaged or cut short: nothing.
+  EXPECT_FALSE(readImageData(view.substr(0, view.size() / 2), Size{128, 128}));
+  EXPECT_FALSE(readImageData(std::string_view(pngDeclaring(10000, 10000)), Size{128, 128}));
 }
 
 TEST(PdfPageTest, FirstPageAtItsSize) {

@@ -7,6 +7,7 @@
 
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "support/BinaryPlistBuilder.h"
 #include "support/PlistPrinting.h"
 #include "support/TestEnvironment.h"
 
@@ -314,6 +315,94 @@ TEST_F(PropertyListTest, BinaryChainsAndSharedLeavesWithinLimitsRead) {
   auto sharedText = parse(binaryArrays({sameLeaf}, 0, 300));
   ASSERT_TRUE(sharedText) << sharedText.error().description;
   EXPECT_EQ(sharedText->array()->back(), PlistValue(std::string(300, 'x')));
+}
+
+TEST_F(PropertyListTest, BinaryKindsOtherWritersUseRead) {
+  BinaryPlistBuilder b;
+  using Bytes = std::vector<std::uint8_t>;
+  // "é😀" then a lone high surrogate and "x".
+  const auto utf16 = b.raw({0x65, 0x00, 0xE9, 0xD8, 0x3D, 0xDE, 0x00, 0xD8, 0x00, 0x00, 'x'});
+  const auto wide = b.raw({0x14, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // 16 bytes:
+                           0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x02});      // the low 8
+  const auto single = b.raw({0x22, 0x3F, 0xC0, 0x00, 0x00});                      // 1.5f
+  const auto uid = b.raw({0x81, 0x01, 0x02});
+  const auto farDate = b.raw({0x33, 0x43, 0x30, 0, 0, 0, 0, 0, 0});  // 2^52 s after 2001
+  const auto set = b.set({b.integer(1), b.integer(2)});
+  const auto cfUID = b.dictionary({{b.string("CF$UID"), b.integer(5)}});
+  const auto root = b.dictionary({{b.string("utf16"), utf16},
+                                  {b.string("wide"), wide},
+                                  {b.string("single"), single},
+                                  {b.string("uid"), uid},
+                                  {b.string("date"), farDate},
+                                  {b.string("set"), set},
+                                  {b.string("cf"), cfUID}});
+  auto value = parse(b.finish(root));
+  ASSERT_TRUE(value) << value.error().description;
+  const PlistDictionary& d = *value->dictionary();
+  EXPECT_EQ(*find(d, "utf16"), PlistValue("é😀�x"));
+  EXPECT_EQ(*find(d, "wide"), PlistValue(0x102));
+  EXPECT_EQ(*find(d, "single"), PlistValue(1.5));
+  EXPECT_EQ(*find(d, "uid"), PlistValue(PlistUID{0x102}));
+  EXPECT_EQ(*find(d, "set"), PlistValue(PlistArray{1, 2}));
+  EXPECT_EQ(*find(d, "cf"), PlistValue(PlistUID{5}));
+  // Kept within what can be written again: the last second 32 bits hold.
+  EXPECT_EQ(find(d, "date")->date()->secondsSince1970, 978307200.0 + 2147483647.0);
+  EXPECT_TRUE(plistToXML(*value));
+
+  // Kinds no value has, keys that are not text, numbers of sizes that do not exist.
+  const std::pair<const char*, Bytes> refused[] = {
+      {"null", {0x00}},
+      {"fill", {0x0F}},
+      {"kind 7", {0x70}},
+      {"2-byte real", {0x21, 0, 0}},
+      {"32-byte integer", {0x15, 0}},
+      {"16-byte UID", {0x8F, 0}},
+  };
+  for (const auto& [name, bytes] : refused) {
+    BinaryPlistBuilder one;
+    const auto odd = one.raw(bytes);
+    EXPECT_FALSE(parse(one.finish(one.array({odd})))) << name;
+  }
+  BinaryPlistBuilder numberKey;
+  const auto key = numberKey.integer(1);
+  EXPECT_FALSE(parse(numberKey.finish(numberKey.dictionary({{key, key}}))));
+}
+
+TEST_F(PropertyListTest, SharedObjectsReadAsFarAsTheyExpandWithinACap) {
+  // A uniquing writer's file: 20,000 records sharing their keys and values.
+  BinaryPlistBuilder unique;
+  const auto name = unique.string("name"), count = unique.string("count"),
+             flag = unique.string("flag"), yes = unique.boolean(true),
+             same = unique.string("the same title for all");
+  std::vector<BinaryPlistBuilder::Ref> records;
+  for (int i = 0; i < 20000; ++i)
+    records.push_back(unique.dictionary({{name, same}, {flag, yes}, {count, unique.integer(i)}}));
+  auto read = parse(unique.finish(unique.array(records)));
+  ASSERT_TRUE(read) << read.error().description;
+  ASSERT_EQ(read->array()->size(), 20000u);
+  EXPECT_EQ(read->array()->back(),
+            PlistValue(PlistDictionary{
+                {"name", "the same title for all"}, {"flag", true}, {"count", 19999}}));
+
+  // References to one 1 kB text: a thousand read; two thousand come to more
+  // than the file may expand to (some 32 times its size, plus 1 MB).
+  auto referencesToText = [](std::size_t count) {
+    BinaryPlistBuilder b;
+    const auto text = b.string(std::string(1024, 'x'));
+    return b.finish(b.array(std::vector<BinaryPlistBuilder::Ref>(count, text)));
+  };
+  EXPECT_TRUE(parse(referencesToText(1000)));
+  auto tooMany = parse(referencesToText(2000));
+  ASSERT_FALSE(tooMany);
+  EXPECT_EQ(tooMany.error().code, kPlistReadCorruptError);
+
+  // 1 MB of references to one small dictionary.
+  BinaryPlistBuilder bomb;
+  const auto one = bomb.dictionary(
+      {{bomb.string("ID"), bomb.integer(1)}, {bomb.string("Width"), bomb.real(1440)}});
+  auto refused = parse(bomb.finish(bomb.array(std::vector<BinaryPlistBuilder::Ref>(1 << 20, one))));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, kPlistReadCorruptError);
 }
 
 TEST_F(PropertyListTest, FilesRoundTripAndReportWrongRootsAndMissingFiles) {

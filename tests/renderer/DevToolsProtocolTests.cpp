@@ -31,6 +31,40 @@ TEST(DevToolsProtocol, MalformedMessagesAreRefused) {
   EXPECT_EQ(answer->error, "No target");
 }
 
+TEST(DevToolsProtocol, MessagesNestedTooDeeplyKeepOnlyTheirTopLevel) {
+  // `levels` containers in all, the message object included.
+  auto nested = [](const char* head, int levels) {
+    std::string text = head;
+    for (int i = 1; i < levels; ++i) text += i % 2 ? "{\"a\":" : "[";
+    text += "1";
+    for (int i = levels - 1; i >= 1; --i) text += i % 2 ? "}" : "]";
+    return text + "}";
+  };
+  auto atLimit = parseDevToolsMessage(nested("{\"id\":3,\"result\":", kMaximumDevToolsNesting));
+  ASSERT_TRUE(atLimit);
+  EXPECT_FALSE(atLimit->nestedTooDeeply);
+  EXPECT_FALSE(atLimit->error);
+  EXPECT_FALSE(atLimit->result.empty());
+
+  for (int levels : {kMaximumDevToolsNesting + 1, 40000}) {
+    auto deep = parseDevToolsMessage(nested("{\"id\":4,\"sessionId\":\"S\",\"result\":", levels));
+    ASSERT_TRUE(deep) << levels;
+    EXPECT_TRUE(deep->nestedTooDeeply) << levels;
+    EXPECT_EQ(deep->id, 4);
+    EXPECT_EQ(deep->sessionId, "S");
+    EXPECT_EQ(deep->error, "message nested too deeply");
+    EXPECT_TRUE(deep->result.empty());
+    const DevToolsMessage copy = *deep;
+    EXPECT_TRUE(copy.nestedTooDeeply);
+  }
+  auto event =
+      parseDevToolsMessage(nested("{\"method\":\"Page.loadEventFired\",\"params\":", 40000));
+  ASSERT_TRUE(event);
+  EXPECT_TRUE(event->nestedTooDeeply);
+  EXPECT_EQ(event->method, "Page.loadEventFired");
+  EXPECT_TRUE(event->params.empty());
+}
+
 TEST(DevToolsProtocol, ContentSizesOutsideReasonAreNone) {
   auto size = [](const char* text) {
     return contentSizeOfLayoutMetrics(nlohmann::json::parse(text));

@@ -11,10 +11,12 @@
 #include "platform/Bundle.h"
 #include "platform/Display.h"
 #include "platform/GraphicsContext.h"
+#include "platform/Log.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimScreens.h"
+#include "support/PNGRows.h"
 
 using namespace platform;
 using sim::SimDisplay;
@@ -449,4 +451,54 @@ TEST_F(DisplayConfigurationItemTest, SavedStatesRoundTripAndBadOnesReadAsDefault
     EXPECT_FALSE(restored->matchesCurrentDisplayConfiguration());
     EXPECT_GE(restored->canSetSystemToCurrentConfiguration(), 0);
   }
+}
+
+TEST_F(DisplayConfigurationItemTest, ARestoreKeepsWhatTheItemCanUseAndReadsItsIconAtItsSize) {
+  arrange({{5, Rect(0, 0, 1440, 900), kRed}});
+  std::vector<std::string> logged;
+  const int token =
+      addLogObserver([&](LogLevel, const std::string& line) { logged.push_back(line); });
+
+  // Room for 20 displays: the first 20 entries are kept, in order.
+  PlistArray many;
+  for (int i = 0; i < 25; ++i) many.emplace_back(entry(i, i * 1440.0, 0, 1440, 900));
+  auto listed = DisplayConfigurationItem::itemWithFrame(
+      kFrame, {{ItemNameKey, "Wall"}, {kDisplayConfigurationsKey, many}});
+  ASSERT_TRUE(listed && listed->displays());
+  ASSERT_EQ(listed->displays()->size(), 20u);
+  EXPECT_EQ(listed->displays()->back(), entry(19, 19 * 1440.0, 0, 1440, 900));
+  EXPECT_EQ(listed->state().at(kDisplayConfigurationsKey).array()->size(), 20u);
+  EXPECT_EQ(listed->canSetSystemToCurrentConfiguration(),
+            DisplayConfigurationItem::kApplyCheckMissingDisplay);
+
+  // A saved icon picture claiming 2000 x 2000 pixels is read at the 128
+  // points it is drawn at, and its bytes are kept as they were.
+  auto withIcon = [&](bool interlaced) {
+    auto png = pngOfRows(
+        2000, 2000, [](int, int) { return 0x0000ffu; }, interlaced);
+    return PlistDictionary{{ItemNameKey, "Desk"},
+                           {kDisplayConfigurationsKey, PlistArray{entry(5, 0, 0, 1440, 900)}},
+                           {kIntermediateIconImageDataKey, PlistData(png.begin(), png.end())}};
+  };
+  const auto state = withIcon(false);
+  auto drawn = DisplayConfigurationItem::itemWithFrame(kFrame, state);
+  ASSERT_TRUE(drawn && drawn->intermediateIconImage());
+  EXPECT_EQ(drawn->intermediateIconImage()->size(), (Size{128, 128}));
+  EXPECT_TRUE(near(drawn->intermediateIconImage()->colorAt({64, 64}), kBlue));
+  EXPECT_EQ(drawn->state().at(kIntermediateIconImageDataKey),
+            state.at(kIntermediateIconImageDataKey));
+
+  // One that would have to be decoded whole is not read: the icon is drawn
+  // again from the configuration, and the log says so.
+  auto redrawn = DisplayConfigurationItem::itemWithFrame(kFrame, withIcon(true));
+  ASSERT_TRUE(redrawn && redrawn->intermediateIconImage());
+  EXPECT_TRUE(near(redrawn->intermediateIconImage()->colorAt({64, 50}), kRed));
+  removeLogObserver(token);
+  auto said = [&](const std::string& text) {
+    return std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {
+      return line.find(text) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(said("Display configuration Wall: 5 display entries past the 20"));
+  EXPECT_TRUE(said("Display configuration Desk: its saved icon picture"));
 }

@@ -1,0 +1,123 @@
+// Stored item states from outside (property lists of either form) read and
+// restored by the items that keep lists and pictures from them: auto-type
+// (its elements), meta folder (its elements, embedded items among them) and
+// display configuration (its displays and its saved icon). Whatever the
+// bytes, a read and restore never takes more memory at its peak, nor makes
+// more allocations (what its time follows), than a fixed amount per input
+// byte plus a fixed allowance.
+//
+// Memory is counted through the sanitizer's allocation hooks; a build
+// without them checks the restores without counting.
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+#include "FuzzApplication.h"
+#include "Item/AutoTypeItem.h"
+#include "Item/DisplayConfigurationItem.h"
+#include "Item/MetaFolderItem.h"
+#include "platform/PropertyList.h"
+#include "platform/RunLoop.h"
+
+extern "C" {
+__attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*,
+                                                                             std::size_t),
+                                                                    void (*)(const volatile void*));
+__attribute__((weak)) std::size_t __sanitizer_get_allocated_size(const volatile void*);
+}
+
+namespace {
+
+// The bounds: a restore of 1 MB stays under some 100 MB.
+constexpr std::uint64_t kPeakBytesPerInputByte = 96;
+constexpr std::uint64_t kPeakAllowance = 8u << 20;
+constexpr std::uint64_t kAllocationsPerInputByte = 4;
+constexpr std::uint64_t kAllocationsAllowance = 50000;
+
+std::atomic<std::int64_t> live{0};
+std::atomic<std::int64_t> peak{0};
+std::atomic<std::uint64_t> allocations{0};
+
+void onMalloc(const volatile void*, std::size_t size) {
+  const std::int64_t now = live.fetch_add(static_cast<std::int64_t>(size)) + std::int64_t(size);
+  std::int64_t seen = peak.load();
+  while (now > seen && !peak.compare_exchange_weak(seen, now)) {
+  }
+  allocations.fetch_add(1);
+}
+
+void onFree(const volatile void* pointer) {
+  if (pointer) live.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(pointer)));
+}
+
+bool counting() {
+  static const bool installed = __sanitizer_install_malloc_and_free_hooks &&
+                                __sanitizer_get_allocated_size &&
+                                __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+  return installed;
+}
+
+using Restore = std::function<std::shared_ptr<Item>(const platform::PlistDictionary&)>;
+
+void restoreWithinBounds(const char* what, const std::uint8_t* data, std::size_t size,
+                         const Restore& restore) {
+  const bool counted = counting();
+  const std::int64_t start = live.load();
+  peak.store(start);
+  const std::uint64_t allocationsBefore = allocations.load();
+  {
+    auto parsed = platform::plistFromBytes(data, size);
+    if (parsed && parsed->dictionary()) {
+      auto item = restore(*parsed->dictionary());
+      if (!item) std::abort();
+      // What a save would write is made too.
+      auto state = item->state();
+      (void)state;
+    }
+  }
+  if (!counted) return;
+  const std::uint64_t grew =
+      static_cast<std::uint64_t>(std::max<std::int64_t>(0, peak.load() - start));
+  const std::uint64_t made = allocations.load() - allocationsBefore;
+  if (grew > kPeakBytesPerInputByte * size + kPeakAllowance ||
+      made > kAllocationsPerInputByte * size + kAllocationsAllowance) {
+    std::fprintf(stderr, "%s: %zu input bytes took %llu bytes at the peak in %llu allocations\n",
+                 what, size, static_cast<unsigned long long>(grew),
+                 static_cast<unsigned long long>(made));
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzzing::controllerOnSimulatedDesktop();
+  const platform::Rect frame{0, 0, 64, 64};
+  // What is made once per process (pictures of the bundle, fonts) is made
+  // before anything is counted.
+  static const bool warm = [&] {
+    MetaFolderItem::itemWithFrame(frame, {});
+    AutoTypeItem::itemWithFrame(frame, {});
+    DisplayConfigurationItem::itemWithFrame(frame, {});
+    platform::RunLoop::main().advanceBy(1.0);
+    return true;
+  }();
+  (void)warm;
+  restoreWithinBounds("auto-type", data, size, [&](const platform::PlistDictionary& state) {
+    return std::shared_ptr<Item>(AutoTypeItem::itemWithFrame(frame, state));
+  });
+  restoreWithinBounds("meta folder", data, size, [&](const platform::PlistDictionary& state) {
+    return std::shared_ptr<Item>(MetaFolderItem::itemWithFrame(frame, state));
+  });
+  restoreWithinBounds(
+      "display configuration", data, size, [&](const platform::PlistDictionary& state) {
+        return std::shared_ptr<Item>(DisplayConfigurationItem::itemWithFrame(frame, state));
+      });
+  // Timers and animations the restores started run out.
+  platform::RunLoop::main().advanceBy(1.0);
+  return 0;
+}

@@ -67,6 +67,8 @@ void WebPageSnapshot::takeSnapshotOfWebPageAtURL(const std::string& url, platfor
                                                  CompletionBlock completionBlock) {
   auto snapshot = std::make_shared<WebPageSnapshot>(std::move(completionBlock));
   shared().instances.push_back(snapshot);
+  // The time promised runs from the request, also while it waits its turn.
+  snapshot->armWatchDog();
   if (shared().loading < kMaximumLoadingPages) {
     snapshot->beginDownloadFromURL(url, size);
   } else {
@@ -125,14 +127,8 @@ void WebPageSnapshot::beginDownloadFromURL(const std::string& url, platform::Siz
   url_ = url;
   started_ = true;
   ++shared().loading;
+  if (!watchDogTimer_) armWatchDog();
   std::weak_ptr<WebPageSnapshot> weak = weak_from_this();
-  watchDogTimer_ = Timer::timerWithName(
-      "Web Page Snapshot Watch Dog Timer", kWatchDogInterval, [weak](const std::any&) {
-        if (auto self = weak.lock()) {
-          self->callCompletionBlockWithImage(nullptr, kTimedOutMessage);
-          self->finish();
-        }
-      });
   PageEvents events;
   events.finished = [weak] {
     if (auto self = weak.lock()) self->mainFrameFinished();
@@ -151,6 +147,17 @@ void WebPageSnapshot::beginDownloadFromURL(const std::string& url, platform::Siz
       if (auto self = weak.lock()) self->engineCrashed();
     });
   }
+}
+
+void WebPageSnapshot::armWatchDog() {
+  std::weak_ptr<WebPageSnapshot> weak = weak_from_this();
+  watchDogTimer_ = Timer::timerWithName(
+      "Web Page Snapshot Watch Dog Timer", kWatchDogInterval, [weak](const std::any&) {
+        if (auto self = weak.lock()) {
+          self->callCompletionBlockWithImage(nullptr, kTimedOutMessage);
+          self->finish();
+        }
+      });
 }
 
 void WebPageSnapshot::mainFrameFinished() {
@@ -251,8 +258,15 @@ void WebPageSnapshot::finish() {
     while (!shared().waiting.empty() && shared().loading < kMaximumLoadingPages) {
       auto [weak, request] = shared().waiting.front();
       shared().waiting.pop_front();
-      if (auto next = weak.lock()) next->beginDownloadFromURL(request.first, request.second);
+      if (auto next = weak.lock(); next && !next->finished_)
+        next->beginDownloadFromURL(request.first, request.second);
     }
+  } else {
+    // Answered while waiting (its watchdog): it gives up its place in the queue.
+    std::erase_if(shared().waiting, [this](const auto& entry) {
+      auto waiting = entry.first.lock();
+      return !waiting || waiting.get() == this;
+    });
   }
   auto self = shared_from_this();
   platform::dispatchMainAsync(

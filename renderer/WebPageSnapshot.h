@@ -76,6 +76,7 @@ class WebPageSnapshot : public std::enable_shared_from_this<WebPageSnapshot> {
   const std::string& url() const { return url_; }
 
  private:
+  void armWatchDog();
   void beginDownloadFromURL(const std::string& url, platform::Size size);
   void mainFrameFinished();
   void mainFrameFailed(const std::string& error);

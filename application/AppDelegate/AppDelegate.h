@@ -292,6 +292,7 @@ class AppDelegate : public SettingsDelegate,
   bool primaryHotKeysInstalled_ = false;
   bool primaryHotKeysForOptionTabActivationMethodInstalled_ = false;
   bool secondHotKeysInstalled_ = false;
+  bool secondHotKeysSuspended_ = false;  // taken away while a dialog runs
   std::vector<std::shared_ptr<KeyHandler>> keyHandlers_;
   platform::EventMonitorToken keyEventMonitor_;
   std::shared_ptr<platform::RunLoopTimer> inputMonitor_;

@@ -3,6 +3,9 @@
 // the one way menus of items and rows pop up, with their section headers and
 // "-- More --" entry.
 #include "AppDelegate/AppDelegate.h"
+
+#include <utility>
+
 #include "Views/EventCaptureView.h"
 #include "Views/MenuItemView.h"
 #include "maker-common/Threads.h"
@@ -55,6 +58,10 @@ void AppDelegate::beginUserInteraction() {
   if (++userInteractionLevel_ != 1) return;
   if (window_) window_->setLevel(static_cast<platform::WindowLevel>(interactiveWindowLevel_));
   platform::setFrontProcess(platform::getCurrentProcess());
+  // The panel's hot keys would take the dialog's keys while the activation
+  // modifier is still held (Command-Escape, Command-Space...).
+  secondHotKeysSuspended_ = secondHotKeysInstalled_;
+  removeSecondaryHotKeys();
 }
 
 void AppDelegate::endUserInteraction() {
@@ -63,6 +70,8 @@ void AppDelegate::endUserInteraction() {
   const long level =
       externalMouseDownsDismissApplication() ? defaultWindowLevel_ : interactiveWindowLevel_;
   if (window_) window_->setLevel(static_cast<platform::WindowLevel>(level));
+  if (std::exchange(secondHotKeysSuspended_, false) && activationState_ == 1)
+    installSecondaryHotKeysForActivationMethod(applicationActivationMethod_);
 }
 
 // ---------------------------------------------------------------- event monitors

@@ -290,9 +290,10 @@ std::shared_ptr<Image> ImageManager::iconForWebPage(const std::string& address,
 
 void ImageManager::requestWebPageImage(const std::string& address,
                                        const IconUpdateBlock& updateBlock) {
-  // Only web pages are rendered; other schemes keep the interim icon.
-  const auto scheme = schemeAndHost(address).first;
-  if (scheme != "http" && scheme != "https") return;
+  // Only web pages are rendered; other schemes, and a scheme without a host
+  // (which the renderer never answers), keep the interim icon.
+  const auto [scheme, host] = schemeAndHost(address);
+  if ((scheme != "http" && scheme != "https") || host.empty()) return;
   const platform::Date now = platform::Date::now();
   double wait = kWebPageFirstRequestDelay;
   auto& last = lastSnapshotDate();

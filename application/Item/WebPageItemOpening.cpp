@@ -5,6 +5,7 @@
 #include "common/AppleScript/AppleScript.h"
 #include "maker-common/Threads.h"
 #include "platform/FileURL.h"
+#include "platform/Log.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
 
@@ -162,9 +163,7 @@ void runInBackground(const std::string& source, bool logErrors) {
     if (failed)
       for (const auto& [key, value] : result)
         if (key.starts_with("NSAppleScriptError")) errors[key] = value;
-    executeBlockInForeground([errors] {
-      if (quorvant) quorvant->log()("Errors: %@", describe(errors));
-    });
+    platform::logFormat("Errors: %@", describe(errors));
   });
 }
 
@@ -231,16 +230,15 @@ void WebPageItem::openWebPageInTab() {
 // ------------------------------------------------------------- auto type
 
 void WebPageItem::runAutoType() {
-  // Only a live auto-type item is announced and run.
-  auto autoType = autoTypeItem();
-  if (!autoType || !quorvant) return;
+  if (!quorvant) return;
   quorvant->displayQuorvantNotification(kAutoTypingNotice, kNoticeDuration);
-  quorvant->invokeItemWithUniqueID(autoType->uniqueID());
+  // Only an auto-type item is run: an identifier naming any other item (this
+  // one included) would open pages over and over.
+  if (auto autoType = autoTypeItem()) quorvant->invokeItemWithUniqueID(autoType->uniqueID());
 }
 
 void WebPageItem::performAutoTypeInvocation() {
   if (!invokeAutoType_ || !autoTypeID_ || autoTypeID_->empty()) return;
-  if (!autoTypeItem()) return;
   const std::string browser = effectiveBrowserIdentifier().value_or(std::string());
   if (autoTypeInvocationMethod_ == 0) {
     // The delay keeps the item; the wait for the browser holds it weakly.

@@ -1,6 +1,7 @@
 #include "WebPageUtilityWindowController/WebPageUtilityWindowController.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 #include "ImageManager/ImageManager.h"
@@ -46,6 +47,14 @@ std::shared_ptr<platform::PopUpButton> popUp(Rect frame, const std::string& name
 
 bool isEmpty(const std::optional<std::string>& text) {
   return !text || text->empty();
+}
+
+// The address field's own default, a scheme alone, names no page: an item
+// holding it would ask for a page image that never comes.
+bool isWebAddressGiven(const std::string& address) {
+  std::string lower = address;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return !address.empty() && lower != "http://" && lower != "https://";
 }
 }  // namespace
 
@@ -122,9 +131,6 @@ void WebPageUtilityWindowController::loadWindow() {
       act(&WebPageUtilityWindowController::invokeAutoTypeToggled));
   content.addSubview(invokeAutoTypeCheckBox_);
   invokeAutoTypePopUpMenu_ = popUp(Rect(kFieldX, 124, kFieldWidth, 26), "Auto Type");
-  invokeAutoTypePopUpMenu_->setAction([weak](const std::shared_ptr<platform::Button>&) {
-    if (auto self = weak.lock()) self->autoTypeEntryPicked_ = true;
-  });
   content.addSubview(invokeAutoTypePopUpMenu_);
   autoTypeInvocationMethodPrompt_ = label(Rect(20, 164, 120, 17), "Invoke Auto Type:");
   content.addSubview(autoTypeInvocationMethodPrompt_);
@@ -189,9 +195,11 @@ void WebPageUtilityWindowController::setup() {
     invokeAutoTypePopUpMenu_->removeAllItems();
     for (const auto& item : autoTypeItems_)
       invokeAutoTypePopUpMenu_->addItemWithTitle(item->name().value_or(std::string()));
-    for (const auto& item : autoTypeItems_)
-      if (settings_.autoTypeID == item->uniqueID()) {
-        invokeAutoTypePopUpMenu_->selectItemWithTitle(item->name().value_or(std::string()));
+    // By position: new auto types share their name until renamed, and OK
+    // reads the position back.
+    for (std::size_t i = 0; i < autoTypeItems_.size(); ++i)
+      if (settings_.autoTypeID == autoTypeItems_[i]->uniqueID()) {
+        invokeAutoTypePopUpMenu_->selectItemAtIndex(static_cast<long>(i));
         break;
       }
     invokeAutoTypePopUpMenu_->setEnabled(settings_.invokeAutoType);
@@ -241,7 +249,7 @@ void WebPageUtilityWindowController::okButtonPressed() {
     if (index >= 0 && static_cast<std::size_t>(index) < autoTypeItems_.size())
       autoType = autoTypeItems_[static_cast<std::size_t>(index)];
   }
-  if (address.empty() || name.empty()) {
+  if (!isWebAddressGiven(address) || name.empty()) {
     if (quorvant) quorvant->displayMessage("Please enter both a name and a web address", "Hmm....");
     return;
   }
@@ -249,17 +257,8 @@ void WebPageUtilityWindowController::okButtonPressed() {
   edited.address = address;
   edited.name = name;
   edited.invokeAutoType = invokeAutoTypeCheckBox_->isOn();
-  if (autoType) {
-    // An identifier naming no live item stays as it was unless the user
-    // picked an entry: otherwise the first auto type would take its place.
-    const bool storedIsLive =
-        std::any_of(autoTypeItems_.begin(), autoTypeItems_.end(),
-                    [&](const auto& item) { return settings_.autoTypeID == item->uniqueID(); });
-    if (storedIsLive || autoTypeEntryPicked_)
-      edited.autoTypeID = autoType->uniqueID();
-  } else {
-    edited.autoTypeID = std::nullopt;
-  }
+  // What the pop-up shows, whether or not the user touched it.
+  edited.autoTypeID = autoType ? std::optional(autoType->uniqueID()) : std::nullopt;
   edited.invocationMethod = autoTypeInvocationMethodPopUpMenu_->indexOfSelectedItem() != 0 ? 1 : 0;
   edited.presentationType =
       static_cast<std::int32_t>(browserPresentationPopUpMenu_->indexOfSelectedItem());

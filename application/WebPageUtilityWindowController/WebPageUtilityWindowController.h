@@ -102,8 +102,6 @@ class WebPageUtilityWindowController
   std::vector<BrowserInformation> browserInformations_;
   std::vector<std::shared_ptr<Item>> autoTypeItems_;
   bool setupComplete_ = false;
-  // The user chose an auto-type entry himself.
-  bool autoTypeEntryPicked_ = false;
 
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<ContentView> contentView_;

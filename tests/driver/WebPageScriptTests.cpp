@@ -91,6 +91,43 @@ TEST_F(WebPageScriptTest, TheEditorsFieldsAndABrowsersTabs) {
       "expect window org.example.browser \"https://a.example/\" tabs 1")));
 }
 
+// A new item: the address field's "http://" alone is refused like an empty
+// one; the auto type the pop-up shows is the one saved and run.
+TEST_F(WebPageScriptTest, ANewItemRunsTheAutoTypeItsEditorShowed) {
+  auto other = AutoTypeItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
+  other->setName("Other");
+  auto item = WebPageItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
+  auto typist = AutoTypeItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
+  typist->setName("Login");
+  bool edited = false, refused = false, corrected = false;
+  play({[&] {
+          edited = lines({"set field \"Item Name\" \"A\"", "set checkbox \"Then Auto Type:\" on",
+                          "choose popup button \"Browser\" \"Browser\"",
+                          "choose popup button \"Invocation\" \"Automatically\"",
+                          "answer \"OK\""});
+        },
+        [&] { refused = lines({"expect alert \"Hmm....\"", "answer \"OK\""}); },
+        [&] {
+          corrected = lines({"expect field \"Web Address\" \"http://\"",
+                             "set field \"Web Address\" \"https://a.example/\"",
+                             "answer \"OK\""});
+        }});
+  item->configure();
+  ASSERT_TRUE(edited && refused && corrected) << edited << refused << corrected << failed;
+  const auto state = item->state();
+  EXPECT_EQ(state.at("InvokeAutoType"), platform::PlistValue(true));
+  // Nothing was picked: the first auto type, which the pop-up showed.
+  const auto autoTypes = quorvant->registeredItemsOfType(kItemTypeAutoType);
+  ASSERT_FALSE(autoTypes.empty());
+  ASSERT_TRUE(state.count("AutoTypeID"));
+  EXPECT_EQ(state.at("AutoTypeID"), platform::PlistValue(autoTypes.front()->uniqueID()));
+
+  platform::sim::SimEvents::shared().clear();
+  item->invoke();
+  advance(3);
+  EXPECT_TRUE(lines({"expect notice \"AutoTyping\""})) << failed;
+}
+
 TEST_F(WebPageScriptTest, ThePromptIsANoticeTheScriptClicks) {
   auto typist = AutoTypeItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
   auto item = WebPageItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
@@ -105,6 +142,31 @@ TEST_F(WebPageScriptTest, ThePromptIsANoticeTheScriptClicks) {
   ASSERT_TRUE(item->notification());
   EXPECT_TRUE(lines({"click notice", "wait 0.2", "expect notice \"AutoTyping\""})) << failed;
   EXPECT_FALSE(item->notification());
+}
+
+// An edit in a row refreshes the row, which saves the panel with the edit.
+TEST_F(WebPageScriptTest, AnEditedItemIsSavedWithItsRow) {
+  ASSERT_TRUE(host);
+  std::shared_ptr<WebPageItem> page;
+  for (const auto& row : host->tabRows())
+    for (const auto& item : row->items())
+      if (!page) page = std::dynamic_pointer_cast<WebPageItem>(item);
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(page->tabRow());
+  advance(5);
+  auto saved = [] {
+    std::ifstream in(HostView::savedStatePath());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  ASSERT_EQ(saved().find("<string>Renamed Page</string>"), std::string::npos);
+  bool edited = false;
+  play({[&] {
+    edited = lines({"set field \"Item Name\" \"Renamed Page\"", "answer \"OK\""});
+  }});
+  page->configure();
+  ASSERT_TRUE(edited) << failed;
+  advance(1);
+  EXPECT_NE(saved().find("<string>Renamed Page</string>"), std::string::npos);
 }
 
 // The item's name is drawn over the middle of its icon: the form reads the

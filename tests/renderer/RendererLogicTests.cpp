@@ -275,23 +275,32 @@ TEST_F(RendererTest, OverlappingRequestsAreAnsweredInCompletionOrderAndIdleWaits
   EXPECT_EQ(terminatedAt, 57.0);
 }
 
-TEST_F(RendererTest, AtMostFourPagesLoadAndTheWaitingOnesGetTheirOwnWatchdog) {
+TEST_F(RendererTest, AtMostFourPagesLoadAndEveryWatchdogCountsFromItsRequest) {
   for (int i = 0; i < 5; ++i) request("http://site" + std::to_string(i) + ".example/");
   EXPECT_EQ(engine->pages.size(), 4u);
   EXPECT_EQ(delegate->numberOfSnapshotsInProcess(), 5);
   advance(10);
+  request("http://site5.example/");
   engine->pages[0]->finish();
   advance(5);
   ASSERT_EQ(engine->pages.size(), 5u);
   EXPECT_EQ(engine->pages[4]->url, "http://site4.example/");
-  advance(75);  // 90 s: the first four time out
-  EXPECT_EQ(replies.size(), 4u);
-  advance(14.999);
-  EXPECT_EQ(replies.size(), 4u);
-  advance(0.001);  // the fifth's watchdog, armed at 15 s
+  advance(74.999);
+  EXPECT_EQ(replies.size(), 1u);
+  advance(0.001);
+  // 90 s after their requests: the three still loading and the fifth, which
+  // waited 15 s of them; the sixth takes a freed place.
   ASSERT_EQ(replies.size(), 5u);
   EXPECT_EQ(replies[4].address, "http://site4.example/");
   EXPECT_EQ(replies[4].message, "Web Imaging Timed out");
+  ASSERT_EQ(engine->pages.size(), 6u);
+  EXPECT_EQ(engine->pages[5]->url, "http://site5.example/");
+  advance(9.999);
+  EXPECT_EQ(replies.size(), 5u);
+  advance(0.001);  // the sixth, requested at 10 s and waiting until 90 s
+  ASSERT_EQ(replies.size(), 6u);
+  EXPECT_EQ(replies[5].address, "http://site5.example/");
+  EXPECT_EQ(replyTimes[5], 100.0);
 }
 
 TEST_F(RendererTest, BeyondTheWaitingListRequestsAreDropped) {

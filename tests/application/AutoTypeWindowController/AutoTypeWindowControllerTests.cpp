@@ -392,6 +392,43 @@ TEST_F(AutoTypeDialogTest, CancelAndEscapeLeaveTheItemAsItWas) {
   }
 }
 
+// The dialog opened from a panel that Command-Tab brought up, Command (or
+// another modifier) still held: Escape cancels and Return confirms all the same.
+TEST_F(AutoTypeDialogTest, EscapeCancelsAndReturnConfirmsWhateverModifiersAreDown) {
+  struct Case {
+    std::uint16_t modifier;  // 0: none
+    std::uint16_t key;
+    bool confirmed;
+  } cases[] = {{0, kVK_Escape, false},           {kVK_Command, kVK_Escape, false},
+               {kVK_Option, kVK_Escape, false},  {kVK_Control, kVK_Escape, false},
+               {kVK_Shift, kVK_Escape, false},   {kVK_Command, kVK_Return, true},
+               {kVK_Command, kVK_ANSI_KeypadEnter, true}};
+  for (const auto& c : cases) {
+    auto& input = sim::SimInput::shared();
+    input.postKey(kVK_Command, true);
+    key(kVK_Tab);
+    advance(0.5);
+    ASSERT_TRUE(delegate->window()->isVisible()) << "Command-Tab shows the panel";
+    auto item = itemWith({});
+    auto dialog = open(item);
+    bool stillOpen = false;
+    play({[&] {
+            if (c.modifier != kVK_Command) input.postKey(kVK_Command, false);
+            if (c.modifier && c.modifier != kVK_Command) input.postKey(c.modifier, true);
+            key(c.key);
+          },
+          [&] { stillOpen = dialog->window()->isVisible(); }, [] { key(kVK_Escape); }});
+    const bool confirmed = dialog->runModal();
+    EXPECT_EQ(confirmed, c.confirmed) << c.modifier << " " << c.key;
+    EXPECT_FALSE(stillOpen) << c.modifier << " " << c.key;
+    if (c.modifier) input.postKey(c.modifier, false);
+    RunLoop::main().setIdleHandler(nullptr);
+    advance(1);
+    if (delegate->window()->isVisible()) key(kVK_Escape);
+    advance(1);
+  }
+}
+
 TEST_F(AutoTypeDialogTest, TheApplicationControlsShowTheChosenApplicationsName) {
   installApplication("com.apple.TextEdit", "TextEdit");
   installApplication("com.apple.Safari", "Safari");

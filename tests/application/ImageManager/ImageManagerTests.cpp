@@ -322,7 +322,8 @@ TEST_F(ImageManagerTest, PageRequestsAreSpacedThreeSecondsApart) {
     EXPECT_EQ(interim, manager->iconForFile("/Applications/Safari.app"));
   }
   EXPECT_FALSE(manager->iconForWebPage("", calls.block()));
-  manager->iconForWebPage("file:///etc/passwd", calls.block());
+  for (const char* none : {"file:///etc/passwd", "http://", "https:///path"})
+    manager->iconForWebPage(none, calls.block());
   advance(10);
   ASSERT_EQ(snapshot->times.size(), 4u);
   const double expected[] = {0.1, 3, 6, 9};

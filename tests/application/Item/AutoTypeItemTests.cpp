@@ -10,6 +10,7 @@
 #include "platform/KeyCodes.h"
 #include "platform/ScriptCommands.h"
 #include "platform/sim/SimAlerts.h"
+#include "platform/sim/SimAppTexts.h"
 
 namespace {
 
@@ -403,6 +404,13 @@ TEST_F(AutoTypeItemAppTest, ApplicationLimitedRunLaunchesItAndTypesOnceInFront) 
   state["AutoTypeItemApplicationBundleIdentifier"] = "com.apple.TextEdit";
   state["AutoTypeItemInApplication"] = true;
   auto item = AutoTypeItem::itemWithFrame(kFrame, state);
+  // Another application is in front when the item is invoked.
+  installApplication("com.example.Notes", "Notes");
+  ASSERT_TRUE(platform::sim::SimWorkspace::shared().launch("com.example.Notes"));
+  advance(0.1);
+  ASSERT_EQ(platform::Workspace::shared().frontmostApplication()->bundleIdentifier(),
+            "com.example.Notes");
+  platform::sim::SimAppTexts::shared().reset();
   SimEvents::shared().clear();
   item->invoke();
   advance(0.1);
@@ -410,6 +418,8 @@ TEST_F(AutoTypeItemAppTest, ApplicationLimitedRunLaunchesItAndTypesOnceInFront) 
       "com.apple.TextEdit"));
   advance(1.5);
   EXPECT_EQ(scripts().size(), 1u);
+  EXPECT_EQ(platform::sim::SimAppTexts::shared().text("com.apple.TextEdit"), "x");
+  EXPECT_EQ(platform::sim::SimAppTexts::shared().text("com.example.Notes"), "");
   EXPECT_EQ(quorvant->applicationManager()->pendingExecutionCount(), 0u);
 }
 

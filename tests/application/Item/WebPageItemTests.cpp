@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 
 #include "ApplicationManager/ApplicationManager.h"
+#include "ImageManager/ImageManager.h"
 #include "Item/AutoTypeItem.h"
 #include "Item/WebPageItem.h"
 #include "ItemFixture.h"
 #include "common/Settings.h"
 #include "common/Timer.h"
 #include "platform/Bundle.h"
+#include "platform/Log.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimBrowsers.h"
@@ -143,9 +146,21 @@ TEST_F(WebPageItemTest, NewItemsAndTheirSavedState) {
                              {"BundleIdentifier", PlistValue("com.google.Chrome")},
                              {"AutoTypeID", PlistValue("at-9")},
                              {"InvokeAutoType", PlistValue(true)},
-                             {"AutoTypeInvocationMethod", PlistValue(1)},
+                             {"AutoTypeInvocationMethod", PlistValue(0)},
                              {"WebPageItemWebPagePresentationType", PlistValue(1)}};
   EXPECT_EQ(restored(full)->state(), full);
+
+  // Each integer comes from its own key: a new item (manual, tab) saved and
+  // restored still opens in a tab, and the reverse pair comes back reversed.
+  auto made = WebPageItem::itemWithFrame(kFrame);
+  made->setWebPageAddress(kSitePage);
+  auto again = restored(made->state());
+  EXPECT_EQ(again->autoTypeInvocationMethod(), 1);
+  EXPECT_EQ(again->presentationType(), 0);
+  auto reversed = restored({{"AutoTypeInvocationMethod", PlistValue(0)},
+                            {"WebPageItemWebPagePresentationType", PlistValue(1)}});
+  EXPECT_EQ(reversed->autoTypeInvocationMethod(), 0);
+  EXPECT_EQ(reversed->presentationType(), 1);
 }
 
 TEST_F(WebPageItemTest, RestoringRendersNowAndEveryHalfHourForEveryItem) {
@@ -171,6 +186,34 @@ TEST_F(WebPageItemTest, RestoringRendersNowAndEveryHalfHourForEveryItem) {
   manager->cacheImageAsIcon(stale, kSitePage);
   timer->fire();
   EXPECT_NE(cachedIcon(kSitePage), stale);
+}
+
+// Replies of the renderer come whenever it is done: one for an item still
+// there sets its icon, one for an item gone finds nothing to set.
+TEST_F(WebPageItemTest, AnIconReplyAfterTheItemIsGoneDoesNothing) {
+  struct Snapshots : WebPageSnapshot {
+    void takeSnapshotOfWebPageAtURL(const std::string& url, platform::Size,
+                                    CompletionBlock block) override {
+      requests.emplace_back(url, std::move(block));
+    }
+    std::vector<std::pair<std::string, CompletionBlock>> requests;
+  };
+  auto snapshots = std::make_shared<Snapshots>();
+  quorvant->imageManager()->setWebPageSnapshot(snapshots);
+  ImageManager::setDateOfLastSnapshotForTesting(std::nullopt);
+  auto kept = WebPageItem::itemWithWebAddress("https://kept.example/");
+  auto gone = WebPageItem::itemWithWebAddress("https://gone.example/");
+  std::weak_ptr<WebPageItem> weakGone = gone;
+  advance(10);
+  ASSERT_EQ(snapshots->requests.size(), 2u);
+  gone.reset();
+  EXPECT_TRUE(weakGone.expired()) << "a pending reply does not keep its item";
+  auto page = platform::Image::make({128, 128});
+  for (auto& [url, block] : snapshots->requests) block(page);
+  settle();
+  EXPECT_EQ(kept->pageImage(), page);
+  EXPECT_EQ(cachedIcon("https://gone.example/"), page) << "the image is kept for the address";
+  ImageManager::setDateOfLastSnapshotForTesting(std::nullopt);
 }
 
 TEST_F(WebPageItemTest, ItemsForAnAddressAreNamedByHost) {
@@ -373,6 +416,29 @@ TEST_F(WebPageItemTest, TheScriptsPlayOnTheBrowsersWindowsAndTabs) {
   }
 }
 
+// The Safari tab script's error line goes to the log whether or not a log
+// capture runs; the other scripts log nothing.
+TEST_F(WebPageItemTest, TheSafariTabScriptLogsItsErrors) {
+  std::mutex mutex;
+  std::vector<std::string> logged;
+  const int token = platform::addLogObserver([&](platform::LogLevel, const std::string& line) {
+    std::lock_guard lock(mutex);
+    if (line.starts_with("Errors: ")) logged.push_back(line);
+  });
+  for (const auto& browser : {WebPageItem::kSafari, WebPageItem::kChrome})
+    for (std::int32_t presentation : {0, 1}) {
+      auto item = WebPageItem::itemWithFrame(kFrame);
+      item->setWebPageAddress("https://a.example/");
+      item->setPreferredBrowserBundleIdentifier(browser);
+      item->setPresentationType(presentation);
+      item->invoke();
+      settle();
+    }
+  platform::removeLogObserver(token);
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(logged, std::vector<std::string>{"Errors: {}"});
+}
+
 TEST_F(WebPageItemTest, TheAlternativeAddressSwapsEveryOccurrence) {
   struct Case {
     const char* address;
@@ -403,8 +469,9 @@ TEST_F(WebPageItemTest, AutomaticAutoTypeRunsOnceTheBrowserIsInFront) {
   advance(AutoTypeItem::kRunDelay + 0.01);
   EXPECT_EQ(scriptRuns(), opening + 1) << "the auto-type item ran";
 
-  // An identifier naming no live auto-type item shows nothing and runs
-  // nothing; not even the web page item naming itself.
+  // An identifier naming no live auto-type item still shows the notice once
+  // the browser is in front, and runs nothing; not even the web page item
+  // naming itself.
   for (bool self : {false, true}) {
     SimEvents::shared().clear();
     auto orphan = pageRunning(nullptr, 0);
@@ -412,8 +479,10 @@ TEST_F(WebPageItemTest, AutomaticAutoTypeRunsOnceTheBrowserIsInFront) {
     orphan->invoke();
     settle();
     const std::size_t opened = scriptRuns();
-    advance(20);
+    advance(1.0 - 1e-3);
     EXPECT_EQ(autoTypingNotices(), 0) << self;
+    advance(20);
+    EXPECT_EQ(autoTypingNotices(), 1) << self;
     EXPECT_EQ(scriptRuns(), opened) << self;
     EXPECT_EQ(quorvant->applicationManager()->pendingExecutionCount(), 0u) << self;
   }

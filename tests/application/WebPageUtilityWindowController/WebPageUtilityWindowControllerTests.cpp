@@ -188,12 +188,20 @@ TEST_F(WebPageEditorTest, OkHandsBackTheEntriesAndRemembersOnlyAnotherBrowser) {
 }
 
 TEST_F(WebPageEditorTest, AnEmptyNameOrAddressKeepsTheDialogOpen) {
-  for (bool emptyName : {true, false}) {
+  struct Case {
+    const char* name;
+    const char* address;
+  } cases[] = {{"", "https://a.example/"},
+               {"A", ""},
+               // The field's own default, and its secure twin, name no page.
+               {"A", "http://"},
+               {"A", "HTTPS://"}};
+  for (const auto& c : cases) {
     WebPageItemSettings settings;
     std::string title, message;
     auto handed = run(settings, {[&](Controller& d) {
-                                   (emptyName ? d.itemNameTextField() : d.webAddressTextField())
-                                       ->setStringValue("");
+                                   d.itemNameTextField()->setStringValue(c.name);
+                                   d.webAddressTextField()->setStringValue(c.address);
                                    d.okButtonPressed();
                                  },
                                  [&](Controller&) {
@@ -207,35 +215,49 @@ TEST_F(WebPageEditorTest, AnEmptyNameOrAddressKeepsTheDialogOpen) {
                                    EXPECT_TRUE(d.window()->isVisible());
                                    key(kVK_Escape);
                                  }});
-    EXPECT_FALSE(handed) << emptyName;
+    EXPECT_FALSE(handed) << c.name << " " << c.address;
     EXPECT_EQ(title, "Hmm....");
     EXPECT_EQ(message, "Please enter both a name and a web address");
   }
 }
 
-TEST_F(WebPageEditorTest, AStaleAutoTypeIsKeptUnlessTheUserPicksOne) {
+// OK hands back the auto type the pop-up shows: a deleted one's place is
+// taken by the first, preselected; a new item ticked hands back the first.
+TEST_F(WebPageEditorTest, OkHandsBackTheAutoTypeShown) {
   auto login = autoType("Login");
+  auto twin = autoType("Login");  // new auto types share their name
   autoType("Sign");
-  WebPageItemSettings settings;
-  settings.address = "https://a.example/";
-  settings.name = "A";
-  settings.invokeAutoType = true;
-  settings.autoTypeID = "deleted-item";
-  auto handed = run(settings, {[](Controller& d) {
-                                 EXPECT_EQ(d.invokeAutoTypePopUpMenu()->titleOfSelectedItem(),
-                                           "Login");
-                                 key(kVK_Return);
-                               }});
-  ASSERT_TRUE(handed);
-  EXPECT_EQ(handed->autoTypeID, "deleted-item");
-  EXPECT_TRUE(handed->invokeAutoType);
-
-  handed = run(settings, {[](Controller& d) {
-                            choose(d.invokeAutoTypePopUpMenu(), "Login");
-                            key(kVK_Return);
-                          }});
-  ASSERT_TRUE(handed);
-  EXPECT_EQ(handed->autoTypeID, login->uniqueID());
+  struct Case {
+    const char* label;
+    std::optional<std::string> stored;
+    bool invoke;
+    bool tick;
+    std::string shown;
+  } cases[] = {
+      {"deleted", "deleted-item", true, false, login->uniqueID()},
+      {"new item, ticked", std::nullopt, false, true, login->uniqueID()},
+      {"box off", twin->uniqueID(), false, false, twin->uniqueID()},
+      {"same name, second", twin->uniqueID(), true, false, twin->uniqueID()},
+  };
+  for (const auto& c : cases) {
+    WebPageItemSettings settings;
+    settings.address = "https://a.example/";
+    settings.name = "A";
+    settings.invokeAutoType = c.invoke;
+    settings.autoTypeID = c.stored;
+    long shownIndex = -1;
+    auto handed = run(settings, {[&](Controller& d) {
+                                   shownIndex = d.invokeAutoTypePopUpMenu()->indexOfSelectedItem();
+                                   if (c.tick) d.invokeAutoTypeCheckBox()->performClick();
+                                   key(kVK_Return);
+                                 }});
+    ASSERT_TRUE(handed) << c.label;
+    EXPECT_EQ(handed->autoTypeID, c.shown) << c.label;
+    ASSERT_GE(shownIndex, 0) << c.label;
+    EXPECT_EQ(last->autoTypeItems().at(static_cast<std::size_t>(shownIndex))->uniqueID(), c.shown)
+        << c.label;
+    EXPECT_EQ(handed->invokeAutoType, c.invoke || c.tick) << c.label;
+  }
 }
 
 }  // namespace

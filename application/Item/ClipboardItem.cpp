@@ -17,6 +17,7 @@
 #include "platform/Dragging.h"
 #include "platform/FileURL.h"
 #include "platform/GraphicsContext.h"
+#include "platform/ImageSharing.h"
 #include "platform/ImageView.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"

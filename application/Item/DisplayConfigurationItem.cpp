@@ -11,6 +11,7 @@
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
 #include "platform/ImageReader.h"
+#include "platform/ImageSharing.h"
 #include "platform/PasteboardWriters.h"
 #include "platform/RunLoop.h"
 #include "platform/Animation.h"

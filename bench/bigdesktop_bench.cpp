@@ -13,6 +13,14 @@
 //   BM_FirstShowOfRow/KIND      the first show's extra time with the running
 //                               applications row and one row of KIND, less
 //                               that of the applications row alone
+//   BM_IdleCPU                  on the real clock: the process's CPU time per
+//                               second over a 30 s window once start-up has
+//                               settled (35 s to 65 s after the start), in ms
+//   BM_Quit                     from the script's last command to the end of
+//                               the process: saving state and tearing down
+//
+// BM_BareRun and BM_OneCommandTab also report the run's peak resident memory
+// (peak_rss_mb) and CPU time (cpu_s) beside their times.
 //   BM_FirstShowLatency /       on the real clock: from Command-Tab to the
 //   BM_SecondShowLatency        panel's content shown, less the designed
 //                               0.3 s delay (the time the show keeps the main
@@ -23,6 +31,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -36,8 +45,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef QUORVANT_EXE
@@ -59,6 +70,32 @@ constexpr int kWindows = 200;
 constexpr int kRunsPerFigure = 3;
 // The designed wait before a Command-Tab panel's content fades in.
 constexpr double kContentDelay = 0.3;
+// The idle window, in seconds after the start, of a real-clock run.
+constexpr double kIdleFrom = 35, kIdleTo = 65;
+
+// What one whole run of the program cost.
+struct Run {
+  double seconds = -1;  // wall time; negative when the run failed
+  double cpuSeconds = 0;
+  double peakRSSMegabytes = 0;
+  double quitSeconds = -1;  // from the last printed line to the end, when asked
+  double idleCPUPerSecond = -1;  // when asked
+  bool failed() const { return seconds < 0; }
+};
+
+// CPU time of every thread of a process, in seconds, from the scheduler's
+// own nanosecond counts; negative when it cannot be read.
+double processCPUSeconds(pid_t pid) {
+  const fs::path tasks = fs::path("/proc") / std::to_string(pid) / "task";
+  std::error_code error;
+  double total = 0;
+  for (const auto& task : fs::directory_iterator(tasks, error)) {
+    std::ifstream in(task.path() / "schedstat");
+    unsigned long long runNanoseconds = 0;
+    if (in >> runNanoseconds) total += static_cast<double>(runNanoseconds) / 1e9;
+  }
+  return error ? -1 : total;
+}
 
 const char* const kFolders[] = {"Documents", "Downloads", "Dropbox",
                                 "Documents/Snagit/Autosaved Captures.localized"};
@@ -175,6 +212,8 @@ struct BigDesktop {
     const std::string show =
         "key down command\ntap tab\nwait 0.5\nexpect panel visible\nkey up command\n";
     writeScript("bare", "wait 4.5\n");
+    writeScript("quit", "wait 4.5\nsnapshot end.png\n");
+    writeScript("idle", "wait " + std::to_string(kIdleTo + 5) + "\n");
     writeScript("one", "wait 2.5\n" + show + "wait 1.5\n");
     writeScript("two", "wait 2.5\n" + show + "wait 0.5\n" + show + "wait 0.5\n");
     // Each show follows a printed line (the picture taken just before).
@@ -198,9 +237,12 @@ struct BigDesktop {
         << rows << "</array></dict></plist>\n";
   }
 
-  // One whole run of the program; its wall time in seconds, or a negative
-  // number when it failed.
-  double run(const std::string& script, bool realtime = false) const {
+  // One whole run of the program; its wall time is negative when it failed.
+  // `watchQuit`: the time from the log's last line, a snapshot, to the end.
+  // `watchIdle`: the CPU time per second over the idle window.
+  Run run(const std::string& script, bool realtime = false, bool watchQuit = false,
+          bool watchIdle = false) const {
+    Run result;
     const std::string exe = QUORVANT_EXE;
     const std::string scriptPath = (root / (script + ".script")).string();
     const std::string out = (root / "out").string();
@@ -215,30 +257,65 @@ struct BigDesktop {
     const std::string log = (root / "run.log").string();
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    const auto start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto since = [&start](Clock::time_point t) {
+      return std::chrono::duration<double>(t - start).count();
+    };
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
       std::fprintf(stderr, "the program did not start: %s\n", std::strerror(spawned));
-      return -1;
+      return result;
+    }
+    std::optional<Clock::time_point> lastLine;
+    if (watchQuit) {
+      // The snapshot's line is flushed when it is printed.
+      const auto running = [pid] {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == 0;
+      };
+      while (!lastLine && running()) {
+        std::ifstream in(log);
+        const std::string text(std::istreambuf_iterator<char>(in), {});
+        if (text.find("] snapshot ") != std::string::npos) lastLine = Clock::now();
+        else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    if (watchIdle) {
+      const auto at = [&](double seconds) {
+        std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                  std::chrono::duration<double>(seconds)));
+        return processCPUSeconds(pid);
+      };
+      const double from = at(kIdleFrom), to = at(kIdleTo);
+      if (from >= 0 && to >= from) result.idleCPUPerSecond = (to - from) / (kIdleTo - kIdleFrom);
     }
     int status = 0;
+    struct rusage usage {};
     pid_t waited = 0;
-    do waited = ::waitpid(pid, &status, 0);
+    do waited = ::wait4(pid, &status, 0, &usage);
     while (waited < 0 && errno == EINTR);
+    const auto end = Clock::now();
     if (waited != pid) {
       std::fprintf(stderr, "no end of the run: %s\n", std::strerror(errno));
-      return -1;
+      return result;
     }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return seconds;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+      result.seconds = since(end);
+      const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+      result.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+      result.peakRSSMegabytes = static_cast<double>(usage.ru_maxrss) / 1024;
+      if (lastLine) result.quitSeconds = since(end) - since(*lastLine);
+      return result;
+    }
     // What the failed run printed, for whoever looks.
     std::ifstream in(log);
     std::fprintf(stderr, "a run of %s failed:\n%s\n", script.c_str(),
                  std::string(std::istreambuf_iterator<char>(in), {}).c_str());
-    return -1;
+    return result;
   }
 
   // From each printed picture to the next shown panel, less the designed
@@ -247,7 +324,7 @@ struct BigDesktop {
   std::vector<double> showLatencies() const {
     std::vector<double> best;
     for (int i = 0; i < kRunsPerFigure; ++i) {
-      if (run("latency", true) < 0) return {};
+      if (run("latency", true).failed()) return {};
       std::ifstream log(root / "run.log");
       std::vector<double> found;
       double picture = -1;
@@ -267,13 +344,19 @@ struct BigDesktop {
     return best;
   }
 
-  // The best of kRunsPerFigure runs.
-  double best(const std::string& script) const {
-    double figure = 1e9;
+  // The best of kRunsPerFigure runs, figure by figure.
+  Run best(const std::string& script, bool realtime = false, bool watchQuit = false,
+           bool watchIdle = false) const {
+    Run figure;
     for (int i = 0; i < kRunsPerFigure; ++i) {
-      const double t = run(script);
-      if (t < 0) return -1;
-      figure = std::min(figure, t);
+      const Run r = run(script, realtime, watchQuit, watchIdle);
+      if (r.failed()) return r;
+      const auto least = [i](double& kept, double seen) { kept = i == 0 ? seen : std::min(kept, seen); };
+      least(figure.seconds, r.seconds);
+      least(figure.cpuSeconds, r.cpuSeconds);
+      least(figure.peakRSSMegabytes, r.peakRSSMegabytes);
+      least(figure.quitSeconds, r.quitSeconds);
+      least(figure.idleCPUPerSecond, r.idleCPUPerSecond);
     }
     return figure;
   }
@@ -287,15 +370,25 @@ BigDesktop& desktop() {
   return made;
 }
 
-// Best-of times by rows and script, measured once and shared by the figures.
-double timeOf(const std::vector<std::string>& rows, const std::string& script) {
-  static std::map<std::pair<std::vector<std::string>, std::string>, double> known;
+// Best-of runs by rows and script, measured once and shared by the figures.
+Run runOf(const std::vector<std::string>& rows, const std::string& script) {
+  static std::map<std::pair<std::vector<std::string>, std::string>, Run> known;
   const auto key = std::make_pair(rows, script);
   if (auto found = known.find(key); found != known.end()) return found->second;
   desktop().setRows(rows);
   (void)desktop().run("bare");  // the first run of these rows settles the home
   desktop().setRows(rows);
   return known[key] = desktop().best(script);
+}
+
+double timeOf(const std::vector<std::string>& rows, const std::string& script) {
+  return runOf(rows, script).seconds;
+}
+
+// Peak memory and CPU time beside a run's time.
+void reportUse(benchmark::State& state, const Run& run) {
+  state.counters["peak_rss_mb"] = run.peakRSSMegabytes;
+  state.counters["cpu_s"] = run.cpuSeconds;
 }
 
 // A figure from best-of times; none when a run failed. A difference lost in
@@ -319,6 +412,7 @@ void report(benchmark::State& state, Figure figure) {
 
 void BM_BareRun(benchmark::State& state) {
   report(state, difference(timeOf(kRowKinds, "bare"), 0));
+  reportUse(state, runOf(kRowKinds, "bare"));
 }
 BENCHMARK(BM_BareRun)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -327,6 +421,7 @@ void BM_OneCommandTab(benchmark::State& state) {
   const double one = timeOf(kRowKinds, "one");
   report(state, bare < 0 ? Figure{0, true} : difference(one, 0));
   state.counters["ratio_to_bare"] = bare > 0 && one > 0 ? one / bare : 0;
+  reportUse(state, runOf(kRowKinds, "one"));
 }
 BENCHMARK(BM_OneCommandTab)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -362,6 +457,26 @@ void BM_SecondShowLatency(benchmark::State& state) {
   report(state, latencies.empty() ? Figure{0, true} : Figure{latencies[1], false});
 }
 BENCHMARK(BM_SecondShowLatency)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_IdleCPU(benchmark::State& state) {
+  desktop().setRows(kRowKinds);
+  (void)desktop().run("bare");
+  desktop().setRows(kRowKinds);
+  const Run idle = desktop().best("idle", true, false, true);
+  const bool failed = idle.failed() || idle.idleCPUPerSecond < 0;
+  for (auto _ : state) state.SetIterationTime(failed ? 0 : idle.idleCPUPerSecond);
+  if (failed) state.SkipWithError("a run failed");
+  state.counters["cpu_ms_per_idle_s"] = failed ? 0 : idle.idleCPUPerSecond * 1000;
+}
+// Each run lasts 70 s of the real clock.
+BENCHMARK(BM_IdleCPU)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_Quit(benchmark::State& state) {
+  const Run quit = runOf(kRowKinds, "quit");
+  const bool failed = quit.failed() || quit.quitSeconds < 0;
+  report(state, failed ? Figure{0, true} : Figure{quit.quitSeconds, false});
+}
+BENCHMARK(BM_Quit)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_FirstShowOfRow(benchmark::State& state) {
   const std::string& kind = kRowKinds[static_cast<std::size_t>(state.range(0))];

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 #include <mutex>
+#include <tuple>
 
 #include "platform/ApplicationFolders.h"
 #include "platform/CalendarImages.h"
@@ -15,6 +16,7 @@
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
+#include "platform/ImageSharing.h"
 #include "platform/MenuImages.h"
 #include "platform/NeverDestroyed.h"
 #include "platform/SavedItemsImages.h"
@@ -429,6 +431,24 @@ std::map<std::string, NamedImage>& registry() {
   return images.get();
 }
 
+// Each named picture is drawn once per size and shared: it is immutable.
+using DrawnKey = std::tuple<std::string, double, double>;
+
+std::map<DrawnKey, std::shared_ptr<Image>>& drawnImages() {
+  static NeverDestroyed<std::map<DrawnKey, std::shared_ptr<Image>>> drawn;
+  return drawn.get();
+}
+
+DrawnKey drawnKey(const std::string& name, Size size) {
+  return {name, size.width, size.height};
+}
+
+void forgetDrawnImages(const std::string& name) {
+  auto& drawn = drawnImages();
+  auto it = drawn.lower_bound({name, -HUGE_VAL, -HUGE_VAL});
+  while (it != drawn.end() && std::get<0>(it->first) == name) it = drawn.erase(it);
+}
+
 }  // namespace
 
 Bundle& Bundle::main() {
@@ -481,16 +501,26 @@ std::shared_ptr<Image> Bundle::imageNamed(const std::string& name) const {
     std::lock_guard lock(registryMutex());
     auto it = registry().find(name);
     if (it == registry().end()) return nullptr;
+    if (auto drawn = drawnImages().find(drawnKey(name, it->second.size)); drawn != drawnImages().end())
+      return drawn->second;
     entry = it->second;
   }
+  // Drawn outside the lock, so other threads' look-ups go on meanwhile; when
+  // two draw the same picture at once, the first one kept is the one shared.
   auto image = Image::make(entry.size);
   image->draw([&](GraphicsContext& gc) { entry.drawing(gc, entry.size); });
-  return image;
+  makeImmutable(*image);
+  std::lock_guard lock(registryMutex());
+  auto it = registry().find(name);
+  // Registered anew meanwhile: this picture is handed out but not kept.
+  if (it == registry().end() || it->second.size != entry.size) return image;
+  return drawnImages().try_emplace(drawnKey(name, entry.size), image).first->second;
 }
 
 void Bundle::registerImageNamed(const std::string& name, Size size, ImageDrawing drawing) {
   std::lock_guard lock(registryMutex());
   registry()[name] = {size, std::move(drawing)};
+  forgetDrawnImages(name);
 }
 
 bool Bundle::hasImageNamed(const std::string& name) {

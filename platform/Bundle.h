@@ -38,7 +38,9 @@ class Bundle {
   std::string bundleIdentifier() const;
   std::string bundlePath() const;
 
-  // A fresh copy of the image registered under the name; null when none is.
+  // The image registered under the name, drawn once per size and shared by
+  // every caller: it is immutable, so a caller that changes it draws into a
+  // copy. Null when none is registered.
   std::shared_ptr<Image> imageNamed(const std::string& name) const;
 
   // The bytes of one of the bundle's resources (name and type, such as

@@ -4,6 +4,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "platform/GraphicsContext.h"
+#include "platform/ImageSharing.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 
 namespace platform {
@@ -116,6 +119,20 @@ Error pngError(cairo_status_t status, const std::string& what) {
 }
 
 }  // namespace
+
+namespace {
+// Marks a surface immutable; its address is the key.
+const cairo_user_data_key_t kImmutableKey{};
+}  // namespace
+
+void makeImmutable(Image& image) {
+  static int marker = 1;
+  cairo_surface_set_user_data(image.surface(), &kImmutableKey, &marker, nullptr);
+}
+
+bool isImmutable(const Image& image) {
+  return cairo_surface_get_user_data(image.surface(), &kImmutableKey) != nullptr;
+}
 
 Image::Image(Token, cairo_surface_t* adopted, Size size) : surface_(adopted), size_(size) {}
 
@@ -254,6 +271,11 @@ std::shared_ptr<Image> Image::scaledToSize(Size size) const {
 }
 
 void Image::draw(const std::function<void(GraphicsContext&)>& drawing, bool flipped) {
+  if (isImmutable(*this)) {
+    assert(!"drawing into an immutable image: draw into a copy");
+    systemLog(LogLevel::Error, "Not drawn: a shared image is immutable");
+    return;
+  }
   cairo_t* cr = cairo_create(surface_);
   {
     GraphicsContext context(cr, true);

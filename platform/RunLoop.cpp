@@ -189,6 +189,41 @@ struct RunLoop::Impl {
     return n;
   }
 
+  // How long a timer may be held back so that it fires with other work: a
+  // repeating timer of a second or more, up to half its interval; others not.
+  static double leeway(const RunLoopTimer& timer) {
+    return timer.repeats_ && timer.interval_ >= 1.0 ? timer.interval_ / 2 : 0;
+  }
+
+  // When a loop on the real clock wakes for `mode`: at the earliest time
+  // something must run. Held-back timers then run with whatever woke it, so
+  // the timers of a quiet program wake it together rather than one by one.
+  // Lock held.
+  double wakeTime(const RunLoopMode& mode) const {
+    double wake = kInfinity;
+    const bool common = commonModes.count(mode) > 0;
+    if (common && !blocks.empty()) wake = blocks.begin()->due;
+    for (const auto& perform : performs) {
+      if (perform.due >= wake) break;
+      if (active(perform.modes, mode)) {
+        wake = perform.due;
+        break;
+      }
+    }
+    for (const auto& s : signals)
+      if (active(s.source->modes_, mode)) wake = std::min(wake, s.due);
+    const auto timers = [&](int number) {
+      if (number < 0) return;
+      for (const auto& entry : timerQueues[number]) {
+        if (entry.due >= wake) break;
+        wake = std::min(wake, entry.due + leeway(*entry.timer));
+      }
+    };
+    timers(findModeNumber(mode));
+    if (common) timers(kCommonModesNumber);
+    return wake;
+  }
+
   bool runOneDue(const RunLoopMode& mode, double now);
 };
 
@@ -390,6 +425,12 @@ double RunLoop::nextDueTime(const RunLoopMode& mode) const {
   return impl_->findNext(mode).due;
 }
 
+// For the test controls, which may reach the loop's insides.
+double realClockWakeTime(const RunLoop::Impl& impl, const RunLoopMode& mode) {
+  std::lock_guard lock(impl.mutex);
+  return impl.wakeTime(mode);
+}
+
 void RunLoop::setBackgroundWaitObserver(std::function<void()> observer) {
   std::lock_guard lock(impl_->mutex);
   impl_->backgroundWaitObserver = std::move(observer);
@@ -523,7 +564,7 @@ bool RunLoop::runUntil(double untilTime, const RunLoopMode& mode) {
 // limit comes, or something wakes the loop; not at all once its frame stopped.
 void RunLoop::waitForWork(const RunLoopMode& mode, double untilTime, std::size_t depth) {
   std::unique_lock lock(impl_->mutex);
-  double next = std::min(impl_->findNext(mode).due, untilTime);
+  double next = std::min(impl_->wakeTime(mode), untilTime);
   if (impl_->frames[depth - 1].stopped || impl_->terminating) return;
   double wait = next - clock().now();
   if (wait <= 0) return;

@@ -15,6 +15,7 @@
 #include "platform/Font.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
+#include "platform/ImageSharing.h"
 #include "platform/NeverDestroyed.h"
 #include "platform/backend/Backend.h"
 
@@ -423,7 +424,7 @@ std::shared_ptr<Image> Workspace::iconForFile(const std::string& path) const {
     return image;
   }
   // Folders and documents look alike by kind: each kind is drawn once and
-  // every caller gets its own copy to draw on.
+  // shared, immutable, by every caller (one that draws on it copies it).
   std::string kind = "/";
   if (!isDirectory) {
     const std::string ext = fs::path(path).extension().string();
@@ -442,8 +443,9 @@ std::shared_ptr<Image> Workspace::iconForFile(const std::string& path) const {
       else
         drawDocumentIcon(gc, kind);
     });
+    makeImmutable(*image);
   }
-  return image->copy();
+  return image;
 }
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 #include "platform/Dragging.h"
 #include "platform/FileURL.h"
 #include "platform/GraphicsContext.h"
+#include "platform/ImageSharing.h"
 #include "platform/ImageView.h"
 #include "platform/Log.h"
 #include "platform/RunLoop.h"
@@ -38,6 +39,12 @@ std::shared_ptr<platform::Image> imageOfSize(const std::string& name, platform::
   auto image = platform::Bundle::main().imageNamed(name);
   if (!image) return platform::Image::make(size);
   return image->size() == size ? image : image->scaledToSize(size);
+}
+
+// The same, to draw over: never the shared named image itself.
+std::shared_ptr<platform::Image> canvasOfSize(const std::string& name, platform::Size size) {
+  auto image = imageOfSize(name, size);
+  return platform::isImmutable(*image) ? image->copy() : image;
 }
 
 // One update at a time, across all named clipboards: a nested request (a
@@ -290,8 +297,7 @@ std::shared_ptr<platform::Image> ClipboardItem::iconImageForCubby(const Cubby& c
                                                                   platform::Size ofSize) {
   const double w = ofSize.width, h = ofSize.height;
   if (cubby.isText()) {
-    auto icon = imageOfSize("TextClippingIcon", {w + 5, h + 5});
-    if (!icon) icon = platform::Image::make({w + 5, h + 5});
+    auto icon = canvasOfSize("TextClippingIcon", {w + 5, h + 5});
     auto preview = cubby.popUpViewImageWithMaximumSize({w - 2, h - 6}, kIconTextLength,
                                                        platform::Color::clear());
     if (preview) {
@@ -330,9 +336,8 @@ std::pair<double, std::vector<Cell>> iconLayout(std::uint64_t count) {
 }  // namespace
 
 std::shared_ptr<platform::Image> ClipboardItem::generateIconImage() {
-  auto base = imageOfSize("ClipboardIconEmpty", {kIconSide, kIconSide});
-  if (!base) base = platform::Image::make({kIconSide, kIconSide});
-  if (contentCount_ == 0) return base;
+  if (contentCount_ == 0) return imageOfSize("ClipboardIconEmpty", {kIconSide, kIconSide});
+  auto base = canvasOfSize("ClipboardIconEmpty", {kIconSide, kIconSide});
   const auto layout = iconLayout(contentCount_);
   const double side = layout.first;
   const std::vector<Cell>& cells = layout.second;

@@ -11,6 +11,7 @@
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
 #include "platform/ImageReader.h"
+#include "platform/ImageSharing.h"
 #include "platform/Log.h"
 #include "platform/PasteboardWriters.h"
 #include "platform/RunLoop.h"
@@ -433,6 +434,8 @@ std::shared_ptr<platform::Image> DisplayConfigurationItem::getIntermediateIconIm
   const double s = std::min(kBandHeight / u.height(), kBandWidth / u.width());
   auto image = plainIcon();
   if (!(s > 0) || !image) return getBaseIconImage();
+  // The displays are drawn over a copy: the named icon is shared.
+  if (platform::isImmutable(*image)) image = image->copy();
   platform::Rect v;
   for (auto& d : drawn) {
     d.rect = platform::Rect((d.rect.minX() - u.minX()) * s, (d.rect.minY() - u.minY()) * s,

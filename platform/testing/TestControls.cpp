@@ -10,6 +10,13 @@ void TestControls::discardMainRunLoop() {
   RunLoop::main().discardAll();
 }
 
+// From RunLoop.cpp, which knows the loop's insides.
+double realClockWakeTime(const RunLoop::Impl& impl, const RunLoopMode& mode);
+
+double TestControls::mainRunLoopWakeTime(const std::string& mode) {
+  return realClockWakeTime(*RunLoop::main().impl_, mode);
+}
+
 void TestControls::reloadStandardUserDefaults() {
   UserDefaults::resetStandard();
 }

@@ -3,6 +3,7 @@
 // simulated run command use: they start each test, or each scripted run, from
 // a clean slate.
 #include <functional>
+#include <string>
 
 namespace platform {
 
@@ -23,6 +24,9 @@ class TestControls {
   // is about to wait for background work before it moves the clock on; a
   // test holds background work back until then to make it late.
   static void setBackgroundWaitObserver(std::function<void()> observer);
+  // When the main loop, waiting in `mode` on the real clock, would wake
+  // unless something woke it before (clock time; infinity for never).
+  static double mainRunLoopWakeTime(const std::string& mode);
 };
 
 }  // namespace platform

@@ -281,3 +281,35 @@ TEST_F(RunLoopTest, TimerInvalidatedBeforeItIsDueNeverFiresInAnyMode) {
   EXPECT_EQ(fired, 0);
   EXPECT_EQ(loop.nextDueTime(kDefaultRunLoopMode), std::numeric_limits<double>::infinity());
 }
+
+// On the real clock a quiet loop wakes once for timers falling due close
+// together: a repeating timer of a second or more waits up to half its
+// interval for other work; shorter or one-shot timers and blocks do not.
+TEST_F(RunLoopTest, RealClockWaitsHoldSlowRepeatingTimersBackToFireTogether) {
+  const double t0 = now();
+  const auto wake = [t0] { return TestControls::mainRunLoopWakeTime(kDefaultRunLoopMode) - t0; };
+  EXPECT_EQ(wake(), std::numeric_limits<double>::infinity());
+  auto slow = RunLoopTimer::make(1.0, true, [](RunLoopTimer&) {});
+  loop.addTimer(slow, kDefaultRunLoopMode);
+  EXPECT_DOUBLE_EQ(wake(), 1.5);
+  auto fast = RunLoopTimer::make(0.5, true, [](RunLoopTimer&) {});
+  loop.addTimer(fast, kDefaultRunLoopMode);
+  advance(0.7);  // the fast one fired at 0.5: due again at 1.0, with the slow one
+  EXPECT_DOUBLE_EQ(wake(), 1.0);
+  advance(0.35);  // both fired at 1.0
+  auto once = RunLoopTimer::make(0.2, false, [](RunLoopTimer&) {});
+  loop.addTimer(once, kDefaultRunLoopMode);
+  EXPECT_DOUBLE_EQ(wake(), 1.25);
+  once->invalidate();
+  EXPECT_DOUBLE_EQ(wake(), 1.5);
+  loop.enqueue([] {}, 0.1);
+  EXPECT_DOUBLE_EQ(wake(), 1.15);
+  // A timer of another mode does not count.
+  advance(0.1);
+  fast->invalidate();
+  auto tracking = RunLoopTimer::make(0.1, true, [](RunLoopTimer&) {});
+  loop.addTimer(tracking, kEventTrackingRunLoopMode);
+  EXPECT_DOUBLE_EQ(wake(), 2.5);
+  tracking->invalidate();
+  slow->invalidate();
+}

@@ -4,6 +4,7 @@
 #include "platform/Accessibility.h"
 #include "platform/Bundle.h"
 #include "platform/Image.h"
+#include "platform/ImageSharing.h"
 #include "platform/ProcessManager.h"
 #include "platform/Workspace.h"
 #include "platform/sim/SimDesktop.h"
@@ -318,6 +319,11 @@ TEST_F(WorkspaceTest, IconsAndNamedImagesAreDrawn) {
   EXPECT_EQ(icon->colorAt({1, 1}).alpha, 0);
   std::filesystem::create_directories(home + "/Folder");
   EXPECT_GT(Workspace::shared().iconForFile(home + "/Folder")->colorAt({64, 90}).alpha, 0.9);
+  // Icons of a kind are drawn once and shared, immutable.
+  std::filesystem::create_directories(home + "/Other");
+  auto folderIcon = Workspace::shared().iconForFile(home + "/Folder");
+  EXPECT_EQ(Workspace::shared().iconForFile(home + "/Other"), folderIcon);
+  EXPECT_TRUE(isImmutable(*folderIcon));
 
   for (const char* name : {"QuorvantLogo.png", "QuorvantLogo", "Quintro", "MissingWindow",
                            "UnknownFile", "AccessibilityButton", "AddElementButton"}) {
@@ -326,11 +332,45 @@ TEST_F(WorkspaceTest, IconsAndNamedImagesAreDrawn) {
     EXPECT_GT(image->colorAt({image->size().width / 2, image->size().height / 2}).alpha, 0) << name;
   }
   EXPECT_EQ(Bundle::main().imageNamed("NoSuchImage"), nullptr);
-  // Each request gets its own copy, so resizing one changes no other.
-  EXPECT_NE(Bundle::main().imageNamed("UnknownFile"), Bundle::main().imageNamed("UnknownFile"));
 
   Bundle::registerImageNamed("UnknownFileYosemite", Size{8, 8}, [](GraphicsContext&, Size) {});
   EXPECT_TRUE(Bundle::hasImageNamed("UnknownFileYosemite"));
+}
+
+TEST_F(WorkspaceTest, ANamedImageIsDrawnOnceAndShared) {
+  int drawings = 0;
+  Bundle::registerImageNamed("SharedCard", Size{8, 8}, [&](GraphicsContext& gc, Size s) {
+    ++drawings;
+    gc.setColor(Color{1, 0, 0, 1});
+    gc.fillRect(Rect(0, 0, s.width, s.height));
+  });
+  auto first = Bundle::main().imageNamed("SharedCard");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(Bundle::main().imageNamed("SharedCard"), first);
+  EXPECT_EQ(drawings, 1);
+  EXPECT_TRUE(isImmutable(*first));
+
+  // Nobody changes what the others show: drawing goes into a copy.
+  const auto paint = [](GraphicsContext& gc) {
+    gc.setColor(Color{0, 0, 1, 1});
+    gc.fillRect(Rect(0, 0, 8, 8));
+  };
+  EXPECT_DEBUG_DEATH(first->draw(paint), "immutable");
+  EXPECT_NEAR(first->colorAt({4, 4}).red, 1, 0.01);
+  auto copy = first->copy();
+  EXPECT_FALSE(isImmutable(*copy));
+  copy->draw(paint);
+  EXPECT_NEAR(copy->colorAt({4, 4}).blue, 1, 0.01);
+  EXPECT_NEAR(Bundle::main().imageNamed("SharedCard")->colorAt({4, 4}).red, 1, 0.01);
+
+  // Registered anew, at another size: drawn anew.
+  Bundle::registerImageNamed("SharedCard", Size{16, 16}, [&](GraphicsContext&, Size) { ++drawings; });
+  auto second = Bundle::main().imageNamed("SharedCard");
+  EXPECT_EQ(second->size(), (Size{16, 16}));
+  EXPECT_EQ(Bundle::main().imageNamed("SharedCard"), second);
+  EXPECT_EQ(drawings, 2);
+  // The registry outlives this test's counter.
+  Bundle::registerImageNamed("SharedCard", Size{1, 1}, [](GraphicsContext&, Size) {});
 }
 
 TEST_F(WorkspaceTest, BundleInformationAndSystemVersionComeFromTheDesktop) {

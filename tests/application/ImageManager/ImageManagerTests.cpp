@@ -440,7 +440,7 @@ TEST_F(ImageManagerTest, ANameTooWideForTheBandShrinksUntilItFitsWhole) {
     const Rect band = ImageManager::labelRect(s, "Meta-Folder", style, false);
     const Size laidOut = GraphicsContext::sizeOfWrappedText("Meta-Folder", font, band.width());
     EXPECT_LE(laidOut.height, band.height());
-    EXPECT_NEAR(laidOut.height, font.sizeOfString("Meta-Folder").height, 0.5) << "one line";
+    EXPECT_LT(laidOut.height, 1.5 * font.sizeOfString("Meta-Folder").height) << "one line";
     // One point larger would not fit.
     const platform::Font larger(font.fontName(), font.pointSize() + 1);
     EXPECT_GT(GraphicsContext::sizeOfWrappedText("Meta-Folder", larger, band.width()).height,

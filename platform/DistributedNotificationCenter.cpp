@@ -184,8 +184,8 @@ void RuntimeFolderTesting::setOwner(std::optional<uid_t> owner) {
 }
 
 Result<std::string> privateFolder(const std::string& dir) {
-  if (dir.empty() || dir.find('\0') != std::string::npos || dir.front() != '/')
-    return makeError(kDomain, EINVAL, "no private folder: \"" + dir + "\" is not a full path");
+  if (dir.empty() || dir.find('\0') != std::string::npos)
+    return makeError(kDomain, EINVAL, "no private folder: \"" + dir + "\" is not a path");
   const uid_t owner = runtimeFolderOwner();
   std::error_code ec;
   std::filesystem::path parent = std::filesystem::path(dir).parent_path();

@@ -378,7 +378,8 @@ Run runOf(const std::vector<std::string>& rows, const std::string& script) {
   desktop().setRows(rows);
   (void)desktop().run("bare");  // the first run of these rows settles the home
   desktop().setRows(rows);
-  return known[key] = desktop().best(script);
+  // The quit script ends with a printed line, from which quitting is timed.
+  return known[key] = desktop().best(script, false, script == "quit");
 }
 
 double timeOf(const std::vector<std::string>& rows, const std::string& script) {

@@ -8,7 +8,7 @@
 
 #include "../AppFixture.h"
 #include "HostView/HostView.h"
-#include "Item/FolderItem.h"
+#include "Item/Files/FolderItem.h"
 #include "Providers/FolderContentsProvider.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProviderInformation.h"

@@ -2,7 +2,7 @@
 
 #include "HostView/HostView.h"
 #include "Item/Item.h"
-#include "Item/WindowItem.h"
+#include "Item/Applications/WindowItem.h"
 #include "Views/RoundedRectangleView.h"
 #include "WindowManager/Window.h"
 #include "application/AppFixture.h"

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "ApplicationManager/ApplicationManager.h"
-#include "Item/AutoTypeItem.h"
-#include "Item/WebPageItem.h"
+#include "Item/Custom/AutoTypeItem.h"
+#include "Item/Custom/WebPageItem.h"
 #include "ItemFixture.h"
 #include "common/Settings.h"
 #include "common/Timer.h"

@@ -8,7 +8,7 @@
 #include <new>
 
 #include "ControllerBench.h"
-#include "Item/AutoTypeItem.h"
+#include "Item/Custom/AutoTypeItem.h"
 #include "platform/Event.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "ControllerBench.h"
-#include "Item/CalendarEventItem.h"
+#include "Item/Calendar/CalendarEventItem.h"
 #include "Providers/CalendarItemsProvider.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowHost.h"

@@ -11,7 +11,7 @@
 
 #include "ClipboardManager/ClipboardManager.h"
 #include "ControllerBench.h"
-#include "Item/ClipItem.h"
+#include "Item/Clipboard/ClipItem.h"
 #include "Providers/ClipboardHistoryProvider.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowHost.h"

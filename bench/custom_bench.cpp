@@ -10,8 +10,8 @@
 
 #include "ControllerBench.h"
 #include "Providers/CustomProvider.h"
-#include "TabRow/DragAndDrop.h"
-#include "TabRow/DragItem.h"
+#include "DragAndDrop/DragAndDrop.h"
+#include "DragAndDrop/DragItem.h"
 #include "TabRow/TabRow.h"
 #include "platform/FileURL.h"
 #include "platform/RunLoop.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ControllerBench.h"
-#include "Item/CubbyholeItem.h"
+#include "Item/Clipboard/CubbyholeItem.h"
 #include "common/Clipboard/Cubby.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"

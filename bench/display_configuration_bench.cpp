@@ -8,7 +8,7 @@
 #include <string>
 
 #include "ControllerBench.h"
-#include "Item/DisplayConfigurationItem.h"
+#include "Item/Custom/DisplayConfigurationItem.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
 #include "platform/PasteboardWriters.h"

@@ -11,8 +11,8 @@
 #include "ControllerBench.h"
 #include "FolderManager/FolderManager.h"
 #include "ImageManager/ImageManager.h"
-#include "Item/FileItem.h"
-#include "Item/FolderItem.h"
+#include "Item/Files/FileItem.h"
+#include "Item/Files/FolderItem.h"
 #include "platform/FileManager.h"
 #include "platform/FileOperations.h"
 

@@ -14,7 +14,7 @@
 
 #include "ControllerBench.h"
 #include "FolderManager/FolderManager.h"
-#include "Item/FolderItem.h"
+#include "Item/Files/FolderItem.h"
 #include "TagManager/TagManager.h"
 #include "platform/Dispatch.h"
 #include "platform/Menu.h"

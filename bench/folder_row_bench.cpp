@@ -12,7 +12,7 @@
 #include <string>
 
 #include "ControllerBench.h"
-#include "Item/FileSystemItem.h"
+#include "Item/Files/FileSystemItem.h"
 #include "Providers/FolderContentsProvider.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowHost.h"

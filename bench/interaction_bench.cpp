@@ -9,11 +9,10 @@
 #include <fstream>
 
 #include "ControllerBench.h"
-#include "Item/FileItem.h"
+#include "Item/Files/FileItem.h"
 #include "Item/Item.h"
 #include "Quorvant/DragRegistry.h"
-#include "Quorvant/Quorvant.h"
-#include "TabRow/DragItem.h"
+#include "DragAndDrop/DragItem.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProvider.h"
 #include "platform/Clock.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Item/FileItem.h"
+#include "Item/Files/FileItem.h"
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
 #include "platform/Clock.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ControllerBench.h"
-#include "Item/MetaFolderItem.h"
+#include "Item/Custom/MetaFolderItem.h"
 #include "platform/Menu.h"
 
 namespace fs = std::filesystem;

@@ -24,7 +24,7 @@
 #include "platform/sim/SimSiteServer.h"
 #include "renderer/AppDelegate.h"
 #include "renderer/ChromiumEngine.h"
-#include "renderer/LumoscribeDefinitions.h"
+#include "common/LumoscribeDefinitions.h"
 #include "renderer/WebPageSnapshot.h"
 #include "renderer/testing/FakePageEngine.h"
 

@@ -16,9 +16,9 @@
 #include <string>
 
 #include "ControllerBench.h"
-#include "Item/AutoTypeItem.h"
-#include "Item/DisplayConfigurationItem.h"
-#include "Item/MetaFolderItem.h"
+#include "Item/Custom/AutoTypeItem.h"
+#include "Item/Custom/DisplayConfigurationItem.h"
+#include "Item/Custom/MetaFolderItem.h"
 #include "platform/PropertyList.h"
 #include "support/BinaryPlistBuilder.h"
 #include "support/PNGRows.h"

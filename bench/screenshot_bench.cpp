@@ -11,7 +11,7 @@
 #include <string>
 
 #include "ControllerBench.h"
-#include "Item/ScreenShotItem.h"
+#include "Item/Custom/ScreenShotItem.h"
 #include "maker-common/Threads.h"
 #include "platform/Image.h"
 #include "platform/Dispatch.h"

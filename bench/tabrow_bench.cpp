@@ -7,7 +7,6 @@
 
 #include "ControllerBench.h"
 #include "Item/Item.h"
-#include "Quorvant/Quorvant.h"
 #include "QuorvantAction/QuorvantAction.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProvider.h"

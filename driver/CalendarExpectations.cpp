@@ -5,9 +5,9 @@
 //   expect popup text "TEXT"            the shown pop-up's text holds TEXT
 #include "AppDelegate/AppDelegate.h"
 #include "HostView/HostView.h"
-#include "Item/CalendarEventItem.h"
-#include "Item/SeparatorItem.h"
-#include "Item/WeekdayItem.h"
+#include "Item/Calendar/CalendarEventItem.h"
+#include "Item/Custom/SeparatorItem.h"
+#include "Item/Calendar/WeekdayItem.h"
 #include "TabRow/TabRow.h"
 #include "Views/RoundedRectangleView.h"
 #include "driver/CommandTable.h"

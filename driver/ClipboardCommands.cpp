@@ -19,7 +19,7 @@
 #include <limits>
 
 #include "ClipboardManager/ClipboardManager.h"
-#include "Item/ClipItem.h"
+#include "Item/Clipboard/ClipItem.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
 #include "common/Clipboard/Cubby.h"

@@ -11,7 +11,7 @@
 #include "AppDelegate/AppDelegate.h"
 #include "HostView/HostView.h"
 #include "Item/Item.h"
-#include "Item/WebPageItem.h"
+#include "Item/Custom/WebPageItem.h"
 #include "TabRow/TabRow.h"
 #include "driver/CommandTable.h"
 #include "driver/Driver.h"

@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "HostView/HostView.h"
-#include "Item/ClipboardItem.h"
-#include "Item/CubbyholeItem.h"
+#include "Item/Clipboard/ClipboardItem.h"
+#include "Item/Clipboard/CubbyholeItem.h"
 #include "Providers/CustomProvider.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Clipboard/Cubby.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "FuzzApplication.h"
-#include "Item/AutoTypeItem.h"
+#include "Item/Custom/AutoTypeItem.h"
 #include "platform/Event.h"
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "FuzzApplication.h"
-#include "Item/AutoTypeElement.h"
-#include "Item/AutoTypeItem.h"
+#include "Item/Custom/AutoTypeElement.h"
+#include "Item/Custom/AutoTypeItem.h"
 #include "common/AppleScript/AppleScript.h"
 #include "platform/DateFormatter.h"
 #include "platform/Format.h"

@@ -10,7 +10,7 @@
 
 #include "ClipboardManager/ClipboardManager.h"
 #include "FuzzApplication.h"
-#include "Item/ClipItem.h"
+#include "Item/Clipboard/ClipItem.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"

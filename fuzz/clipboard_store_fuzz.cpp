@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "FuzzApplication.h"
-#include "Item/ClipboardItem.h"
-#include "Quorvant/ObjectStore.h"
+#include "Item/Clipboard/ClipboardItem.h"
+#include "Services/ObjectStore.h"
 #include "common/Clipboard/Cubby.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"

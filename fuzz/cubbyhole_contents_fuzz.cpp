@@ -9,8 +9,8 @@
 #include <fstream>
 
 #include "FuzzApplication.h"
-#include "Item/CubbyholeItem.h"
-#include "Quorvant/ObjectStore.h"
+#include "Item/Clipboard/CubbyholeItem.h"
+#include "Services/ObjectStore.h"
 #include "common/Clipboard/Cubby.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"

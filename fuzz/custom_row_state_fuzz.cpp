@@ -8,7 +8,6 @@
 #include "FuzzApplication.h"
 #include "Item/Item.h"
 #include "Providers/CustomProvider.h"
-#include "Quorvant/Quorvant.h"
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"
 

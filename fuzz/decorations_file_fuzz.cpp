@@ -6,9 +6,8 @@
 #include <fstream>
 
 #include "DecorationManager/DecorationManager.h"
-#include "Item/FileItem.h"
+#include "Item/Files/FileItem.h"
 #include "FuzzApplication.h"
-#include "Quorvant/Quorvant.h"
 #include "platform/Clock.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/SimBackend.h"

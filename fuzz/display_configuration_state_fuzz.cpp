@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "FuzzApplication.h"
-#include "Item/DisplayConfigurationItem.h"
+#include "Item/Custom/DisplayConfigurationItem.h"
 #include "platform/Display.h"
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"

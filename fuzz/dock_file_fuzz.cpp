@@ -13,7 +13,7 @@
 
 #include "DockManager/DockManager.h"
 #include "FuzzApplication.h"
-#include "Item/FileItem.h"
+#include "Item/Files/FileItem.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"

@@ -12,8 +12,7 @@
 #include <set>
 
 #include "FuzzApplication.h"
-#include "Item/FolderItem.h"
-#include "Quorvant/Quorvant.h"
+#include "Item/Files/FolderItem.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 

@@ -13,7 +13,7 @@
 #include "FuzzApplication.h"
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
-#include "TabRow/DragAndDrop.h"
+#include "DragAndDrop/DragAndDrop.h"
 #include "common/Clipboard/Cubby.h"
 #include "platform/Dragging.h"
 #include "platform/FileURL.h"

@@ -6,10 +6,9 @@
 #include <cstdlib>
 
 #include "FuzzApplication.h"
-#include "Item/ClipboardItem.h"
-#include "Item/CubbyholeItem.h"
+#include "Item/Clipboard/ClipboardItem.h"
+#include "Item/Clipboard/CubbyholeItem.h"
 #include "Item/Item.h"
-#include "Quorvant/Quorvant.h"
 #include "platform/Clock.h"
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "FuzzApplication.h"
-#include "Item/MetaFolderItem.h"
+#include "Item/Custom/MetaFolderItem.h"
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"
 

@@ -14,7 +14,7 @@
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"
 #include "renderer/AppDelegate.h"
-#include "renderer/LumoscribeDefinitions.h"
+#include "common/LumoscribeDefinitions.h"
 #include "renderer/RequestIntake.h"
 #include "renderer/WebPageSnapshot.h"
 #include "renderer/testing/FakePageEngine.h"

@@ -17,9 +17,9 @@
 #include <memory>
 
 #include "FuzzApplication.h"
-#include "Item/AutoTypeItem.h"
-#include "Item/DisplayConfigurationItem.h"
-#include "Item/MetaFolderItem.h"
+#include "Item/Custom/AutoTypeItem.h"
+#include "Item/Custom/DisplayConfigurationItem.h"
+#include "Item/Custom/MetaFolderItem.h"
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"
 

@@ -15,7 +15,7 @@
 #include "Item/Item.h"
 #include "Quorvant/DragRegistry.h"
 #include "Quorvant/Quorvant.h"
-#include "TabRow/DragItem.h"
+#include "DragAndDrop/DragItem.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProvider.h"
 #include "platform/Dragging.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "FuzzHome.h"
-#include "Item/ScreenShotItem.h"
+#include "Item/Custom/ScreenShotItem.h"
 #include "platform/ScreenCapture.h"
 #include "platform/sim/SimScreenCapture.h"
 

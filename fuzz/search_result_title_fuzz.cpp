@@ -8,7 +8,7 @@
 #include <string>
 
 #include "FuzzHome.h"
-#include "Item/FileItem.h"
+#include "Item/Files/FileItem.h"
 #include "platform/RtfReader.h"
 
 namespace {

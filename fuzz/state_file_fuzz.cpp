@@ -15,7 +15,6 @@
 #include "HostView/HostView.h"
 #include "Item/Item.h"
 #include "Providers/CustomProvider.h"
-#include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProvider.h"
 #include "TabRowProvider/TabRowProviderInformation.h"

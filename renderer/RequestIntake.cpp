@@ -3,7 +3,7 @@
 #include <climits>
 
 #include "platform/FileURL.h"
-#include "renderer/LumoscribeDefinitions.h"
+#include "common/LumoscribeDefinitions.h"
 
 namespace lumoscribe {
 

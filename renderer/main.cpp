@@ -20,7 +20,7 @@
 #include "platform/RunLoop.h"
 #include "renderer/AppDelegate.h"
 #include "renderer/ChromiumEngine.h"
-#include "renderer/LumoscribeDefinitions.h"
+#include "common/LumoscribeDefinitions.h"
 #include "renderer/QuitWatch.h"
 #include "renderer/WebPageSnapshot.h"
 

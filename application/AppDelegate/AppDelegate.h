@@ -13,6 +13,7 @@
 #include "AppDelegate/HotKeyActivation.h"
 #include "AppDelegate/KeyHandler.h"
 #include "AppDelegate/MoreMenuItemDelegate.h"
+#include "Services/PanelControl.h"
 #include "common/PreferencePaneNotifications.h"
 #include "common/SettingsDelegate.h"
 #include "maker-common/Coalesce.h"
@@ -39,15 +40,6 @@ class Alert;
 }  // namespace platform
 class HostView;
 
-// Activation methods.
-inline constexpr int kActivationMethodCommandDoubleTap = 0;
-inline constexpr int kActivationMethodCommandTab = 1;
-inline constexpr int kActivationMethodOptionTab = 2;
-inline constexpr int kActivationMethodMouseCorner = 3;
-inline constexpr int kActivationMethodVoiceControl = 4;
-inline constexpr int kActivationMethodScriptInvocation = 5;
-inline constexpr int kActivationMethodPresent = 6;
-
 // Dismissal mask bits.
 inline constexpr int kDismissalMethodEscapeKey = 1;
 inline constexpr int kDismissalMethodCommandTap = 2;
@@ -64,6 +56,7 @@ inline const std::string QuorvantRelauncherBundleIdentifier = "velmora.Quorvant-
 inline const std::string kPreferencePaneObject = "com.velmora.quorvantPreferences";
 
 class AppDelegate : public SettingsDelegate,
+                    public PanelControl,
                     public Coalescense,
                     public std::enable_shared_from_this<AppDelegate> {
  public:
@@ -100,7 +93,7 @@ class AppDelegate : public SettingsDelegate,
   // --- activation and dismissal
   void activateApplicationWithActivationMethod(int method);
   void dismissApplicationWithInvocation(bool invoke, bool reactivatePreviousApp);
-  void dismissQuorvant();
+  void dismissQuorvant() override;
   // Script commands: invoke the items (or their contents) with that name;
   // how many items (and rows) were invoked.
   std::size_t invokeItemsWithName(const std::string& name);
@@ -109,6 +102,7 @@ class AppDelegate : public SettingsDelegate,
   void setAllowableDismissalMethodsForApplicationActivationMethod(int method);
   void setAllowableDismissalMethodsForPersistingUserInterface();
   int state() const { return activationState_; }
+  int activationState() const override { return activationState_; }
   int activationMethod() const { return applicationActivationMethod_; }
   int allowableDismissalMethods() const { return allowableDismissalMethods_; }
   bool externalMouseDownsDismissApplication() const { return applicationActivationMethod_ != 0; }
@@ -137,8 +131,20 @@ class AppDelegate : public SettingsDelegate,
                                                   platform::Rect rectangle);
   bool locationIsInCornerOfScreenWithIndex(platform::Point location, int corner, long index) const;
   bool locationIsAwayFromCornerOfScreenWithIndex(platform::Point location, int corner,
-                                                 long index) const;
-  bool locationIsInAnyCorner(platform::Point location, int corner, long& screenIndex) const;
+                                                 long index) const override;
+  bool locationIsInAnyCorner(platform::Point location, int corner,
+                             long& screenIndex) const override;
+
+  // --- the panel as services and managers see it
+  void saveState() override;
+  void panelWillBeDisplayed(const std::shared_ptr<platform::Window>& window,
+                            const platform::PlistDictionary& environment,
+                            int applicationActivationMethod) override;
+  void panelWasDisplayed(const std::shared_ptr<platform::Window>& window) override;
+  void panelWillBeDismissed(const std::shared_ptr<platform::Window>& window) override;
+  void panelWasDismissed(const std::shared_ptr<platform::Window>& window) override;
+  std::vector<std::shared_ptr<SpeechRecognitionDetails>> speechRecognitionDetails(
+      const platform::PlistDictionary& environment) override;
 
   const platform::Rect& screenFrame(long index) const { return screenFrames_[index]; }
   platform::Rect primaryScreenFrame() const { return primaryScreenFrame_; }
@@ -221,8 +227,8 @@ class AppDelegate : public SettingsDelegate,
   // --- modal interaction, event monitors and pop-up menus (AppDelegateInteraction.cpp)
   // [interaction: public]
   // Modal interaction: every alert and dialog runs between these two.
-  void beginUserInteraction();
-  void endUserInteraction();
+  void beginUserInteraction() override;
+  void endUserInteraction() override;
   long long userInteractionLevel() const { return userInteractionLevel_; }
   // Event monitors, held weakly, each listed once; asked by the event tap.
   void addKeyEventMonitor(const std::shared_ptr<EventMonitorProtocol>& monitor);

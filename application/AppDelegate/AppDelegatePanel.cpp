@@ -37,10 +37,35 @@ void AppDelegate::setupWindow() {
   contentView_->setAlphaValue(0);
   hostView_ = HostView::initWithMaximumFrame(hostViewMaximumFrame());
   contentView_->addSubview(hostView_);
-  if (auto voice = quorvant->voiceControlManager()) {
-    voice->setHostView(hostView_);
-    voice->setWindow(window_);
-  }
+  if (auto voice = quorvant->voiceControlManager()) voice->setWindow(window_);
+}
+
+void AppDelegate::saveState() {
+  if (hostView_) hostView_->saveState();
+}
+
+void AppDelegate::panelWillBeDisplayed(const std::shared_ptr<platform::Window>& window,
+                                       const platform::PlistDictionary& environment,
+                                       int applicationActivationMethod) {
+  if (hostView_) hostView_->windowWillBeDisplayed(window, environment, applicationActivationMethod);
+}
+
+void AppDelegate::panelWasDisplayed(const std::shared_ptr<platform::Window>& window) {
+  if (hostView_) hostView_->windowWasDisplayed(window);
+}
+
+void AppDelegate::panelWillBeDismissed(const std::shared_ptr<platform::Window>& window) {
+  if (hostView_) hostView_->windowWillBeDismissed(window);
+}
+
+void AppDelegate::panelWasDismissed(const std::shared_ptr<platform::Window>& window) {
+  if (hostView_) hostView_->windowWasDismissed(window);
+}
+
+std::vector<std::shared_ptr<SpeechRecognitionDetails>> AppDelegate::speechRecognitionDetails(
+    const platform::PlistDictionary& environment) {
+  if (!hostView_) return {};
+  return hostView_->getSpeechRecognitionDetailsWithEnvironment(environment);
 }
 
 platform::Rect AppDelegate::hostViewMaximumFrame() const {

@@ -3,7 +3,7 @@
 #include <ctime>
 
 #include "ApplicationManager/ApplicationManager.h"
-#include "Quorvant/Quorvant.h"
+#include "Services/Notices.h"
 #include "common/Settings.h"
 #include "platform/Accessibility.h"
 #include "platform/AppleScriptRunner.h"
@@ -147,7 +147,7 @@ void Application::idleWithIsEffectivelyInFront(bool effectivelyInFront, bool act
   if (effectivelyInFront) return;
 
   ++accumulatedBackgroundSeconds_;
-  auto settings = quorvant ? quorvant->settings() : nullptr;
+  auto settings = services_.settings;
   if (settings && settings->activeApplicationsProviderHidesAllBackgroundApplications()) {
     // A held key, Caps Lock included, puts the hide off to a later pass.
     if (platform::currentModifierFlags() == 0) hide();
@@ -169,8 +169,8 @@ void Application::delayedLaunch() {
   stopDelayedLaunchTimer();
   // A launch that fails is tried again at a later pass, unannounced.
   if (!launchWithKeepHidden(true)) return;
-  if (quorvant)
-    quorvant->displaySystemNotificationWithTitle(
+  if (services_.notices)
+    services_.notices->displaySystemNotificationWithTitle(
         "Quorvant", platform::format("Ensuring that %@ is running (%@).", name(),
                                      ensureRunningSettingQualifierText().value_or("")));
 }

@@ -1,6 +1,7 @@
 #pragma once
 // One application's automation settings (its saved state) and run-time
 // state, keyed by bundle identifier. The application manager owns them.
+#include "Services/ManagerServices.h"
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -91,7 +92,11 @@ class Application : public std::enable_shared_from_this<Application> {
   };
   Application(Key, platform::PlistDictionary state);
 
+  // What the record asks of the program: its manager hands them over.
+  void setServices(ManagerServices services) { services_ = std::move(services); }
+
  private:
+  ManagerServices services_;
   std::int64_t integerForKey(const std::string& key) const;
   bool boolForKey(const std::string& key) const;
 

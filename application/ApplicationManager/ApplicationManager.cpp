@@ -29,13 +29,20 @@ void removeAll(std::string& text, const std::string& part) {
 
 }  // namespace
 
-std::shared_ptr<ApplicationManager> ApplicationManager::applicationManager() {
+std::shared_ptr<ApplicationManager> ApplicationManager::applicationManager(
+    ManagerServices services) {
   auto manager = std::make_shared<ApplicationManager>(Key());
+  manager->services_ = std::move(services);
   manager->init();
   return manager;
 }
 
 ApplicationManager::ApplicationManager(Key) {}
+
+std::shared_ptr<Application> ApplicationManager::adopted(std::shared_ptr<Application> application) {
+  if (application) application->setServices(services_);
+  return application;
+}
 
 ApplicationManager::~ApplicationManager() {
   removeApplicationObservers();
@@ -120,6 +127,7 @@ std::shared_ptr<Application> ApplicationManager::applicationWithBundleIdentifier
   if (auto found = applicationWithBundleIdentifier(bundleIdentifier)) return found;
   if (!createIfNone) return nullptr;
   auto made = Application::applicationWithBundleIdentifier(bundleIdentifier);
+  made->setServices(services_);
   applications_.push_back(made);
   return made;
 }
@@ -226,7 +234,7 @@ void ApplicationManager::runningApplicationsChanged() {
     const std::string identifier = running->bundleIdentifier();
     if (identifier.empty() || applicationWithBundleIdentifier(identifier)) continue;
     if (runningApplicationIsUserFacingApplication(running))
-      applications_.push_back(Application::applicationWithBundleIdentifier(identifier));
+      applications_.push_back(adopted(Application::applicationWithBundleIdentifier(identifier)));
   }
   idle();
   notifyThatRunningApplicationsChanged(runningApplications_);
@@ -352,7 +360,7 @@ void ApplicationManager::loadApplications() {
         leftOut = true;
         continue;
       }
-      applications_.push_back(Application::initWithState(*state.dictionary()));
+      applications_.push_back(adopted(Application::initWithState(*state.dictionary())));
     }
   }
   if (leftOut)

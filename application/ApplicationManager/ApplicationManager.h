@@ -4,6 +4,7 @@
 // once a second for the automation and the pending executions; acts on
 // other applications (hide the front one, bring windows forward, launch,
 // activate, quit).
+#include "Services/ManagerServices.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,7 +33,7 @@ inline const std::string kFinderBundleIdentifier = "com.apple.finder";
 
 class ApplicationManager : public std::enable_shared_from_this<ApplicationManager> {
  public:
-  static std::shared_ptr<ApplicationManager> applicationManager();
+  static std::shared_ptr<ApplicationManager> applicationManager(ManagerServices services = {});
   ~ApplicationManager();
 
   ApplicationPointer frontApplication() const { return frontApplication_; }
@@ -134,6 +135,9 @@ class ApplicationManager : public std::enable_shared_from_this<ApplicationManage
   explicit ApplicationManager(Key);
 
  private:
+  // A record made or read here takes the manager's services.
+  std::shared_ptr<Application> adopted(std::shared_ptr<Application> application);
+  ManagerServices services_;
   void init();
   void addApplicationObservers();
   void removeApplicationObservers();

@@ -4,7 +4,7 @@
 // element; what the buttons and a click mean is the delegate's (the dialog).
 #include <memory>
 
-#include "Item/AutoTypeElement.h"
+#include "Item/Custom/AutoTypeElement.h"
 #include "platform/Button.h"
 #include "platform/PopUpButton.h"
 #include "platform/View.h"

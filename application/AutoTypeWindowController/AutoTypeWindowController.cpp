@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "Item/AutoTypeItem.h"
+#include "Item/Custom/AutoTypeItem.h"
 #include "Quorvant/Quorvant.h"
 #include "platform/Application.h"
 #include "platform/Bundle.h"

@@ -1,19 +1,20 @@
 #include "CalendarManager/CalendarManager.h"
 
-#include "Quorvant/Quorvant.h"
+#include "Services/LogCapture.h"
 #include "maker-common/Threads.h"
 #include "platform/TimeZone.h"
 
 namespace {
 
-QuorvantLogBlock logBlock() {
-  return quorvant ? quorvant->log() : QuorvantLogBlock();
+QuorvantLogBlock logBlock(const ManagerServices& services) {
+  return services.log ? services.log->log() : QuorvantLogBlock();
 }
 
 }  // namespace
 
-std::shared_ptr<CalendarManager> CalendarManager::calendarManager() {
+std::shared_ptr<CalendarManager> CalendarManager::calendarManager(ManagerServices services) {
   std::shared_ptr<CalendarManager> manager(new CalendarManager());
+  manager->services_ = std::move(services);
   manager->init();
   return manager;
 }
@@ -24,7 +25,7 @@ void CalendarManager::init() {
   observerToken_ = eventStore_->addObserver([weak] {
     if (auto self = weak.lock()) self->calendarChanged();
   });
-  logBlock()("Calendar Manager: event store in init: %@", eventStore_->folderPath());
+  logBlock(services_)("Calendar Manager: event store in init: %@", eventStore_->folderPath());
 }
 
 CalendarManager::~CalendarManager() {
@@ -38,7 +39,7 @@ long CalendarManager::calendarAccessStatus() {
 void CalendarManager::requestAccessToSystemCalendarWithCompletion(
     std::function<void(bool)> completion) {
   const long status = calendarAccessStatus();
-  auto log = logBlock();
+  auto log = logBlock(services_);
   log("Calendar Manager: access to system calendar requested");
   log("Calendar Manager: current calendar access: %ld", status);
   if (status == static_cast<long>(platform::CalendarAccessStatus::Authorized)) {
@@ -46,15 +47,16 @@ void CalendarManager::requestAccessToSystemCalendarWithCompletion(
     return;
   }
   log("Calendar Manager: access to system calendar request in progress");
-  if (quorvant) quorvant->beginUserInteraction();
+  auto panel = services_.panelControl();
+  if (panel) panel->beginUserInteraction();
   std::weak_ptr<CalendarManager> weak = weak_from_this();
-  eventStore_->requestAccess([weak, completion](bool granted) {
+  eventStore_->requestAccess([weak, completion, services = services_](bool granted) {
     // The store answers on a thread of its own.
     executeBlockOnMainThread(
-        [weak, completion, granted] {
-          if (quorvant) quorvant->endUserInteraction();
+        [weak, completion, granted, services] {
+          if (auto panel = services.panelControl()) panel->endUserInteraction();
           if (completion) completion(granted);
-          logBlock()("Calendar Manager: access to system calendar request result: %i",
+          logBlock(services)("Calendar Manager: access to system calendar request result: %i",
                      granted ? 1 : 0);
           (void)weak;
         },

@@ -3,6 +3,7 @@
 // of events with their filters, the work week and the week, deletion, the
 // calendar list, and the delegates told when the store changes. Made once,
 // on first use, by the controller. Main thread only.
+#include "Services/ManagerServices.h"
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,7 +39,7 @@ class CalendarManager : public std::enable_shared_from_this<CalendarManager> {
   static constexpr double NumberOfSecondsInADay = 86400;
   static constexpr double kAccessAnswerDelay = 0.01;
 
-  static std::shared_ptr<CalendarManager> calendarManager();
+  static std::shared_ptr<CalendarManager> calendarManager(ManagerServices services = {});
   ~CalendarManager();
 
   static long calendarAccessStatus();
@@ -76,6 +77,7 @@ class CalendarManager : public std::enable_shared_from_this<CalendarManager> {
   const std::shared_ptr<platform::EventStore>& eventStore() const { return eventStore_; }
 
  private:
+  ManagerServices services_;
   CalendarManager() = default;
   void init();
   // Walks today and the six days after, appending days until `last` weekday.

@@ -2,7 +2,7 @@
 
 
 #include "Item/Item.h"
-#include "Quorvant/Quorvant.h"
+#include "Services/SystemServices.h"
 #include "platform/Bundle.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -21,7 +21,7 @@ bool isBadgeName(const std::string& name) {
 
 }  // namespace
 
-DecorationManager::DecorationManager() {
+DecorationManager::DecorationManager(ManagerServices services) : services_(std::move(services)) {
   tints_ = {
       {"Red", platform::Color{1.0, 0.5, 0.5, 0.5}},
       {"Green", platform::Color{0.5, 1.0, 0.5, 0.5}},
@@ -116,7 +116,8 @@ std::optional<std::string> DecorationManager::entry(const std::string& table,
 std::shared_ptr<platform::Image> DecorationManager::badgeImageForItem(const Item& item) const {
   auto name = entry(BadgeNamesKey, item);
   if (!name) return nullptr;
-  return quorvant ? quorvant->imageNamed(*name) : platform::Bundle::main().imageNamed(*name);
+  return services_.system ? services_.system->imageNamed(*name)
+                          : platform::Bundle::main().imageNamed(*name);
 }
 
 std::optional<platform::Color> DecorationManager::tintColorForItem(const Item& item) const {

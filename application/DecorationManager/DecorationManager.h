@@ -2,6 +2,7 @@
 // The user's decorations of items: a tint, a badge and a label per
 // decoration key, kept in one property-list file that is read once and
 // written whole after every change. Main thread only.
+#include "Services/ManagerServices.h"
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,7 +26,7 @@ class DecorationManager {
   using Tints = std::vector<std::pair<std::string, platform::Color>>;
 
   // Builds the palette, then loads the file.
-  DecorationManager();
+  explicit DecorationManager(ManagerServices services = {});
 
   static std::string decorationsFilePath();
   void loadDecorations();
@@ -52,4 +53,5 @@ class DecorationManager {
 
   Tints tints_;
   platform::PlistDictionary decorations_;
+  ManagerServices services_;
 };

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Item/FileSystemItem.h"
-#include "Quorvant/Quorvant.h"
+#include "Item/Files/FileSystemItem.h"
+#include "Services/SystemServices.h"
 #include "common/Timer.h"
 #include "maker-common/Threads.h"
 #include "maker-common/WeakBind.h"
@@ -261,7 +261,7 @@ void DockManager::addItem(const FileSystemItem& item, int toDockSection) {
                         "Not adding to the unreadable Dock file: " + domain.error().description);
     return;
   }
-  const std::string name = item.name().value_or(Quorvant::fileNameFromFullPath(*path, false));
+  const std::string name = item.name().value_or(SystemServices::fileNameFromFullPath(*path, false));
   auto changed = domainByAddingTile(current, key, tileForPath(*path, name));
   if (!changed) {
     platform::systemLog(platform::LogLevel::Error,

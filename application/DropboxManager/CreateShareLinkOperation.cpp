@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Quorvant/Quorvant.h"
+#include "Services/ErrorDomain.h"
 #include "platform/Commands.h"
 #include "platform/RtfReader.h"
 

@@ -6,7 +6,10 @@
 #include <filesystem>
 
 #include "DropboxManager/CreateShareLinkOperation.h"
-#include "Quorvant/Quorvant.h"
+#include "Services/ErrorDomain.h"
+#include "Services/Notices.h"
+#include "Services/Prompts.h"
+#include "Services/SystemServices.h"
 #include "maker-common/Threads.h"
 #include "platform/FileOperations.h"
 #include "platform/FileURL.h"
@@ -45,11 +48,11 @@ const std::string kUnableToMoveTitle = "Unable to Move";
 
 }  // namespace
 
-std::shared_ptr<DropboxManager> DropboxManager::dropboxManager() {
-  return std::make_shared<DropboxManager>();
+std::shared_ptr<DropboxManager> DropboxManager::dropboxManager(ManagerServices services) {
+  return std::make_shared<DropboxManager>(std::move(services));
 }
 
-DropboxManager::DropboxManager() {
+DropboxManager::DropboxManager(ManagerServices services) : services_(std::move(services)) {
   setDefaultDropboxFolderPath();
 }
 
@@ -78,13 +81,14 @@ void DropboxManager::setDropboxFolderPath(const std::optional<std::string>& path
 }
 
 void DropboxManager::locateDropboxFolder() {
-  if (!quorvant) return;
-  const auto chosen = quorvant->runOpenPanelWithAllowFiles(false, true, std::nullopt, std::nullopt);
+  if (!services_.system || !services_.prompts) return;
+  const auto chosen = services_.system->runOpenPanelWithAllowFiles(false, true, std::nullopt,
+                                                                  std::nullopt, *services_.prompts);
   if (!chosen || chosen->empty()) return;
   auto path = platform::pathOfFileURL(chosen->front());
   if (!path) return;
-  if (Quorvant::fileNameFromFullPath(*path, false) != "Dropbox" &&
-      !quorvant->getConfirmationWithTitle(
+  if (SystemServices::fileNameFromFullPath(*path, false) != "Dropbox" &&
+      !services_.prompts->getConfirmationWithTitle(
           "Dropbox Folder?",
           "This doesn't appear to be a Dropbox folder.  Are you sure you want to use this folder?",
           "Use Folder"))
@@ -94,10 +98,10 @@ void DropboxManager::locateDropboxFolder() {
 
 bool DropboxManager::moveFileToDropbox(const std::string& sourcePath, std::string* newPath) {
   if (newPath) newPath->clear();
-  if (!dropboxFolderPath_ || !quorvant) return false;
+  if (!dropboxFolderPath_ || !services_.prompts || !services_.notices) return false;
   const std::string folder = normalized(*dropboxFolderPath_);
   const std::string source = normalized(sourcePath);
-  const std::string name = Quorvant::fileNameFromFullPath(sourcePath, false);
+  const std::string name = SystemServices::fileNameFromFullPath(sourcePath, false);
   const std::string destination = folder + "/" + lastComponent(source);
 
   // Already there, the folder itself, or a folder holding it: a move would
@@ -107,7 +111,7 @@ bool DropboxManager::moveFileToDropbox(const std::string& sourcePath, std::strin
 
   std::optional<std::string> aside;
   if (exists(destination)) {
-    if (!quorvant->getConfirmationWithTitle(
+    if (!services_.prompts->getConfirmationWithTitle(
             kMoveTitle,
             platform::format("An item named \"%@\" already exists in your Dropbox.  Do you wish "
                              "to replace it with the item you are moving?",
@@ -120,7 +124,7 @@ bool DropboxManager::moveFileToDropbox(const std::string& sourcePath, std::strin
     aside = folder + "/.quorvant-replaced-" + platform::generateUUIDString();
     if (platform::removalWouldTake(destination, source) ||
         platform::moveFileSystemObject(destination, *aside, platform::AddedDate::Keep)) {
-      quorvant->displayMessage(
+      services_.prompts->displayMessage(
           "The file could not be moved becuase the pre-existing item could not be removed.",
           kUnableToMoveTitle);
       return false;
@@ -128,16 +132,16 @@ bool DropboxManager::moveFileToDropbox(const std::string& sourcePath, std::strin
   }
   if (platform::moveFileSystemObject(source, destination)) {
     if (aside) (void)platform::moveFileSystemObject(*aside, destination, platform::AddedDate::Keep);
-    quorvant->displayMessage("The file could not be moved.", kUnableToMoveTitle);
+    services_.prompts->displayMessage("The file could not be moved.", kUnableToMoveTitle);
     return false;
   }
   if (aside) {
     std::error_code ec;
     fs::remove_all(*aside, ec);
   }
-  quorvant->displayQuorvantNotification(
+  services_.notices->displayQuorvantNotification(
       platform::format("The file \"%@\" was\rsuccessfully moved to your Dropbox.", name),
-      kMovedNoticeDuration);
+      kMovedNoticeDuration, 0);
   if (newPath) *newPath = destination;
   return true;
 }
@@ -218,8 +222,8 @@ void DropboxManager::explainToUserWhyWeWantDropboxAccessWithCompletion(
   }
   // Set first: it counts even when the message is never closed.
   defaults.setBool(true, DropboxAccessHasBeenExplainedKey);
-  if (quorvant)
-    quorvant->displayMessage(
+  if (services_.prompts)
+    services_.prompts->displayMessage(
         "Dropbox may request that you give Quorvant permission to access your Dropbox "
         "folder.\r\rThis permission allows Quorvant to create Dropbox Share Links to files in "
         "your Dropbox.\r\rQuorvant will have no other access to your Dropbox and its contents.",

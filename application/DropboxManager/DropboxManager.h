@@ -3,6 +3,7 @@
 // user defaults) when it still is a folder, else ~/Dropbox when that is one.
 // Moves files into the folder and asks the service for share links, after
 // explaining once why the service may ask for permission. Main thread only.
+#include "Services/ManagerServices.h"
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,9 +34,9 @@ class DropboxManager {
   static constexpr double kShareLinkStartDelay = 1.0;
   static constexpr double kMovedNoticeDuration = 2.0;
 
-  static std::shared_ptr<DropboxManager> dropboxManager();
+  static std::shared_ptr<DropboxManager> dropboxManager(ManagerServices services = {});
   // Finds the folder at once.
-  DropboxManager();
+  explicit DropboxManager(ManagerServices services = {});
 
   void setDefaultDropboxFolderPath();
   const std::optional<std::string>& dropboxFolderPath() const { return dropboxFolderPath_; }
@@ -75,4 +76,5 @@ class DropboxManager {
  private:
   std::optional<std::string> dropboxFolderPath_;
   std::vector<std::weak_ptr<DropboxManagerDelegate>> delegates_;
+  ManagerServices services_;
 };

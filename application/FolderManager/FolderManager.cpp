@@ -4,8 +4,11 @@
 #include <future>
 #include <mutex>
 
-#include "Item/FolderItem.h"
-#include "Quorvant/Quorvant.h"
+#include "Item/Files/FolderItem.h"
+#include "Services/FileMoves.h"
+#include "Services/Notices.h"
+#include "Services/ObjectStore.h"
+#include "Services/SystemServices.h"
 #include "TagManager/TagManager.h"
 #include "common/AppleScript/AppleScript.h"
 #include "common/Timer.h"
@@ -15,6 +18,7 @@
 #include "platform/FileTags.h"
 #include "platform/Format.h"
 #include "platform/KeyedArchive.h"
+#include "platform/NeverDestroyed.h"
 #include "platform/LaunchServices.h"
 #include "platform/Paths.h"
 #include "platform/Recycle.h"
@@ -29,10 +33,37 @@ namespace {
 // The tag by which the user keeps an item in a managed folder.
 const std::string kKeepTag = "Keep";
 // Another writer may take a free name first; the next one is tried then.
-constexpr int kMaximumMoveAttempts = 100;
 
 // One lock for every folder's moved-items list: a scan records while the
 // main thread reads.
+// The store and notices of the manager the controller made last, held
+// weakly: the clean-up's scans reach them from their queue, and they go
+// with the controller that owns them.
+struct FolderServices {
+  std::weak_ptr<ObjectStore> objectStore;
+  std::weak_ptr<Notices> notices;
+};
+
+std::mutex& servicesLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+FolderServices& currentServices() {
+  static platform::NeverDestroyed<FolderServices> services;
+  return services.get();
+}
+
+struct HeldFolderServices {
+  std::shared_ptr<ObjectStore> objectStore;
+  std::shared_ptr<Notices> notices;
+};
+
+HeldFolderServices folderServices() {
+  std::lock_guard lock(servicesLock());
+  return {currentServices().objectStore.lock(), currentServices().notices.lock()};
+}
+
 std::mutex& movedItemsLock() {
   static std::mutex lock;
   return lock;
@@ -69,8 +100,9 @@ bool isTrashFolder(const std::string& folder) {
 
 std::vector<std::string> loadMovedItemsLocked(const std::string& folder) {
   std::vector<std::string> items;
-  if (!quorvant) return items;
-  auto stored = quorvant->loadArrayForKey(FolderManager::keyForMovedItemsForFolderAtPath(folder));
+  const auto store = folderServices().objectStore;
+  if (!store) return items;
+  auto stored = store->loadArrayForKey(FolderManager::keyForMovedItemsForFolderAtPath(folder));
   if (!stored) return items;
   for (const auto& value : *stored)
     if (const std::string* moved = value.string()) items.push_back(*moved);
@@ -81,9 +113,10 @@ std::vector<std::string> loadMovedItemsLocked(const std::string& folder) {
 }
 
 void saveMovedItemsLocked(const std::vector<std::string>& items, const std::string& folder) {
-  if (!quorvant) return;
+  const auto store = folderServices().objectStore;
+  if (!store) return;
   platform::PlistArray array(items.begin(), items.end());
-  (void)quorvant->saveArray(array, FolderManager::keyForMovedItemsForFolderAtPath(folder));
+  (void)store->saveArray(array, FolderManager::keyForMovedItemsForFolderAtPath(folder));
 }
 
 // The date a criterion ages an entry by; none for an unknown criterion, and
@@ -185,7 +218,7 @@ void manageContents(const std::string& path, const FolderSettings& settings, boo
     FolderManager::moveItemAtPath(entry, path, destination);
     // A failed move counts too: it is tried again on the next tick.
     if (movedItems)
-      (*movedItems)[Quorvant::fileNameFromFullPath(entry, false)] =
+      (*movedItems)[SystemServices::fileNameFromFullPath(entry, false)] =
           FolderSettings::folderNameForContentsManageDestination(destination);
   }
 }
@@ -200,11 +233,18 @@ std::string folderStoreKey(const std::string& folderPath, const std::string& suf
   return key + suffix;
 }
 
-std::shared_ptr<FolderManager> FolderManager::folderManager() {
-  auto manager = std::make_shared<FolderManager>(quorvant ? quorvant->isYosemiteOrLater() : true);
+std::shared_ptr<FolderManager> FolderManager::folderManager(ManagerServices services) {
+  {
+    std::lock_guard lock(servicesLock());
+    currentServices() = {services.objectStore, services.notices};
+  }
+  auto manager = std::make_shared<FolderManager>(
+      services.system ? services.system->isYosemiteOrLater() : true);
+  manager->services_ = services;
   // The store works out its folder on first use: here, before a scan
   // records from the queue.
-  if (quorvant) (void)quorvant->savedObjectPathWithKey(keyForMovedItemsForFolderAtPath("/"));
+  if (services.objectStore)
+    (void)services.objectStore->savedObjectPathWithKey(keyForMovedItemsForFolderAtPath("/"));
   manager->loadFolderSettings();
   manager->startFolderManagementTimer();
   manager->manageFolderContentsEvenIfQuorvantIsActive(false, false);
@@ -386,7 +426,10 @@ void FolderManager::startFolderManagementTimer() {
 void FolderManager::manageFolderContentsEvenIfQuorvantIsActive(bool evenIfActive,
                                                                bool ignoreAllDates) {
   platform::assertMainThread("FolderManager::manageFolderContentsEvenIfQuorvantIsActive");
-  if (!evenIfActive && quorvant && quorvant->quorvantActivationState() == 1) return;
+  if (!evenIfActive) {
+    auto panel = services_.panelControl();
+    if (panel && panel->activationState() == 1) return;
+  }
   // The records are shared and never changed once stored; the table is not.
   auto table = folderSettings_;
   if (table.empty()) return;
@@ -415,12 +458,13 @@ void FolderManager::endScans() {
 }
 
 void FolderManager::deliverMovedItemsNotice(const std::map<std::string, std::string>& movedItems) {
-  if (movedItems.empty() || !quorvant) return;
+  const auto notices = folderServices().notices;
+  if (movedItems.empty() || !notices) return;
   const std::string what =
       movedItems.size() == 1
           ? platform::format("\"%@\" to %@", movedItems.begin()->first, movedItems.begin()->second)
           : platform::format("%ld Items", static_cast<long>(movedItems.size()));
-  quorvant->displaySystemNotificationWithTitle(
+  notices->displaySystemNotificationWithTitle(
       "Removing Clutter...", platform::format("Quorvant is Auto-Moving %@.", what));
 }
 
@@ -474,22 +518,7 @@ void FolderManager::moveItemAtPath(const std::string& path, const std::string& f
 
 std::optional<std::string> FolderManager::moveItemAtPath(const std::string& path,
                                                          const std::string& toFolderAtPath) {
-  const std::string name = lastPathComponent(path);
-  const auto dot = name.rfind('.');
-  const bool hasExtension = dot != std::string::npos && dot != 0;
-  const std::string base = hasExtension ? name.substr(0, dot) : name;
-  const std::string extension = hasExtension ? name.substr(dot + 1) : std::string();
-  for (int attempt = 0; attempt < kMaximumMoveAttempts; ++attempt) {
-    const std::string free =
-        quorvant ? quorvant->availableFileNameInFolder(toFolderAtPath, base, extension, false)
-                 : lastPathComponent(platform::freeNameInFolder(toFolderAtPath, name));
-    const std::string destination = joined(toFolderAtPath, free);
-    const std::error_code failure = platform::moveFileSystemObject(path, destination);
-    if (!failure) return destination;
-    // Never replaces: a name taken meanwhile tries the next.
-    if (failure != std::errc::file_exists) return std::nullopt;
-  }
-  return std::nullopt;
+  return FileMoves::moveItemToFreeNameInFolder(path, toFolderAtPath);
 }
 
 std::optional<std::string> FolderManager::moveItemAtPathToTrashFolder(const std::string& path) {

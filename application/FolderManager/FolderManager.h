@@ -2,6 +2,7 @@
 // The per-folder settings of folder items: a record for each folder whose
 // settings differ from the default record, which every other folder shares,
 // and the lists of items that clean-up last moved out of each folder.
+#include "Services/ManagerServices.h"
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -34,7 +35,7 @@ class FolderManager : public std::enable_shared_from_this<FolderManager> {
 
   // With the controller's system version: loads the archive, starts the
   // timer and runs a first clean-up at once.
-  static std::shared_ptr<FolderManager> folderManager();
+  static std::shared_ptr<FolderManager> folderManager(ManagerServices services = {});
   // The default record and an empty table only; nothing is read or started.
   explicit FolderManager(bool yosemiteOrLater);
   ~FolderManager();
@@ -145,4 +146,5 @@ class FolderManager : public std::enable_shared_from_this<FolderManager> {
   bool yosemiteOrLater_ = true;
   // Set by endScans; read by the scans between entries.
   std::shared_ptr<std::atomic<bool>> ending_ = std::make_shared<std::atomic<bool>>(false);
+  ManagerServices services_;
 };

@@ -2,6 +2,7 @@
 // actions and the scroll wheel.
 #include <cmath>
 
+#include "Services/PanelControl.h"
 #include "ApplicationManager/ApplicationManager.h"
 #include "DockManager/DockManager.h"
 #include "HostView/HostView.h"
@@ -21,9 +22,6 @@ constexpr double kMouseThreshold = 20.0;
 constexpr double kCornerMouseThreshold = 1.0;
 constexpr double kVerticalScrollStep = 12;
 constexpr double kHorizontalScrollStep = 10;
-constexpr int kActivationMethodCommandTab = 1;
-constexpr int kActivationMethodOptionTab = 2;
-constexpr int kActivationMethodCorner = 3;
 }  // namespace
 
 std::shared_ptr<platform::Window> HostView::hostWindow() const {
@@ -52,7 +50,7 @@ void HostView::windowWillBeDisplayed(const std::shared_ptr<platform::Window>& wi
   if (mouseMonitorTimer_) mouseMonitorTimer_ = mouseMonitorTimer_->done();
   mouseMonitorTimer_ = Timer::timerWithName("Host View Mouse Poll", kMousePollInterval,
                                             weakBind(this, &HostView::monitorMouse));
-  mouseMovementThreshold_ = applicationActivationMethod == kActivationMethodCorner
+  mouseMovementThreshold_ = applicationActivationMethod == kActivationMethodMouseCorner
                                 ? kCornerMouseThreshold
                                 : kMouseThreshold;
   // While the panel shows, no application counts as actually in front.

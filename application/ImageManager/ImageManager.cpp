@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <tuple>
 
-#include "Quorvant/Quorvant.h"
+#include "Services/SystemServices.h"
 #include "common/Timer.h"
 #include "common/Utilities/FileTypes.h"
 #include "maker-common/Threads.h"
@@ -94,8 +94,8 @@ std::pair<std::string, std::string> schemeAndHost(const std::string& address) {
   return {scheme, lowercase(rest)};
 }
 
-bool trashIsEmpty() {
-  if (quorvant) return quorvant->isSystemTrashEmpty();
+bool trashIsEmpty(const ManagerServices& services) {
+  if (services.system) return services.system->isSystemTrashEmpty();
   std::error_code ec;
   std::filesystem::directory_iterator it(platform::trashDirectory(), ec);
   if (ec) return true;
@@ -110,8 +110,9 @@ bool trashIsEmpty() {
 
 // ------------------------------------------------------------------ lifecycle
 
-std::shared_ptr<ImageManager> ImageManager::imageManager() {
+std::shared_ptr<ImageManager> ImageManager::imageManager(ManagerServices services) {
   auto manager = std::make_shared<ImageManager>(Key{});
+  manager->services_ = std::move(services);
   manager->init();
   return manager;
 }
@@ -230,7 +231,7 @@ void ImageManager::loadTrashImages() {
 
 std::shared_ptr<Image> ImageManager::imageForTrashFolderAtPath(const std::string&) {
   loadTrashImages();
-  return trashIsEmpty() ? trashEmptyImage_ : trashFullImage_;
+  return trashIsEmpty(services_) ? trashEmptyImage_ : trashFullImage_;
 }
 
 // ------------------------------------------------------------- web addresses

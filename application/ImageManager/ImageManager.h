@@ -6,6 +6,7 @@
 // Images handed out are never changed afterwards: every operation that
 // resizes or draws answers a new image, so the cache can share one image
 // with every holder and background work can read it at the same time.
+#include "Services/ManagerServices.h"
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -76,7 +77,7 @@ class ImageManager : public std::enable_shared_from_this<ImageManager> {
   inline static constexpr double kWebPageFirstRequestDelay = 0.1;
 
   // Creates the flush timer; the queue timer starts with the first request.
-  static std::shared_ptr<ImageManager> imageManager();
+  static std::shared_ptr<ImageManager> imageManager(ManagerServices services = {});
   explicit ImageManager(Key) {}
   ~ImageManager();
   ImageManager(const ImageManager&) = delete;
@@ -216,6 +217,7 @@ class ImageManager : public std::enable_shared_from_this<ImageManager> {
 
  private:
   void init();
+  ManagerServices services_;
   void processQueue();
   void deliver(const std::shared_ptr<IconQueueEntry>& entry,
                const std::shared_ptr<platform::Image>& preview);

@@ -8,7 +8,7 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/ImageReader.h"
 #include "platform/Workspace.h"
-#include "renderer/LumoscribeDefinitions.h"
+#include "common/LumoscribeDefinitions.h"
 
 namespace {
 

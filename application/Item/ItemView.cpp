@@ -2,7 +2,7 @@
 
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
-#include "TabRow/DragItem.h"
+#include "DragAndDrop/DragItem.h"
 #include "platform/GraphicsContext.h"
 
 void ItemView::setImage(std::shared_ptr<platform::Image> image) {

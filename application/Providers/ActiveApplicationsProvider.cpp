@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "AppDelegate/AppDelegate.h"
-#include "Item/ApplicationItem.h"
-#include "Item/SeparatorItem.h"
-#include "Item/WindowItem.h"
+#include "Item/Applications/ApplicationItem.h"
+#include "Item/Custom/SeparatorItem.h"
+#include "Item/Applications/WindowItem.h"
 #include "Providers/ApplicationWindowsProvider.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"

@@ -1,8 +1,8 @@
 #include "Providers/ApplicationWindowsProvider.h"
 
 #include "Item/ButtonItem.h"
-#include "Item/SeparatorItem.h"
-#include "Item/WindowItem.h"
+#include "Item/Custom/SeparatorItem.h"
+#include "Item/Applications/WindowItem.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
 #include "WindowManager/WindowManager.h"

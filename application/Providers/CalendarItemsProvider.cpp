@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Item/ButtonItem.h"
-#include "Item/CalendarEventItem.h"
-#include "Item/WeekdayItem.h"
+#include "Item/Calendar/CalendarEventItem.h"
+#include "Item/Calendar/WeekdayItem.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
 #include "common/CalendarSettings.h"

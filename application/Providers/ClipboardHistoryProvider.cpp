@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ApplicationManager/ApplicationManager.h"
-#include "Item/ClipItem.h"
+#include "Item/Clipboard/ClipItem.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
 #include "common/DictionaryAdditions.h"

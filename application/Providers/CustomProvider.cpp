@@ -5,11 +5,11 @@
 #include <map>
 
 #include "Item/ButtonItem.h"
-#include "Item/ClipItem.h"
-#include "Item/FileSystemItem.h"
+#include "Item/Clipboard/ClipItem.h"
+#include "Item/Files/FileSystemItem.h"
 #include "Quorvant/Quorvant.h"
-#include "TabRow/DragAndDrop.h"
-#include "TabRow/DragItem.h"
+#include "DragAndDrop/DragAndDrop.h"
+#include "DragAndDrop/DragItem.h"
 #include "TabRow/TabRow.h"
 #include "platform/FileURL.h"
 #include "platform/Format.h"

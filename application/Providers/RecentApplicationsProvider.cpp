@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "ApplicationManager/ApplicationManager.h"
-#include "Item/ApplicationItem.h"
+#include "Item/Applications/ApplicationItem.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
 #include "platform/Bundle.h"

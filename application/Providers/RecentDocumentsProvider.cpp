@@ -1,6 +1,6 @@
 #include "Providers/RecentDocumentsProvider.h"
 
-#include "Item/FileItem.h"
+#include "Item/Files/FileItem.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
 #include "platform/FileManager.h"

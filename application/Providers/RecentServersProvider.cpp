@@ -1,6 +1,6 @@
 #include "Providers/RecentServersProvider.h"
 
-#include "Item/ServerItem.h"
+#include "Item/Files/ServerItem.h"
 
 std::uint64_t RecentServersProvider::numberOfItems() const {
   updateRecentServers();

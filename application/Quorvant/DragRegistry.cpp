@@ -1,7 +1,7 @@
 #include "Quorvant/DragRegistry.h"
 
 #include "Item/Item.h"
-#include "TabRow/DragItem.h"
+#include "DragAndDrop/DragItem.h"
 #include "TabRow/TabRow.h"
 #include "common/Clipboard/Cubby.h"
 #include "platform/FileURL.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "TabRow/DragAndDrop.h"
+#include "DragAndDrop/DragAndDrop.h"
 #include "platform/Dragging.h"
 #include "platform/Geometry.h"
 

@@ -2,6 +2,7 @@
 
 #include "AppDelegate/AppDelegate.h"
 #include "CalendarManager/CalendarManager.h"
+#include "TagManager/TagManager.h"
 #include "ApplicationManager/ApplicationManager.h"
 #include "ClipboardManager/ClipboardManager.h"
 #include "DecorationManager/DecorationManager.h"
@@ -23,13 +24,13 @@
 #include "Providers/TaggedItemsProvider.h"
 #include "Providers/DockItemsProvider.h"
 #include "Providers/RecentProviders.h"
-#include "Quorvant/AccessibilityTrust.h"
+#include "Services/AccessibilityTrust.h"
 #include "Quorvant/DragRegistry.h"
-#include "Quorvant/LogCapture.h"
-#include "Quorvant/Notices.h"
-#include "Quorvant/ObjectStore.h"
-#include "Quorvant/Prompts.h"
-#include "Quorvant/SystemServices.h"
+#include "Services/LogCapture.h"
+#include "Services/Notices.h"
+#include "Services/ObjectStore.h"
+#include "Services/Prompts.h"
+#include "Services/SystemServices.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowServices.h"
 #include "VoiceControlManager/VoiceControlManager.h"
@@ -58,6 +59,8 @@ struct Quorvant::Parts {
   std::shared_ptr<Prompts> prompts;
   std::shared_ptr<AccessibilityTrust> accessibility;
   std::unique_ptr<DragRegistry> drags;
+  // What each manager is handed when it is made.
+  ManagerServices services;
 
   std::shared_ptr<DockManager> dockManager;
   std::shared_ptr<DockManager> find(DockManager*) const { return dockManager; }
@@ -83,7 +86,7 @@ struct Quorvant::Parts {
   }
   mutable std::shared_ptr<CalendarManager> calendarManager;
   std::shared_ptr<CalendarManager> find(CalendarManager*) const {
-    if (!calendarManager) calendarManager = CalendarManager::calendarManager();
+    if (!calendarManager) calendarManager = CalendarManager::calendarManager(services);
     return calendarManager;
   }
 };
@@ -134,13 +137,18 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   parts_->notices = std::make_shared<Notices>(settings_);
   parts_->prompts = std::make_shared<Prompts>(appDelegate, parts_->system);
   parts_->accessibility = std::make_shared<AccessibilityTrust>(parts_->system, parts_->prompts);
-  parts_->applicationManager = ApplicationManager::applicationManager();
+  parts_->services = ManagerServices{settings_,         parts_->notices, parts_->prompts,
+                                     parts_->store,     parts_->logCapture, parts_->system,
+                                     appDelegate};
+  const ManagerServices& services = parts_->services;
+  TagManager::sharedManager()->setServices(services);
+  parts_->applicationManager = ApplicationManager::applicationManager(services);
   parts_->dockManager = DockManager::dockManager();
-  parts_->imageManager = ImageManager::imageManager();
+  parts_->imageManager = ImageManager::imageManager(services);
   parts_->imageManager->setWebPageSnapshot(WebPageSnapshotClient::client());
-  parts_->dropboxManager = DropboxManager::dropboxManager();
+  parts_->dropboxManager = DropboxManager::dropboxManager(services);
   parts_->clipboardManager = ClipboardManager::clipboardManager();
-  parts_->folderManager = FolderManager::folderManager();
+  parts_->folderManager = FolderManager::folderManager(services);
   registeredItems_ = ItemRegistry();
   std::weak_ptr<Quorvant> weak = shared_from_this();
   parts_->drags = std::make_unique<DragRegistry>(
@@ -157,7 +165,7 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
     auto controller = weak.lock();
     return controller && controller->dragOperationIsInProgress();
   });
-  parts_->decorationManager = std::make_shared<DecorationManager>();
+  parts_->decorationManager = std::make_shared<DecorationManager>(services);
   registerApplicationProviders();
   registerCustomProvider();
   registerFolderContentsProvider();
@@ -169,7 +177,8 @@ void Quorvant::initWithAppDelegate(const std::shared_ptr<AppDelegate>& appDelega
   registerCalendarItemsProvider();
   registerDropboxContentsProvider();
   registerSnagItCapturesProvider();
-  parts_->voiceControlManager = std::make_shared<VoiceControlManager>();
+  parts_->voiceControlManager =
+      std::make_shared<VoiceControlManager>(services, parts_->applicationManager);
   parts_->windowManager =
       WindowManager::windowManagerWithQuorvantWindow(appDelegate ? appDelegate->window() : nullptr);
   eventListeners_ = WeakArray<EventListener>::arrayWithWeakReferences();

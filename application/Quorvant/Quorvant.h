@@ -17,11 +17,14 @@
 #include <vector>
 
 #include "DockManager/DockManager.h"
-#include "Quorvant/AccessibilityTrust.h"
-#include "Quorvant/ItemRegistry.h"
-#include "Quorvant/LogCapture.h"
-#include "Quorvant/Prompts.h"
-#include "Quorvant/SystemFolderKind.h"
+#include "Services/AccessibilityTrust.h"
+#include "Services/ErrorDomain.h"
+#include "Services/FileMoves.h"
+#include "Services/ItemRegistry.h"
+#include "Services/LogCapture.h"
+#include "Services/Prompts.h"
+#include "Services/SystemFolderKind.h"
+#include "Services/WindowImages.h"
 #include "TabRow/GridView.h"
 #include "TabRowProvider/VoiceControlResponder.h"
 #include "maker-common/WeakArray.h"
@@ -67,12 +70,6 @@ class DraggingInfo;
 class PasteboardItem;
 }  // namespace platform
 
-inline const std::string QuorvantErrorDomain = "Quorvant";
-
-// The maximum-size form of the window snapshot.
-struct WindowImageMaximumSize {
-  platform::Size size;
-};
 
 // Receivers of the display configuration event.
 class EventListener {
@@ -237,8 +234,8 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
   void logPoint(const platform::Point& point) const;
 
   // --- file moves, copies and free names (QuorvantFileMoves.cpp)
-  static constexpr std::int32_t kFileOperationCopy = 0;
-  static constexpr std::int32_t kFileOperationMove = 1;
+  static constexpr std::int32_t kFileOperationCopy = FileMoves::kCopy;
+  static constexpr std::int32_t kFileOperationMove = FileMoves::kMove;
   void moveItems(const std::vector<std::string>& paths, const std::string& toFolder);
   void copyItems(const std::vector<std::string>& paths, const std::string& toFolder);
   void operateOnItems(const std::vector<std::string>& paths, const std::string& toFolder,

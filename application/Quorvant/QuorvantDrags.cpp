@@ -1,7 +1,7 @@
 // The controller's drag operations forward to its drag registry.
 #include "Quorvant/DragRegistry.h"
 #include "Quorvant/Quorvant.h"
-#include "TabRow/DragItem.h"
+#include "DragAndDrop/DragItem.h"
 
 void Quorvant::startDragWithItem(const std::shared_ptr<Item>& item,
                                  const std::shared_ptr<DragAndDropSource>& source) {

@@ -1,11 +1,11 @@
 // The registry of live items, the file system item factory, identifiers and
 // the reaction to a changed decoration.
 #include "HostView/HostView.h"
-#include "Item/ApplicationItem.h"
-#include "Item/FileItem.h"
-#include "Item/FolderItem.h"
+#include "Item/Applications/ApplicationItem.h"
+#include "Item/Files/FileItem.h"
+#include "Item/Files/FolderItem.h"
 #include "Item/Item.h"
-#include "Item/VolumeItem.h"
+#include "Item/Files/VolumeItem.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"
 #include "platform/LaunchServices.h"

@@ -2,10 +2,11 @@
 // folder names.
 #include <string_view>
 
-#include "Item/ScreenShotItem.h"
+#include "Item/Custom/ScreenShotItem.h"
 #include "Quorvant/Quorvant.h"
-#include "Quorvant/SystemFolderKind.h"
+#include "Services/SystemFolderKind.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
+#include "VoiceControlManager/VoiceControlManager.h"
 #include "maker-common/Threads.h"
 #include "platform/ApplicationFolders.h"
 #include "platform/Log.h"
@@ -20,19 +21,6 @@ const char* const kFixedPhrases[] = {"Take a Screen Shot", "Hide Background Appl
                                      "Hide Other Applications", "Hide Other Apps",
                                      "Hide Background Apps"};
 const char* const kApplicationFolders[] = {"/Applications", "/Applications/Utilities"};
-
-// The length of the line terminator at `i` (0 when none): the characters a
-// regular expression's "." does not match.
-std::size_t lineTerminatorLength(std::string_view s, std::size_t i) {
-  const unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c >= 0x0A && c <= 0x0D) return 1;
-  if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) return 2;
-  if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80) {
-    const unsigned char last = static_cast<unsigned char>(s[i + 2]);
-    if (last == 0xA8 || last == 0xA9) return 3;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -87,31 +75,7 @@ void Quorvant::invokeByVoiceCommand(const std::string& command) {
 }
 
 std::string Quorvant::stringByRemovingParentheticals(const std::string& text) {
-  if (text.find('(') == std::string::npos) return text;
-  std::string_view s(text);
-  std::string out;
-  out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    if (s[i] != '(') {
-      out += s[i++];
-      continue;
-    }
-    // Greedy: up to the last ")" before the line ends.
-    std::size_t lineEnd = i + 1, close = std::string::npos;
-    while (lineEnd < s.size() && lineTerminatorLength(s, lineEnd) == 0) {
-      if (s[lineEnd] == ')') close = lineEnd;
-      ++lineEnd;
-    }
-    if (close != std::string::npos) {
-      i = close + 1;
-    } else {
-      // No ")" on this line: nothing from here to its end can match.
-      out.append(s.substr(i, lineEnd - i));
-      i = lineEnd;
-    }
-  }
-  return out;
+  return VoiceControlManager::stringByRemovingParentheticals(text);
 }
 
 std::string Quorvant::reconcileBogusFolderPath(const std::string& path) const {

@@ -1,85 +1,23 @@
 #include "ImageManager/ImageManager.h"
 #include "Quorvant/Quorvant.h"
-#include "platform/GraphicsContext.h"
-#include "platform/Window.h"
+#include "Services/WindowImages.h"
 
 using platform::Image;
-using platform::Rect;
 using platform::Size;
-
-namespace {
-
-constexpr double kMinimumSnapshotSide = 20;
-
-// The window's image fitted within `size` (by height, then by width); none
-// when there is no usable image.
-std::shared_ptr<Image> fittedSnapshot(std::uint32_t windowID, Size size, Size& fitted) {
-  // Captured at about the fitted size: a reduction of the full image would
-  // give the same picture at many times the cost.
-  Size full;
-  auto window = platform::windowImageOfWindow(static_cast<long>(windowID), size, full);
-  if (!window) return nullptr;
-  double w = full.width;
-  double h = full.height;
-  if (!(h > kMinimumSnapshotSide && w > kMinimumSnapshotSide)) return nullptr;
-  if (h > size.height) {
-    const double factor = size.height / h;
-    w *= factor;
-    h *= factor;
-  }
-  if (w > size.width) {
-    const double factor = size.width / w;
-    w *= factor;
-    h *= factor;
-  }
-  fitted = Size{w, h};
-  return window;
-}
-
-std::shared_ptr<Image> fittedDefault(const std::shared_ptr<Image>& defaultImage, Size size) {
-  return ImageManager::scaleImage(defaultImage, size, 0);
-}
-
-}  // namespace
 
 std::shared_ptr<Image> Quorvant::generateWindowImageWithID(
     std::uint32_t windowID, const std::shared_ptr<platform::RunningApplication>&, Size size,
     double margin, const std::shared_ptr<Image>& defaultImage) {
-  Size fitted;
-  auto snapshot = fittedSnapshot(windowID, size, fitted);
-  if (!snapshot) return fittedDefault(defaultImage, size);
-  auto canvas = Image::make(size);
-  const Rect rect{
-      {margin + (size.width - fitted.width) / 2, margin + (size.height - fitted.height) / 2},
-      {fitted.width - 2 * margin, fitted.height - 2 * margin}};
-  // A margin wider than the snapshot leaves nothing to draw.
-  if (rect.width() > 0 && rect.height() > 0) {
-    canvas->draw(
-        [&](platform::GraphicsContext& context) {
-          ImageManager::setIconShadow(context);
-          context.setCompositingOperation(platform::CompositingOperation::Copy);
-          context.drawImage(*snapshot, rect);
-        },
-        false);
-  }
-  return canvas;
+  if (auto image = WindowImages::centredImageOfWindow(windowID, size, margin,
+                                                      &ImageManager::setIconShadow))
+    return image;
+  return ImageManager::scaleImage(defaultImage, size, 0);
 }
 
 std::shared_ptr<Image> Quorvant::generateWindowImageWithID(
     std::uint32_t windowID, const std::shared_ptr<platform::RunningApplication>&,
     WindowImageMaximumSize maximumSize, double margin, const std::shared_ptr<Image>& defaultImage) {
-  Size fitted;
-  auto snapshot = fittedSnapshot(windowID, maximumSize.size, fitted);
-  if (!snapshot) return fittedDefault(defaultImage, maximumSize.size);
-  auto canvas = Image::make(fitted);
-  const Rect rect{{margin, margin}, {fitted.width - 2 * margin, fitted.height - 2 * margin}};
-  if (rect.width() > 0 && rect.height() > 0) {
-    canvas->draw(
-        [&](platform::GraphicsContext& context) {
-          context.setCompositingOperation(platform::CompositingOperation::Copy);
-          context.drawImage(*snapshot, rect);
-        },
-        false);
-  }
-  return canvas;
+  if (auto image = WindowImages::fittedImageOfWindow(windowID, maximumSize.size, margin))
+    return image;
+  return ImageManager::scaleImage(defaultImage, maximumSize.size, 0);
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "Item/ScreenShotItem.h"
+#include "Item/Custom/ScreenShotItem.h"
 #include "Quorvant/Quorvant.h"
 #include "platform/Application.h"
 #include "platform/FileURL.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Item/ScreenShotConfiguration.h"
+#include "Item/Custom/ScreenShotConfiguration.h"
 #include "Views/DialogContentView.h"
 #include "platform/Button.h"
 #include "platform/CheckBox.h"

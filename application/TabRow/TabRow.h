@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "TabRow/DragAndDrop.h"
+#include "DragAndDrop/DragAndDrop.h"
 #include "TabRow/DragButton.h"
 #include "TabRow/TabRowHost.h"
 #include "Views/EventCaptureView.h"

@@ -9,7 +9,7 @@
 #include "Item/DragAndDropPlaceholderItem.h"
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
-#include "TabRow/DragItem.h"
+#include "DragAndDrop/DragItem.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProvider.h"
 #include "common/Timer.h"

@@ -3,7 +3,7 @@
 // remove it; shown through the controller while a key watch follows it.
 // The clicks on the selection and on the bare row, and the provider's two
 // menus: the selector's choice of contents and the provider's settings.
-#include "Item/FileSystemItem.h"
+#include "Item/Files/FileSystemItem.h"
 #include "Item/Item.h"
 #include "Item/ItemView.h"
 #include "QuorvantAction/QuorvantAction.h"

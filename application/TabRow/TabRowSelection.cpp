@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Item/ButtonItem.h"
-#include "Item/FileSystemItem.h"
+#include "Item/Files/FileSystemItem.h"
 #include "Item/Item.h"
 #include "QuorvantAction/QuorvantAction.h"
 #include "TabRow/TabRow.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Item/FileSystemItem.h"
+#include "Item/Files/FileSystemItem.h"
 #include "Item/Item.h"
 #include "Quorvant/Quorvant.h"
 #include "TabRow/TabRow.h"

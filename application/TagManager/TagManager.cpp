@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Item/FileSystemItem.h"
-#include "Quorvant/Quorvant.h"
+#include "Item/Files/FileSystemItem.h"
+#include "Services/SystemServices.h"
 #include "platform/Dispatch.h"
 #include "platform/FileManager.h"
 #include "platform/FileTags.h"
@@ -19,8 +19,8 @@ std::string pathOfURL(const std::string& url) {
   return platform::pathOfFileURL(url).value_or(std::string());
 }
 
-bool isMavericksOrLater() {
-  return !quorvant || quorvant->isMavericksOrLater();
+bool isMavericksOrLater(const ManagerServices& services) {
+  return !services.system || services.system->isMavericksOrLater();
 }
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
@@ -113,7 +113,7 @@ void TagManager::discoverTags() {
       tags_.push_back(std::make_shared<Tag>(kTagTypeFinderLabel, counter, label.name, label.color));
     ++counter;
   }
-  if (isMavericksOrLater()) {
+  if (isMavericksOrLater(services_)) {
     TagList named;
     for (const auto& path : pathsOfEntriesWithTagNames())
       for (const auto& name : platform::fileTagNames(path))
@@ -152,7 +152,7 @@ std::vector<std::string> TagManager::pathsOfEntriesWithTagNames() {
 }
 
 void TagManager::markTagFileWithTags() {
-  if (!isMavericksOrLater()) return;
+  if (!isMavericksOrLater(services_)) return;
   const auto path = tagFilePath();
   if (!path) return;
   const auto remembered = platform::fileTagNames(*path);
@@ -178,7 +178,7 @@ void TagManager::retrieveTags(const std::function<void(const TagList&)>& complet
 void TagManager::buildTagMenuForFileSystemItem(
     FileSystemItem& item, const std::function<void(std::shared_ptr<platform::Menu>)>& completion) {
   discoverTags();
-  const bool mavericks = isMavericksOrLater();
+  const bool mavericks = isMavericksOrLater(services_);
   const std::string path = item.path().value_or(std::string());
   int labelNumber = -1;
   if (!path.empty())
@@ -248,7 +248,7 @@ void TagManager::tagSelected(const std::shared_ptr<platform::MenuItem>& menuItem
   if (!selection.tag || !selection.item || !selection.item->path()) return;
   const std::string& path = *selection.item->path();
   const Tag& tag = *selection.tag;
-  const bool mavericks = isMavericksOrLater();
+  const bool mavericks = isMavericksOrLater(services_);
   if (tag.type() == kTagTypeNamedTag) {
     if (mavericks) {
       auto names = selection.itemTagNames;

@@ -6,6 +6,7 @@
 // clean-up's questions about a file's label and tags. Files whose tags or
 // label cannot be read count as carrying none; failed writes are ignored.
 // Main thread only.
+#include "Services/ManagerServices.h"
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,8 @@ class TagManager : public platform::MenuItemTarget,
  public:
   // The one instance, made on first use.
   static std::shared_ptr<TagManager> sharedManager();
+  // The controller hands the shared manager its services when it starts.
+  void setServices(ManagerServices services) { services_ = std::move(services); }
 
   // --- class operations
   // Rediscovers, then calls the completion with the tags before returning.
@@ -76,6 +79,7 @@ class TagManager : public platform::MenuItemTarget,
   }
 
  private:
+  ManagerServices services_;
   TagList tags_;
   // Started by the first discovery; its home, to start over for another.
   std::unique_ptr<platform::LiveTagQuery> taggedEntries_;

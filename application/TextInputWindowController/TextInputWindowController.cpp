@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "Quorvant/Quorvant.h"
 #include "platform/Application.h"
 #include "platform/Font.h"
 #include "platform/KeyCodes.h"

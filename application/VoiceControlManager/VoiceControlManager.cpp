@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "AppDelegate/AppDelegate.h"
 #include "ApplicationManager/ApplicationManager.h"
-#include "HostView/HostView.h"
-#include "Quorvant/Quorvant.h"
+#include "Services/Notices.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
 #include "common/Settings.h"
 #include "maker-common/Threads.h"
@@ -43,7 +41,9 @@ void incrementDefault(const std::string& key) {
 
 }  // namespace
 
-VoiceControlManager::VoiceControlManager() {
+VoiceControlManager::VoiceControlManager(ManagerServices services,
+                                         std::weak_ptr<ApplicationManager> applicationManager)
+    : services_(std::move(services)), applicationManager_(std::move(applicationManager)) {
   auto& defaults = platform::UserDefaults::standard();
   defaults.setInteger(0, kVoiceControlActivationCountKey);
   defaults.setInteger(0, kVoiceControlRecognitionCountKey);
@@ -68,7 +68,7 @@ void VoiceControlManager::idleWithEnvironment(const platform::PlistDictionary& e
     }
     return;
   }
-  auto settings = quorvant->settings();
+  auto settings = services_.settings;
   if (!settings) return;
   const std::uint64_t flags = modifierFlags();
   bool start = false;
@@ -96,15 +96,16 @@ void VoiceControlManager::idleWithEnvironment(const platform::PlistDictionary& e
 bool VoiceControlManager::isMouseInActivationCorner() {
   const platform::Point location = platform::mouseLocation();
   activationCorner_ = 0;
-  auto settings = quorvant->settings();
+  auto settings = services_.settings;
   if (!settings) return false;
   const bool wanted[4] = {settings->voiceControlActivatesViaTopLeftCorner(),
                           settings->voiceControlActivatesViaTopRightCorner(),
                           settings->voiceControlActivatesViaBottomLeftCorner(),
                           settings->voiceControlActivatesViaBottomRightCorner()};
+  auto panel = services_.panelControl();
   for (int corner = 1; corner <= 4; ++corner) {
     long screenIndex = static_cast<long>(activationCornerScreenIndex_);
-    if (wanted[corner - 1] && quorvant->locationIsInAnyCorner(location, corner, screenIndex)) {
+    if (wanted[corner - 1] && panel && panel->locationIsInAnyCorner(location, corner, screenIndex)) {
       activationCorner_ = corner;
       activationCornerScreenIndex_ = screenIndex;
     }
@@ -114,11 +115,58 @@ bool VoiceControlManager::isMouseInActivationCorner() {
 
 bool VoiceControlManager::triggerIsGone() const {
   if (activationType_ == 0) return modifierFlags() != activationModifers_;
-  if (activationType_ == 1)
-    return quorvant->locationIsAwayFromCornerOfScreenWithIndex(
+  if (activationType_ == 1) {
+    auto panel = services_.panelControl();
+    return panel && panel->locationIsAwayFromCornerOfScreenWithIndex(
         platform::mouseLocation(), activationCorner_,
         static_cast<long>(activationCornerScreenIndex_));
+  }
   return false;
+}
+
+namespace {
+
+// The length of the line terminator at `i` (0 when none): the characters a
+// regular expression's "." does not match.
+std::size_t lineTerminatorLength(std::string_view s, std::size_t i) {
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c >= 0x0A && c <= 0x0D) return 1;
+  if (c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x85) return 2;
+  if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80) {
+    const unsigned char last = static_cast<unsigned char>(s[i + 2]);
+    if (last == 0xA8 || last == 0xA9) return 3;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string VoiceControlManager::stringByRemovingParentheticals(const std::string& text) {
+  if (text.find('(') == std::string::npos) return text;
+  std::string_view s(text);
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] != '(') {
+      out += s[i++];
+      continue;
+    }
+    // Greedy: up to the last ")" before the line ends.
+    std::size_t lineEnd = i + 1, close = std::string::npos;
+    while (lineEnd < s.size() && lineTerminatorLength(s, lineEnd) == 0) {
+      if (s[lineEnd] == ')') close = lineEnd;
+      ++lineEnd;
+    }
+    if (close != std::string::npos) {
+      i = close + 1;
+    } else {
+      // No ")" on this line: nothing from here to its end can match.
+      out.append(s.substr(i, lineEnd - i));
+      i = lineEnd;
+    }
+  }
+  return out;
 }
 
 // ---------------------------------------------------------------- listening
@@ -130,7 +178,7 @@ std::vector<std::string> VoiceControlManager::commandsForSpeechRecognitionDetail
   for (const auto& group : details) {
     if (!group) continue;
     for (const auto& phrase : group->phrases()) {
-      std::string command = Quorvant::stringByRemovingParentheticals(phrase);
+      std::string command = stringByRemovingParentheticals(phrase);
       if (seen.insert(command).second) commands.push_back(std::move(command));
     }
   }
@@ -147,13 +195,13 @@ void VoiceControlManager::startListeningWithEnvironment(
   systemVolumeWasSaved_ = false;
 
   // The rows prepare their items as for a showing; the window stays out.
-  if (hostView_) {
-    hostView_->windowWillBeDisplayed(window_, environment, kActivationMethodVoiceControl);
-    hostView_->windowWasDisplayed(window_);
+  auto panel = services_.panelControl();
+  if (panel) {
+    panel->panelWillBeDisplayed(window_, environment, kActivationMethodVoiceControl);
+    panel->panelWasDisplayed(window_);
   }
-  speechRecognitionDetails_ =
-      hostView_ ? hostView_->getSpeechRecognitionDetailsWithEnvironment(environment)
-                : std::vector<std::shared_ptr<SpeechRecognitionDetails>>{};
+  speechRecognitionDetails_ = panel ? panel->speechRecognitionDetails(environment)
+                                    : std::vector<std::shared_ptr<SpeechRecognitionDetails>>{};
   const std::vector<std::string> commands =
       commandsForSpeechRecognitionDetails(*speechRecognitionDetails_);
 
@@ -175,8 +223,9 @@ void VoiceControlManager::startListeningWithEnvironment(
 }
 
 void VoiceControlManager::displayNotification() {
-  startingUpNotification_ = quorvant->createQuorvantNotification(kStartingUpNoticeText);
-  quorvant->showQuorvantNotification(startingUpNotification_);
+  if (!services_.notices) return;
+  startingUpNotification_ = services_.notices->createQuorvantNotification(kStartingUpNoticeText);
+  services_.notices->showQuorvantNotification(startingUpNotification_);
 }
 
 void VoiceControlManager::startSpeechRecognizerWithCommands(
@@ -210,7 +259,7 @@ void VoiceControlManager::recognizerDidStart(
   notificationTimer_.reset();
 
   std::weak_ptr<VoiceControlManager> weak = weak_from_this();
-  auto settings = quorvant->settings();
+  auto settings = services_.settings;
   if (settings && settings->playVoiceControlSounds()) {
     if (!listeningSound_) listeningSound_ = platform::Sound::soundNamed(kListeningSoundName);
     executeBlockOnMainThread(
@@ -227,7 +276,10 @@ void VoiceControlManager::recognizerDidStart(
 
   if (startingUpNotification_) {
     auto notice = startingUpNotification_;
-    executeBlockOnMainThread([notice] { quorvant->dismissQuorvantNotification(notice); },
+    executeBlockOnMainThread(
+        [notices = services_.notices, notice] {
+          if (notices) notices->dismissQuorvantNotification(notice);
+        },
                              kStartingUpNoticeDismissDelay);
     startingUpNotification_.reset();
   }
@@ -264,13 +316,14 @@ void VoiceControlManager::speechRecognizerDidRecognizeCommand(platform::SpeechRe
 
 void VoiceControlManager::commandWasRecognized(const std::string& command) {
   platform::logFormat("Recognized Voice Command: %@", command);
-  quorvant->displayQuorvantNotification(command, kRecognizedNoticeDuration);
+  if (services_.notices)
+    services_.notices->displayQuorvantNotification(command, kRecognizedNoticeDuration, 0);
   if (speechRecognitionDetails_) {
     bool matched = false;
     for (const auto& group : *speechRecognitionDetails_) {
       if (!group) continue;
       for (const auto& phrase : group->phrases()) {
-        if (Quorvant::stringByRemovingParentheticals(phrase) != command) continue;
+        if (stringByRemovingParentheticals(phrase) != command) continue;
         std::weak_ptr<VoiceControlResponder> responder = group->responder();
         executeBlockOnMainThread(
             [responder, phrase] {
@@ -291,21 +344,21 @@ void VoiceControlManager::stopListening() {
   if (!speechRecognizerIsListening_) return;
   // Only a volume read in this listening is put back.
   if (systemVolumeWasSaved_) platform::setSystemOutputVolume(savedSystemVolume_);
-  auto settings = quorvant->settings();
+  auto settings = services_.settings;
   if (speechRecognized_ && settings && settings->playVoiceControlSounds()) {
     if (auto sound = platform::Sound::soundNamed(kRecognizedSoundName)) sound->play();
   }
   platform::logFormat("Quorvant is No Longer Listening!");
-  if (hostView_) {
-    hostView_->windowWillBeDismissed(window_);
-    hostView_->windowWasDismissed(window_);
+  if (auto panel = services_.panelControl()) {
+    panel->panelWillBeDismissed(window_);
+    panel->panelWasDismissed(window_);
   }
   if (speechRecognizer_) speechRecognizer_->stopListening();
   // A start that has not ended shows no notice, and one shown goes.
   if (notificationTimer_) notificationTimer_->invalidate();
   notificationTimer_.reset();
   if (startingUpNotification_) {
-    quorvant->dismissQuorvantNotification(startingUpNotification_);
+    if (services_.notices) services_.notices->dismissQuorvantNotification(startingUpNotification_);
     startingUpNotification_.reset();
   }
   dateAtWhichActivationConditionedStopped_.reset();
@@ -323,7 +376,7 @@ void VoiceControlManager::stopListening() {
 }
 
 bool VoiceControlManager::isSystemVoiceInputRunning() const {
-  auto manager = quorvant->applicationManager();
+  auto manager = applicationManager_.lock();
   if (!manager) return false;
   for (const auto& application : manager->runningApplications())
     if (application && application->bundleIdentifier() == kSystemVoiceInputBundleIdentifier)

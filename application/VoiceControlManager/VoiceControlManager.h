@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Services/ManagerServices.h"
 #include "platform/Clock.h"
 #include "platform/PropertyList.h"
 #include "platform/SpeechRecognizer.h"
@@ -21,7 +22,7 @@ class RunLoopTimer;
 class Sound;
 class Window;
 }  // namespace platform
-class HostView;
+class ApplicationManager;
 class SpeechRecognitionDetails;
 
 inline const std::string kVoiceControlActivationCountKey = "Activation Count";
@@ -37,7 +38,8 @@ class VoiceControlManager : public platform::SpeechRecognizerDelegate,
                             public std::enable_shared_from_this<VoiceControlManager> {
  public:
   // Both counts in the user defaults start again at 0.
-  VoiceControlManager();
+  explicit VoiceControlManager(ManagerServices services = {},
+                               std::weak_ptr<ApplicationManager> applicationManager = {});
   ~VoiceControlManager() override;
 
   // The 0.5 s step while the panel is not active: starts listening when a
@@ -62,9 +64,9 @@ class VoiceControlManager : public platform::SpeechRecognizerDelegate,
   // each text once, in plain (case-sensitive) order.
   static std::vector<std::string> commandsForSpeechRecognitionDetails(
       const std::vector<std::shared_ptr<SpeechRecognitionDetails>>& details);
+  // The text without its parenthetical parts ("Open Mail (Work)" is "Open Mail ").
+  static std::string stringByRemovingParentheticals(const std::string& text);
 
-  std::shared_ptr<HostView> hostView() const { return hostView_; }
-  void setHostView(const std::shared_ptr<HostView>& hostView) { hostView_ = hostView; }
   std::shared_ptr<platform::Window> window() const { return window_; }
   void setWindow(const std::shared_ptr<platform::Window>& window) { window_ = window; }
 
@@ -108,7 +110,9 @@ class VoiceControlManager : public platform::SpeechRecognizerDelegate,
   std::shared_ptr<platform::Sound> listeningSound_;
   std::shared_ptr<platform::RunLoopTimer> notificationTimer_;
   std::shared_ptr<platform::Window> startingUpNotification_;
-  std::shared_ptr<HostView> hostView_;
+  ManagerServices services_;
+  // Asked whether the system's dictation runs.
+  std::weak_ptr<ApplicationManager> applicationManager_;
   std::shared_ptr<platform::Window> window_;
 
   // Each listening's number: delayed work of an earlier one does nothing.

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "Item/WebPageItem.h"
+#include "Item/Custom/WebPageItem.h"
 #include "Views/DialogContentView.h"
 #include "platform/Button.h"
 #include "platform/CheckBox.h"

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <map>
 
-#include "Quorvant/Quorvant.h"
+#include "ImageManager/ImageManager.h"
+#include "Services/WindowImages.h"
 #include "maker-common/Notifications.h"
 #include "platform/NeverDestroyed.h"
 
@@ -258,8 +259,8 @@ std::shared_ptr<platform::Image> Window::imageWithSize(
     platform::Size size, double margin, int cachePolicy,
     const std::shared_ptr<platform::Image>& defaultImage) {
   return imageFor(size, cachePolicy, defaultImage, [&] {
-    return Quorvant::generateWindowImageWithID(windowID(), owningApplication(), size, margin,
-                                               nullptr);
+    return WindowImages::centredImageOfWindow(windowID(), size, margin,
+                                              &ImageManager::setIconShadow);
   });
 }
 
@@ -267,7 +268,6 @@ std::shared_ptr<platform::Image> Window::imageWithMaximumSize(
     platform::Size size, double margin, int cachePolicy,
     const std::shared_ptr<platform::Image>& defaultImage) {
   return imageFor(size, cachePolicy, defaultImage, [&] {
-    return Quorvant::generateWindowImageWithID(windowID(), owningApplication(),
-                                               WindowImageMaximumSize{size}, margin, nullptr);
+    return WindowImages::fittedImageOfWindow(windowID(), size, margin);
   });
 }

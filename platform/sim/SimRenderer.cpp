@@ -17,7 +17,7 @@
 #include "platform/RunLoop.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimWorkspace.h"
-#include "renderer/LumoscribeDefinitions.h"
+#include "common/LumoscribeDefinitions.h"
 
 #ifndef QUORVANT_LUMOSCRIBE
 #error "QUORVANT_LUMOSCRIBE must name the renderer program"

@@ -6,7 +6,6 @@
 #include "AppDelegate/AppDelegate.h"
 #include "ControllerFixture.h"
 #include "HostView/HostView.h"
-#include "Quorvant/Quorvant.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimScreens.h"

@@ -8,7 +8,7 @@
 #include "../application/AppFixture.h"
 #include "AutoTypeWindowController/AutoTypeWindowController.h"
 #include "DriverTestSupport.h"
-#include "Item/AutoTypeItem.h"
+#include "Item/Custom/AutoTypeItem.h"
 #include "driver/Driver.h"
 
 namespace {

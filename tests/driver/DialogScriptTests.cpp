@@ -9,7 +9,7 @@
 #include "../application/AppFixture.h"
 #include "DriverTestSupport.h"
 #include "FolderManager/FolderManager.h"
-#include "Item/FolderItem.h"
+#include "Item/Files/FolderItem.h"
 #include "driver/Driver.h"
 #include "platform/Application.h"
 #include "platform/Paths.h"

@@ -8,7 +8,7 @@
 
 #include "../application/AppFixture.h"
 #include "DriverTestSupport.h"
-#include "Item/ScreenShotItem.h"
+#include "Item/Custom/ScreenShotItem.h"
 #include "driver/Driver.h"
 #include "platform/Image.h"
 #include "platform/ScreenCapture.h"

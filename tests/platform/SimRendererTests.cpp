@@ -13,7 +13,7 @@
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimRenderer.h"
 #include "platform/testing/TestControls.h"
-#include "renderer/LumoscribeDefinitions.h"
+#include "common/LumoscribeDefinitions.h"
 #include "support/SimDesktopTest.h"
 
 using namespace platform;

@@ -10,7 +10,7 @@
 #include "platform/Image.h"
 #include "platform/ImageReader.h"
 #include "renderer/AppDelegate.h"
-#include "renderer/LumoscribeDefinitions.h"
+#include "common/LumoscribeDefinitions.h"
 #include "renderer/RequestIntake.h"
 #include "renderer/WebPageSnapshot.h"
 #include "renderer/testing/FakePageEngine.h"

@@ -10,7 +10,7 @@
 
 #include "ApplicationManager/Application.h"
 #include "ApplicationManager/ApplicationManager.h"
-#include "Item/ApplicationItem.h"
+#include "Item/Applications/ApplicationItem.h"
 #include "WindowManager/WindowManager.h"
 #include "application/Item/ItemFixture.h"
 #include "platform/Clock.h"

@@ -3,8 +3,8 @@
 // in words that depend on how many were dropped and how many failed.
 #include <gtest/gtest.h>
 
-#include "Item/ApplicationItem.h"
-#include "TabRow/DragItem.h"
+#include "Item/Applications/ApplicationItem.h"
+#include "DragAndDrop/DragItem.h"
 #include "WindowManager/Window.h"
 #include "WindowManager/WindowManager.h"
 #include "application/Item/ItemFixture.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "ApplicationManager/ApplicationManager.h"
-#include "Item/ApplicationItem.h"
+#include "Item/Applications/ApplicationItem.h"
 #include "WindowManager/Window.h"
 #include "WindowManager/WindowManager.h"
 #include "application/Item/ItemFixture.h"

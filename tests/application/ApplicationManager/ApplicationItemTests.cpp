@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ApplicationManager/ApplicationManager.h"
-#include "Item/ApplicationItem.h"
+#include "Item/Applications/ApplicationItem.h"
 #include "Item/ItemView.h"
-#include "TabRow/DragItem.h"
+#include "DragAndDrop/DragItem.h"
 #include "WindowManager/Window.h"
 #include "WindowManager/WindowManager.h"
 #include "application/Item/ItemFixture.h"

@@ -6,7 +6,7 @@
 
 #include "../AppFixture.h"
 #include "AutoTypeWindowController/AutoTypeWindowController.h"
-#include "Item/AutoTypeItem.h"
+#include "Item/Custom/AutoTypeItem.h"
 #include "platform/KeyCodes.h"
 #include "platform/sim/SimOpenPanels.h"
 

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "CalendarFixture.h"
-#include "Item/CalendarEventItem.h"
-#include "Item/WeekdayItem.h"
+#include "Item/Calendar/CalendarEventItem.h"
+#include "Item/Calendar/WeekdayItem.h"
 #include "Providers/CalendarItemsProvider.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowHost.h"

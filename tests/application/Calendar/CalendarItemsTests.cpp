@@ -2,8 +2,8 @@
 // menu per event shape, the address rule, the pop-up text and the actions.
 #include <gtest/gtest.h>
 
-#include "Item/CalendarEventItem.h"
-#include "Item/WeekdayItem.h"
+#include "Item/Calendar/CalendarEventItem.h"
+#include "Item/Calendar/WeekdayItem.h"
 #include "CalendarFixture.h"
 #include "platform/Pasteboard.h"
 #include "platform/sim/SimEvents.h"

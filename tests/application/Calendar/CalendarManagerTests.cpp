@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CalendarFixture.h"
-#include "Item/CalendarEventItem.h"
+#include "Item/Calendar/CalendarEventItem.h"
 
 namespace {
 

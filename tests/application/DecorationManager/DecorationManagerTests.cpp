@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "DecorationManager/DecorationManager.h"
-#include "Item/FileItem.h"
+#include "Item/Files/FileItem.h"
 #include "application/Item/ItemFixture.h"
 #include "platform/Paths.h"
 

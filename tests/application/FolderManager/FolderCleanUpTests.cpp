@@ -9,7 +9,7 @@
 
 #include "FolderManager/FolderManager.h"
 #include "FolderManager/FolderSettings.h"
-#include "Item/FolderItem.h"
+#include "Item/Files/FolderItem.h"
 #include "TagManager/TagManager.h"
 #include "application/AppDelegate/InputFixture.h"
 #include "application/Item/ItemFixture.h"

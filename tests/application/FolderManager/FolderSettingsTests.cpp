@@ -6,7 +6,7 @@
 
 #include "FolderManager/FolderManager.h"
 #include "FolderManager/FolderSettings.h"
-#include "Item/FolderItem.h"
+#include "Item/Files/FolderItem.h"
 #include "application/Item/ItemFixture.h"
 
 namespace {

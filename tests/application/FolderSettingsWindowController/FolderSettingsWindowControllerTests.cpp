@@ -8,7 +8,7 @@
 #include "../AppFixture.h"
 #include "FolderManager/FolderManager.h"
 #include "FolderSettingsWindowController/FolderSettingsWindowController.h"
-#include "Item/FolderItem.h"
+#include "Item/Files/FolderItem.h"
 #include "platform/Application.h"
 #include "platform/KeyCodes.h"
 #include "platform/Paths.h"

@@ -7,7 +7,7 @@
 #include "platform/DistributedNotificationCenter.h"
 #include "platform/PasteboardWriters.h"
 #include "platform/testing/TestControls.h"
-#include "renderer/LumoscribeDefinitions.h"
+#include "common/LumoscribeDefinitions.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Item/AutoTypeElement.h"
+#include "Item/Custom/AutoTypeElement.h"
 #include "ItemFixture.h"
 #include "common/AppleScript/AppleScript.h"
 #include "platform/Clock.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "ApplicationManager/ApplicationManager.h"
-#include "Item/AutoTypeItem.h"
+#include "Item/Custom/AutoTypeItem.h"
 #include "ItemFixture.h"
-#include "TabRow/DragAndDrop.h"
+#include "DragAndDrop/DragAndDrop.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
 #include "application/AppFixture.h"
 #include "common/Settings.h"

@@ -10,7 +10,7 @@
 
 #include "../AppFixture.h"
 #include "ClipboardManager/ClipboardManager.h"
-#include "Item/ClipboardItem.h"
+#include "Item/Clipboard/ClipboardItem.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Clipboard/Cubby.h"
 #include "platform/KeyCodes.h"

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Item/ClipboardItem.h"
+#include "Item/Clipboard/ClipboardItem.h"
 #include "ItemFixture.h"
-#include "TabRow/DragItem.h"
+#include "DragAndDrop/DragItem.h"
 #include "common/Clipboard/Cubby.h"
 #include "platform/Bundle.h"
 #include "platform/FileURL.h"

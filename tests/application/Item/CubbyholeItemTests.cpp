@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "../AppFixture.h"
-#include "Item/CubbyholeItem.h"
+#include "Item/Clipboard/CubbyholeItem.h"
 #include "Quorvant/Quorvant.h"
 #include "common/Clipboard/Cubby.h"
 #include "AppDelegate/AppDelegate.h"

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "DecorationManager/DecorationManager.h"
-#include "Item/FileItem.h"
+#include "Item/Files/FileItem.h"
 #include "Item/ItemDecorationMenu.h"
 #include "TabRow/GridView.h"
 #include "Views/RoundedRectangleView.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "Item/DisplayConfigurationItem.h"
+#include "Item/Custom/DisplayConfigurationItem.h"
 #include "ItemFixture.h"
 #include "platform/Bundle.h"
 #include "platform/Display.h"

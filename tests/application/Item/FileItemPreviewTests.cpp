@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "Item/FileItem.h"
+#include "Item/Files/FileItem.h"
 #include "ItemFixture.h"
 #include "Views/RoundedRectangleView.h"
 #include "common/Settings.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "DecorationManager/DecorationManager.h"
-#include "Item/FileItem.h"
+#include "Item/Files/FileItem.h"
 #include "application/Item/ItemFixture.h"
 #include "common/Settings.h"
 #include "platform/Clock.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "ImageManager/ImageManager.h"
-#include "Item/ApplicationItem.h"
-#include "Item/FileItem.h"
-#include "Item/FolderItem.h"
+#include "Item/Applications/ApplicationItem.h"
+#include "Item/Files/FileItem.h"
+#include "Item/Files/FolderItem.h"
 #include "Item/ItemView.h"
 #include "ItemFixture.h"
 #include "TabRow/TabRow.h"

@@ -8,7 +8,7 @@
 #include "AppDelegate/MoreMenuItemDelegate.h"
 #include "DropboxManager/DropboxManager.h"
 #include "FolderManager/FolderManager.h"
-#include "Item/FolderItem.h"
+#include "Item/Files/FolderItem.h"
 #include "ItemFixture.h"
 #include "platform/KeyCodes.h"
 #include "platform/Menu.h"

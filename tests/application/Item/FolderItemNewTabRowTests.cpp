@@ -9,8 +9,8 @@
 
 #include "../AppFixture.h"
 #include "HostView/HostView.h"
-#include "Item/FolderItem.h"
-#include "Item/ScreenShotItem.h"
+#include "Item/Files/FolderItem.h"
+#include "Item/Custom/ScreenShotItem.h"
 #include "Providers/FolderContentsProvider.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProviderInformation.h"

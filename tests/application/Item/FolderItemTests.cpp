@@ -8,10 +8,10 @@
 #include <fstream>
 
 #include "FolderManager/FolderManager.h"
-#include "Item/FolderItem.h"
+#include "Item/Files/FolderItem.h"
 #include "ItemFixture.h"
-#include "TabRow/DragAndDrop.h"
-#include "TabRow/DragItem.h"
+#include "DragAndDrop/DragAndDrop.h"
+#include "DragAndDrop/DragItem.h"
 #include "common/Settings.h"
 #include "platform/Bundle.h"
 #include "platform/FileManager.h"

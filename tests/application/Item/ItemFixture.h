@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "Item/FileSystemItem.h"
+#include "Item/Files/FileSystemItem.h"
 #include "Quorvant/Quorvant.h"
 #include "platform/sim/SimWorkspace.h"
 #include "support/SimDesktopTest.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Item/MetaFolderItem.h"
-#include "Item/WebPageItem.h"
+#include "Item/Custom/MetaFolderItem.h"
+#include "Item/Custom/WebPageItem.h"
 #include "MetaFolderTestSupport.h"
 #include "Providers/CustomProvider.h"
 #include "TabRow/TabRow.h"

@@ -2,7 +2,7 @@
 
 #include "MetaFolderTestSupport.h"
 #include "Quorvant/Quorvant.h"
-#include "TabRow/DragItem.h"
+#include "DragAndDrop/DragItem.h"
 #include "TabRowProvider/SpeechRecognitionDetails.h"
 #include "common/Settings.h"
 #include "platform/FileURL.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Item/Item.h"
-#include "Item/MetaFolderItem.h"
+#include "Item/Custom/MetaFolderItem.h"
 #include "ItemFixture.h"
 #include "support/ScopedRegistrations.h"
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "HostView/HostView.h"
-#include "Item/CubbyholeItem.h"
+#include "Item/Clipboard/CubbyholeItem.h"
 #include "Item/Item.h"
-#include "Item/WindowItem.h"
+#include "Item/Applications/WindowItem.h"
 #include "Views/RoundedRectangleView.h"
 #include "WindowManager/Window.h"
 #include "application/AppFixture.h"

@@ -4,8 +4,8 @@
 
 #include "ItemFixture.h"
 #include "ImageManager/ImageManager.h"
-#include "Item/PreferencePaneItem.h"
-#include "TabRow/DragAndDrop.h"
+#include "Item/Custom/PreferencePaneItem.h"
+#include "DragAndDrop/DragAndDrop.h"
 #include "platform/Image.h"
 #include "platform/sim/SimEvents.h"
 

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "DropboxManager/DropboxManager.h"
-#include "Item/ScreenShotItem.h"
+#include "Item/Custom/ScreenShotItem.h"
 #include "ItemFixture.h"
 #include "common/Settings.h"
 #include "platform/FileManager.h"

@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "Item/ItemView.h"
-#include "Item/ScreenShotItem.h"
+#include "Item/Custom/ScreenShotItem.h"
 #include "ItemFixture.h"
 #include "application/AppFixture.h"
 #include "ItemChooserWindowController/ItemChooserWindowController.h"

@@ -7,7 +7,7 @@
 
 #include "AppDelegate/AppDelegate.h"
 #include "ItemFixture.h"
-#include "Item/SeparatorItem.h"
+#include "Item/Custom/SeparatorItem.h"
 #include "application/AppFixture.h"
 #include "common/Timer.h"
 #include "platform/Image.h"

@@ -7,8 +7,8 @@
 
 #include "ApplicationManager/ApplicationManager.h"
 #include "ImageManager/ImageManager.h"
-#include "Item/AutoTypeItem.h"
-#include "Item/WebPageItem.h"
+#include "Item/Custom/AutoTypeItem.h"
+#include "Item/Custom/WebPageItem.h"
 #include "ItemFixture.h"
 #include "common/Settings.h"
 #include "common/Timer.h"

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "ClipboardManager/ClipboardManager.h"
-#include "Item/ClipItem.h"
+#include "Item/Clipboard/ClipItem.h"
 #include "Providers/ClipboardHistoryProvider.h"
-#include "TabRow/DragAndDrop.h"
+#include "DragAndDrop/DragAndDrop.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowHost.h"
 #include "Views/LabelView.h"

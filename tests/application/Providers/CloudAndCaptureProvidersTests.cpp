@@ -9,7 +9,7 @@
 #include "DecorationManager/DecorationManager.h"
 #include "DropboxManager/DropboxManager.h"
 #include "Item/ButtonItem.h"
-#include "Item/FileSystemItem.h"
+#include "Item/Files/FileSystemItem.h"
 #include "Providers/DropboxContentsProvider.h"
 #include "Providers/SnagItCapturesProvider.h"
 #include "TabRow/TabRow.h"

@@ -7,7 +7,7 @@
 
 #include "DropboxManager/DropboxManager.h"
 #include "Item/ButtonItem.h"
-#include "Item/SeparatorItem.h"
+#include "Item/Custom/SeparatorItem.h"
 #include "Providers/CustomProvider.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowHost.h"

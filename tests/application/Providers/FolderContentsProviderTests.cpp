@@ -7,10 +7,10 @@
 #include <fstream>
 
 #include "Item/ButtonItem.h"
-#include "Item/FileSystemItem.h"
+#include "Item/Files/FileSystemItem.h"
 #include "Providers/FolderContentsProvider.h"
-#include "TabRow/DragAndDrop.h"
-#include "TabRow/DragItem.h"
+#include "DragAndDrop/DragAndDrop.h"
+#include "DragAndDrop/DragItem.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowHost.h"
 #include "Views/LabelView.h"

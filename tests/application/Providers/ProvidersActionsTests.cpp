@@ -7,7 +7,7 @@
 #include "AppDelegate/AppDelegate.h"
 #include "ApplicationManager/ApplicationManager.h"
 #include "ApplicationManager/RecentApplication.h"
-#include "Item/ApplicationItem.h"
+#include "Item/Applications/ApplicationItem.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/ApplicationWindowsProvider.h"
 #include "TabRow/TabRow.h"

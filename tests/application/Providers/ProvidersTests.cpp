@@ -3,9 +3,9 @@
 #include <string>
 
 #include "ApplicationManager/ApplicationManager.h"
-#include "Item/ApplicationItem.h"
+#include "Item/Applications/ApplicationItem.h"
 #include "Item/ItemView.h"
-#include "Item/WindowItem.h"
+#include "Item/Applications/WindowItem.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/ApplicationWindowsProvider.h"
 #include "TabRow/TabRow.h"

@@ -8,7 +8,7 @@
 #include <map>
 
 #include "ImageManager/ImageManager.h"
-#include "Item/WindowItem.h"
+#include "Item/Applications/WindowItem.h"
 #include "Providers/ApplicationWindowsProvider.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowHost.h"

@@ -6,8 +6,8 @@
 
 #include "HostView/HostView.h"
 #include "Item/Item.h"
-#include "Quorvant/ObjectStore.h"
-#include "Quorvant/SystemServices.h"
+#include "Services/ObjectStore.h"
+#include "Services/SystemServices.h"
 #include "TabRow/TabRow.h"
 #include "application/AppFixture.h"
 #include "platform/Paths.h"

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Item/ApplicationItem.h"
-#include "Item/FileItem.h"
-#include "Item/FolderItem.h"
+#include "Item/Applications/ApplicationItem.h"
+#include "Item/Files/FileItem.h"
+#include "Item/Files/FolderItem.h"
 #include "application/AppFixture.h"
 #include "platform/OpenPanel.h"
 #include "platform/sim/SimOpenPanels.h"

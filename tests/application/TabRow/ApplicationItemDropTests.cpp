@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "HostView/HostView.h"
-#include "Item/ApplicationItem.h"
+#include "Item/Applications/ApplicationItem.h"
 #include "Item/ItemView.h"
 #include "Providers/ActiveApplicationsProvider.h"
 #include "Providers/CustomProvider.h"

@@ -7,7 +7,7 @@
 
 #include "DockManager/DockManager.h"
 #include "DropboxManager/DropboxManager.h"
-#include "Item/FileItem.h"
+#include "Item/Files/FileItem.h"
 #include "TabRowFixture.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <fstream>
 
 #include "HostView/HostView.h"
-#include "Item/FileItem.h"
-#include "Item/FolderItem.h"
-#include "TabRow/DragItem.h"
+#include "Item/Files/FileItem.h"
+#include "Item/Files/FolderItem.h"
+#include "DragAndDrop/DragItem.h"
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProvider.h"
 #include "application/AppFixture.h"

@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Item/FileItem.h"
-#include "Item/FolderItem.h"
+#include "Item/Files/FileItem.h"
+#include "Item/Files/FolderItem.h"
 #include "Item/ItemView.h"
-#include "Item/SeparatorItem.h"
+#include "Item/Custom/SeparatorItem.h"
 #include "Quorvant/DragRegistry.h"
-#include "TabRow/DragAndDrop.h"
-#include "TabRow/DragItem.h"
+#include "DragAndDrop/DragAndDrop.h"
+#include "DragAndDrop/DragItem.h"
 #include "TabRowFixture.h"
 #include "platform/FileURL.h"
 #include "platform/Pasteboard.h"

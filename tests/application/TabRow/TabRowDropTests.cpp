@@ -8,7 +8,7 @@
 #include "Item/DragAndDropPlaceholderItem.h"
 #include "Item/ItemView.h"
 #include "Quorvant/DragRegistry.h"
-#include "TabRow/DragAndDrop.h"
+#include "DragAndDrop/DragAndDrop.h"
 #include "TabRowFixture.h"
 #include "common/Timer.h"
 #include "platform/sim/SimAlerts.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Item/FileSystemItem.h"
+#include "Item/Files/FileSystemItem.h"
 #include "TabRowFixture.h"
 #include "Views/EventCaptureView.h"
 #include "platform/KeyCodes.h"

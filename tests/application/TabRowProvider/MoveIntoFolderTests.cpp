@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "../TabRow/TabRowFixture.h"
-#include "Item/FileSystemItem.h"
+#include "Item/Files/FileSystemItem.h"
 #include "platform/Alert.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimInput.h"

@@ -5,7 +5,7 @@
 
 #include "../TabRow/TabRowFixture.h"
 #include "Item/ButtonItem.h"
-#include "Item/FileSystemItem.h"
+#include "Item/Files/FileSystemItem.h"
 #include "platform/Dispatch.h"
 #include "platform/Paths.h"
 #include "platform/sim/SimEvents.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Item/FileItem.h"
+#include "Item/Files/FileItem.h"
 #include "TagManager/TagManager.h"
 #include "application/Item/ItemFixture.h"
 #include "platform/FileTags.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../AppFixture.h"
-#include "Item/AutoTypeItem.h"
+#include "Item/Custom/AutoTypeItem.h"
 #include "WebPageUtilityWindowController/WebPageUtilityWindowController.h"
 #include "platform/KeyCodes.h"
 #include "platform/sim/SimAlerts.h"

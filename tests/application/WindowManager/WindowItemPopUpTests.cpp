@@ -4,7 +4,7 @@
 
 #include "HostView/HostView.h"
 #include "Item/ItemView.h"
-#include "Item/WindowItem.h"
+#include "Item/Applications/WindowItem.h"
 #include "WindowManager/Window.h"
 #include "application/AppFixture.h"
 #include "application/Item/ItemFixture.h"

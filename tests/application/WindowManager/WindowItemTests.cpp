@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "Item/WindowItem.h"
+#include "Item/Applications/WindowItem.h"
 #include "WindowManager/Window.h"
 #include "WindowManager/WindowManager.h"
 #include "application/Item/ItemFixture.h"

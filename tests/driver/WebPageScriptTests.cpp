@@ -144,7 +144,7 @@ TEST_F(WebPageScriptTest, ThePromptIsANoticeTheScriptClicks) {
   EXPECT_FALSE(item->notification());
 }
 
-// An edit in a row refreshes the row, which saves the panel with the edit.
+// An edit of an item in a row is saved with the panel.
 TEST_F(WebPageScriptTest, AnEditedItemIsSavedWithItsRow) {
   ASSERT_TRUE(host);
   std::shared_ptr<WebPageItem> page;

@@ -72,7 +72,7 @@ void Driver::begin(const std::vector<ScriptCommand>& commands) {
   if (options_.realtime) {
     // The script is a chain of main-queue blocks, which run in every common
     // mode: inside an alert's or a menu's nested run as well.
-    if (!commands.empty()) platform::RunLoop::main().enqueue([this] { step(); });
+    if (!commands.empty()) enqueueStep(0);
     return;
   }
   platform::RunLoop::main().setIdleHandler([this](double untilTime) {
@@ -167,7 +167,7 @@ void Driver::step() {
   const ScriptCommand& c = (*commands_)[next_++];
   // Queued before the command plays, so a nested run it starts plays on.
   double delay = c.words[0] == "wait" ? parseScriptNumber(c.words[1]).value_or(0) : 0;
-  loop.enqueue([this] { step(); }, delay);
+  enqueueStep(delay);
   if (c.words[0] == "wait") return;
   if (!execute(c)) stopWith(1);
 }
@@ -178,6 +178,15 @@ bool Driver::mustWait() const {
   // it has settled, never in its last moments.
   if (platform::NestedRun::innermostIsEnding()) return true;
   return settlingDepth_ >= 0 && platform::RunLoop::main().nestingDepth() <= settlingDepth_;
+}
+
+void Driver::enqueueStep(double delay) {
+  // A step still queued when the player is gone does nothing.
+  platform::RunLoop::main().enqueue(
+      [this, alive = std::weak_ptr<int>(alive_)] {
+        if (!alive.expired()) step();
+      },
+      delay);
 }
 
 void Driver::lookForNestedRun() {
@@ -293,7 +302,7 @@ bool Driver::execute(const ScriptCommand& c) {
   settlingDepth_ = outerDepth;
   if (stepDeferred_) {
     stepDeferred_ = false;
-    loop.enqueue([this] { step(); });
+    enqueueStep(0);
   }
   if (!ran) return false;
   // Error events were printed when recorded; they end the run.

@@ -89,6 +89,7 @@ class Driver {
   // A deferred step looks again a moment later: a nested run begun while
   // the command settles plays it.
   void lookForNestedRun();
+  void enqueueStep(double delay);
   // Whether the next step must wait (realtime).
   bool mustWait() const;
   bool lookPending_ = false;

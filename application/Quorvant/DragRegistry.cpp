@@ -140,7 +140,7 @@ void DragRegistry::deregisterDragOperation() {
   for (const auto& row : rows)
     if (row) row->tearDownAfterDragOperation(*drag);
   currentDragOperation_.reset();
-  auto item = dragAndDropItem_.lock();
+  auto item = dragAndDropItem_;
   auto source = dragAndDropSource_.lock();
   auto receiver = dragAndDropReceiver_.lock();
   if (item && source) source->draggedItem(item, receiver);

@@ -48,7 +48,7 @@ class DragRegistry {
   }
   void deregisterDragOperation();
 
-  std::shared_ptr<Item> dragAndDropItem() const { return dragAndDropItem_.lock(); }
+  std::shared_ptr<Item> dragAndDropItem() const { return dragAndDropItem_; }
   std::shared_ptr<DragAndDropSource> dragAndDropSource() const { return dragAndDropSource_.lock(); }
   std::shared_ptr<DragAndDropReceiver> dragAndDropReceiver() const {
     return dragAndDropReceiver_.lock();
@@ -59,7 +59,9 @@ class DragRegistry {
   FrameQuery itemFrame_;
   std::shared_ptr<platform::DraggingInfo> currentDragOperation_;
   std::int32_t currentDragTypes_ = 0;
-  std::weak_ptr<Item> dragAndDropItem_;
+  // Held until the drag's end is settled: its row has let go of it, and an
+  // item no receiver took goes back to the row from here.
+  std::shared_ptr<Item> dragAndDropItem_;
   std::weak_ptr<DragAndDropSource> dragAndDropSource_;
   std::weak_ptr<DragAndDropReceiver> dragAndDropReceiver_;
 };

@@ -5,6 +5,7 @@
 
 #include "ApplicationManager/Application.h"
 #include "ApplicationManager/ApplicationManager.h"
+#include "Services/Notices.h"
 #include "application/Item/ItemFixture.h"
 #include "common/Settings.h"
 #include "platform/KeyCodes.h"
@@ -60,6 +61,9 @@ class AutomationStepTest : public ItemTest {
   }
   static std::shared_ptr<Application> record(int hide, int quit, int keepRunning = 0) {
     auto r = Application::applicationWithBundleIdentifier(kId);
+    // What its manager would hand it: the settings and the notices.
+    const auto settings = Settings::sharedSettings();
+    r->setServices(ManagerServices{settings, std::make_shared<Notices>(settings)});
     r->setAutoHideDuration(hide);
     r->setAutoQuitDuration(quit);
     r->setEnsureRunningSetting(keepRunning);

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "platform/FileManager.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/StoredFile.h"
@@ -77,8 +78,8 @@ void ObjectStore::markUnreadableEntry(const std::string& path, platform::PlistVa
   if (platform::isStoredFileMarkedDamaged(path)) return;
   auto known = verified_.find({key, kind});
   if (known != verified_.end() && stampOf(path) == known->second) return;
-  std::error_code ec;
-  if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return;
+  // Nothing there (a dangling link counts as something): nothing to mark.
+  if (!platform::itemAttributesAtPath(path, 0)) return;
   auto value = readEntry(path);
   if (value && value->type() == kind) return;
   platform::markStoredFileDamaged(path, kObjectStoreName,

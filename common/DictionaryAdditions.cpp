@@ -40,6 +40,13 @@ bool boolForKey(const platform::PlistDictionary& dict, const std::string& key) {
   return false;
 }
 
+std::optional<std::string> stringForKey(const platform::PlistDictionary& dict,
+                                        const std::string& key) {
+  const platform::PlistValue* value = platform::find(dict, key);
+  if (!value || !value->string()) return std::nullopt;
+  return *value->string();
+}
+
 std::int64_t longForKey(const platform::PlistDictionary& dict, const std::string& key) {
   const auto* value = numberForKey(dict, key);
   if (!value) return 0;

@@ -19,11 +19,6 @@ namespace driver {
 
 namespace {
 
-std::vector<std::shared_ptr<TabRow>> rowsOf(Driver& driver) {
-  auto host = driver.delegate().hostView();
-  return host ? host->tabRows() : std::vector<std::shared_ptr<TabRow>>{};
-}
-
 std::string quoted(const std::string& text) {
   return "\"" + text + "\"";
 }

@@ -15,11 +15,6 @@ namespace driver {
 
 namespace {
 
-std::vector<std::shared_ptr<TabRow>> rowsOf(Driver& driver) {
-  auto host = driver.delegate().hostView();
-  return host ? host->tabRows() : std::vector<std::shared_ptr<TabRow>>{};
-}
-
 bool isCount(const std::string& word) {
   std::size_t value = 0;
   auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), value);

@@ -23,11 +23,6 @@ namespace {
 
 constexpr int kChannelTolerance = 2;
 
-std::vector<std::shared_ptr<TabRow>> rowsOf(Driver& driver) {
-  auto host = driver.delegate().hostView();
-  return host ? host->tabRows() : std::vector<std::shared_ptr<TabRow>>{};
-}
-
 // "#RRGGBB" as three channels of 0...255; none for any other text.
 std::optional<std::array<int, 3>> channelsOf(const std::string& text) {
   if (text.size() != 7 || text[0] != '#') return std::nullopt;

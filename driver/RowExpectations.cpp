@@ -5,13 +5,20 @@
 #include <cstdio>
 #include <optional>
 
+#include "HostView/HostView.h"
 #include "Item/Item.h"
 #include "TabRow/ProviderSelector.h"
 #include "TabRow/TabRow.h"
 #include "TabRow/TabRowServices.h"
 #include "Views/RoundedRectangleView.h"
+#include "driver/Driver.h"
 
 namespace driver {
+
+std::vector<std::shared_ptr<TabRow>> rowsOf(Driver& driver) {
+  auto host = driver.delegate().hostView();
+  return host ? host->tabRows() : std::vector<std::shared_ptr<TabRow>>{};
+}
 
 std::size_t ordinal(const std::string& word) {
   std::size_t value = 0;

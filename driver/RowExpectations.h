@@ -24,6 +24,11 @@ class TabRow;
 
 namespace driver {
 
+class Driver;
+
+// The panel's rows, top row first; none while there is no panel.
+std::vector<std::shared_ptr<TabRow>> rowsOf(Driver& driver);
+
 struct RowExpectation {
   bool ok = false;
   std::string expected;

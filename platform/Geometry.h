@@ -61,6 +61,13 @@ struct Rect {
   bool operator==(const Rect&) const = default;
 };
 
+// The smallest rectangle on whole points that holds r.
+inline Rect integral(const Rect& r) {
+  const double x0 = std::floor(r.minX()), y0 = std::floor(r.minY());
+  const double x1 = std::ceil(r.maxX()), y1 = std::ceil(r.maxY());
+  return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
 std::string toString(const Point& p);
 std::string toString(const Size& s);
 std::string toString(const Rect& r);

@@ -54,6 +54,11 @@ const PlistValue* find(const PlistDictionary& dict, const std::string& key) {
   return it == dict.end() ? nullptr : &it->second;
 }
 
+const std::string* findString(const PlistDictionary& dict, const std::string& key) {
+  const PlistValue* value = find(dict, key);
+  return value ? value->string() : nullptr;
+}
+
 namespace {
 
 constexpr double kSecondsFrom1970To2001 = 978307200.0;

@@ -97,6 +97,8 @@ inline constexpr int kPlistMaxDepth = 512;
 
 // Looks a key up; null when absent.
 const PlistValue* find(const PlistDictionary& dict, const std::string& key);
+// The string under a key; null when absent or not a string.
+const std::string* findString(const PlistDictionary& dict, const std::string& key);
 
 // Parses XML or binary property-list bytes. Nesting deeper than
 // kPlistMaxDepth, and binary files whose shared objects would expand far

@@ -13,13 +13,13 @@
 
 namespace platform {
 
-// From Dispatch.h, whose Block would clash with the loop's own.
+// From Dispatch.h, kept apart from its Block type.
 void waitUntilIdle();
 
 namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
-struct Block {
+struct QueuedBlock {
   double due;
   unsigned long long seq;
   std::function<void()> fn;
@@ -73,7 +73,7 @@ struct RunLoop::Impl {
   std::vector<RunLoopMode> modeNames{kRunLoopCommonModes};
   std::vector<TimerQueue> timerQueues = std::vector<TimerQueue>(1);
   static constexpr int kCommonModesNumber = 0;
-  std::multiset<Block, DueOrder<Block>> blocks;
+  std::multiset<QueuedBlock, DueOrder<QueuedBlock>> blocks;
   std::multiset<Perform, DueOrder<Perform>> performs;
   struct Signal {
     double due;
@@ -105,7 +105,7 @@ struct RunLoop::Impl {
     unsigned long long seq = 0;
     Kind kind = Kind::None;
     std::shared_ptr<RunLoopTimer> timer;
-    std::multiset<Block, DueOrder<Block>>::iterator block;
+    std::multiset<QueuedBlock, DueOrder<QueuedBlock>>::iterator block;
     std::multiset<Perform, DueOrder<Perform>>::iterator perform;
     std::size_t signal = 0;
     bool earlierThan(double d, unsigned long long s) const {
@@ -483,7 +483,7 @@ bool RunLoop::Impl::runOneDue(const RunLoopMode& mode, double now) {
         break;
       }
       case Kind::Block:
-        fn = std::move(const_cast<Block&>(*n.block).fn);
+        fn = std::move(const_cast<QueuedBlock&>(*n.block).fn);
         impl.blocks.erase(n.block);
         break;
       case Kind::Perform:
@@ -675,7 +675,7 @@ void RunLoop::advanceBy(double seconds) {
 
 void RunLoop::discardAll() {
   std::vector<Impl::TimerQueue> timers;
-  std::multiset<Block, DueOrder<Block>> blocks;
+  std::multiset<QueuedBlock, DueOrder<QueuedBlock>> blocks;
   std::multiset<Perform, DueOrder<Perform>> performs;
   std::vector<Impl::Signal> signals;
   {

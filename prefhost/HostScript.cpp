@@ -13,7 +13,7 @@ namespace {
 
 const std::string kSettingsFile = "~/Library/Preferences/com.velmora.quorvant.settings";
 
-platform::Error failure(const std::string& text) {
+platform::Error scriptFailure(const std::string& text) {
   return platform::Error{"prefhost", 1, text};
 }
 
@@ -59,7 +59,7 @@ platform::Result<std::vector<std::string>> splitLine(const std::string& line) {
           word += c;
         }
       }
-      if (!closed) return failure("unterminated quote");
+      if (!closed) return scriptFailure("unterminated quote");
     } else {
       while (i < line.size() && line[i] != ' ' && line[i] != '\t') word += line[i++];
     }
@@ -143,10 +143,10 @@ platform::Result<std::vector<HostLine>> parseHostScript(const std::string& text,
     if (first == std::string::npos || raw[first] == '#') continue;
     auto words = splitLine(raw);
     if (!words)
-      return failure(name + ":" + std::to_string(lineNumber) + ": " + words.error().description);
+      return scriptFailure(name + ":" + std::to_string(lineNumber) + ": " + words.error().description);
     HostLine line{lineNumber, raw, *words};
     if (auto message = validateHostLine(line); !message.empty())
-      return failure(name + ":" + std::to_string(lineNumber) + ": " + message + ": " + raw);
+      return scriptFailure(name + ":" + std::to_string(lineNumber) + ": " + message + ": " + raw);
     lines.push_back(std::move(line));
   }
   return lines;

@@ -14,41 +14,24 @@
 #include "platform/ImageView.h"
 #include "platform/Log.h"
 #include "prefpane/SystemVersion.h"
+#include "prefpane/PaneControls.h"
 
 using platform::CheckBox;
 using platform::Rect;
 
 namespace {
 
+using prefpane::FlippedView;
+using prefpane::label;
+using prefpane::stateOf;
+
 const std::string kCommandTabTitle = "Press Command-Tab";
 const std::string kCommandTabTitleWithoutAccess = "Press Command-Tab *";
-
-class FlippedView : public platform::View {
- public:
-  using View::View;
-  bool isFlipped() const override { return true; }
-};
-
-std::shared_ptr<platform::TextField> label(platform::View& view, const std::string& text,
-                                           Rect frame, const std::string& name = {}) {
-  auto field = std::make_shared<platform::TextField>(frame);
-  field->setStringValue(text);
-  field->setAccessibilityLabel(name);
-  field->setBezeled(false);
-  field->setDrawsBackground(false);
-  field->setEditable(false);
-  view.addSubview(field);
-  return field;
-}
 
 std::string joinedWithReturns(const std::vector<std::string>& lines) {
   std::string text;
   for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\r" : "") + lines[i];
   return text;
-}
-
-int stateOf(bool on) {
-  return on ? platform::kCellStateOn : platform::kCellStateOff;
 }
 
 }  // namespace

@@ -6,37 +6,20 @@
 #include "platform/GraphicsContext.h"
 #include "platform/Sheets.h"
 #include "prefpane/QuorvantPrefrences.h"
+#include "prefpane/PaneControls.h"
 
 using platform::CheckBox;
 using platform::Rect;
 
 namespace {
 
-class FlippedView : public platform::View {
- public:
-  using View::View;
-  bool isFlipped() const override { return true; }
-};
+using prefpane::FlippedView;
+using prefpane::label;
+using prefpane::stateOf;
 
 // Two columns, so that the sheet hangs inside the pane's window.
 constexpr double kSheetWidth = 650;
 constexpr double kSheetHeight = 348;
-
-std::shared_ptr<platform::TextField> label(platform::View& view, const std::string& text,
-                                           Rect frame, const std::string& name = {}) {
-  auto field = std::make_shared<platform::TextField>(frame);
-  field->setStringValue(text);
-  field->setAccessibilityLabel(name);
-  field->setBezeled(false);
-  field->setDrawsBackground(false);
-  field->setEditable(false);
-  view.addSubview(field);
-  return field;
-}
-
-int stateOf(bool on) {
-  return on ? platform::kCellStateOn : platform::kCellStateOff;
-}
 
 std::shared_ptr<platform::MenuItem> addMenuItemWithTitle(const std::string& title, long tag,
                                                          platform::PopUpButton& popUp) {

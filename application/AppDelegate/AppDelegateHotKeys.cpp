@@ -21,7 +21,7 @@ constexpr std::uint32_t kEscapeHotKeyID = 1006;
 constexpr std::uint32_t kKestruneSignature = platform::fourCharCode("KesS");
 static_assert(kKestruneSignature == kKestruneHotKeySignature);
 
-const std::string kProcessOptionTab = "processOptionTabWithHotKeyID";
+const std::string kOptionTabSelector = "processOptionTabWithHotKeyID";
 const std::string kProcessHotKeyActivation = "processHotKeyActivation";
 
 std::uint32_t modifierForActivationMethod(int method) {
@@ -48,7 +48,7 @@ platform::OSStatus HotKeyEventHandler(const platform::HotKeyEvent& event) {
   }
   const int number = static_cast<int>(id.id);
   platform::RunLoop::main().performAfterDelay(
-      delegate->performToken_, kProcessOptionTab,
+      delegate->performToken_, kOptionTabSelector,
       weakBind(delegate, &AppDelegate::processOptionTabWithHotKeyID, number), 0);
   return platform::noErr;
 }

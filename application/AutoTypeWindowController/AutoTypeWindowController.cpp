@@ -20,8 +20,8 @@ using platform::Rect;
 
 namespace {
 
-constexpr double kWindowWidth = 640;
-constexpr double kWindowHeight = 440;
+constexpr double kAutoTypeWidth = 640;
+constexpr double kAutoTypeHeight = 440;
 constexpr double kListTop = 150;
 constexpr double kEditorsX = 396;
 constexpr double kEditorsWidth = 224;
@@ -127,7 +127,7 @@ std::shared_ptr<platform::Window> AutoTypeWindowController::window() {
 // The layout an interface file would hold.
 void AutoTypeWindowController::loadWindow() {
   contentView_ =
-      std::make_shared<ContentView>(Rect(0, 0, kWindowWidth, kWindowHeight), weak_from_this());
+      std::make_shared<ContentView>(Rect(0, 0, kAutoTypeWidth, kAutoTypeHeight), weak_from_this());
   window_ = makeDialogWindow("Auto Type", contentView_);
   std::weak_ptr<AutoTypeWindowController> weak = weak_from_this();
   auto act = [weak](void (AutoTypeWindowController::*action)()) {
@@ -209,14 +209,14 @@ void AutoTypeWindowController::loadWindow() {
   invokeQuorvantItemView_->addSubview(quorvantItemInstructionsTextView_);
   content.addSubview(invokeQuorvantItemView_);
 
-  const double buttonsY = kWindowHeight - 20 - 28;
+  const double buttonsY = kAutoTypeHeight - 20 - 28;
   aboutButton_ = platform::PushButton::buttonWithTitle(
       "About", Rect(20, buttonsY, 84, 28), act(&AutoTypeWindowController::aboutButtonPressed));
   cancelButton_ =
-      platform::PushButton::buttonWithTitle("Cancel", Rect(kWindowWidth - 200, buttonsY, 84, 28),
+      platform::PushButton::buttonWithTitle("Cancel", Rect(kAutoTypeWidth - 200, buttonsY, 84, 28),
                                             act(&AutoTypeWindowController::cancelButtonPressed));
   okButton_ =
-      platform::PushButton::buttonWithTitle("OK", Rect(kWindowWidth - 104, buttonsY, 84, 28),
+      platform::PushButton::buttonWithTitle("OK", Rect(kAutoTypeWidth - 104, buttonsY, 84, 28),
                                             act(&AutoTypeWindowController::okButtonPressed));
   okButton_->setKeyEquivalent("\r");
   content.addSubview(aboutButton_);

@@ -9,8 +9,8 @@
 using platform::Rect;
 
 namespace {
-constexpr double kWindowWidth = 420;
-constexpr double kWindowHeight = 200;
+constexpr double kClipboardItemWidth = 420;
+constexpr double kClipboardItemHeight = 200;
 }  // namespace
 
 std::shared_ptr<ClipboardItemWindowController>
@@ -39,7 +39,7 @@ std::shared_ptr<platform::Window> ClipboardItemWindowController::window() {
 // (copy selected), Cancel and OK.
 void ClipboardItemWindowController::loadWindow() {
   contentView_ =
-      std::make_shared<ContentView>(Rect(0, 0, kWindowWidth, kWindowHeight), weak_from_this());
+      std::make_shared<ContentView>(Rect(0, 0, kClipboardItemWidth, kClipboardItemHeight), weak_from_this());
   window_ = makeDialogWindow("Clipboard Settings", contentView_);
 
   auto label = std::make_shared<platform::TextField>(Rect(20, 22, 60, 17));
@@ -72,12 +72,12 @@ void ClipboardItemWindowController::loadWindow() {
       if (auto self = weak.lock()) ((*self).*action)();
     };
   };
-  const double buttonsY = kWindowHeight - 20 - 28;
+  const double buttonsY = kClipboardItemHeight - 20 - 28;
   cancelButton_ = platform::PushButton::buttonWithTitle(
-      "Cancel", Rect(kWindowWidth - 200, buttonsY, 84, 28),
+      "Cancel", Rect(kClipboardItemWidth - 200, buttonsY, 84, 28),
       act(&ClipboardItemWindowController::cancelButtonPressed));
   okButton_ =
-      platform::PushButton::buttonWithTitle("OK", Rect(kWindowWidth - 104, buttonsY, 84, 28),
+      platform::PushButton::buttonWithTitle("OK", Rect(kClipboardItemWidth - 104, buttonsY, 84, 28),
                                             act(&ClipboardItemWindowController::okButtonPressed));
   okButton_->setKeyEquivalent("\r");
   contentView_->addSubview(cancelButton_);

@@ -45,7 +45,7 @@ const std::string* extensionOfClipType(std::int32_t type) {
   return nullptr;
 }
 
-std::string extensionOf(const std::string& name) {
+std::string typeExtensionOf(const std::string& name) {
   const auto slash = name.rfind('/');
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
@@ -53,7 +53,7 @@ std::string extensionOf(const std::string& name) {
 }
 
 bool hasClipExtension(const std::string& name) {
-  const std::string extension = extensionOf(name);
+  const std::string extension = typeExtensionOf(name);
   return extension == TextClipExtension || extension == ImageClipExtension ||
          extension == UnknownClipExtension;
 }
@@ -374,7 +374,7 @@ void ClipboardManager::cullClipboardHistory() {
        {&TextClipExtension, &ImageClipExtension, &UnknownClipExtension}) {
     std::vector<std::string> paths;
     for (const auto& name : names)
-      if (extensionOf(name) == *extension) paths.push_back(clipboardHistoryFolderPath_ + "/" + name);
+      if (typeExtensionOf(name) == *extension) paths.push_back(clipboardHistoryFolderPath_ + "/" + name);
     auto count = static_cast<std::int64_t>(paths.size());
     if (count <= maximumHistoryCountPerClipType_) continue;
     const auto dates = platform::creationDatesOfItemsAtPaths(paths);
@@ -403,7 +403,7 @@ std::vector<std::string> ClipboardManager::pathsToClipFilesOfTypes(std::int32_t 
                                                                    std::size_t maximum) {
   std::vector<std::string> paths;
   for (const auto& name : clipFileNames()) {
-    const std::string extension = extensionOf(name);
+    const std::string extension = typeExtensionOf(name);
     if (((types & kClipTypeText) && extension == TextClipExtension) ||
         ((types & kClipTypeImage) && extension == ImageClipExtension) ||
         ((types & kClipTypeUnknown) && extension == UnknownClipExtension))
@@ -424,7 +424,7 @@ std::vector<std::string> ClipboardManager::pathsToClipFilesOfTypes(std::int32_t 
 }
 
 std::int32_t ClipboardManager::clipTypeFromFilePath(const std::string& path) {
-  const std::string extension = extensionOf(path);
+  const std::string extension = typeExtensionOf(path);
   if (extension == TextClipExtension) return kClipTypeText;
   if (extension == ImageClipExtension) return kClipTypeImage;
   return kClipTypeUnknown;
@@ -576,7 +576,7 @@ void ClipboardManager::removeClipFileAtPathFromClipboardHistory(const std::strin
 
 void ClipboardManager::removeFromClipboardHistoryAllClippingsWithTypes(std::int32_t types) {
   for (const auto& name : clipFileNames()) {
-    const std::string extension = extensionOf(name);
+    const std::string extension = typeExtensionOf(name);
     for (std::int32_t type : {kClipTypeText, kClipTypeImage, kClipTypeUnknown})
       if ((types & type) && extension == *extensionOfClipType(type))
         removeClipFileAtPathFromDisk(clipboardHistoryFolderPath_ + "/" + name);

@@ -27,7 +27,7 @@ std::int64_t lowerHalo() {
   return quorvant && quorvant->settings() ? quorvant->settings()->lowerTabRowItemHaloHeight() : 50;
 }
 
-platform::Rect integral(platform::Rect r) {
+platform::Rect integralUnlessEmpty(platform::Rect r) {
   if (r.isEmpty()) return platform::Rect();
   double x0 = std::floor(r.minX()), y0 = std::floor(r.minY());
   double x1 = std::ceil(r.maxX()), y1 = std::ceil(r.maxY());
@@ -140,7 +140,7 @@ platform::Rect HostView::frameForTabRowAtIndex(std::uint64_t index, platform::Si
   if (width < minimumWidth) width = minimumWidth;
   const double x = bounds().width() / 2 - static_cast<double>(static_cast<std::int64_t>(width) / 2);
   const double y = unshiftedTabRowTop(index) + tabRowScrollOffset_;
-  return integral(platform::Rect(x, y, width, static_cast<double>(tabRowHeight_)));
+  return integralUnlessEmpty(platform::Rect(x, y, width, static_cast<double>(tabRowHeight_)));
 }
 
 void HostView::arrangeTabRowsAccordingToLargestNumberOfTabRowItemsWithAnimate(bool animate) {

@@ -67,14 +67,6 @@ std::string prefixOfCharacters(const std::string& text, std::size_t count) {
   return text;
 }
 
-Rect integral(Rect r) {
-  const double x0 = std::floor(r.minX());
-  const double y0 = std::floor(r.minY());
-  const double x1 = std::ceil(r.maxX());
-  const double y1 = std::ceil(r.maxY());
-  return Rect{{x0, y0}, {x1 - x0, y1 - y0}};
-}
-
 std::string lowercase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });

@@ -18,7 +18,7 @@ std::string sizeText(double value) {
   return text;
 }
 
-const std::string* stringFor(const platform::PlistDictionary& info, std::string_view key) {
+const std::string* snapshotStringFor(const platform::PlistDictionary& info, std::string_view key) {
   const platform::PlistValue* value = platform::find(info, std::string(key));
   return value ? value->string() : nullptr;
 }
@@ -77,7 +77,7 @@ void WebPageSnapshotClient::takeSnapshotOfWebPageAtURL(const std::string& url, p
 }
 
 void WebPageSnapshotClient::processWebPageImageComplete(const platform::PlistDictionary& userInfo) {
-  const std::string* address = stringFor(userInfo, LumoscribeRequestURLStringKey);
+  const std::string* address = snapshotStringFor(userInfo, LumoscribeRequestURLStringKey);
   if (!address) return;
   const platform::PlistValue* dataValue =
       platform::find(userInfo, std::string(LumoscribeRequestImageDataKey));

@@ -17,7 +17,7 @@ namespace {
 const std::string kNoTypeMessage = "No Clipping Type Selected";
 const std::string kEmptyMessage = "Clipboard History is Empty";
 
-using Action = void (ClipboardHistoryProvider::*)(const std::shared_ptr<platform::MenuItem>&);
+using HistoryMenuAction = void (ClipboardHistoryProvider::*)(const std::shared_ptr<platform::MenuItem>&);
 
 // An integer under the key; anything else reads as missing (0).
 std::int64_t integerForKey(const platform::PlistDictionary& state, const std::string& key) {
@@ -246,7 +246,7 @@ MenuItems ClipboardHistoryProvider::menuItemsForConfigure() {
   MenuItems entries = TabRowProvider::menuItemsForConfigure();
   std::weak_ptr<TabRowProvider> weak = weak_from_this();
   auto target = std::dynamic_pointer_cast<platform::MenuItemTarget>(shared_from_this());
-  auto make = [&](const std::string& title, Action action) {
+  auto make = [&](const std::string& title, HistoryMenuAction action) {
     auto made = platform::MenuItem::make(
         title,
         [weak, action](const std::shared_ptr<platform::MenuItem>& sender) {

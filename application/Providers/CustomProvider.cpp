@@ -76,11 +76,6 @@ const T* contentsOf(const std::map<std::string, std::any>& contents, const std::
   return found == contents.end() ? nullptr : std::any_cast<T>(&found->second);
 }
 
-const std::string* stringIn(const platform::PlistDictionary& dictionary, const std::string& key) {
-  const platform::PlistValue* value = platform::find(dictionary, key);
-  return value ? value->string() : nullptr;
-}
-
 bool isUsersTrashFolder(const std::shared_ptr<Item>& item) {
   if (!item || item->type() != kItemTypeFolder) return false;
   auto folder = std::dynamic_pointer_cast<FileSystemItem>(item);
@@ -381,7 +376,7 @@ void CustomProvider::insertItem(const std::shared_ptr<Item>& item, std::int64_t 
 void CustomProvider::restoreState(const platform::PlistDictionary& state) {
   customItems_.clear();
   keptEntries_.clear();
-  const std::string* name = stringIn(state, kCustomProviderNameKey);
+  const std::string* name = platform::findString(state, kCustomProviderNameKey);
   name_ = name && !name->empty() ? *name : kCustomProviderName;
   if (auto row = tabRow()) row->updateProviderName();
   if (const platform::PlistValue* show = platform::find(state, kShowAddButtonKey))
@@ -392,7 +387,7 @@ void CustomProvider::restoreState(const platform::PlistDictionary& state) {
   if (!entries) return;
   for (const auto& entry : *entries) {
     const platform::PlistDictionary* fields = entry.dictionary();
-    const std::string* className = fields ? stringIn(*fields, kItemClassNameKey) : nullptr;
+    const std::string* className = fields ? platform::findString(*fields, kItemClassNameKey) : nullptr;
     if (!className) continue;
     const bool customClass = isCustomItemClassName(*className);
     if (!customClass && *className != kVolumeItemClassName) continue;

@@ -26,9 +26,9 @@
 
 namespace {
 
-using Action = void (CustomProvider::*)(const std::shared_ptr<platform::MenuItem>&);
+using AddMenuAction = void (CustomProvider::*)(const std::shared_ptr<platform::MenuItem>&);
 
-const platform::Rect kNewItemFrame{0, 0, 32, 32};
+const platform::Rect kAddedItemFrame{0, 0, 32, 32};
 const platform::Size kAddMenuImageSize{22, 22};
 const platform::Size kSavedSearchImageSize{18, 18};
 // Below the add button, and down from the row's top.
@@ -50,7 +50,7 @@ const std::string kAboutSavedSearchesAddress = "https://www.velmora.com/quorvant
 // next by a separator.
 struct AddEntry {
   const char* title;
-  Action action;
+  AddMenuAction action;
   const char* image;  // empty: the separator class's own image
   const char* itemClass;
   int group;
@@ -81,7 +81,7 @@ std::weak_ptr<CustomProvider> weakProvider(CustomProvider& provider) {
 
 // An enabled entry that sends `action` to the provider.
 std::shared_ptr<platform::MenuItem> entry(CustomProvider& provider, const std::string& title,
-                                          Action action) {
+                                          AddMenuAction action) {
   auto weak = weakProvider(provider);
   auto item = platform::MenuItem::make(
       title, [weak, action](const std::shared_ptr<platform::MenuItem>& sender) {
@@ -116,7 +116,7 @@ std::shared_ptr<platform::Image> menuIconOfPath(const std::string& path) {
 std::shared_ptr<Item> newItemOfClass(const std::string& name) {
   const ItemClass* record = itemClassNamed(name);
   if (!record || !record->initWithFrame) return nullptr;
-  return record->initWithFrame(kNewItemFrame);
+  return record->initWithFrame(kAddedItemFrame);
 }
 
 // Names in the folder, sorted as the desktop lists them; none when it

@@ -7,8 +7,8 @@
 #include "platform/KeyCodes.h"
 
 namespace {
-constexpr double kWindowWidth = 380;
-constexpr double kWindowHeight = 140;
+constexpr double kSetHotKeyWidth = 380;
+constexpr double kSetHotKeyHeight = 140;
 constexpr long kOKCode = 1;
 constexpr long kCancelCode = 0;
 const std::string kWindowTitle = "Set Hot Key";
@@ -34,24 +34,24 @@ SetHotKeyWindowController::SetHotKeyWindowController(const std::string& prompt,
                                                      const std::string& hotKeyIdentifier)
     : prompt_(prompt), identifier_(hotKeyIdentifier) {
   using platform::Rect;
-  contentView_ = std::make_shared<ContentView>(Rect(0, 0, kWindowWidth, kWindowHeight), this);
+  contentView_ = std::make_shared<ContentView>(Rect(0, 0, kSetHotKeyWidth, kSetHotKeyHeight), this);
   window_ = makeDialogWindow(kWindowTitle, contentView_);
 
-  promptTextField_ = std::make_shared<platform::TextField>(Rect(20, 98, kWindowWidth - 40, 22));
+  promptTextField_ = std::make_shared<platform::TextField>(Rect(20, 98, kSetHotKeyWidth - 40, 22));
   promptTextField_->setBezeled(false);
   promptTextField_->setDrawsBackground(false);
   promptTextField_->setEditable(false);
   promptTextField_->setSelectable(false);
   contentView_->addSubview(promptTextField_);
 
-  shortCutView_ = KestruneView::initWithFrame(Rect((kWindowWidth - 180) / 2, 62, 180, 22));
+  shortCutView_ = KestruneView::initWithFrame(Rect((kSetHotKeyWidth - 180) / 2, 62, 180, 22));
   contentView_->addSubview(shortCutView_);
 
   cancelButton_ = platform::PushButton::buttonWithTitle(
-      "Cancel", Rect(kWindowWidth - 200, 16, 84, 28),
+      "Cancel", Rect(kSetHotKeyWidth - 200, 16, 84, 28),
       [this](const std::shared_ptr<platform::Button>&) { cancelButtonPressed(); });
   okButton_ = platform::PushButton::buttonWithTitle(
-      "OK", Rect(kWindowWidth - 104, 16, 84, 28),
+      "OK", Rect(kSetHotKeyWidth - 104, 16, 84, 28),
       [this](const std::shared_ptr<platform::Button>&) { okButtonPressed(); });
   okButton_->setKeyEquivalent("\r");
   contentView_->addSubview(cancelButton_);

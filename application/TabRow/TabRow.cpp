@@ -25,12 +25,6 @@ constexpr double kRightIndicatorOffset = 14;
 constexpr double kIndicatorHoverMargin = 5;
 
 // The smallest rectangle with whole-number edges containing `r`.
-platform::Rect integral(platform::Rect r) {
-  const double x0 = std::floor(r.minX()), y0 = std::floor(r.minY());
-  const double x1 = std::ceil(r.maxX()), y1 = std::ceil(r.maxY());
-  return platform::Rect(x0, y0, x1 - x0, y1 - y0);
-}
-
 bool containsRect(const platform::Rect& outer, const platform::Rect& inner) {
   return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() &&
          inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();

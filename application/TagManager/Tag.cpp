@@ -7,7 +7,7 @@
 
 namespace {
 
-std::int32_t integerFor(const platform::PlistDictionary& state, const std::string& key) {
+std::int32_t int32For(const platform::PlistDictionary& state, const std::string& key) {
   const platform::PlistValue* value = platform::find(state, key);
   if (!value) return 0;
   auto number = value->asInteger();
@@ -33,8 +33,8 @@ std::shared_ptr<Tag> Tag::initWithState(const platform::PlistDictionary& state) 
   auto tag = std::make_shared<Tag>();
   if (const platform::PlistValue* name = platform::find(state, TagNameKey))
     if (const std::string* text = name->string()) tag->name_ = *text;
-  tag->type_ = integerFor(state, TagTypeKey);
-  tag->labelIndex_ = integerFor(state, TagLabelIndexKey);
+  tag->type_ = int32For(state, TagTypeKey);
+  tag->labelIndex_ = int32For(state, TagLabelIndexKey);
   platform::PlistDictionary colorDictionary;
   if (const platform::PlistValue* color = platform::find(state, TagColorKey))
     if (const auto* dictionary = color->dictionary()) colorDictionary = *dictionary;

@@ -9,8 +9,8 @@
 using platform::Rect;
 
 namespace {
-constexpr double kWindowWidth = 440;
-constexpr double kWindowHeight = 300;
+constexpr double kTextInputWidth = 440;
+constexpr double kTextInputHeight = 300;
 
 std::shared_ptr<platform::TextField> label(Rect frame, const std::string& text,
                                            const platform::Font& font) {
@@ -50,17 +50,17 @@ std::shared_ptr<platform::Window> TextInputWindowController::window() {
 // Cancel and OK.
 void TextInputWindowController::loadWindow() {
   contentView_ =
-      std::make_shared<ContentView>(Rect(0, 0, kWindowWidth, kWindowHeight), weak_from_this());
+      std::make_shared<ContentView>(Rect(0, 0, kTextInputWidth, kTextInputHeight), weak_from_this());
   window_ = makeDialogWindow("Text Input", contentView_);
 
-  titleTextField_ = label(Rect(20, 16, kWindowWidth - 40, 20), kDefaultTitle,
+  titleTextField_ = label(Rect(20, 16, kTextInputWidth - 40, 20), kDefaultTitle,
                           platform::Font::boldSystemFontOfSize(14));
   contentView_->addSubview(titleTextField_);
-  promptTextField_ = label(Rect(20, 42, kWindowWidth - 40, 17), kDefaultPrompt,
+  promptTextField_ = label(Rect(20, 42, kTextInputWidth - 40, 17), kDefaultPrompt,
                            platform::Font::systemFontOfSize(12));
   contentView_->addSubview(promptTextField_);
 
-  textView_ = std::make_shared<platform::TextView>(Rect(20, 68, kWindowWidth - 40, 164));
+  textView_ = std::make_shared<platform::TextView>(Rect(20, 68, kTextInputWidth - 40, 164));
   textView_->setEditable(true);
   contentView_->addSubview(textView_);
 
@@ -70,12 +70,12 @@ void TextInputWindowController::loadWindow() {
       if (auto self = weak.lock()) ((*self).*action)();
     };
   };
-  const double buttonsY = kWindowHeight - 20 - 28;
+  const double buttonsY = kTextInputHeight - 20 - 28;
   cancelButton_ =
-      platform::PushButton::buttonWithTitle("Cancel", Rect(kWindowWidth - 200, buttonsY, 84, 28),
+      platform::PushButton::buttonWithTitle("Cancel", Rect(kTextInputWidth - 200, buttonsY, 84, 28),
                                             act(&TextInputWindowController::cancelButtonPressed));
   okButton_ =
-      platform::PushButton::buttonWithTitle("OK", Rect(kWindowWidth - 104, buttonsY, 84, 28),
+      platform::PushButton::buttonWithTitle("OK", Rect(kTextInputWidth - 104, buttonsY, 84, 28),
                                             act(&TextInputWindowController::okButtonPressed));
   contentView_->addSubview(cancelButton_);
   contentView_->addSubview(okButton_);

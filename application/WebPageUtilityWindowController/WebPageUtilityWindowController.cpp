@@ -6,6 +6,7 @@
 
 #include "ImageManager/ImageManager.h"
 #include "Quorvant/Quorvant.h"
+#include "common/DictionaryAdditions.h"
 #include "platform/Application.h"
 #include "platform/KeyCodes.h"
 #include "platform/UserDefaults.h"
@@ -14,10 +15,10 @@
 using platform::Rect;
 
 namespace {
-constexpr double kWindowWidth = 460;
-constexpr double kWindowHeight = 300;
+constexpr double kWebPageUtilityWidth = 460;
+constexpr double kWebPageUtilityHeight = 300;
 constexpr double kFieldX = 150;
-constexpr double kFieldWidth = kWindowWidth - kFieldX - 20;
+constexpr double kFieldWidth = kWebPageUtilityWidth - kFieldX - 20;
 
 const std::string kDefaultAddress = "http://";
 const std::string kDefaultName = "Web Site";
@@ -45,10 +46,6 @@ std::shared_ptr<platform::PopUpButton> popUp(Rect frame, const std::string& name
   return button;
 }
 
-bool isEmpty(const std::optional<std::string>& text) {
-  return !text || text->empty();
-}
-
 // The address field's own default, a scheme alone, names no page: an item
 // holding it would ask for a page image that never comes.
 bool isWebAddressGiven(const std::string& address) {
@@ -66,8 +63,8 @@ std::shared_ptr<WebPageUtilityWindowController> WebPageUtilityWindowController::
 WebPageUtilityWindowController::WebPageUtilityWindowController(const WebPageItemSettings& settings,
                                                                Completion completion)
     : settings_(settings), completionBlock_(std::move(completion)) {
-  if (isEmpty(settings_.address)) settings_.address = kDefaultAddress;
-  if (isEmpty(settings_.name)) settings_.name = kDefaultName;
+  if (isMissingOrEmpty(settings_.address)) settings_.address = kDefaultAddress;
+  if (isMissingOrEmpty(settings_.name)) settings_.name = kDefaultName;
   auto& workspace = platform::Workspace::shared();
   for (const auto& identifier : workspace.applicationIdentifiersOpening("http")) {
     const auto path = workspace.absolutePathForAppBundleWithIdentifier(identifier);
@@ -100,7 +97,7 @@ std::shared_ptr<platform::Window> WebPageUtilityWindowController::window() {
 
 void WebPageUtilityWindowController::loadWindow() {
   contentView_ =
-      std::make_shared<ContentView>(Rect(0, 0, kWindowWidth, kWindowHeight), weak_from_this());
+      std::make_shared<ContentView>(Rect(0, 0, kWebPageUtilityWidth, kWebPageUtilityHeight), weak_from_this());
   window_ = makeDialogWindow("Web Page", contentView_);
   auto& content = *contentView_;
 
@@ -137,12 +134,12 @@ void WebPageUtilityWindowController::loadWindow() {
   autoTypeInvocationMethodPopUpMenu_ = popUp(Rect(kFieldX, 160, 150, 26), "Invocation");
   content.addSubview(autoTypeInvocationMethodPopUpMenu_);
 
-  const double buttonsY = kWindowHeight - 20 - 28;
+  const double buttonsY = kWebPageUtilityHeight - 20 - 28;
   cancelButton_ = platform::PushButton::buttonWithTitle(
-      "Cancel", Rect(kWindowWidth - 200, buttonsY, 84, 28),
+      "Cancel", Rect(kWebPageUtilityWidth - 200, buttonsY, 84, 28),
       act(&WebPageUtilityWindowController::cancelButtonPressed));
   okButton_ =
-      platform::PushButton::buttonWithTitle("OK", Rect(kWindowWidth - 104, buttonsY, 84, 28),
+      platform::PushButton::buttonWithTitle("OK", Rect(kWebPageUtilityWidth - 104, buttonsY, 84, 28),
                                             act(&WebPageUtilityWindowController::okButtonPressed));
   content.addSubview(cancelButton_);
   content.addSubview(okButton_);

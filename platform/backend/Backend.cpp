@@ -1,4 +1,5 @@
 #include "platform/backend/Backend.h"
+#include "platform/backend/Need.h"
 #include "platform/backend/MediaBackends.h"
 
 #include <atomic>
@@ -11,18 +12,6 @@ namespace {
 
 std::atomic<bool> installed{false};
 Services current;
-
-template <typename T>
-T& need(T* service, const char* name) {
-  if (!service) {
-    std::fprintf(stderr,
-                 "quorvant: no desktop backend installed (asked for the %s); "
-                 "call platform::sim::install() first\n",
-                 name);
-    std::abort();
-  }
-  return *service;
-}
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "platform/backend/SpeechBackend.h"
+#include "platform/backend/Need.h"
 
 #include <atomic>
 #include <cstdio>
@@ -10,18 +11,6 @@ namespace {
 
 std::atomic<SpeechBackend*> currentSpeech{nullptr};
 std::atomic<AudioBackend*> currentAudio{nullptr};
-
-template <typename T>
-T& need(T* service, const char* name) {
-  if (!service) {
-    std::fprintf(stderr,
-                 "quorvant: no desktop backend installed (asked for the %s); "
-                 "call platform::sim::install() first\n",
-                 name);
-    std::abort();
-  }
-  return *service;
-}
 
 }  // namespace
 

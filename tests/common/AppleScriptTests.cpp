@@ -6,6 +6,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/TestEnvironment.h"
 
+namespace apple_script_tests {
+
 using namespace platform;
 
 namespace {
@@ -161,3 +163,5 @@ TEST_F(AppleScriptTest, AnEscapedMenuTitleIsClickedAsWritten) {
 }
 
 }  // namespace
+
+}  // namespace apple_script_tests

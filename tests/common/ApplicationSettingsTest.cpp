@@ -3,6 +3,8 @@
 #include "common/ApplicationSettings.h"
 #include "support/TestEnvironment.h"
 
+namespace application_settings_test {
+
 namespace {
 
 class ApplicationSettingsTest : public QuorvantTest {
@@ -66,3 +68,5 @@ TEST_F(ApplicationSettingsTest, MissingKeysReadAsNoAndZero) {
 }
 
 }  // namespace
+
+}  // namespace application_settings_test

@@ -11,6 +11,8 @@
 #include "platform/RtfWriter.h"
 #include "support/TestEnvironment.h"
 
+namespace cubby_tests {
+
 using namespace platform;
 
 namespace {
@@ -294,3 +296,5 @@ TEST_F(CubbyTest, TextBecomesFlatRTFDThatReadsBack) {
 }
 
 }  // namespace
+
+}  // namespace cubby_tests

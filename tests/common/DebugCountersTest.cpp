@@ -8,6 +8,8 @@
 #include "platform/Log.h"
 #include "support/TestEnvironment.h"
 
+namespace debug_counters_test {
+
 namespace {
 
 class DebugCountersTest : public QuorvantTest {
@@ -97,3 +99,5 @@ TEST_F(DebugCountersTest, TimingToolsMeasureNamedSpans) {
 }
 
 }  // namespace
+
+}  // namespace debug_counters_test

@@ -5,6 +5,8 @@
 #include "common/DictionaryAdditions.h"
 #include "support/TestEnvironment.h"
 
+namespace dictionary_additions_test {
+
 namespace {
 
 using platform::PlistDictionary;
@@ -75,3 +77,5 @@ TEST_F(DictionaryAdditionsTest, SettersStoreBooleansAndIntegers) {
 }
 
 }  // namespace
+
+}  // namespace dictionary_additions_test

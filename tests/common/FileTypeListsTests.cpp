@@ -9,6 +9,8 @@
 #include "platform/KeyedArchive.h"
 #include "support/TestEnvironment.h"
 
+namespace file_type_lists_tests {
+
 using platform::PlistData;
 using platform::PlistDictionary;
 using platform::PlistValue;
@@ -112,3 +114,5 @@ TEST_F(FileTypeListsTest, CaptureFilesAcceptExactlyTheFifteenClassNames) {
 }
 
 }  // namespace
+
+}  // namespace file_type_lists_tests

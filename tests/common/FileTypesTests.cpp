@@ -10,6 +10,8 @@
 #include "platform/Log.h"
 #include "support/TestEnvironment.h"
 
+namespace file_types_tests {
+
 using platform::PlistData;
 using platform::PlistDictionary;
 using platform::PlistValue;
@@ -172,3 +174,5 @@ TEST_F(FileTypesTest, TextContents) {
 }
 
 }  // namespace
+
+}  // namespace file_types_tests

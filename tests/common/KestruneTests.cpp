@@ -20,6 +20,8 @@
 #include "support/Chords.h"
 #include "support/SimDesktopTest.h"
 
+namespace kestrune_tests {
+
 using namespace platform;
 
 namespace {
@@ -541,3 +543,5 @@ TEST_F(KestruneTest, AFileThatCannotBeReadIsNeverWrittenOver) {
 }
 
 }  // namespace
+
+}  // namespace kestrune_tests

@@ -15,6 +15,8 @@
 #include "support/Chords.h"
 #include "support/SimDesktopTest.h"
 
+namespace kestrune_view_tests {
+
 using namespace platform;
 
 namespace {
@@ -406,3 +408,5 @@ TEST_F(KestruneViewTest, APreviewDrawsOnlyTheShortcutAndTakesNoClicks) {
 }
 
 }  // namespace
+
+}  // namespace kestrune_view_tests

@@ -3,6 +3,8 @@
 #include "common/QuorvantInformation.h"
 #include "platform/KeyedArchive.h"
 
+namespace quorvant_information_tests {
+
 using platform::PlistDictionary;
 using platform::PlistValue;
 
@@ -44,3 +46,5 @@ TEST(QuorvantInformationTest, OnlyAPlainDictionaryWithANumberEntryStatesAccess) 
 }
 
 }  // namespace
+
+}  // namespace quorvant_information_tests

@@ -17,6 +17,8 @@
 #include "platform/PropertyList.h"
 #include "support/TestEnvironment.h"
 
+namespace settings_test {
+
 namespace {
 
 using platform::PlistDictionary;
@@ -746,3 +748,5 @@ TEST_F(SettingsTest, LogWritesTheActivationFlags) {
 }
 
 }  // namespace
+
+}  // namespace settings_test

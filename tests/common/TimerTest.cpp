@@ -7,6 +7,8 @@
 #include "platform/Log.h"
 #include "support/TestEnvironment.h"
 
+namespace timer_test {
+
 namespace {
 
 class TimerTest : public QuorvantTest {
@@ -128,3 +130,5 @@ TEST_F(TimerTest, AdditionalRunLoopModesLetATimerFireDuringModalSessions) {
 }
 
 }  // namespace
+
+}  // namespace timer_test

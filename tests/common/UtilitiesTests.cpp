@@ -3,6 +3,8 @@
 #include "common/Utilities/Geometry.h"
 #include "common/Utilities/Utilities.h"
 
+namespace utilities_tests {
+
 using namespace platform;
 
 TEST(Utilities, DatesStringsAndCentredRects) {
@@ -81,3 +83,5 @@ TEST(Utilities, ImageRepresentationOfAHiddenViewLeavesItHidden) {
   EXPECT_EQ(image->size(), (Size{20, 20}));
   EXPECT_GT(image->colorAt({10, 10}).blue, 0.9);
 }
+
+}  // namespace utilities_tests

@@ -11,6 +11,8 @@
 #include "Item/Custom/AutoTypeItem.h"
 #include "driver/Driver.h"
 
+namespace auto_type_dialog_script_tests {
+
 namespace {
 
 class AutoTypeDialogScriptTest : public AppTest {
@@ -154,3 +156,5 @@ TEST_F(AutoTypeDialogScriptTest, MalformedLinesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace auto_type_dialog_script_tests

@@ -9,6 +9,8 @@
 #include "driver/DesktopScript.h"
 #include "support/TestEnvironment.h"
 
+namespace calendar_script_tests {
+
 namespace {
 
 TEST(CalendarScript, FormsParseAndBadOnesNameTheProblem) {
@@ -86,3 +88,5 @@ TEST_F(CalendarRunTest, RemovingAMissingEventIsAnError) {
 }
 
 }  // namespace
+
+}  // namespace calendar_script_tests

@@ -9,6 +9,8 @@
 #include "platform/PropertyList.h"
 #include "support/TestEnvironment.h"
 
+namespace chosen_row_script_tests {
+
 namespace {
 
 class ChosenRowScriptTest : public QuorvantTest {
@@ -73,3 +75,5 @@ TEST_F(ChosenRowScriptTest, AChosenRowIsKeptByItsClassAcrossARestart) {
 }
 
 }  // namespace
+
+}  // namespace chosen_row_script_tests

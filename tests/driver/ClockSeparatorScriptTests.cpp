@@ -9,6 +9,8 @@
 #include "driver/DesktopScript.h"
 #include "support/TestEnvironment.h"
 
+namespace clock_separator_script_tests {
+
 namespace {
 
 const char* kDesktop = R"({
@@ -118,3 +120,5 @@ TEST(ClockSeparatorScript, AnEntryNumberIsAWordAndAQuotedOneATitle) {
 }
 
 }  // namespace
+
+}  // namespace clock_separator_script_tests

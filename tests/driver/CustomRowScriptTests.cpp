@@ -8,6 +8,8 @@
 #include "driver/DesktopScript.h"
 #include "support/TestEnvironment.h"
 
+namespace custom_row_script_tests {
+
 namespace {
 
 class CustomRowScriptTest : public QuorvantTest {
@@ -49,3 +51,5 @@ TEST(CustomRowScript, TheMessageFormsParse) {
 }
 
 }  // namespace
+
+}  // namespace custom_row_script_tests

@@ -10,6 +10,8 @@
 #include "platform/PropertyList.h"
 #include "support/TestEnvironment.h"
 
+namespace decoration_script_tests {
+
 namespace {
 
 class DecorationScriptTest : public QuorvantTest {
@@ -71,3 +73,5 @@ TEST(DecorationScript, FormsParseAndBadOnesNameTheProblem) {
 }
 
 }  // namespace
+
+}  // namespace decoration_script_tests

@@ -9,6 +9,8 @@
 #include "DriverTestSupport.h"
 #include "support/TestEnvironment.h"
 
+namespace desktop_applications_script_tests {
+
 namespace {
 
 class DesktopApplicationsScriptTest : public QuorvantTest {
@@ -74,3 +76,5 @@ TEST_F(DesktopApplicationsScriptTest, AnApplicationDroppedOnTheCustomRowBecomesA
 }
 
 }  // namespace
+
+}  // namespace desktop_applications_script_tests

@@ -15,6 +15,8 @@
 #include "platform/Paths.h"
 #include "platform/PopUpButton.h"
 
+namespace dialog_script_tests {
+
 namespace {
 
 class DialogScriptTest : public AppTest {
@@ -193,3 +195,5 @@ TEST_F(DialogScriptTest, MalformedDialogLinesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace dialog_script_tests

@@ -13,6 +13,8 @@
 #include "platform/Image.h"
 #include "support/TestEnvironment.h"
 
+namespace display_script_tests {
+
 namespace {
 
 // Two screens and a custom row "Displays" for the item.
@@ -151,3 +153,5 @@ TEST(DisplayScript, TheFormsParse) {
 }
 
 }  // namespace
+
+}  // namespace display_script_tests

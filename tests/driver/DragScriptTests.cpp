@@ -8,6 +8,8 @@
 #include "driver/DesktopScript.h"
 #include "support/TestEnvironment.h"
 
+namespace drag_script_tests {
+
 namespace {
 
 TEST(DragScript, FormsParseAndBadOnesNameTheProblem) {
@@ -83,3 +85,5 @@ TEST_F(DragRunTest, AFileDragRestsOverTheRowsUntilReleased) {
 }
 
 }  // namespace
+
+}  // namespace drag_script_tests

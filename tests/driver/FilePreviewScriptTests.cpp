@@ -8,6 +8,8 @@
 #include "DriverTestSupport.h"
 #include "support/TestEnvironment.h"
 
+namespace file_preview_script_tests {
+
 namespace {
 
 class FilePreviewScriptTest : public QuorvantTest {
@@ -65,3 +67,5 @@ TEST_F(FilePreviewScriptTest, MalformedFormsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace file_preview_script_tests

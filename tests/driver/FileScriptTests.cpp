@@ -11,6 +11,8 @@
 #include "platform/FileManager.h"
 #include "support/TestEnvironment.h"
 
+namespace file_script_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -144,3 +146,5 @@ TEST_F(FileRunTest, OutsideChangesNeverLeaveTheHome) {
 }
 
 }  // namespace
+
+}  // namespace file_script_tests

@@ -12,6 +12,8 @@
 #include "platform/Paths.h"
 #include "support/TestEnvironment.h"
 
+namespace folder_clean_up_script_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -62,3 +64,5 @@ TEST_F(FolderCleanUpRunTest, OldFilesGoToTheTrashAtTheTickAfterTheirMinute) {
 }
 
 }  // namespace
+
+}  // namespace folder_clean_up_script_tests

@@ -12,6 +12,8 @@
 #include "platform/PropertyList.h"
 #include "support/TestEnvironment.h"
 
+namespace hot_key_script_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -98,3 +100,5 @@ TEST(HotKeyScript, ExpectHotkeyFormsParseAndBadOnesNameTheProblem) {
 }
 
 }  // namespace
+
+}  // namespace hot_key_script_tests

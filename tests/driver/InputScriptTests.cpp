@@ -14,6 +14,8 @@
 #include "platform/PropertyList.h"
 #include "support/TestEnvironment.h"
 
+namespace input_script_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -369,3 +371,5 @@ TEST_F(InputScriptTest, TheFrontApplicationKeepsWhatIsTypedTappedAndPasted) {
   EXPECT_NE(outcome.output.find("expect text com.apple.TextEdit \"Hello\""), std::string::npos)
       << outcome.output;
 }
+
+}  // namespace input_script_tests

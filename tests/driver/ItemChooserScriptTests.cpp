@@ -15,6 +15,8 @@
 #include "platform/KeyCodes.h"
 #include "platform/sim/SimScreens.h"
 
+namespace item_chooser_script_tests {
+
 namespace {
 
 class ItemChooserScriptTest : public AppTest {
@@ -121,3 +123,5 @@ TEST_F(ItemChooserScriptTest, EscapeCancels) {
 }
 
 }  // namespace
+
+}  // namespace item_chooser_script_tests

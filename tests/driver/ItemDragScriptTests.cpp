@@ -10,6 +10,8 @@
 #include "DriverTestSupport.h"
 #include "support/TestEnvironment.h"
 
+namespace item_drag_script_tests {
+
 namespace {
 
 class ItemDragScriptTest : public QuorvantTest {
@@ -42,3 +44,5 @@ TEST_F(ItemDragScriptTest, AFileDroppedOnAFolderItemGoesIntoTheFolder) {
 }
 
 }  // namespace
+
+}  // namespace item_drag_script_tests

@@ -8,6 +8,8 @@
 #include "DriverTestSupport.h"
 #include "support/TestEnvironment.h"
 
+namespace mail_activity_script_tests {
+
 namespace {
 
 // A returning home in which Safari, in front, keeps the machine awake, and
@@ -92,3 +94,5 @@ TEST_F(MailActivityScriptTest, ExpectationsPassOnceForWhatHappenedAndFailOtherwi
 }
 
 }  // namespace
+
+}  // namespace mail_activity_script_tests

@@ -12,6 +12,8 @@
 #include "platform/sim/SimEvents.h"
 #include "support/SimDesktopTest.h"
 
+namespace menu_click_script_tests {
+
 using namespace platform;
 
 namespace {
@@ -65,3 +67,5 @@ TEST_F(MenuClickScriptTest, EachClickIsSeenOnceInFullAndPrintedAsAPath) {
 }
 
 }  // namespace
+
+}  // namespace menu_click_script_tests

@@ -17,6 +17,8 @@
 #include "platform/sim/SimMenus.h"
 #include "support/SimDesktopTest.h"
 
+namespace menu_script_tests {
+
 using namespace platform;
 
 namespace {
@@ -547,3 +549,5 @@ TEST_F(MenuCommandsTest, AnEntryWithPlainAndBoldTextIsPickedByItsWholeText) {
 }
 
 }  // namespace
+
+}  // namespace menu_script_tests

@@ -9,6 +9,8 @@
 #include "DriverTestSupport.h"
 #include "support/TestEnvironment.h"
 
+namespace named_clipboard_script_tests {
+
 namespace {
 
 class NamedClipboardScriptTest : public QuorvantTest {
@@ -61,3 +63,5 @@ TEST_F(NamedClipboardScriptTest, ANameGivenFromTheMenuIsTheOneLookedUp) {
 }
 
 }  // namespace
+
+}  // namespace named_clipboard_script_tests

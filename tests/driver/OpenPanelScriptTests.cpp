@@ -15,6 +15,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/SimDesktopTest.h"
 
+namespace open_panel_script_tests {
+
 using namespace platform;
 
 namespace {
@@ -151,3 +153,5 @@ TEST_F(OpenPanelRunTest, ChooseFileWithoutAPanelEndsWithOneAndWithoutAPathWithTw
 }
 
 }  // namespace
+
+}  // namespace open_panel_script_tests

@@ -11,6 +11,8 @@
 #include "DriverTestSupport.h"
 #include "support/TestEnvironment.h"
 
+namespace preferences_script_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -183,3 +185,5 @@ TEST_F(PreferencesScriptTest, TheFirstLaunchOpensThePaneInTheHost) {
 }
 
 }  // namespace
+
+}  // namespace preferences_script_tests

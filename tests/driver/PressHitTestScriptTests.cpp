@@ -8,6 +8,8 @@
 #include "DriverTestSupport.h"
 #include "support/TestEnvironment.h"
 
+namespace press_hit_test_script_tests {
+
 namespace {
 
 class PressHitTestScriptTest : public QuorvantTest {
@@ -68,3 +70,5 @@ TEST_F(PressHitTestScriptTest, AClickAfterADialogFromThePanelMeetsTheItem) {
 }
 
 }  // namespace
+
+}  // namespace press_hit_test_script_tests

@@ -9,6 +9,8 @@
 #include "DriverTestSupport.h"
 #include "support/TestEnvironment.h"
 
+namespace providers_script_tests {
+
 namespace {
 
 class ProvidersScriptTest : public QuorvantTest {
@@ -54,3 +56,5 @@ TEST_F(ProvidersScriptTest, MalformedLinesAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace providers_script_tests

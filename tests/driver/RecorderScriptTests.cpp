@@ -14,6 +14,8 @@
 #include "driver/Driver.h"
 #include "platform/KeyCodes.h"
 
+namespace recorder_script_tests {
+
 namespace {
 
 class RecorderScriptTest : public AppTest {
@@ -101,3 +103,5 @@ TEST_F(RecorderScriptTest, WithoutADialogTheClickFailsAndBadFormsAreRefused) {
 }
 
 }  // namespace
+
+}  // namespace recorder_script_tests

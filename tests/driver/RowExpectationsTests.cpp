@@ -4,6 +4,8 @@
 #include "Item/DragAndDropPlaceholderItem.h"
 #include "driver/RowExpectations.h"
 
+namespace row_expectations_tests {
+
 namespace {
 std::vector<std::string> line(std::initializer_list<std::string> words) {
   return words;
@@ -147,3 +149,5 @@ TEST_F(TabRowTest, ADragPlaceholderShowsAsItsOwnItemName) {
                   .ok);
   EXPECT_TRUE(driver::expectRow(rows, line({"expect", "row", "1", "item", "3", "Notes"})).ok);
 }
+
+}  // namespace row_expectations_tests

@@ -21,6 +21,8 @@
 #include "platform/Mouse.h"
 #include "platform/Window.h"
 
+namespace row_manage_script_tests {
+
 namespace {
 
 std::vector<std::string> wordsOf(const std::string& text) {
@@ -367,3 +369,5 @@ TEST_F(RowManageRunTest, QuittingEndsTheRunAfterTheStateIsWritten) {
 }
 
 }  // namespace
+
+}  // namespace row_manage_script_tests

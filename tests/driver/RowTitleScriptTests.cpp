@@ -9,6 +9,8 @@
 #include "driver/DesktopScript.h"
 #include "support/TestEnvironment.h"
 
+namespace row_title_script_tests {
+
 namespace {
 
 class RowTitleScriptTest : public QuorvantTest {
@@ -73,3 +75,5 @@ TEST(RowTitleScript, TheTipFormsParseAndAQuotedTipIsATitle) {
 }
 
 }  // namespace
+
+}  // namespace row_title_script_tests

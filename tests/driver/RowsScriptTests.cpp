@@ -8,6 +8,8 @@
 #include "DriverTestSupport.h"
 #include "support/TestEnvironment.h"
 
+namespace rows_script_tests {
+
 namespace {
 
 class RowsScriptTest : public QuorvantTest {
@@ -56,3 +58,5 @@ TEST_F(RowsScriptTest, AFailedRowExpectationSaysWhatItFound) {
 }
 
 }  // namespace
+
+}  // namespace rows_script_tests

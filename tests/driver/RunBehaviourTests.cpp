@@ -14,6 +14,8 @@
 #include "platform/sim/SimEvents.h"
 #include "support/TestEnvironment.h"
 
+namespace run_behaviour_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -227,3 +229,5 @@ TEST(EventLines, EachEventIsOneUnambiguousLine) {
 }
 
 }  // namespace
+
+}  // namespace run_behaviour_tests

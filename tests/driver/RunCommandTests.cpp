@@ -8,6 +8,8 @@
 #include "driver/DesktopScript.h"
 #include "support/TestEnvironment.h"
 
+namespace run_command_tests {
+
 namespace fs = std::filesystem;
 
 class RunCommandTest : public QuorvantTest {
@@ -117,3 +119,5 @@ TEST_F(RunCommandTest, PanelLinesAndNotificationExpectations) {
   EXPECT_NE(outcome.output.find("panel hidden"), std::string::npos) << outcome.output;
   EXPECT_NE(outcome.output.find(":9: expectation failed"), std::string::npos) << outcome.output;
 }
+
+}  // namespace run_command_tests

@@ -13,6 +13,8 @@
 #include "platform/Image.h"
 #include "platform/ScreenCapture.h"
 
+namespace screen_shot_script_tests {
+
 namespace {
 
 class ScreenShotScriptTest : public AppTest {
@@ -83,3 +85,5 @@ TEST_F(ScreenShotScriptTest, AFileIsSeenAsAPictureOfItsSize) {
 }
 
 }  // namespace
+
+}  // namespace screen_shot_script_tests

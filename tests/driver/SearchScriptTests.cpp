@@ -13,6 +13,8 @@
 #include "platform/SavedSearch.h"
 #include "support/SimDesktopTest.h"
 
+namespace search_script_tests {
+
 namespace {
 
 class SearchScriptTest : public SimDesktopTest {
@@ -47,3 +49,5 @@ TEST_F(SearchScriptTest, HoldsOnceForEachSearchOfThatNameSinceTheLastOne) {
 }
 
 }  // namespace
+
+}  // namespace search_script_tests

@@ -11,6 +11,8 @@
 #include "DriverTestSupport.h"
 #include "support/TestEnvironment.h"
 
+namespace switcher_script_tests {
+
 namespace {
 
 class SwitcherScriptTest : public QuorvantTest {
@@ -147,3 +149,5 @@ TEST_F(SwitcherScriptTest, AChosenRowSurvivesARestart) {
 }
 
 }  // namespace
+
+}  // namespace switcher_script_tests

@@ -11,6 +11,8 @@
 #include "driver/DesktopScript.h"
 #include "support/TestEnvironment.h"
 
+namespace tag_script_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -78,3 +80,5 @@ TEST_F(TagRunTest, TheUserTagsLabelsAndEditsFavourites) {
 }
 
 }  // namespace
+
+}  // namespace tag_script_tests

@@ -24,6 +24,9 @@
 
 extern char** environ;
 
+namespace tell_script_tests {
+
+
 namespace {
 
 class TellScriptTest : public QuorvantTest {
@@ -358,3 +361,5 @@ TEST_F(OneProgramPerHomeTest, TheDefaultHomesLockIsInTheUsersOwnHomeNotInTheShar
 }
 
 }  // namespace
+
+}  // namespace tell_script_tests

@@ -21,6 +21,8 @@
 #include "platform/GraphicsContext.h"
 #include "support/TestEnvironment.h"
 
+namespace web_page_script_tests {
+
 namespace {
 
 class WebPageScriptTest : public AppTest {
@@ -244,3 +246,5 @@ TEST_F(PageLinesTest, ARequestAndItsReplyArePrinted) {
 }
 
 }  // namespace
+
+}  // namespace web_page_script_tests

@@ -7,6 +7,8 @@
 #include "maker-common/Threads.h"
 #include "support/TestEnvironment.h"
 
+namespace coalesce_test {
+
 namespace {
 
 struct Requester : Coalescense {};
@@ -166,3 +168,5 @@ TEST_F(CoalesceTest, RequestsFromABackgroundThreadAreFiledOnTheMainThread) {
 }
 
 }  // namespace
+
+}  // namespace coalesce_test

@@ -7,6 +7,8 @@
 #include "maker-common/FileLogger.h"
 #include "support/TestEnvironment.h"
 
+namespace file_logger_test {
+
 namespace {
 
 class FileLoggerTest : public QuorvantTest {
@@ -74,3 +76,5 @@ TEST_F(FileLoggerTest, RecreateLeavesAFolderAtThePathAlone) {
 }
 
 }  // namespace
+
+}  // namespace file_logger_test

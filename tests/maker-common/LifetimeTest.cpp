@@ -10,6 +10,8 @@
 #include "platform/RunLoop.h"
 #include "support/TestEnvironment.h"
 
+namespace lifetime_test {
+
 namespace {
 
 struct Owner : std::enable_shared_from_this<Owner> {
@@ -133,3 +135,5 @@ TEST_F(LifetimeTest, PerformRequestsGoWithTheirTokenEvenWhenItsAddressIsReused) 
 }
 
 }  // namespace
+
+}  // namespace lifetime_test

@@ -10,6 +10,8 @@
 #include "maker-common/WeakArray.h"
 #include "support/TestEnvironment.h"
 
+namespace notifications_test {
+
 namespace {
 
 using WindowList = std::vector<int>;
@@ -160,3 +162,5 @@ TEST_F(WeakArrayTest, HoldsMembersWithoutOwningThem) {
 }
 
 }  // namespace
+
+}  // namespace notifications_test

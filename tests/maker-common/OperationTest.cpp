@@ -8,6 +8,8 @@
 #include "platform/Dispatch.h"
 #include "support/TestEnvironment.h"
 
+namespace operation_test {
+
 namespace {
 
 // An operation whose work the test drives from outside.
@@ -152,3 +154,5 @@ TEST_F(OperationTest, AnOperationWithoutCallbacksStillKeepsItsFields) {
 }
 
 }  // namespace
+
+}  // namespace operation_test

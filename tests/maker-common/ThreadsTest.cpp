@@ -12,6 +12,8 @@
 #include "maker-common/Threads.h"
 #include "support/TestEnvironment.h"
 
+namespace threads_test {
+
 namespace {
 
 class ThreadsTest : public QuorvantTest {};
@@ -196,3 +198,5 @@ TEST_F(ThreadsTest, RunInlineBlocksUntilTheCompletionIsCalled) {
 }
 
 }  // namespace
+
+}  // namespace threads_test

@@ -11,6 +11,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/TestEnvironment.h"
 
+namespace accessibility_tests {
+
 using namespace platform;
 
 namespace {
@@ -181,3 +183,5 @@ TEST_F(AccessibilityTest, BeepIsRecordedAndAsyncLaunchIsAccepted) {
 }
 
 }  // namespace
+
+}  // namespace accessibility_tests

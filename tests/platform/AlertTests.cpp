@@ -14,6 +14,8 @@
 #include "platform/sim/SimWindowServer.h"
 #include "support/SimDesktopTest.h"
 
+namespace alert_tests {
+
 using namespace platform;
 
 namespace {
@@ -164,3 +166,5 @@ TEST_F(AlertTest, TheAlertIsLaidOutAroundItsAccessoryAndCentred) {
 }
 
 }  // namespace
+
+}  // namespace alert_tests

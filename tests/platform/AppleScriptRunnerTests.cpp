@@ -15,6 +15,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/TestEnvironment.h"
 
+namespace apple_script_runner_tests {
+
 using namespace platform;
 
 namespace {
@@ -780,3 +782,5 @@ TEST_F(AppleScriptRunnerTest, HandlerMistakesAreErrorsAndRecursionIsBounded) {
 }
 
 }  // namespace
+
+}  // namespace apple_script_runner_tests

@@ -9,6 +9,8 @@
 #include "platform/Bundle.h"
 #include "platform/Image.h"
 
+namespace bundle_resources_tests {
+
 namespace {
 
 TEST(BundleResources, PNGImagesAreListedInOrderAndKeptAsFiles) {
@@ -53,3 +55,5 @@ TEST(BundleResources, TheArrowsPointTheWayTheirNamesSay) {
   EXPECT_GT(right->colorAt({rs.width * 0.3, rs.height * 0.3}).alpha, 0.5);
   EXPECT_LT(right->colorAt({rs.width * 0.85, rs.height * 0.3}).alpha, 0.1);
 }
+
+}  // namespace bundle_resources_tests

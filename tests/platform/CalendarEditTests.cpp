@@ -11,6 +11,8 @@
 #include "platform/TimeZone.h"
 #include "support/TestEnvironment.h"
 
+namespace calendar_edit_tests {
+
 using namespace platform;
 
 namespace {
@@ -551,3 +553,5 @@ TEST_F(CalendarEditTest, AFileKeepsItsModeAndTheNewLineItsNeighboursBreak) {
 }
 
 }  // namespace
+
+}  // namespace calendar_edit_tests

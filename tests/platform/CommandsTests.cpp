@@ -7,6 +7,8 @@
 
 #include "platform/Commands.h"
 
+namespace commands_tests {
+
 using platform::runCommand;
 
 TEST(CommandsTest, InputAndOutputFlowTogetherWithoutStalling) {
@@ -44,3 +46,5 @@ TEST(CommandsTest, ExitStatusAndProgramsThatCannotStart) {
   EXPECT_FALSE(runCommand({"cat"}, "", 10).launched);  // only absolute paths
   EXPECT_FALSE(runCommand({}, "", 10).launched);
 }
+
+}  // namespace commands_tests

@@ -18,6 +18,8 @@
 #include "platform/sim/SimMenus.h"
 #include "support/SimDesktopTest.h"
 
+namespace dialog_controls_tests {
+
 using namespace platform;
 
 namespace {
@@ -360,3 +362,5 @@ TEST_F(DialogControlsTest, AClickOnATabSelectsItShowsItsViewAndTellsTheDelegate)
 }
 
 }  // namespace
+
+}  // namespace dialog_controls_tests

@@ -13,6 +13,8 @@
 #include "platform/sim/SimWindowServer.h"
 #include "support/TestEnvironment.h"
 
+namespace display_tests {
+
 using namespace platform;
 using sim::SimDisplay;
 using sim::SimScreens;
@@ -222,3 +224,5 @@ TEST_F(DisplayTest, TheDesktopPictureIsTheScreensBackgroundAndInItsImage) {
 }
 
 }  // namespace
+
+}  // namespace display_tests

@@ -20,6 +20,8 @@
 #include "support/OtherProcess.h"
 #include "support/TestEnvironment.h"
 
+namespace distributed_notification_tests {
+
 using namespace platform;
 
 namespace {
@@ -409,3 +411,5 @@ TEST_F(DistributedNotificationTest, ReceivingFollowsAChangedRuntimeFolder) {
 }
 
 }  // namespace
+
+}  // namespace distributed_notification_tests

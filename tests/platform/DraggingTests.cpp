@@ -19,6 +19,8 @@
 #include "platform/sim/SimInput.h"
 #include "support/SimDesktopTest.h"
 
+namespace dragging_tests {
+
 using namespace platform;
 
 namespace {
@@ -434,3 +436,5 @@ TEST_F(DraggingTest, ADragStartedWhileTheButtonIsHeldFollowsMovesAndDropsAtRelea
 }
 
 }  // namespace
+
+}  // namespace dragging_tests

@@ -6,6 +6,8 @@
 #include "platform/Image.h"
 #include "support/TestEnvironment.h"
 
+namespace drawing_tests {
+
 using namespace platform;
 
 namespace {
@@ -69,3 +71,5 @@ TEST_F(DrawingTest, CentredTextSitsInTheMiddleOfItsBox) {
 }
 
 }  // namespace
+
+}  // namespace drawing_tests

@@ -16,6 +16,8 @@
 #include "platform/sim/SimInput.h"
 #include "support/TestEnvironment.h"
 
+namespace event_store_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -566,3 +568,5 @@ TEST_F(EventStoreTest, ChangesToTheFilesArePostedOnTheMainThread) {
 }
 
 }  // namespace
+
+}  // namespace event_store_tests

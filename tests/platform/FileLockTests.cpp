@@ -9,6 +9,8 @@
 #include "platform/FileLock.h"
 #include "support/TestEnvironment.h"
 
+namespace file_lock_tests {
+
 using namespace platform;
 
 namespace {
@@ -50,3 +52,5 @@ TEST_F(FileLockTest, AFileThatCannotBeALockIsAnError) {
 }
 
 }  // namespace
+
+}  // namespace file_lock_tests

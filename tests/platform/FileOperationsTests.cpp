@@ -21,6 +21,8 @@
 #include "platform/testing/FileOperationsTesting.h"
 #include "support/TestEnvironment.h"
 
+namespace file_operations_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -795,3 +797,5 @@ TEST_F(FileOperationsTest, TrashingOnePathAnswersItsFreeNameInTheTrash) {
 }
 
 }  // namespace
+
+}  // namespace file_operations_tests

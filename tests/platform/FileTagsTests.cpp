@@ -11,6 +11,8 @@
 #include "platform/FileTags.h"
 #include "support/TestEnvironment.h"
 
+namespace file_tags_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -189,3 +191,5 @@ TEST_F(FileTagsTest, WithoutExtendedAttributesReadsAnswerNoneAndWritesFail) {
 }
 
 }  // namespace
+
+}  // namespace file_tags_tests

@@ -2,6 +2,8 @@
 
 #include "platform/FileURL.h"
 
+namespace file_u_r_l_tests {
+
 using platform::fileURLWithPath;
 using platform::pathOfFileURL;
 
@@ -26,3 +28,5 @@ TEST(FileURL, EscapesWhatIsNotPlainAndComesBackAsThePath) {
                           "file:///tmp/a%2", "file:///tmp/a%zz", "file:///tmp/a%00b"})
     EXPECT_EQ(pathOfFileURL(bad), std::nullopt) << bad;
 }
+
+}  // namespace file_u_r_l_tests

@@ -4,6 +4,8 @@
 #include "platform/Font.h"
 #include "support/TestEnvironment.h"
 
+namespace flat_rtfd_tests {
+
 using namespace platform;
 
 namespace {
@@ -68,3 +70,5 @@ TEST(FlatRtfdTest, DamagedDataReadsAsNothing) {
 }
 
 }  // namespace
+
+}  // namespace flat_rtfd_tests

@@ -15,6 +15,8 @@
 #include "platform/testing/FolderMonitorTesting.h"
 #include "support/TestEnvironment.h"
 
+namespace folder_monitor_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -357,3 +359,5 @@ TEST_F(FolderMonitorTest, AClientThatIsGoneOrThatFreesTheMonitorIsSafe) {
 }
 
 }  // namespace
+
+}  // namespace folder_monitor_tests

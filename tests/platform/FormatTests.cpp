@@ -7,6 +7,8 @@
 #include "platform/Log.h"
 #include "support/TestEnvironment.h"
 
+namespace format_tests {
+
 using namespace platform;
 
 namespace {
@@ -113,3 +115,5 @@ TEST_F(FormatTest, LogObserversSeeEveryLevelAndCanBeRemovedFromAnyThread) {
 }
 
 }  // namespace
+
+}  // namespace format_tests

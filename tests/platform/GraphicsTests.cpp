@@ -9,6 +9,8 @@
 #include "platform/Image.h"
 #include "support/TestEnvironment.h"
 
+namespace graphics_tests {
+
 static constexpr double kPi = std::numbers::pi;
 
 using namespace platform;
@@ -251,3 +253,5 @@ TEST_F(GraphicsTest, PathsArcsAndTransparencyLayers) {
 }
 
 }  // namespace
+
+}  // namespace graphics_tests

@@ -12,6 +12,8 @@
 #include "platform/VideoReader.h"
 #include "support/PNGRows.h"
 
+namespace image_reader_tests {
+
 using namespace platform;
 
 namespace {
@@ -245,3 +247,5 @@ TEST(RtfReaderTest, UTF8Validation) {
 }
 
 }  // namespace
+
+}  // namespace image_reader_tests

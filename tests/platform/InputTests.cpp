@@ -19,6 +19,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/TestEnvironment.h"
 
+namespace input_tests {
+
 using namespace platform;
 
 namespace {
@@ -522,3 +524,5 @@ TEST_F(InputTest, AHeldButtonTurnsMovesIntoDragsUntilReleased) {
 }
 
 }  // namespace
+
+}  // namespace input_tests

@@ -5,6 +5,8 @@
 #include "support/PlistPrinting.h"
 #include "support/TestEnvironment.h"
 
+namespace keyed_archive_tests {
+
 
 using namespace platform;
 
@@ -413,3 +415,5 @@ TEST_F(KeyedArchiveTest, ValuesThatCannotBeArchivedAreErrors) {
 }
 
 }  // namespace
+
+}  // namespace keyed_archive_tests

@@ -2,6 +2,8 @@
 
 #include "platform/LinkDetector.h"
 
+namespace link_detector_tests {
+
 using platform::linksInText;
 
 namespace {
@@ -41,3 +43,5 @@ TEST(LinkDetector, LongRunsStayLinear) {
 }
 
 }  // namespace
+
+}  // namespace link_detector_tests

@@ -4,6 +4,8 @@
 #include "platform/Paths.h"
 #include "support/TestEnvironment.h"
 
+namespace login_items_tests {
+
 using namespace platform;
 
 namespace {
@@ -67,3 +69,5 @@ TEST_F(LoginItemsTest, EntriesOfOthersAreKeptAndADamagedListIsLeftAlone) {
 }
 
 }  // namespace
+
+}  // namespace login_items_tests

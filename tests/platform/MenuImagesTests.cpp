@@ -3,6 +3,8 @@
 #include "platform/Bundle.h"
 #include "platform/Image.h"
 
+namespace menu_images_tests {
+
 using platform::Bundle;
 
 TEST(MenuImagesTest, EachMenuPictureIsDrawnAndScalesToMenuSize) {
@@ -28,3 +30,5 @@ TEST(MenuImagesTest, EachMenuPictureIsDrawnAndScalesToMenuSize) {
     images.push_back(image);
   }
 }
+
+}  // namespace menu_images_tests

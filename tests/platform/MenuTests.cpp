@@ -13,6 +13,8 @@
 #include "platform/sim/SimWindowServer.h"
 #include "support/SimDesktopTest.h"
 
+namespace menu_tests {
+
 using namespace platform;
 
 namespace {
@@ -359,3 +361,5 @@ TEST_F(MenuTest, AMenuShowsAboveAFloatingWindowAndEntryImagesAtTheirSize) {
 }
 
 }  // namespace
+
+}  // namespace menu_tests

@@ -10,6 +10,8 @@
 #include "platform/sim/SimWindowServer.h"
 #include "support/SimDesktopTest.h"
 
+namespace modal_tests {
+
 using namespace platform;
 
 namespace {
@@ -239,3 +241,5 @@ TEST_F(ModalTest, AStopInsideADeeperRunEndsThePassWhenThatRunReturns) {
 }
 
 }  // namespace
+
+}  // namespace modal_tests

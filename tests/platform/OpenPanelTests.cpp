@@ -12,6 +12,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/SimDesktopTest.h"
 
+namespace open_panel_tests {
+
 using namespace platform;
 
 namespace {
@@ -152,3 +154,5 @@ TEST_F(OpenPanelTest, OpenIsNotAnsweredAloneAndAnEarlyCancelIsTakenAtOnce) {
 }
 
 }  // namespace
+
+}  // namespace open_panel_tests

@@ -8,6 +8,8 @@
 #include "platform/PropertyList.h"
 #include "support/TestEnvironment.h"
 
+namespace pasteboard_items_tests {
+
 using namespace platform;
 
 namespace {
@@ -125,3 +127,5 @@ TEST_F(PasteboardItemsTest, DamagedItemRecordsAreSkippedAndTheRestKept) {
 }
 
 }  // namespace
+
+}  // namespace pasteboard_items_tests

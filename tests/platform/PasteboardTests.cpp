@@ -9,6 +9,8 @@
 #include "support/OtherProcess.h"
 #include "support/TestEnvironment.h"
 
+namespace pasteboard_tests {
+
 using namespace platform;
 
 namespace {
@@ -152,3 +154,5 @@ TEST_F(PasteboardTest, ADamagedFileReadsAsEmptyAndCanBeWrittenAgain) {
 }
 
 }  // namespace
+
+}  // namespace pasteboard_tests

@@ -15,6 +15,8 @@
 #include "platform/Paths.h"
 #include "support/TestEnvironment.h"
 
+namespace paths_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -310,3 +312,5 @@ TEST_F(PathsTest, KeepingAsideNeverReplacesAFileKeptBefore) {
 }
 
 }  // namespace
+
+}  // namespace paths_tests

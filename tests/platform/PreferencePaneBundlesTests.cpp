@@ -15,6 +15,8 @@
 #include "platform/sim/SimDesktop.h"
 #include "support/TestEnvironment.h"
 
+namespace preference_pane_bundles_tests {
+
 using namespace platform;
 
 namespace {
@@ -98,3 +100,5 @@ TEST_F(PreferencePaneBundlesTest, BadPaneEntriesAreRefusedWithTheirPlace) {
 }
 
 }  // namespace
+
+}  // namespace preference_pane_bundles_tests

@@ -11,6 +11,8 @@
 #include "support/PlistPrinting.h"
 #include "support/TestEnvironment.h"
 
+namespace property_list_tests {
+
 
 using namespace platform;
 
@@ -448,3 +450,5 @@ TEST_F(PropertyListTest, NumbersConvertBetweenKinds) {
 }
 
 }  // namespace
+
+}  // namespace property_list_tests

@@ -14,6 +14,8 @@
 #include "platform/sim/SimRecentDocuments.h"
 #include "support/TestEnvironment.h"
 
+namespace recent_documents_tests {
+
 using platform::RecentDocumentItem;
 namespace fs = std::filesystem;
 
@@ -227,3 +229,5 @@ TEST_F(RecentDocumentsTest, ADesktopSeedsTheListOnlyWhenThereIsNone) {
 }
 
 }  // namespace
+
+}  // namespace recent_documents_tests

@@ -11,6 +11,8 @@
 #include "platform/sim/SimWindowServer.h"
 #include "support/TestEnvironment.h"
 
+namespace render_tests {
+
 using namespace platform;
 using sim::SimScreens;
 using sim::SimWindowServer;
@@ -324,3 +326,5 @@ TEST_F(RenderTest, DesktopIconsShowTheFolderUnderWindows) {
 }
 
 }  // namespace
+
+}  // namespace render_tests

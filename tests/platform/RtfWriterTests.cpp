@@ -4,6 +4,8 @@
 #include "platform/RtfReader.h"
 #include "platform/RtfWriter.h"
 
+namespace rtf_writer_tests {
+
 using platform::AttributedString;
 using platform::Color;
 using platform::Font;
@@ -88,3 +90,5 @@ TEST(RtfWriterTest, ReplacingInvalidUTF8) {
 }
 
 }  // namespace
+
+}  // namespace rtf_writer_tests

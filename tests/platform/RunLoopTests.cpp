@@ -13,6 +13,8 @@
 #include "platform/testing/TestControls.h"
 #include "support/TestEnvironment.h"
 
+namespace run_loop_tests {
+
 using namespace platform;
 
 class RunLoopTest : public QuorvantTest {
@@ -313,3 +315,5 @@ TEST_F(RunLoopTest, RealClockWaitsHoldSlowRepeatingTimersBackToFireTogether) {
   tracking->invalidate();
   slow->invalidate();
 }
+
+}  // namespace run_loop_tests

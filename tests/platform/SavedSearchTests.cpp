@@ -12,6 +12,8 @@
 #include "platform/sim/SimSearch.h"
 #include "support/TestEnvironment.h"
 
+namespace saved_search_tests {
+
 using namespace platform;
 using platform::sim::SearchQuery;
 
@@ -189,3 +191,5 @@ TEST_F(SavedSearchTest, FailsWithoutResultsForBadNamesFilesAndQueries) {
 }
 
 }  // namespace
+
+}  // namespace saved_search_tests

@@ -15,6 +15,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/SimDesktopTest.h"
 
+namespace screen_capture_tests {
+
 using namespace platform;
 using platform::sim::SimEvents;
 using platform::sim::SimScreenCapture;
@@ -219,3 +221,5 @@ TEST_F(ScreenCaptureTest, AWindowImageIsTheWindowAloneAtFullOrFittedSize) {
 }
 
 }  // namespace
+
+}  // namespace screen_capture_tests

@@ -10,6 +10,8 @@
 #include "platform/sim/SimWindowServer.h"
 #include "support/TestEnvironment.h"
 
+namespace screen_tests {
+
 using namespace platform;
 using sim::DockSide;
 using sim::SimScreens;
@@ -136,3 +138,5 @@ TEST_F(ScreenTest, TopLeftScriptCoordinatesFlipAroundThePrimaryScreen) {
 }
 
 }  // namespace
+
+}  // namespace screen_tests

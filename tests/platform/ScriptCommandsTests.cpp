@@ -18,6 +18,8 @@
 #include "platform/testing/ScriptServerTesting.h"
 #include "support/TestEnvironment.h"
 
+namespace script_commands_tests {
+
 using namespace platform;
 
 namespace {
@@ -365,3 +367,5 @@ TEST_F(ScriptCommandsTest, AFailingAcceptPausesLongerEachTimeInsteadOfTryingAtOn
 }
 
 }  // namespace
+
+}  // namespace script_commands_tests

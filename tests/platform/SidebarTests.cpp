@@ -12,6 +12,8 @@
 #include "platform/sim/SimSidebar.h"
 #include "support/TestEnvironment.h"
 
+namespace sidebar_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -109,3 +111,5 @@ TEST_F(SidebarTest, VolumesAreThoseTheDesktopDeclares) {
 }
 
 }  // namespace
+
+}  // namespace sidebar_tests

@@ -18,6 +18,8 @@
 #include "platform/sim/SimDesktop.h"
 #include "support/TestEnvironment.h"
 
+namespace sim_desktop_home_bundle_tests {
+
 using namespace platform;
 
 namespace {
@@ -113,3 +115,5 @@ TEST_F(SimDesktopHomeBundleTest, TheFileManagerDragsDeclaredBundlesAndTheirFolde
 }
 
 }  // namespace
+
+}  // namespace sim_desktop_home_bundle_tests

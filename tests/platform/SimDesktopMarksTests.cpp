@@ -11,6 +11,8 @@
 #include "platform/sim/SimDesktop.h"
 #include "support/TestEnvironment.h"
 
+namespace sim_desktop_marks_tests {
+
 using namespace platform;
 
 namespace {
@@ -85,3 +87,5 @@ TEST_F(SimDesktopMarksTest, BadTagsAndLabelsAreRefusedNamingTheEntry) {
 }
 
 }  // namespace
+
+}  // namespace sim_desktop_marks_tests

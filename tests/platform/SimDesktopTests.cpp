@@ -16,6 +16,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/TestEnvironment.h"
 
+namespace sim_desktop_tests {
+
 using namespace platform;
 
 namespace {
@@ -349,3 +351,5 @@ TEST_F(SimDesktopTest, SystemShortcutsLayoutAndHotKeysComeFromTheDesktop) {
 }
 
 }  // namespace
+
+}  // namespace sim_desktop_tests

@@ -22,6 +22,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/TestEnvironment.h"
 
+namespace sim_paste_tests {
+
 using namespace platform;
 
 namespace {
@@ -238,3 +240,5 @@ TEST_F(SimPasteTest, TextEditMakesAnUntitledDocumentInFront) {
 }
 
 }  // namespace
+
+}  // namespace sim_paste_tests

@@ -10,6 +10,8 @@
 #include "platform/sim/SimDesktop.h"
 #include "support/SimDesktopTest.h"
 
+namespace sim_pictures_tests {
+
 using namespace platform;
 
 namespace {
@@ -78,3 +80,5 @@ TEST_F(SimPicturesTest, BadPicturesAreErrors) {
 }
 
 }  // namespace
+
+}  // namespace sim_pictures_tests

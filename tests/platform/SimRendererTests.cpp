@@ -16,6 +16,8 @@
 #include "common/LumoscribeDefinitions.h"
 #include "support/SimDesktopTest.h"
 
+namespace sim_renderer_tests {
+
 using namespace platform;
 using platform::sim::SimEvents;
 using platform::sim::SimRenderer;
@@ -99,3 +101,5 @@ TEST_F(SimRendererTest, ADesktopWithoutTheRendererCannotLaunchIt) {
 }
 
 }  // namespace
+
+}  // namespace sim_renderer_tests

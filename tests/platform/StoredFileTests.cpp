@@ -16,6 +16,8 @@
 #include "platform/StoredFile.h"
 #include "support/TestEnvironment.h"
 
+namespace stored_file_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -116,3 +118,5 @@ TEST_F(StoredFileTest, PropertyListWritersKeepToTheirReadersLimit) {
 }
 
 }  // namespace
+
+}  // namespace stored_file_tests

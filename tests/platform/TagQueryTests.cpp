@@ -15,6 +15,8 @@
 #include "platform/TagQuery.h"
 #include "support/TestEnvironment.h"
 
+namespace tag_query_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -195,3 +197,5 @@ TEST_F(TagQueryTest, UnreadableFoldersAreLeftOutWithALogLine) {
 }
 
 }  // namespace
+
+}  // namespace tag_query_tests

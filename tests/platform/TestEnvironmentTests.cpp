@@ -18,6 +18,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/TestEnvironment.h"
 
+namespace test_environment_tests {
+
 namespace {
 
 using namespace platform;
@@ -97,3 +99,5 @@ TEST(TestEnvironment, ASecondSetUpStartsFromNothingTheFirstLeft) {
 }
 
 }  // namespace
+
+}  // namespace test_environment_tests

@@ -11,6 +11,8 @@
 #include "platform/Window.h"
 #include "support/SimDesktopTest.h"
 
+namespace text_and_scroll_view_tests {
+
 using namespace platform;
 
 namespace {
@@ -119,3 +121,5 @@ TEST_F(TextAndScrollViewTest, AScrollViewShowsTheDocumentFromTheTopAndScrollsWit
 }
 
 }  // namespace
+
+}  // namespace text_and_scroll_view_tests

@@ -11,6 +11,8 @@
 #include "platform/sim/SimDesktop.h"
 #include "support/TestEnvironment.h"
 
+namespace time_zone_tests {
+
 using namespace platform;
 
 namespace {
@@ -227,3 +229,5 @@ TEST_F(TimeZoneTest, AnotherZonesTimeLeavesTheLocalZoneAlone) {
 }
 
 }  // namespace
+
+}  // namespace time_zone_tests

@@ -8,6 +8,8 @@
 #include "platform/UUID.h"
 #include "support/TestEnvironment.h"
 
+namespace u_u_i_d_tests {
+
 namespace {
 
 class UUIDTest : public QuorvantTest {};
@@ -61,3 +63,5 @@ TEST_F(UUIDTest, AForkedChildMakesOtherIdentifiersThanItsParent) {
 }
 
 }  // namespace
+
+}  // namespace u_u_i_d_tests

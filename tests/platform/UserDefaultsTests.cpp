@@ -11,6 +11,8 @@
 #include "platform/UserDefaults.h"
 #include "support/TestEnvironment.h"
 
+namespace user_defaults_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -208,3 +210,5 @@ TEST_F(UserDefaultsTest, StandardDomainDefaultsAndCanBeChanged) {
 }
 
 }  // namespace
+
+}  // namespace user_defaults_tests

@@ -4,6 +4,8 @@
 #include "platform/sim/SimEvents.h"
 #include "support/TestEnvironment.h"
 
+namespace user_notification_tests {
+
 using namespace platform;
 
 namespace {
@@ -64,3 +66,5 @@ TEST_F(UserNotificationTest, WhileThisProgramIsActiveOnlyTheDelegateCanShowThem)
 }
 
 }  // namespace
+
+}  // namespace user_notification_tests

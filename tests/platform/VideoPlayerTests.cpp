@@ -5,6 +5,8 @@
 #include "platform/sim/SimMedia.h"
 #include "support/SimDesktopTest.h"
 
+namespace video_player_tests {
+
 using platform::VideoPlayer;
 using platform::sim::SimEvents;
 using platform::sim::SimVideo;
@@ -57,3 +59,5 @@ TEST_F(VideoPlayerTest, AFileWithoutVideoHasNoFrame) {
 }
 
 }  // namespace
+
+}  // namespace video_player_tests

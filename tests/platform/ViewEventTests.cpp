@@ -12,6 +12,8 @@
 #include "platform/sim/SimWindowServer.h"
 #include "support/SimDesktopTest.h"
 
+namespace view_event_tests {
+
 using namespace platform;
 
 namespace {
@@ -211,3 +213,5 @@ TEST_F(ViewEventTest, AnAreaAssumedInsideHearsTheFirstExit) {
 }
 
 }  // namespace
+
+}  // namespace view_event_tests

@@ -8,6 +8,8 @@
 #include "platform/sim/SimWindowServer.h"
 #include "support/TestEnvironment.h"
 
+namespace view_tests {
+
 using namespace platform;
 
 namespace {
@@ -207,3 +209,5 @@ TEST_F(ViewTest, NeedsDisplayIsSetByChangesAndClearedByDrawing) {
 }
 
 }  // namespace
+
+}  // namespace view_tests

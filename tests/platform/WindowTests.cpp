@@ -10,6 +10,8 @@
 #include "platform/sim/SimWindowServer.h"
 #include "support/TestEnvironment.h"
 
+namespace window_tests {
+
 using namespace platform;
 
 namespace {
@@ -339,3 +341,5 @@ TEST_F(WindowTest, HitTestForgetsWindowsOfAnApplicationThatQuit) {
 }
 
 }  // namespace
+
+}  // namespace window_tests

@@ -13,6 +13,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/TestEnvironment.h"
 
+namespace workspace_tests {
+
 using namespace platform;
 
 namespace {
@@ -393,3 +395,5 @@ TEST_F(WorkspaceTest, BundleInformationAndSystemVersionComeFromTheDesktop) {
 }
 
 }  // namespace
+
+}  // namespace workspace_tests

@@ -11,6 +11,8 @@
 
 #include "support/TestEnvironment.h"
 
+namespace host_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -190,3 +192,5 @@ TEST_F(HostTest, ServingAnswersEachLineAndGoesOnAfterAFailure) {
 }
 
 }  // namespace
+
+}  // namespace host_tests

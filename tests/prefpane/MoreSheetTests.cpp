@@ -2,6 +2,8 @@
 
 #include "prefpane/PaneFixture.h"
 
+namespace more_sheet_tests {
+
 using platform::CheckBox;
 using platform::Matrix;
 using platform::PopUpButton;
@@ -275,3 +277,5 @@ TEST_F(MoreSheetTest, TheVoiceSoundsBoxNeedsTenTen) {
 }
 
 }  // namespace
+
+}  // namespace more_sheet_tests

@@ -6,6 +6,8 @@
 #include "platform/sim/SimAlerts.h"
 #include "prefpane/PaneFixture.h"
 
+namespace pane_main_view_tests {
+
 using platform::CheckBox;
 
 namespace {
@@ -288,3 +290,5 @@ TEST_F(PaneTest, SelectingAgainShowsWhatTheApplicationChanged) {
 }
 
 }  // namespace
+
+}  // namespace pane_main_view_tests

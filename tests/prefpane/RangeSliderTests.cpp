@@ -9,6 +9,8 @@
 #include "platform/Image.h"
 #include "prefpane/PaneFixture.h"
 
+namespace range_slider_tests {
+
 namespace {
 
 class Recorder : public RangeSliderDelegate {
@@ -222,3 +224,5 @@ TEST_F(RangeSliderTest, HalfKnobsAreCapturedOncePerProcess) {
 }
 
 }  // namespace
+
+}  // namespace range_slider_tests

@@ -2,6 +2,8 @@
 
 #include "prefpane/SystemVersion.h"
 
+namespace system_version_tests {
+
 namespace {
 
 TEST(SystemVersionTest, TheFirstDottedPieceGivesTheParts) {
@@ -51,3 +53,5 @@ TEST(SystemVersionTest, MountainLionAndYosemiteTests) {
 }
 
 }  // namespace
+
+}  // namespace system_version_tests

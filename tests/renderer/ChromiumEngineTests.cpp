@@ -19,6 +19,8 @@
 #include "renderer/WebPageSnapshot.h"
 #include "support/TestEnvironment.h"
 
+namespace chromium_engine_tests {
+
 using namespace lumoscribe;
 namespace fs = std::filesystem;
 
@@ -273,3 +275,5 @@ TEST_F(ChromiumEngineTest, AWideDocumentIsCapturedBeyondTheView) {
 }
 
 }  // namespace
+
+}  // namespace chromium_engine_tests

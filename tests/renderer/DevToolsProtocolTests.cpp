@@ -3,6 +3,8 @@
 
 #include "renderer/DevToolsProtocol.h"
 
+namespace dev_tools_protocol_tests {
+
 using namespace lumoscribe;
 
 TEST(DevToolsProtocol, TheReaderSplitsAtNulAndStopsPastTheLimit) {
@@ -120,3 +122,5 @@ TEST(DevToolsProtocol, ErrorPagesAndMainFrameStopsAreTold) {
   EXPECT_EQ(paused.url, "file:///x");
   EXPECT_EQ(event(R"({"method":"Fetch.requestPaused","params":{"request":7}})").url, "");
 }
+
+}  // namespace dev_tools_protocol_tests

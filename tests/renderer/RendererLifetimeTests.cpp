@@ -29,6 +29,9 @@
 
 extern char** environ;
 
+namespace renderer_lifetime_tests {
+
+
 using namespace lumoscribe;
 namespace fs = std::filesystem;
 
@@ -278,3 +281,5 @@ TEST_F(RendererLifetimeTest, ItsStatusLinesAreLogLinesUnderItsOwnName) {
 }
 
 }  // namespace
+
+}  // namespace renderer_lifetime_tests

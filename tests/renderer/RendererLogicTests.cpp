@@ -16,6 +16,8 @@
 #include "renderer/testing/FakePageEngine.h"
 #include "support/TestEnvironment.h"
 
+namespace renderer_logic_tests {
+
 using namespace lumoscribe;
 using platform::PlistDictionary;
 using platform::PlistValue;
@@ -421,3 +423,5 @@ TEST(RendererReduction, FineDetailAveragesToGrey) {
   }
   EXPECT_EQ(image->colorAt({5.5, 64}).alpha, 0);
 }
+
+}  // namespace renderer_logic_tests

@@ -25,7 +25,7 @@
 namespace {
 
 using Entries = std::vector<std::shared_ptr<platform::MenuItem>>;
-using Action = void (ApplicationItem::*)(const ApplicationItem::MenuSender&);
+using ApplicationMenuAction = void (ApplicationItem::*)(const ApplicationItem::MenuSender&);
 
 const std::string kSubmenuTitle = "QuorvantSubMenu";
 const std::string kSystemPreferencesBundleIdentifier = "com.apple.systempreferences";
@@ -40,7 +40,7 @@ constexpr double kReactivateDelay = 0.1;
 constexpr double kReopenAfterForceQuitDelay = 2.0;
 
 std::shared_ptr<platform::MenuItem> entry(ApplicationItem& item, const std::string& title,
-                                          Action action) {
+                                          ApplicationMenuAction action) {
   std::weak_ptr<Item> weak = item.weak_from_this();
   auto made = platform::MenuItem::make(
       title, [weak, action](const std::shared_ptr<platform::MenuItem>& sender) {
@@ -63,7 +63,7 @@ struct Choice {
 
 // A parent entry with a submenu of choices, the one equal to `current` checked.
 std::shared_ptr<platform::MenuItem> choiceEntry(ApplicationItem& item, const std::string& title,
-                                                bool checked, Action action,
+                                                bool checked, ApplicationMenuAction action,
                                                 std::initializer_list<Choice> choices,
                                                 int current) {
   auto parent = entry(item, title, &ApplicationItem::placeHolder);

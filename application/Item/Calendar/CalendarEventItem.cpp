@@ -34,12 +34,6 @@ const CardStyles& cardStyles() {
 }
 
 // Rounded outwards to whole points.
-platform::Rect integral(platform::Rect r) {
-  const double x0 = std::floor(r.minX()), y0 = std::floor(r.minY());
-  const double x1 = std::ceil(r.minX() + r.width()), y1 = std::ceil(r.minY() + r.height());
-  return platform::Rect(x0, y0, x1 - x0, y1 - y0);
-}
-
 }  // namespace
 
 std::shared_ptr<CalendarEventItem> CalendarEventItem::itemWithFrame(

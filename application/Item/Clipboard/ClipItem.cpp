@@ -26,7 +26,7 @@ namespace {
 const std::string kClipName = "Clip";
 const std::string kClickToPaste = "Click to Paste";
 const std::string kClickToCopy = "Click to Copy";
-constexpr double kPopUpDelay = 0.1;
+constexpr double kClipPopUpDelay = 0.1;
 constexpr double kPasteRestoreDelay = 0.5;
 constexpr double kDismissalWait = 0.1;
 constexpr std::size_t kPopUpMaximumLength = 4000;
@@ -47,9 +47,9 @@ void showNotice(const std::string& text, double duration) {
   if (quorvant) quorvant->displayQuorvantNotification(text, duration);
 }
 
-using Action = void (ClipItem::*)(const std::shared_ptr<platform::MenuItem>&);
+using ClipMenuAction = void (ClipItem::*)(const std::shared_ptr<platform::MenuItem>&);
 
-std::shared_ptr<platform::MenuItem> entry(ClipItem& item, const std::string& title, Action action,
+std::shared_ptr<platform::MenuItem> entry(ClipItem& item, const std::string& title, ClipMenuAction action,
                                           bool enabled) {
   std::weak_ptr<Item> weak = item.weak_from_this();
   auto made = platform::MenuItem::make(
@@ -394,7 +394,7 @@ std::vector<std::shared_ptr<platform::MenuItem>> ClipItem::configureMenuItems() 
 // ------------------------------------------------------- preview and drags
 
 bool ClipItem::shouldDisplayPopUpViewWithDelay(double& delay) const {
-  delay = kPopUpDelay;
+  delay = kClipPopUpDelay;
   return true;
 }
 

@@ -25,7 +25,7 @@
 
 namespace {
 
-const platform::Rect kNewItemFrame{0, 0, 32, 32};
+const platform::Rect kFallbackItemFrame{0, 0, 32, 32};
 constexpr double kIconSide = 128;
 // Text in the icon's thumbnails and in the pop-up.
 constexpr std::size_t kIconTextLength = 100;
@@ -111,7 +111,7 @@ std::shared_ptr<ClipboardItem> ClipboardItem::itemWithFrame(
 
 std::shared_ptr<ClipboardItem> ClipboardItem::itemWithCubby(const std::shared_ptr<Cubby>& cubby) {
   if (!cubby) return nullptr;
-  const platform::Rect frame = quorvant ? quorvant->defaultTabRowItemFrame() : kNewItemFrame;
+  const platform::Rect frame = quorvant ? quorvant->defaultTabRowItemFrame() : kFallbackItemFrame;
   auto item = itemWithFrame(frame);
   if (item) item->addCubbyToContents(cubby, true);
   return item;

@@ -26,11 +26,6 @@ std::optional<std::uint64_t> countIn(const platform::PlistDictionary& state,
   return static_cast<std::uint64_t>(*number);
 }
 
-const std::string* stringIn(const platform::PlistDictionary& state, const std::string& key) {
-  const platform::PlistValue* value = platform::find(state, key);
-  return value ? value->string() : nullptr;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- class
@@ -114,8 +109,8 @@ bool CubbyholeItem::initFromState(platform::Rect frame,
   contentCount_ = countIn(savedState, kCubbyholeItemContentCountKey).value_or(0);
   clipboardHistoryCountToCapture_ =
       countIn(savedState, kCubbyholeItemClipboardHistoryCountToCaptureKey).value_or(0);
-  if (const auto* name = stringIn(savedState, kCubbyholeItemNameKey)) cubbyholeName_ = *name;
-  if (const auto* action = stringIn(savedState, kCubbyholeItemActionToTakeWhenSelectedKey))
+  if (const auto* name = platform::findString(savedState, kCubbyholeItemNameKey)) cubbyholeName_ = *name;
+  if (const auto* action = platform::findString(savedState, kCubbyholeItemActionToTakeWhenSelectedKey))
     action_ = *action;
   clipboard_ = platform::Pasteboard::general();
   updateIconWithAnimate(false);

@@ -3,6 +3,7 @@
 #include "ApplicationManager/ApplicationManager.h"
 #include "Quorvant/Quorvant.h"
 #include "common/AppleScript/AppleScript.h"
+#include "common/DictionaryAdditions.h"
 #include "platform/DateFormatter.h"
 #include "platform/Workspace.h"
 
@@ -74,20 +75,11 @@ std::vector<std::string> split(const std::string& text, char separator) {
 }
 
 // A value of the wrong kind counts as missing.
-const std::string* stringFor(const platform::PlistDictionary& state, const std::string& key) {
-  const platform::PlistValue* value = platform::find(state, key);
-  return value ? value->string() : nullptr;
-}
-
-std::optional<std::int64_t> integerFor(const platform::PlistDictionary& state,
+std::optional<std::int64_t> optionalIntegerFor(const platform::PlistDictionary& state,
                                        const std::string& key) {
   const platform::PlistValue* value = platform::find(state, key);
   if (!value || !value->isNumber()) return std::nullopt;
   return value->asInteger();
-}
-
-bool isEmpty(const std::optional<std::string>& text) {
-  return !text || text->empty();
 }
 
 }  // namespace
@@ -122,17 +114,17 @@ AutoTypeElement::AutoTypeElement(std::int32_t type) : type_(type) {}
 AutoTypeElement::AutoTypeElement(const platform::PlistDictionary& savedState)
     : pauseDuration_(0.0) {
   // Written as an unsigned 32-bit number; read back as the signed type.
-  if (auto type = integerFor(savedState, AutoTypeElementTypeKey))
+  if (auto type = optionalIntegerFor(savedState, AutoTypeElementTypeKey))
     type_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(*type));
-  if (const auto* text = stringFor(savedState, AutoTypeTextKey)) text_ = *text;
-  if (auto modifiers = integerFor(savedState, AutoTypeModifiersKey))
+  if (const auto* text = platform::findString(savedState, AutoTypeTextKey)) text_ = *text;
+  if (auto modifiers = optionalIntegerFor(savedState, AutoTypeModifiersKey))
     modifiers_ = static_cast<std::uint32_t>(*modifiers);
   // Used as read: a damaged duration fails the script that sleeps for it.
   if (const platform::PlistValue* value = platform::find(savedState, AutoTypeDurationKey);
       value && value->isNumber())
     pauseDuration_ = value->asReal().value_or(0.0);
-  if (const auto* path = stringFor(savedState, AutoTypeMenuItemPathKey)) menuItemPath_ = *path;
-  if (const auto* name = stringFor(savedState, AutoTypeQuorvantItemNameKey))
+  if (const auto* path = platform::findString(savedState, AutoTypeMenuItemPathKey)) menuItemPath_ = *path;
+  if (const auto* name = platform::findString(savedState, AutoTypeQuorvantItemNameKey))
     quorvantItemName_ = *name;
 }
 
@@ -140,26 +132,26 @@ platform::PlistDictionary AutoTypeElement::state() const {
   platform::PlistDictionary state;
   state[AutoTypeElementTypeKey] =
       platform::PlistValue(static_cast<long long>(static_cast<std::uint32_t>(type_)));
-  if (!isEmpty(text_)) state[AutoTypeTextKey] = *text_;
+  if (!isMissingOrEmpty(text_)) state[AutoTypeTextKey] = *text_;
   if (modifiers_ != 0)
     state[AutoTypeModifiersKey] = platform::PlistValue(static_cast<long long>(modifiers_));
   if (pauseDuration_ > 0) state[AutoTypeDurationKey] = pauseDuration_;
-  if (!isEmpty(menuItemPath_)) state[AutoTypeMenuItemPathKey] = *menuItemPath_;
-  if (!isEmpty(quorvantItemName_)) state[AutoTypeQuorvantItemNameKey] = *quorvantItemName_;
+  if (!isMissingOrEmpty(menuItemPath_)) state[AutoTypeMenuItemPathKey] = *menuItemPath_;
+  if (!isMissingOrEmpty(quorvantItemName_)) state[AutoTypeQuorvantItemNameKey] = *quorvantItemName_;
   return state;
 }
 
 bool AutoTypeElement::isEasilyRecreateable() const {
   switch (type_) {
     case AutoTypeElementTypeText:
-      return isEmpty(text_);
+      return isMissingOrEmpty(text_);
     case AutoTypeElementTypePause:
       return pauseDuration_ == 0;
     case AutoTypeElementTypeMenuSelect:
-      return isEmpty(menuItemPath_);
+      return isMissingOrEmpty(menuItemPath_);
     case AutoTypeElementTypeSelectItems:
     case AutoTypeElementTypeSelectChildrenItems:
-      return isEmpty(quorvantItemName_);
+      return isMissingOrEmpty(quorvantItemName_);
     default:
       return true;
   }
@@ -209,7 +201,7 @@ void AutoTypeElement::addPauseInvocationToAppleScript(AppleScript& script) const
 void AutoTypeElement::addMenuSelectInvocationToAppleScript(AppleScript& script) const {
   // Without a path the call gets an empty list, which fails when it runs.
   std::vector<std::string> titles;
-  if (!isEmpty(menuItemPath_)) titles = split(*menuItemPath_, ':');
+  if (!isMissingOrEmpty(menuItemPath_)) titles = split(*menuItemPath_, ':');
   std::optional<std::string> applicationName;
   if (!titles.empty() && !titles.front().empty())
     applicationName = titles.front();

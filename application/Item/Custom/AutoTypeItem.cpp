@@ -100,17 +100,6 @@ std::size_t characterCount(const std::string& text) {
   return count;
 }
 
-std::optional<std::string> stringFor(const platform::PlistDictionary& state,
-                                     const std::string& key) {
-  const platform::PlistValue* value = platform::find(state, key);
-  if (!value || !value->string()) return std::nullopt;
-  return *value->string();
-}
-
-bool isEmpty(const std::optional<std::string>& text) {
-  return !text || text->empty();
-}
-
 std::shared_ptr<platform::Image> autoTypeImage() {
   return platform::Bundle::main().imageNamed(kAutoTypeItemName);
 }
@@ -152,10 +141,10 @@ bool AutoTypeItem::initFromState(platform::Rect frame,
                                  const platform::PlistDictionary& savedState) {
   if (!Item::initWithFrame(frame, savedState)) return false;
   updateIcon();
-  invocationAbbreviation_ = stringFor(savedState, AutoTypeItemInvocationAbbreviationKey);
+  invocationAbbreviation_ = stringForKey(savedState, AutoTypeItemInvocationAbbreviationKey);
   invocationAbbreviationEnabled_ =
       boolForKey(savedState, AutoTypeItemInvocationAbbreviationActiveKey);
-  applicationBundleIdentifier_ = stringFor(savedState, AutoTypeItemApplicationBundleIdentifierKey);
+  applicationBundleIdentifier_ = stringForKey(savedState, AutoTypeItemApplicationBundleIdentifierKey);
   inSpecificApplication_ = boolForKey(savedState, AutoTypeItemInApplicationKey);
   maintainKeyEventMonitor();
   if (const auto* value = platform::find(savedState, AutoTypeItemElementsKey);
@@ -184,10 +173,10 @@ bool AutoTypeItem::mayUseInherentLabel() const {
 
 platform::PlistDictionary AutoTypeItem::state() const {
   auto state = Item::state();
-  if (!isEmpty(invocationAbbreviation_))
+  if (!isMissingOrEmpty(invocationAbbreviation_))
     state[AutoTypeItemInvocationAbbreviationKey] = *invocationAbbreviation_;
   setBool(state, invocationAbbreviationEnabled_, AutoTypeItemInvocationAbbreviationActiveKey);
-  if (!isEmpty(applicationBundleIdentifier_))
+  if (!isMissingOrEmpty(applicationBundleIdentifier_))
     state[AutoTypeItemApplicationBundleIdentifierKey] = *applicationBundleIdentifier_;
   setBool(state, inSpecificApplication_, AutoTypeItemInApplicationKey);
   platform::PlistArray elements;
@@ -208,7 +197,7 @@ void AutoTypeItem::invokeByAbbreviation(bool byAbbreviation) {
   auto item = self();
   auto block = [item, byAbbreviation] { item->run(byAbbreviation); };
   auto manager = quorvant ? quorvant->applicationManager() : nullptr;
-  if (inSpecificApplication_ && !isEmpty(applicationBundleIdentifier_) && manager) {
+  if (inSpecificApplication_ && !isMissingOrEmpty(applicationBundleIdentifier_) && manager) {
     manager->executeBlockOnMainThread(block, *applicationBundleIdentifier_, kApplicationWaitLimit,
                                       kApplicationWaitFlags);
     return;

@@ -56,7 +56,7 @@ std::optional<double> realFor(const platform::PlistDictionary& entry, const std:
 
 // Read back as an integer, as the stored doubles always were: truncated,
 // held within 32 bits; what is missing reads as 0.
-std::int64_t integerFor(const platform::PlistDictionary& entry, const std::string& key) {
+std::int64_t clampedIntegerFor(const platform::PlistDictionary& entry, const std::string& key) {
   const double number = realFor(entry, key).value_or(0);
   return static_cast<std::int64_t>(
       std::trunc(std::clamp(number, double(std::numeric_limits<std::int32_t>::min()),
@@ -75,8 +75,8 @@ struct IntegerRect {
 };
 
 IntegerRect integerRectFor(const platform::PlistDictionary& entry) {
-  return {integerFor(entry, kDisplayOriginXKey), integerFor(entry, kDisplayOriginYKey),
-          integerFor(entry, kDisplayWidthKey), integerFor(entry, kDisplayHeightKey)};
+  return {clampedIntegerFor(entry, kDisplayOriginXKey), clampedIntegerFor(entry, kDisplayOriginYKey),
+          clampedIntegerFor(entry, kDisplayWidthKey), clampedIntegerFor(entry, kDisplayHeightKey)};
 }
 
 IntegerRect integerRectFor(const platform::Rect& r) {
@@ -280,8 +280,8 @@ void DisplayConfigurationItem::setSystemToCurrentConfiguration() {
     for (const auto& entry : *displays_) {
       const std::uint32_t id = displayIDFor(entry);
       const auto modes = platform::displayCopyAllDisplayModes(id);
-      const std::int64_t width = integerFor(entry, kDisplayWidthKey);
-      const std::int64_t height = integerFor(entry, kDisplayHeightKey);
+      const std::int64_t width = clampedIntegerFor(entry, kDisplayWidthKey);
+      const std::int64_t height = clampedIntegerFor(entry, kDisplayHeightKey);
       for (const auto& mode : modes) {
         if (failed) break;
         if (!mode.usableForDesktopGUI || static_cast<std::int64_t>(mode.size.height) != height ||
@@ -290,8 +290,8 @@ void DisplayConfigurationItem::setSystemToCurrentConfiguration() {
         failed = !configuration.configureDisplayWithMode(id, mode).ok() ||
                  !configuration
                       .configureDisplayOrigin(
-                          id, static_cast<std::int32_t>(integerFor(entry, kDisplayOriginXKey)),
-                          static_cast<std::int32_t>(integerFor(entry, kDisplayOriginYKey)))
+                          id, static_cast<std::int32_t>(clampedIntegerFor(entry, kDisplayOriginXKey)),
+                          static_cast<std::int32_t>(clampedIntegerFor(entry, kDisplayOriginYKey)))
                       .ok();
         break;
       }

@@ -19,6 +19,7 @@
 #include "platform/Keyboard.h"
 #include "platform/Mouse.h"
 #include "platform/Workspace.h"
+#include "common/Utilities/PathNames.h"
 
 namespace {
 
@@ -36,17 +37,6 @@ MenuPtr newMenu(const std::string& title) {
 
 std::string titleOf(const std::string& name) {
   return name.empty() ? std::string("Unnamed") : name;
-}
-
-std::string lastComponentOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string extensionOf(const std::string& path) {
-  const std::string name = lastComponentOf(path);
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
 }
 
 // A shared image of the application at 16 x 16, loaded once.

@@ -40,14 +40,7 @@ ScreenShotItem::RandomSource& randomSource() {
   return source;
 }
 
-std::optional<std::string> stringFor(const platform::PlistDictionary& state,
-                                     const std::string& key) {
-  const platform::PlistValue* value = platform::find(state, key);
-  if (!value || !value->string()) return std::nullopt;
-  return *value->string();
-}
-
-std::int32_t integerFor(const platform::PlistDictionary& state, const std::string& key) {
+std::int32_t codeFor(const platform::PlistDictionary& state, const std::string& key) {
   const platform::PlistValue* value = platform::find(state, key);
   if (!value || !value->integer()) return 0;
   const auto number = *value->integer();
@@ -151,14 +144,14 @@ bool ScreenShotItem::initFromState(platform::Rect frame,
                                    const platform::PlistDictionary& savedState) {
   if (!Item::initWithFrame(frame, savedState)) return false;
   auto configuration = ScreenShotConfiguration::configuration();
-  configuration->setMethod(integerFor(savedState, kScreenShotItemMethodKey));
-  configuration->setDestinations(integerFor(savedState, kScreenShotItemDestinationsKey));
-  configuration->setFolderPath(stringFor(savedState, kScreenShotItemSaveFolderPathKey));
+  configuration->setMethod(codeFor(savedState, kScreenShotItemMethodKey));
+  configuration->setDestinations(codeFor(savedState, kScreenShotItemDestinationsKey));
+  configuration->setFolderPath(stringForKey(savedState, kScreenShotItemSaveFolderPathKey));
   configuration->setBaseFileName(name().value_or(""));
   configuration->setPreferredViewerBundleIdentifier(
-      stringFor(savedState, kScreenShotItemPreferredViewerBundleIdentifierKey));
+      stringForKey(savedState, kScreenShotItemPreferredViewerBundleIdentifierKey));
   configuration->setHideDesktopIcons(boolForKey(savedState, kScreenShotItemHideDesktopIconsKey));
-  configuration->setOutputFormat(integerFor(savedState, kScreenShotItemOutputFormatKey));
+  configuration->setOutputFormat(codeFor(savedState, kScreenShotItemOutputFormatKey));
   setConfiguration(configuration, true);
   return true;
 }

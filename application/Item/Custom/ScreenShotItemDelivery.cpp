@@ -44,7 +44,7 @@ std::shared_ptr<Timer>& collector() {
   return timer;
 }
 
-std::string extensionOf(const std::string& path) {
+std::string fileExtensionOf(const std::string& path) {
   const auto slash = path.rfind('/');
   const auto dot = path.rfind('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
@@ -83,7 +83,7 @@ bool copyScreenShotFileToClipboard(const std::string& path) {
   // Read before the clipboard is cleared, so an unreadable shot leaves it be.
   auto bytes = platform::readFileContents(path, platform::kMaxImageFileBytes);
   if (!bytes) return false;
-  auto cubby = Cubby::initWithType(screenShotPasteboardType(extensionOf(path)),
+  auto cubby = Cubby::initWithType(screenShotPasteboardType(fileExtensionOf(path)),
                                    platform::PlistData(bytes->begin(), bytes->end()));
   return cubby->copyToClipboard();
 }

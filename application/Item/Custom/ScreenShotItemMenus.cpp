@@ -26,6 +26,7 @@
 #include "platform/Recycle.h"
 #include "platform/TextView.h"
 #include "platform/Workspace.h"
+#include "common/Utilities/PathNames.h"
 
 namespace fs = std::filesystem;
 
@@ -34,7 +35,7 @@ namespace {
 using MenuItemPtr = std::shared_ptr<platform::MenuItem>;
 using MenuPtr = std::shared_ptr<platform::Menu>;
 
-constexpr double kPopUpDelay = 0.33;
+constexpr double kScreenShotPopUpDelay = 0.33;
 constexpr double kThumbnailSide = 256;
 constexpr double kThumbnailMinimumSide = 10;
 constexpr double kThumbnailMargin = 10;
@@ -51,11 +52,6 @@ std::optional<std::string> pathOf(const MenuItemPtr& entry) {
   const auto* path = std::any_cast<std::string>(&entry->representedObject());
   if (!path || path->empty()) return std::nullopt;
   return *path;
-}
-
-std::string lastComponentOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string folderOf(const std::string& path) {
@@ -404,7 +400,7 @@ void ScreenShotItem::menuTrackingDidFinish(const MenuPtr& menu) {
 }
 
 bool ScreenShotItem::shouldDisplayPopUpViewWithDelay(double& delay) const {
-  delay = kPopUpDelay;
+  delay = kScreenShotPopUpDelay;
   return true;
 }
 

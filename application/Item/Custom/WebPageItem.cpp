@@ -31,13 +31,6 @@ std::shared_ptr<platform::Image> webPageImage() {
   return platform::Bundle::main().imageNamed(kWebPageImageName);
 }
 
-std::optional<std::string> stringFor(const platform::PlistDictionary& state,
-                                     const std::string& key) {
-  const platform::PlistValue* value = platform::find(state, key);
-  if (!value || !value->string()) return std::nullopt;
-  return *value->string();
-}
-
 // Stored as an unsigned 32-bit number; read back as the signed value.
 std::int32_t int32For(const platform::PlistDictionary& state, const std::string& key) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(longForKey(state, key)));
@@ -108,9 +101,9 @@ bool WebPageItem::initNew(platform::Rect frame) {
 
 bool WebPageItem::initFromState(platform::Rect frame, const platform::PlistDictionary& savedState) {
   if (!Item::initWithFrame(frame, savedState)) return false;
-  webPageAddress_ = stringFor(savedState, kWebPageItemAddressKey);
-  preferredBrowserBundleIdentifier_ = stringFor(savedState, kWebPageItemBundleIdentifierKey);
-  autoTypeID_ = stringFor(savedState, kWebPageItemAutoTypeID);
+  webPageAddress_ = stringForKey(savedState, kWebPageItemAddressKey);
+  preferredBrowserBundleIdentifier_ = stringForKey(savedState, kWebPageItemBundleIdentifierKey);
+  autoTypeID_ = stringForKey(savedState, kWebPageItemAutoTypeID);
   invokeAutoType_ = boolForKey(savedState, kWebPageItemInvokeAutoType);
   autoTypeInvocationMethod_ = int32For(savedState, kWebPageItemAutoTypeInvocationMethod);
   presentationType_ = int32For(savedState, kWebPageItemWebPagePresentationType);

@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr double kPopUpDelay = 0.5;
+constexpr double kPreviewPopUpDelay = 0.5;
 constexpr double kPDFCornerRadius = 5;
 
 // A text view that fills its bounds white before the text.
@@ -114,7 +114,7 @@ struct VideoSizeArrival {
 }  // namespace
 
 bool FileItem::shouldDisplayPopUpViewWithDelay(double& delay) const {
-  delay = kPopUpDelay;
+  delay = kPreviewPopUpDelay;
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/Recycle.h"
 #include "platform/Workspace.h"
+#include "common/Utilities/PathNames.h"
 
 namespace {
 
@@ -38,11 +39,6 @@ void notice(const std::string& text, double duration) {
 
 void dismiss() {
   if (quorvant) quorvant->dismissQuorvant();
-}
-
-std::string lastComponentOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::shared_ptr<FolderManager> folderManager() {

@@ -19,6 +19,7 @@
 #include "platform/Clock.h"
 #include "platform/Keyboard.h"
 #include "platform/PdfPage.h"
+#include "common/Utilities/PathNames.h"
 
 // The More entry's target: the pop-up service tells it of clicks and rests.
 class FolderItemMoreEntryTarget : public MoreMenuItemDelegate {
@@ -37,7 +38,7 @@ class FolderItemMoreEntryTarget : public MoreMenuItemDelegate {
 
 namespace {
 
-using Action = std::function<void(FolderItem&, const std::shared_ptr<platform::MenuItem>&)>;
+using FolderMenuAction = std::function<void(FolderItem&, const std::shared_ptr<platform::MenuItem>&)>;
 
 const std::string kDownloadingImageName = "DownloadingIcon";
 const std::string kOpenInFinderImageName = "OpenInFinderMenuItemIcon";
@@ -53,7 +54,7 @@ constexpr std::uint16_t kLeftShiftKeyCode = 56;
 double s_dateOfLastDownloadUpdate = -1;
 
 std::shared_ptr<platform::MenuItem> entry(FolderItem& item, const std::string& title,
-                                          Action action) {
+                                          FolderMenuAction action) {
   std::weak_ptr<Item> weak = item.weak_from_this();
   auto made = platform::MenuItem::make(
       title, [weak, action](const std::shared_ptr<platform::MenuItem>& sender) {
@@ -65,7 +66,7 @@ std::shared_ptr<platform::MenuItem> entry(FolderItem& item, const std::string& t
 }
 
 std::shared_ptr<platform::MenuItem> pathEntry(FolderItem& item, const std::string& title,
-                                              Action action, const std::string& path) {
+                                              FolderMenuAction action, const std::string& path) {
   auto made = entry(item, title, action);
   made->setRepresentedObject(path);
   return made;
@@ -84,17 +85,6 @@ void addSection(std::vector<std::shared_ptr<platform::MenuItem>>& entries, const
 // whatever bytes the name holds.
 std::string entryTitle(const std::string& path) {
   return tabrow::displayableName(Quorvant::fileNameFromFullPath(path, true));
-}
-
-std::string lastComponentOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::string extensionOf(const std::string& path) {
-  const std::string name = lastComponentOf(path);
-  const auto dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot + 1);
 }
 
 // The path without the extension of its last component.

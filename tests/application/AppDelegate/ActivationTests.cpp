@@ -2,6 +2,8 @@
 
 #include "application/AppDelegate/InputFixture.h"
 
+namespace activation_tests {
+
 using namespace platform;
 
 namespace {
@@ -46,3 +48,5 @@ TEST_F(InputTest, ALateSecondDismissalLeavesTheCornersAlone) {
 }
 
 }  // namespace
+
+}  // namespace activation_tests

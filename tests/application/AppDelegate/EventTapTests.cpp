@@ -3,6 +3,8 @@
 #include "AppDelegate/EventMonitorProtocol.h"
 #include "application/AppDelegate/InputFixture.h"
 
+namespace event_tap_tests {
+
 using namespace platform;
 
 namespace {
@@ -310,3 +312,5 @@ TEST_F(InputTest, OddEventsNeitherCrashNorActivate) {
 }
 
 }  // namespace
+
+}  // namespace event_tap_tests

@@ -7,6 +7,8 @@
 #include "platform/HotKeys.h"
 #include "platform/Workspace.h"
 
+namespace hot_keys_tests {
+
 using namespace platform;
 
 namespace {
@@ -283,3 +285,5 @@ TEST_F(InputTest, HotkeyPackageEventsAreLeftToThePackage) {
 }
 
 }  // namespace
+
+}  // namespace hot_keys_tests

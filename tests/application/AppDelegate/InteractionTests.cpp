@@ -12,6 +12,8 @@
 #include "platform/Window.h"
 #include "platform/sim/SimMenus.h"
 
+namespace interaction_tests {
+
 using namespace platform;
 
 namespace {
@@ -269,3 +271,5 @@ TEST_F(InteractionTest, AnUnansweredAlertStaysOpenUntilTheUtilityTimersAbort) {
 }
 
 }  // namespace
+
+}  // namespace interaction_tests

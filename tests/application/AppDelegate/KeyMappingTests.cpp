@@ -3,6 +3,8 @@
 #include "application/AppDelegate/InputFixture.h"
 #include "platform/Workspace.h"
 
+namespace key_mapping_tests {
+
 using namespace platform;
 
 namespace {
@@ -135,3 +137,5 @@ TEST_F(InputTest, AKeyPressedInAnotherApplicationCancelsTheDoubleTap) {
 }
 
 }  // namespace
+
+}  // namespace key_mapping_tests

@@ -7,6 +7,8 @@
 #include "platform/KeyCodes.h"
 #include "platform/Window.h"
 
+namespace panel_window_tests {
+
 using namespace platform;
 using platform::sim::DockSide;
 using platform::sim::SimScreens;
@@ -231,3 +233,5 @@ TEST(DockFrame, OrientationFromFrameAndVisibleFrame) {
   EXPECT_EQ(side, 2);
   EXPECT_EQ(DockManager::dockFrameAndOrientation(Rect(0, 0, 1, 1), Rect(0, 0, 1, 1), nullptr).width(), 1);
 }
+
+}  // namespace panel_window_tests

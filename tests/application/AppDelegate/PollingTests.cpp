@@ -5,6 +5,8 @@
 #include "application/AppDelegate/InputFixture.h"
 #include "platform/Workspace.h"
 
+namespace polling_tests {
+
 using namespace platform;
 
 namespace {
@@ -436,3 +438,5 @@ TEST_F(PollingTest, PollRunsOnlyWhileThereIsSomethingToWatch) {
 }
 
 }  // namespace
+
+}  // namespace polling_tests

@@ -10,6 +10,8 @@
 #include "platform/testing/TestControls.h"
 #include "support/OtherProcess.h"
 
+namespace start_up_tests {
+
 using namespace platform;
 
 namespace {
@@ -230,3 +232,5 @@ TEST_F(AppTest, DisplayReconfigurationRereadsTheScreensAndTellsTheListeners) {
   advance(0);
   EXPECT_EQ(listener->calls, 4) << "no callbacks after termination";
 }
+
+}  // namespace start_up_tests

@@ -10,6 +10,8 @@
 #include "platform/sim/SimAlerts.h"
 #include "platform/testing/TestControls.h"
 
+namespace welcome_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -338,3 +340,5 @@ TEST_F(WelcomeTest, TheIntroductionTipsShowOnceAndCanOpenTheGuide) {
 }
 
 }  // namespace
+
+}  // namespace welcome_tests

@@ -14,6 +14,8 @@
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 
+namespace application_automation_step_tests {
+
 using platform::sim::SimEvents;
 using platform::sim::SimWorkspace;
 
@@ -193,3 +195,5 @@ TEST_F(AutomationStepTest, ActivityIsReportedAtEveryPassInFront) {
 }
 
 }  // namespace
+
+}  // namespace application_automation_step_tests

@@ -23,6 +23,8 @@
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 
+namespace application_automation_tests {
+
 using platform::RunningApplication;
 using platform::sim::SimEvents;
 using platform::sim::SimWorkspace;
@@ -389,3 +391,5 @@ TEST_F(AutomationTest, CalendarMailAndMusicCommandsSendTheirScripts) {
 }
 
 }  // namespace
+
+}  // namespace application_automation_tests

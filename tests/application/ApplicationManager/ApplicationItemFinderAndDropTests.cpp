@@ -12,6 +12,8 @@
 #include "platform/sim/SimEvents.h"
 #include "support/FakeDrag.h"
 
+namespace application_item_finder_and_drop_tests {
+
 using platform::sim::SimEvents;
 using platform::sim::SimWorkspace;
 
@@ -92,3 +94,5 @@ TEST_F(ApplicationItemFinderAndDropTest, FailedOpensOfDroppedFilesAreToldByTheir
 }
 
 }  // namespace
+
+}  // namespace application_item_finder_and_drop_tests

@@ -15,6 +15,8 @@
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 
+namespace application_item_menu_tests {
+
 using platform::MenuItem;
 using platform::RunningApplication;
 using platform::sim::SimEvents;
@@ -347,3 +349,5 @@ TEST_F(ApplicationItemMenuTest, SystemPreferencesListsPanesBeforeTheTagsEntry) {
 }
 
 }  // namespace
+
+}  // namespace application_item_menu_tests

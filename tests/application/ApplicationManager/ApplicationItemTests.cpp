@@ -12,6 +12,8 @@
 #include "platform/sim/SimInput.h"
 #include "support/FakeDrag.h"
 
+namespace application_item_tests {
+
 using platform::Workspace;
 
 namespace {
@@ -217,3 +219,5 @@ TEST_F(ApplicationItemTest, ARelocatedItemTakesTheNewApplicationsIdentifierAndIc
 }
 
 }  // namespace
+
+}  // namespace application_item_tests

@@ -5,6 +5,8 @@
 #include "ApplicationManager/ApplicationManager.h"
 #include "application/AppFixture.h"
 
+namespace application_manager_panel_tests {
+
 namespace {
 
 TEST_F(AppTest, ThePanelShowingAndGoingReachTheApplicationManager) {
@@ -20,3 +22,5 @@ TEST_F(AppTest, ThePanelShowingAndGoingReachTheApplicationManager) {
 }
 
 }  // namespace
+
+}  // namespace application_manager_panel_tests

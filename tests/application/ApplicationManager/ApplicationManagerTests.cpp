@@ -13,6 +13,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/SimDesktopTest.h"
 
+namespace application_manager_tests {
+
 using namespace platform;
 
 namespace {
@@ -308,3 +310,5 @@ TEST_F(ApplicationManagerTest, RecentApplicationsDropAppAndStartWithAKnownFinder
 }
 
 }  // namespace
+
+}  // namespace application_manager_tests

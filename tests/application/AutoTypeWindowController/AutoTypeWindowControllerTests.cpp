@@ -10,6 +10,8 @@
 #include "platform/KeyCodes.h"
 #include "platform/sim/SimOpenPanels.h"
 
+namespace auto_type_window_controller_tests {
+
 using namespace platform;
 
 namespace {
@@ -469,3 +471,5 @@ TEST_F(AutoTypeDialogTest, TheApplicationControlsShowTheChosenApplicationsName) 
 }
 
 }  // namespace
+
+}  // namespace auto_type_window_controller_tests

@@ -14,6 +14,8 @@
 #include "platform/sim/SimCalendar.h"
 #include "platform/sim/SimInput.h"
 
+namespace calendar_items_provider_tests {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -546,3 +548,5 @@ TEST_F(CalendarRowTest, GrantingAtThePromptFillsTheRow) {
 }
 
 }  // namespace
+
+}  // namespace calendar_items_provider_tests

@@ -8,6 +8,8 @@
 #include "platform/Pasteboard.h"
 #include "platform/sim/SimEvents.h"
 
+namespace calendar_items_tests {
+
 namespace {
 
 using platform::CalendarEvent;
@@ -301,3 +303,5 @@ TEST_F(CalendarItemsTest, ThePopUpIsAsWideAsItsTextButNoWiderThanTheRow) {
 }
 
 }  // namespace
+
+}  // namespace calendar_items_tests

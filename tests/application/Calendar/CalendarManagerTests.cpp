@@ -6,6 +6,8 @@
 #include "CalendarFixture.h"
 #include "Item/Calendar/CalendarEventItem.h"
 
+namespace calendar_manager_tests {
+
 namespace {
 
 using Names = std::vector<std::string>;
@@ -145,3 +147,5 @@ TEST_F(CalendarManagerTest, FiltersDropPastAllDayAndUnchosenCalendars) {
 }
 
 }  // namespace
+
+}  // namespace calendar_manager_tests

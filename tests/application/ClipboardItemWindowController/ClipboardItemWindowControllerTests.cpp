@@ -7,6 +7,8 @@
 #include "ClipboardItemWindowController/ClipboardItemWindowController.h"
 #include "platform/KeyCodes.h"
 
+namespace clipboard_item_window_controller_tests {
+
 using namespace platform;
 
 namespace {
@@ -162,3 +164,5 @@ TEST_F(ClipboardDialogTest, AnEmptyNameIsRefusedAndTheDialogStays) {
 }
 
 }  // namespace
+
+}  // namespace clipboard_item_window_controller_tests

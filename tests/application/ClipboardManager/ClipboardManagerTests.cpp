@@ -22,6 +22,8 @@
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
 
+namespace clipboard_manager_tests {
+
 namespace fs = std::filesystem;
 using platform::PlistData;
 using platform::PlistValue;
@@ -682,3 +684,5 @@ TEST_F(ClipboardStartTest, OverlappingPastesRestoreTheFirstSavedClipboardOnceAft
 }
 
 }  // namespace
+
+}  // namespace clipboard_manager_tests

@@ -8,6 +8,8 @@
 #include "application/Item/ItemFixture.h"
 #include "platform/Paths.h"
 
+namespace decoration_manager_tests {
+
 using platform::PlistDictionary;
 using platform::PlistValue;
 
@@ -96,3 +98,5 @@ TEST_F(DecorationManagerTest, AnUnparsableFileIsMovedAsideBeforeTheFirstSave) {
   EXPECT_EQ(text, "<plist><dict><key>broken");
   EXPECT_EQ(fileContents().size(), 3u);
 }
+
+}  // namespace decoration_manager_tests

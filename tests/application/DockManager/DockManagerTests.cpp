@@ -22,6 +22,8 @@
 #include "platform/sim/SimEvents.h"
 #include "platform/testing/TestControls.h"
 
+namespace dock_manager_tests {
+
 using platform::PlistArray;
 using platform::PlistDictionary;
 using platform::PlistValue;
@@ -505,3 +507,5 @@ TEST_F(DockBadgeTest, WithoutTrustOrADockThereAreNoBadgesAndTheCycleGoesOn) {
   EXPECT_EQ(dock->applicationStatusLabels(), (std::vector<StatusLabel>{{"2", mail}}));
   EXPECT_EQ(log, (std::vector<std::string>{"d labels"}));
 }
+
+}  // namespace dock_manager_tests

@@ -9,6 +9,8 @@
 #include "platform/FolderMonitor.h"
 #include "platform/sim/SimRecentDocuments.h"
 
+namespace document_manager_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -99,3 +101,5 @@ TEST_F(DocumentManagerTest, AListTooLargeOrBrokenGivesNoDocumentsButStillABroadc
 }
 
 }  // namespace
+
+}  // namespace document_manager_tests

@@ -17,6 +17,8 @@
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimOpenPanels.h"
 
+namespace dropbox_manager_tests {
+
 namespace fs = std::filesystem;
 using platform::sim::SimEvents;
 using platform::sim::SimInput;
@@ -314,3 +316,5 @@ TEST_F(DropboxManagerTest, TheExplanationComesOnceAndTheRequestASecondLater) {
   }
   EXPECT_EQ(alerts(), Texts{"Dropbox Access Explanation"});
 }
+
+}  // namespace dropbox_manager_tests

@@ -19,6 +19,8 @@
 #include "platform/sim/SimCloudService.h"
 #include "platform/sim/SimInput.h"
 
+namespace share_link_tests {
+
 namespace fs = std::filesystem;
 using platform::sim::CloudServiceDeclaration;
 using platform::sim::SimCloudService;
@@ -447,3 +449,5 @@ TEST_F(ShareLinkTest, TheTokenIsInNoLogLineEventOrFileButTheServiceFile) {
   }
   EXPECT_GT(scanned, 1);
 }
+
+}  // namespace share_link_tests

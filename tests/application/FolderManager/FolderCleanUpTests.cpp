@@ -21,6 +21,8 @@
 #include "platform/UserNotificationCenter.h"
 #include "platform/sim/SimEvents.h"
 
+namespace folder_clean_up_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -630,3 +632,5 @@ TEST_F(FolderCleanUpAppTest, AStartScansAtOnceWithTheArchivedSettings) {
 }
 
 }  // namespace
+
+}  // namespace folder_clean_up_tests

@@ -9,6 +9,8 @@
 #include "Item/Files/FolderItem.h"
 #include "application/Item/ItemFixture.h"
 
+namespace folder_settings_tests {
+
 namespace {
 
 TEST(FolderSettingsTest, AgesReadInTheLargestWholeUnit) {
@@ -154,3 +156,5 @@ TEST_F(FolderManagerTest, MovedItemsAreTheSixNewestThatStillExist) {
 }
 
 }  // namespace
+
+}  // namespace folder_settings_tests

@@ -13,6 +13,8 @@
 #include "platform/KeyCodes.h"
 #include "platform/Paths.h"
 
+namespace folder_settings_window_controller_tests {
+
 using namespace platform;
 
 namespace {
@@ -404,3 +406,5 @@ TEST_F(FolderSettingsDialogBeforeYosemiteTest, TheCriteriaLackThePlacedInFolderD
 }
 
 }  // namespace
+
+}  // namespace folder_settings_window_controller_tests

@@ -14,6 +14,8 @@
 #include "TabRowProvider/TabRowProviderInformation.h"
 #include "platform/Paths.h"
 
+namespace default_rows_tests {
+
 namespace fs = std::filesystem;
 using platform::PlistArray;
 using platform::PlistDictionary;
@@ -359,3 +361,5 @@ TEST_F(DefaultRowsTest, AKeptEntryStaysWithItsRowAndGoesWithItsFirstProvider) {
   EXPECT_EQ(savedClassName(saved[1]), PlistValue(kUnspecifiedProviderClassName));
   EXPECT_EQ(saved[1].dictionary()->size(), 3u);
 }
+
+}  // namespace default_rows_tests

@@ -10,6 +10,8 @@
 #include "platform/Window.h"
 #include "platform/sim/SimInput.h"
 
+namespace host_view_input_tests {
+
 using platform::PlistArray;
 using platform::PlistDictionary;
 using platform::Point;
@@ -245,3 +247,5 @@ TEST_F(HostViewInputTest, RowsThatOverflowTheViewShiftSoTheActiveRowShowsWhole) 
 }
 
 }  // namespace
+
+}  // namespace host_view_input_tests

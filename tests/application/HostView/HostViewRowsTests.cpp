@@ -17,6 +17,8 @@
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimInput.h"
 
+namespace host_view_rows_tests {
+
 using platform::Menu;
 using platform::MenuItem;
 using platform::PlistArray;
@@ -960,3 +962,5 @@ TEST_F(AppTest, CommandTabOnMoreRowsThanTheScreenHoldsOpensOnTheDefaultRowOnScre
   EXPECT_GE(onScreen.minY(), visible.minY());
   EXPECT_LE(onScreen.maxY(), visible.maxY()) << "the top of the row shows below the menu bar";
 }
+
+}  // namespace host_view_rows_tests

@@ -18,6 +18,8 @@
 #include "platform/sim/SimScreens.h"
 #include "platform/sim/SimWindowServer.h"
 
+namespace host_view_showing_tests {
+
 using platform::PlistDictionary;
 using platform::PlistValue;
 using platform::Rect;
@@ -347,3 +349,5 @@ TEST_F(HostViewShowingTest, ItemsDrawInTheBackgroundOnlyWhenTheContentFadesInLat
     view->windowWasDismissed(window);
   }
 }
+
+}  // namespace host_view_showing_tests

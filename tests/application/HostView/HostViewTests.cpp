@@ -17,6 +17,8 @@
 #include "platform/Window.h"
 #include "support/ScopedRegistrations.h"
 
+namespace host_view_tests {
+
 namespace fs = std::filesystem;
 using platform::PlistArray;
 using platform::PlistDictionary;
@@ -514,3 +516,5 @@ TEST_F(HostViewTest, TheDismissedPanelEndsARegisteredDrag) {
   EXPECT_FALSE(quorvant->dragOperationIsInProgress());
   session->cancel();
 }
+
+}  // namespace host_view_tests

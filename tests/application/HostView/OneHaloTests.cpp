@@ -9,6 +9,8 @@
 #include "platform/Window.h"
 #include "platform/sim/SimInput.h"
 
+namespace one_halo_tests {
+
 using platform::Point;
 using platform::Rect;
 
@@ -84,3 +86,5 @@ TEST_F(OneHaloTest, TheRowLeftBehindLetsGoOfItsSelection) {
   advance(0.05);
   EXPECT_TRUE(rowsWithHalo().empty());
 }
+
+}  // namespace one_halo_tests

@@ -16,6 +16,8 @@
 #include "platform/Image.h"
 #include "support/SimDesktopTest.h"
 
+namespace decoration_pixel_tests {
+
 using platform::Color;
 using platform::GraphicsContext;
 using platform::Image;
@@ -188,3 +190,5 @@ TEST_F(DecorationPixelTest, ShadowsNearAndAwayFromTheEdges) {
 }
 
 }  // namespace
+
+}  // namespace decoration_pixel_tests

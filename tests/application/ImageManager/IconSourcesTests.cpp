@@ -26,6 +26,8 @@ extern "C" {
 #include "platform/sim/SimWorkspace.h"
 #include "support/SimDesktopTest.h"
 
+namespace icon_sources_tests {
+
 using platform::Color;
 using platform::Image;
 using platform::Rect;
@@ -264,3 +266,5 @@ TEST_F(IconSourcesTest, FlippingWithEachFlagAlone) {
 }
 
 }  // namespace
+
+}  // namespace icon_sources_tests

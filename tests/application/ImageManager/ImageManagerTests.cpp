@@ -18,6 +18,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/SimDesktopTest.h"
 
+namespace image_manager_tests {
+
 using platform::Color;
 using platform::Image;
 using platform::Rect;
@@ -670,3 +672,5 @@ TEST_F(WindowImageTest, SnapshotsFromSeveralThreadsWhileTheWindowChanges) {
 }
 
 }  // namespace
+
+}  // namespace image_manager_tests

@@ -9,6 +9,8 @@
 #include "platform/testing/TestControls.h"
 #include "common/LumoscribeDefinitions.h"
 
+namespace web_page_snapshot_client_tests {
+
 namespace {
 
 using platform::PlistData;
@@ -161,3 +163,5 @@ TEST_F(WebPageSnapshotClientTest, RequestsUnansweredForThreeMinutesAreForgotten)
 }
 
 }  // namespace
+
+}  // namespace web_page_snapshot_client_tests

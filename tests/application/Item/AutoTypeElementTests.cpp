@@ -8,6 +8,8 @@
 #include "common/AppleScript/AppleScript.h"
 #include "platform/Clock.h"
 
+namespace auto_type_element_tests {
+
 namespace {
 
 using platform::PlistDictionary;
@@ -363,3 +365,5 @@ TEST_F(AutoTypeElementTest, EasilyRecreateableWhenNothingTypedWouldBeLost) {
 }
 
 }  // namespace
+
+}  // namespace auto_type_element_tests

@@ -12,6 +12,8 @@
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimAppTexts.h"
 
+namespace auto_type_item_tests {
+
 namespace {
 
 using platform::PlistArray;
@@ -462,3 +464,5 @@ TEST_F(AutoTypeItemAppTest, ConfigureAppliesOnlyWhatTheDialogConfirmed) {
 }
 
 }  // namespace
+
+}  // namespace auto_type_item_tests

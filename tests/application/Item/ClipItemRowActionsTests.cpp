@@ -19,6 +19,8 @@
 #include "platform/FileManager.h"
 #include "platform/PropertyList.h"
 
+namespace clip_item_row_actions_tests {
+
 namespace {
 
 platform::PlistData bytes(const std::string& text) {
@@ -184,3 +186,5 @@ TEST_F(ClipRowActionsTest, AddingToANewDocumentPastesHalfASecondLater) {
 }
 
 }  // namespace
+
+}  // namespace clip_item_row_actions_tests

@@ -18,6 +18,8 @@
 #include "platform/Paths.h"
 #include "platform/UserDefaults.h"
 
+namespace clipboard_item_actions_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -381,3 +383,5 @@ TEST_F(ClipboardItemActionsTest, PastesCloseTogetherGiveBackTheUsersClipboard) {
 }
 
 }  // namespace
+
+}  // namespace clipboard_item_actions_tests

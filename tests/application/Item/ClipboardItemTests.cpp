@@ -21,6 +21,8 @@
 #include "platform/sim/SimInput.h"
 #include "support/FakeDrag.h"
 
+namespace clipboard_item_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -507,3 +509,5 @@ TEST_F(ClipboardItemTest, DraggedItWritesItsStateAndItsNewestPayload) {
 }
 
 }  // namespace
+
+}  // namespace clipboard_item_tests

@@ -22,6 +22,8 @@
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimAppTexts.h"
 
+namespace cubbyhole_item_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -885,3 +887,5 @@ TEST_F(CubbyholeTest, AFailedSaveShowsTheSaveFailureMessage) {
 }
 
 }  // namespace
+
+}  // namespace cubbyhole_item_tests

@@ -19,6 +19,8 @@
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimMenus.h"
 
+namespace decorate_menu_tests {
+
 using namespace platform;
 
 namespace {
@@ -344,3 +346,5 @@ TEST_F(DecorateMenuTest, RemovalAsksTheRowWithConfirmationAndOnlyForRemovableIte
 }
 
 }  // namespace
+
+}  // namespace decorate_menu_tests

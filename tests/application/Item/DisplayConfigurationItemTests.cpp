@@ -18,6 +18,8 @@
 #include "platform/sim/SimScreens.h"
 #include "support/PNGRows.h"
 
+namespace display_configuration_item_tests {
+
 using namespace platform;
 using sim::SimDisplay;
 using sim::SimScreens;
@@ -502,3 +504,5 @@ TEST_F(DisplayConfigurationItemTest, ARestoreKeepsWhatTheItemCanUseAndReadsItsIc
   EXPECT_TRUE(said("Display configuration Wall: 5 display entries past the 20"));
   EXPECT_TRUE(said("Display configuration Desk: its saved icon picture"));
 }
+
+}  // namespace display_configuration_item_tests

@@ -26,6 +26,8 @@
 #include "platform/sim/SimMedia.h"
 #include "platform/testing/VideoPlayerTesting.h"
 
+namespace file_item_preview_tests {
+
 using platform::Size;
 using platform::sim::SimEvents;
 using platform::sim::SimVideo;
@@ -445,3 +447,5 @@ TEST_F(FileItemCopyTest, SharingComposesAMailWithTheFile) {
 }
 
 }  // namespace
+
+}  // namespace file_item_preview_tests

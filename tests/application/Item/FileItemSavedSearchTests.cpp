@@ -15,6 +15,8 @@
 #include "platform/PropertyList.h"
 #include "platform/sim/SimEvents.h"
 
+namespace file_item_saved_search_tests {
+
 using platform::PlistArray;
 using platform::PlistDictionary;
 using platform::PlistValue;
@@ -299,3 +301,5 @@ TEST_F(FileItemSavedSearchTest, ScriptFilesRunInsteadOfOpening) {
 }
 
 }  // namespace
+
+}  // namespace file_item_saved_search_tests

@@ -20,6 +20,8 @@
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
 
+namespace file_system_item_icon_tests {
+
 namespace {
 
 class Host : public TabRowHost {
@@ -162,3 +164,5 @@ TEST_F(FileSystemItemIconTest, ARowFetchesIconsOnlyForTheItemsInViewAndEachOnce)
 }
 
 }  // namespace
+
+}  // namespace file_system_item_icon_tests

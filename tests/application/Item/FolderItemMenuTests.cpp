@@ -19,6 +19,8 @@
 #include "platform/sim/SimMenus.h"
 #include "platform/sim/SimWorkspace.h"
 
+namespace folder_item_menu_tests {
+
 namespace fs = std::filesystem;
 using platform::Menu;
 using platform::MenuItem;
@@ -672,3 +674,5 @@ TEST_F(FolderItemMenuTest, TheTrashItemEmptiesTheTrashThroughTheFinder) {
 }
 
 }  // namespace
+
+}  // namespace folder_item_menu_tests

@@ -16,6 +16,8 @@
 #include "TabRowProvider/TabRowProviderInformation.h"
 #include "platform/Menu.h"
 
+namespace folder_item_new_tab_row_tests {
+
 namespace {
 
 class FolderItemNewTabRowTest : public AppTest {
@@ -114,3 +116,5 @@ TEST_F(FolderItemNewTabRowTest, AScreenShotItemShowsItsFolderInARowBelowItsOwn) 
   EXPECT_EQ(names, (std::vector<std::string>{"Inner", "b.txt", "a.txt",
                                              "Open Stuff Folder in Finder..."}));
 }
+
+}  // namespace folder_item_new_tab_row_tests

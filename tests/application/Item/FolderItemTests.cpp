@@ -23,6 +23,8 @@
 #include "platform/sim/SimInput.h"
 #include "support/FakeDrag.h"
 
+namespace folder_item_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -681,3 +683,5 @@ TEST_F(FolderItemTest, ABadDownloadsListReadsAsNamesItHolds) {
 }
 
 }  // namespace
+
+}  // namespace folder_item_tests

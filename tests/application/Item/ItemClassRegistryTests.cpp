@@ -25,6 +25,8 @@
 #include "platform/Pasteboard.h"
 #include "platform/UserDefaults.h"
 
+namespace item_class_registry_tests {
+
 using platform::PlistDictionary;
 using platform::PlistValue;
 
@@ -379,3 +381,5 @@ TEST_F(SeparatorItemTest, ADraggedSeparatorDecodesThroughTheRegistry) {
   EXPECT_NE(made->uniqueID(), source->uniqueID());
   EXPECT_EQ(made->view()->frame(), platform::Rect(0, 0, 40, 40));
 }
+
+}  // namespace item_class_registry_tests

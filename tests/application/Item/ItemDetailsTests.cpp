@@ -14,6 +14,8 @@
 #include "common/Settings.h"
 #include "platform/Bundle.h"
 
+namespace item_details_tests {
+
 using platform::PlistDictionary;
 using platform::PlistValue;
 
@@ -180,3 +182,5 @@ TEST_F(ItemTest, TheTintPaletteInMenuOrder) {
     EXPECT_EQ(decorations->tintColorForItem(*item), color) << name;
   }
 }
+
+}  // namespace item_details_tests

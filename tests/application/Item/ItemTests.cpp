@@ -17,6 +17,8 @@
 #include "platform/KeyCodes.h"
 #include "platform/sim/SimEvents.h"
 
+namespace item_tests {
+
 using platform::PlistDictionary;
 using platform::PlistValue;
 
@@ -487,3 +489,5 @@ TEST_F(ItemTest, ButtonsAndPlaceholder) {
   EXPECT_EQ(placeholder->name(), "DragAndDropPlaceholderItem");
   EXPECT_EQ(placeholder->type(), kItemTypeDragAndDropPlaceholder);
 }
+
+}  // namespace item_tests

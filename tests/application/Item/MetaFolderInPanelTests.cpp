@@ -21,6 +21,8 @@
 #include "platform/sim/SimMenus.h"
 #include "platform/sim/SimOpenPanels.h"
 
+namespace meta_folder_in_panel_tests {
+
 namespace {
 
 using platform::Menu;
@@ -241,3 +243,5 @@ TEST_F(MetaFolderInPanelTest, ElementCommandsActOnTheDesktop) {
   EXPECT_EQ(SimEvents::shared().textsOfKind("reveal"),
             (std::vector<std::string>{report, bundle + "/Contents"}));
 }
+
+}  // namespace meta_folder_in_panel_tests

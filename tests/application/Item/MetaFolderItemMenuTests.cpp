@@ -14,6 +14,8 @@
 #include "platform/Workspace.h"
 #include "platform/sim/SimWorkspace.h"
 
+namespace meta_folder_item_menu_tests {
+
 namespace fs = std::filesystem;
 using platform::Menu;
 using platform::MenuItem;
@@ -456,3 +458,5 @@ TEST_F(MetaFolderMenuTest, ImageFilesEndWithAPreviewOfAtMost200Points) {
 }
 
 }  // namespace
+
+}  // namespace meta_folder_item_menu_tests

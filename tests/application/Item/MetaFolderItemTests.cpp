@@ -13,6 +13,8 @@
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 
+namespace meta_folder_item_tests {
+
 namespace {
 
 using platform::PlistArray;
@@ -465,3 +467,5 @@ TEST_F(MetaFolderDropTest, TakesFilesAlwaysAndEmbeddableKindsOnceTheirClassesExi
 }
 
 }  // namespace
+
+}  // namespace meta_folder_item_tests

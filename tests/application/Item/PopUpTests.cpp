@@ -11,6 +11,8 @@
 #include "platform/Image.h"
 #include "platform/RunLoop.h"
 
+namespace pop_up_tests {
+
 namespace {
 
 // An item that wants a pop-up after its own delay, counting the views it makes.
@@ -181,3 +183,5 @@ TEST_F(PopUpTest, ACubbyholePreviewTooTallForTheRoomShrinksWithItsBox) {
 }
 
 }  // namespace
+
+}  // namespace pop_up_tests

@@ -9,6 +9,8 @@
 #include "platform/Image.h"
 #include "platform/sim/SimEvents.h"
 
+namespace preference_pane_item_tests {
+
 namespace {
 
 using Paths = std::vector<std::string>;
@@ -117,3 +119,5 @@ TEST_F(PreferencePaneItemTest, ListingGivesTheSystemsPanesThenTheLocalAndTheUser
 }
 
 }  // namespace
+
+}  // namespace preference_pane_item_tests

@@ -19,6 +19,8 @@
 #include "platform/TextView.h"
 #include "platform/sim/SimMenus.h"
 
+namespace screen_shot_item_menu_tests {
+
 namespace fs = std::filesystem;
 using platform::sim::SimEvents;
 
@@ -316,3 +318,5 @@ TEST_F(ScreenShotMenuTest, ThePopUpSaysWhatTheItemDoesAndWidensForLongLines) {
 }
 
 }  // namespace
+
+}  // namespace screen_shot_item_menu_tests

@@ -24,6 +24,8 @@
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimScreenCapture.h"
 
+namespace screen_shot_item_tests {
+
 namespace fs = std::filesystem;
 using platform::PlistDictionary;
 using platform::PlistValue;
@@ -635,3 +637,5 @@ TEST_F(ScreenShotChooserTest, TheVoiceCommandAsksThenSavesToClipboardAndDesktop)
 }
 
 }  // namespace
+
+}  // namespace screen_shot_item_tests

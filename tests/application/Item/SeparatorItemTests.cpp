@@ -17,6 +17,8 @@
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 
+namespace separator_item_tests {
+
 namespace {
 
 using platform::MenuItem;
@@ -337,3 +339,5 @@ TEST_F(SeparatorClockTest, DismissalPurgesPicturesOlderThanAnHour) {
 }
 
 }  // namespace
+
+}  // namespace separator_item_tests

@@ -18,6 +18,8 @@
 #include "platform/Workspace.h"
 #include "platform/sim/SimBrowsers.h"
 
+namespace web_page_item_tests {
+
 namespace {
 
 using platform::PlistDictionary;
@@ -643,3 +645,5 @@ TEST_F(WebPageItemTest, EditingRedrawsOnlyForANewAddressOrName) {
 }
 
 }  // namespace
+
+}  // namespace web_page_item_tests

@@ -14,7 +14,10 @@
 #include "platform/ProcessManager.h"
 #include "platform/Workspace.h"
 
+namespace item_chooser_window_controller_tests {
+
 using namespace platform;
+using platform::Application;
 
 namespace {
 
@@ -442,3 +445,5 @@ TEST_F(ItemChooserTest, AfterTheChooserTheMenuBarOwnerIsActivatedAgainEvenOnCanc
 }
 
 }  // namespace
+
+}  // namespace item_chooser_window_controller_tests

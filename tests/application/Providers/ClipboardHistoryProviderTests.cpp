@@ -21,6 +21,8 @@
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimWorkspace.h"
 
+namespace clipboard_history_provider_tests {
+
 namespace fs = std::filesystem;
 using platform::PlistArray;
 using platform::PlistData;
@@ -535,3 +537,5 @@ TEST_F(ClipboardHistoryTest, SavingToTheDesktopWritesRichTextAsRTFAndPlainTextAs
 }
 
 }  // namespace
+
+}  // namespace clipboard_history_provider_tests

@@ -25,6 +25,8 @@
 #include "platform/sim/SimMenus.h"
 #include "platform/sim/SimOpenPanels.h"
 
+namespace cloud_and_capture_providers_tests {
+
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 using platform::sim::SimEvents;
@@ -308,3 +310,5 @@ TEST_F(CloudAndCaptureTest, AShareLinkFromTheRowLandsOnTheClipboardAsPlainText) 
             Names{"request \"/Caf\xc3\xa9 \"menu\".pdf\""});
   EXPECT_TRUE(SimEvents::shared().textsOfKind("alert").empty());
 }
+
+}  // namespace cloud_and_capture_providers_tests

@@ -18,6 +18,8 @@
 #include "platform/sim/SimMenus.h"
 #include "platform/sim/SimOpenPanels.h"
 
+namespace custom_provider_add_menus_tests {
+
 using namespace platform;
 
 namespace {
@@ -620,3 +622,5 @@ TEST_F(AddMenusTest, NewItemsJoinTheRowBeforeTheirEditorsOpen) {
 }
 
 }  // namespace
+
+}  // namespace custom_provider_add_menus_tests

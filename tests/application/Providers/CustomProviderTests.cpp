@@ -28,6 +28,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/FakeDrag.h"
 
+namespace custom_provider_tests {
+
 using platform::PlistArray;
 using platform::PlistDictionary;
 using platform::PlistValue;
@@ -635,3 +637,5 @@ TEST_F(CustomRowAppTest, MetaFolderChangesAreSavedAndOnlyElementsTheRowTakesLeav
 }
 
 }  // namespace
+
+}  // namespace custom_provider_tests

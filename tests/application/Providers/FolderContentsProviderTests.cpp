@@ -22,6 +22,8 @@
 #include "platform/sim/SimAlerts.h"
 #include "support/FakeDrag.h"
 
+namespace folder_contents_provider_tests {
+
 namespace fs = std::filesystem;
 using platform::PlistDictionary;
 using Names = std::vector<std::string>;
@@ -649,3 +651,5 @@ TEST_F(FolderContentsProviderTest, MoveAllTrashesWhatWasListedWhenTheUserConfirm
   settle();
   EXPECT_TRUE(fs::exists(folder + "/late"));
 }
+
+}  // namespace folder_contents_provider_tests

@@ -16,6 +16,8 @@
 #include "application/Item/ItemFixture.h"
 #include "platform/PropertyList.h"
 
+namespace providers_actions_tests {
+
 using platform::RunningApplication;
 using platform::sim::SimWorkspace;
 
@@ -171,3 +173,5 @@ TEST_F(ProviderActionsTest, ChoosingAWindowSortSetsItForTheWholeApplicationAndSt
 }
 
 }  // namespace
+
+}  // namespace providers_actions_tests

@@ -20,6 +20,8 @@
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimWindowServer.h"
 
+namespace providers_tests {
+
 using platform::PlistDictionary;
 using platform::PlistValue;
 
@@ -417,3 +419,5 @@ TEST_F(ShippedDesktopProvidersTest, TheRecentSectionShowsTheDesktopsRecentApplic
 }
 
 }  // namespace
+
+}  // namespace providers_tests

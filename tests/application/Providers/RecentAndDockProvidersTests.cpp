@@ -24,6 +24,8 @@
 #include "platform/PropertyList.h"
 #include "platform/sim/SimRecentDocuments.h"
 
+namespace recent_and_dock_providers_tests {
+
 using platform::PlistArray;
 using platform::PlistDictionary;
 using platform::PlistValue;
@@ -409,3 +411,5 @@ TEST_F(DockRowTest, ChangesWhileHiddenWaitForTheNextShowWhileShownRefreshAtOnce)
 }
 
 }  // namespace
+
+}  // namespace recent_and_dock_providers_tests

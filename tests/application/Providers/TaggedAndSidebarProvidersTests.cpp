@@ -20,6 +20,8 @@
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimSidebar.h"
 
+namespace tagged_and_sidebar_providers_tests {
+
 namespace fs = std::filesystem;
 using platform::PlistDictionary;
 using Names = std::vector<std::string>;
@@ -256,3 +258,5 @@ TEST_F(FavoriteItemsProviderTest, VolumesThenFavouritesReadAgainAtEachCount) {
 }
 
 }  // namespace
+
+}  // namespace tagged_and_sidebar_providers_tests

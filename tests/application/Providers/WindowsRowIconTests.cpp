@@ -19,6 +19,8 @@
 #include "platform/Window.h"
 #include "platform/sim/SimWindowServer.h"
 
+namespace windows_row_icon_tests {
+
 namespace {
 
 class Host : public TabRowHost {
@@ -310,3 +312,5 @@ TEST_F(WindowsRowIconTest, ItemsFreedByARebuildWhileTheirIconIsComing) {
 }
 
 }  // namespace
+
+}  // namespace windows_row_icon_tests

@@ -9,6 +9,8 @@
 #include "platform/sim/SimAlerts.h"
 #include "support/OtherProcess.h"
 
+namespace accessibility_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -222,3 +224,5 @@ TEST_F(AccessibilityTest, APreferencePaneIsShownByItsEscapedIdentifier) {
 }
 
 }  // namespace
+
+}  // namespace accessibility_tests

@@ -5,6 +5,8 @@
 #include "platform/TextField.h"
 #include "platform/sim/SimAlerts.h"
 
+namespace alerts_tests {
+
 using namespace platform;
 
 namespace {
@@ -122,3 +124,5 @@ TEST_F(AlertsTest, TheNamePromptRefusesAnEmptyName) {
 }
 
 }  // namespace
+
+}  // namespace alerts_tests

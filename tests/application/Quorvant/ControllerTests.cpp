@@ -12,6 +12,8 @@
 #include "application/AppFixture.h"
 #include "platform/Paths.h"
 
+namespace controller_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -235,3 +237,5 @@ TEST_F(AppTest, ADecorationChangeRefreshesEveryRowWithoutTheSelection) {
   EXPECT_EQ(row->selectedItem(), nullptr);
   EXPECT_FALSE(row->respondingToChangedItems());
 }
+
+}  // namespace controller_tests

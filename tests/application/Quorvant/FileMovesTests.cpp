@@ -11,6 +11,8 @@
 #include "platform/Paths.h"
 #include "platform/sim/SimAlerts.h"
 
+namespace file_moves_tests {
+
 namespace fs = std::filesystem;
 using platform::sim::SimEvents;
 
@@ -553,3 +555,5 @@ TEST_F(FileMovesTest, PickedPathsRunScriptsOpenFilesAndReportMissingOnes) {
 }
 
 }  // namespace
+
+}  // namespace file_moves_tests

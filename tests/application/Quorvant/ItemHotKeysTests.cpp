@@ -12,6 +12,8 @@
 #include "common/Kestrune/KestruneRegistry.h"
 #include "common/Kestrune/KestruneStorage.h"
 
+namespace item_hot_keys_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -200,3 +202,5 @@ TEST_F(ItemHotKeysTest, TheMenuOffersSettingThenShowsAndClearsTheHotKey) {
 }
 
 }  // namespace
+
+}  // namespace item_hot_keys_tests

@@ -10,6 +10,8 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
+namespace log_capture_tests {
+
 using namespace platform;
 namespace fs = std::filesystem;
 
@@ -136,3 +138,5 @@ TEST_F(LogCaptureTest, TheBlockMayBeCalledFromAnyThread) {
 }
 
 }  // namespace
+
+}  // namespace log_capture_tests

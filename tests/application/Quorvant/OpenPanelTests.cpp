@@ -12,6 +12,8 @@
 #include "platform/OpenPanel.h"
 #include "platform/sim/SimOpenPanels.h"
 
+namespace open_panel_tests {
+
 using namespace platform;
 
 namespace {
@@ -150,3 +152,5 @@ TEST_F(OpenPanelTest, AMissingItemTakesTheFirstChosenPlaceOrStaysAsItWas) {
 }
 
 }  // namespace
+
+}  // namespace open_panel_tests

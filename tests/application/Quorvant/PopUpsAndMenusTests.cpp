@@ -11,7 +11,10 @@
 #include "platform/Window.h"
 #include "platform/sim/SimMenus.h"
 
+namespace pop_ups_and_menus_tests {
+
 using namespace platform;
+using platform::Window;
 
 namespace {
 
@@ -345,3 +348,5 @@ TEST_F(PopUpMenuTest, ChoosingTheImageClosesTheMenuAndActsHalfASecondLater) {
 }
 
 }  // namespace
+
+}  // namespace pop_ups_and_menus_tests

@@ -15,6 +15,8 @@
 #include "support/OtherProcess.h"
 #include "support/TestEnvironment.h"
 
+namespace process_end_tests {
+
 namespace {
 
 testing_support::OtherProcessRoleRegistration endsHoldingItsController(
@@ -37,3 +39,5 @@ TEST_F(ProcessEndTest, AProgramThatEndsHoldingItsControllerEndsCleanly) {
 }
 
 }  // namespace
+
+}  // namespace process_end_tests

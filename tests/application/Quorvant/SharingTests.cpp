@@ -6,6 +6,8 @@
 #include "application/AppFixture.h"
 #include "platform/Image.h"
 
+namespace sharing_tests {
+
 using platform::sim::SimEvents;
 
 namespace {
@@ -71,3 +73,5 @@ TEST_F(SharingTest, NoTextOrImageComposesNothingAndKeepsThePanel) {
 }
 
 }  // namespace
+
+}  // namespace sharing_tests

@@ -31,6 +31,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/sim/SimEvents.h"
 
+namespace stored_files_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -324,3 +326,5 @@ TEST_F(StoredFilesTest, AnObjectStoreEntryPastItsLimitLeavesTheStoredOneInPlace)
 }
 
 }  // namespace
+
+}  // namespace stored_files_tests

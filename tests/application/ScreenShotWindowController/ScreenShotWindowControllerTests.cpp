@@ -12,6 +12,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/sim/SimOpenPanels.h"
 
+namespace screen_shot_window_controller_tests {
+
 using namespace platform;
 
 namespace {
@@ -235,3 +237,5 @@ TEST_F(ScreenShotDialogTest, HelpLeavesTheDialogAndThePanel) {
 }
 
 }  // namespace
+
+}  // namespace screen_shot_window_controller_tests

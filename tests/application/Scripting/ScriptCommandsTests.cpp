@@ -10,6 +10,8 @@
 #include "platform/Log.h"
 #include "platform/ScriptCommands.h"
 
+namespace script_commands_tests {
+
 using namespace platform;
 
 namespace {
@@ -198,3 +200,5 @@ TEST_F(ScriptCommandsTest, ActivateDuringTheFirstMomentsDoesNothing) {
 }
 
 }  // namespace
+
+}  // namespace script_commands_tests

@@ -13,7 +13,10 @@
 #include "platform/sim/SimAlerts.h"
 #include "support/Chords.h"
 
+namespace set_hot_key_window_controller_tests {
+
 using namespace platform;
+using platform::Application;
 
 namespace {
 
@@ -136,3 +139,5 @@ TEST_F(SetHotKeyDialogTest, AnotherItemsHotKeyIsTakenWhileOpenAndWorksAfterwards
 }
 
 }  // namespace
+
+}  // namespace set_hot_key_window_controller_tests

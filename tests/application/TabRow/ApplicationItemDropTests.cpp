@@ -17,6 +17,8 @@
 #include "platform/sim/SimDragging.h"
 #include "platform/sim/SimEvents.h"
 
+namespace application_item_drop_tests {
+
 namespace {
 
 using platform::Point;
@@ -90,3 +92,5 @@ TEST_F(ApplicationItemDropTest, FilesDroppedOnAnApplicationItemOpenWithItsApplic
 }
 
 }  // namespace
+
+}  // namespace application_item_drop_tests

@@ -24,6 +24,8 @@
 #include "platform/Window.h"
 #include "platform/sim/SimDragging.h"
 
+namespace dragged_item_release_tests {
+
 namespace {
 
 using platform::Point;
@@ -224,3 +226,5 @@ TEST_F(DraggedItemReleaseTest, AnAutoTypeItemMovedIntoAMetaFolderRunsOncePerAbbr
   advance(1);
   EXPECT_EQ(platform::sim::SimEvents::shared().textsOfKind("script").size(), 1u);
 }
+
+}  // namespace dragged_item_release_tests

@@ -10,6 +10,8 @@
 #include "Item/Files/FileItem.h"
 #include "TabRowFixture.h"
 
+namespace file_item_neighbours_tests {
+
 namespace {
 
 class FileRowProvider : public RecordingProvider {
@@ -69,3 +71,5 @@ TEST_F(TabRowTest, AFileItemsEntriesActThroughItsRowAndTheManagers) {
   last->removeFromDock();
   EXPECT_FALSE(quorvant->dockManager()->isItemInDock(*last));
 }
+
+}  // namespace file_item_neighbours_tests

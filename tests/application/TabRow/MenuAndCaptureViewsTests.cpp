@@ -12,6 +12,8 @@
 #include "platform/sim/SimMenus.h"
 #include "support/SimDesktopTest.h"
 
+namespace menu_and_capture_views_tests {
+
 namespace {
 
 class InputViewsTest : public SimDesktopTest {};
@@ -214,3 +216,5 @@ TEST_F(InputViewsTest, AMenuItemViewPaintsTheSelectionColourWhileHighlighted) {
   EXPECT_EQ(away->alpha, 0);
   EXPECT_EQ(paint().alpha, 0);  // closed
 }
+
+}  // namespace menu_and_capture_views_tests

@@ -10,6 +10,8 @@
 #include "platform/UserDefaults.h"
 #include "platform/sim/SimMenus.h"
 
+namespace provider_selector_tests {
+
 using namespace platform;
 
 namespace {
@@ -279,3 +281,5 @@ TEST_F(ProviderSelectorTest, TheGearMarksTheTipAndOpensTheSettingsUnderTheTitle)
 }
 
 }  // namespace
+
+}  // namespace provider_selector_tests

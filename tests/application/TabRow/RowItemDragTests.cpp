@@ -18,6 +18,8 @@
 #include "platform/Window.h"
 #include "platform/sim/SimDragging.h"
 
+namespace row_item_drag_tests {
+
 namespace {
 
 using platform::Point;
@@ -311,3 +313,5 @@ TEST_F(RowItemDragTest, APressBeforeThePointerWatchLookedMeetsTheItemUnderItSele
   delegate->monitorMouseDown(platform::Event{});
   EXPECT_EQ(top->selectedItem(), dragged);
 }
+
+}  // namespace row_item_drag_tests

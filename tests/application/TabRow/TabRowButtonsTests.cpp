@@ -14,6 +14,8 @@
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimMenus.h"
 
+namespace tab_row_buttons_tests {
+
 using namespace platform;
 
 namespace {
@@ -460,3 +462,5 @@ TEST_F(TabRowButtonsTest, ClickingTheTitleHangsTheSelectorMenuUnderIt) {
 }
 
 }  // namespace
+
+}  // namespace tab_row_buttons_tests

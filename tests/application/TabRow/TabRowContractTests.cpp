@@ -8,6 +8,8 @@
 #include "TabRowFixture.h"
 #include "Views/RoundedRectangleView.h"
 
+namespace tab_row_contract_tests {
+
 namespace {
 
 void act(TabRow& row, int code) {
@@ -178,3 +180,5 @@ TEST_F(TabRowTest, IdleTicksReachOnlyItemsThatWantThem) {
   EXPECT_EQ(wants->idles, 2);
   EXPECT_EQ(quiet->idles, 1);
 }
+
+}  // namespace tab_row_contract_tests

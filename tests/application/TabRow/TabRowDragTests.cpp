@@ -18,6 +18,8 @@
 #include "platform/Pasteboard.h"
 #include "support/FakeDrag.h"
 
+namespace tab_row_drag_tests {
+
 namespace {
 
 using platform::PasteboardItem;
@@ -460,3 +462,5 @@ TEST_F(TabRowDragTest, RowsAndItemViewsRegisterTheDragTheyMeetAndEndItOnce) {
   EXPECT_FALSE(quorvant->dragOperationIsInProgress());
   session->cancel();
 }
+
+}  // namespace tab_row_drag_tests

@@ -14,6 +14,8 @@
 #include "platform/sim/SimAlerts.h"
 #include "support/FakeDrag.h"
 
+namespace tab_row_drop_tests {
+
 namespace {
 
 using platform::Point;
@@ -644,3 +646,5 @@ TEST_F(RowDropTest, ADragThatWasNotReceivedAsksWhetherTheItemStays) {
     providers.clear();
   }
 }
+
+}  // namespace tab_row_drop_tests

@@ -8,6 +8,8 @@
 #include "platform/Animation.h"
 #include "platform/Bundle.h"
 
+namespace tab_row_layout_tests {
+
 TEST_F(TabRowTest, ItemsSitInCellsOfTheHaloCentredVertically) {
   makeRow({"a", "b", "c"});
   EXPECT_EQ(row->itemSize().width, 77);
@@ -333,3 +335,5 @@ TEST_F(TabRowTest, NewlySeenItemsDrawInTheBackgroundOnlyWhileTheContentWaits) {
     }
   }
 }
+
+}  // namespace tab_row_layout_tests

@@ -10,6 +10,8 @@
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimMenus.h"
 
+namespace tab_row_menu_tests {
+
 using namespace platform;
 
 namespace {
@@ -214,3 +216,5 @@ TEST_F(TabRowMenuTest, SecondaryOrControlClickOnTheSelectionOpensTheMenuAPlainCl
   EXPECT_TRUE(std::find(recording().begin(), recording().end(), "invoke Report") !=
               recording().end());
 }
+
+}  // namespace tab_row_menu_tests

@@ -4,6 +4,8 @@
 
 #include "TabRowFixture.h"
 
+namespace tab_row_refresh_tests {
+
 namespace {
 int count(const std::string& entry) {
   return static_cast<int>(std::count(recording().begin(), recording().end(), entry));
@@ -155,3 +157,5 @@ TEST_F(TabRowTest, ShowAndDismissStepsKeepTheProvidersItems) {
   EXPECT_FALSE(row->addButton()->isHidden());
   EXPECT_EQ(row->addButton()->alphaValue(), 0);
 }
+
+}  // namespace tab_row_refresh_tests

@@ -6,6 +6,8 @@
 #include "platform/KeyCodes.h"
 #include "platform/sim/SimInput.h"
 
+namespace tab_row_selection_tests {
+
 namespace {
 bool act(TabRow& row, int code, bool activating = false) {
   auto action = QuorvantAction::actionWithCode(code);
@@ -221,3 +223,5 @@ TEST_F(TabRowTest, RemovalIsFinishedOnlyForItemsOfTheRowTheProviderLetsGo) {
   EXPECT_TRUE(row->respondingToChangedItems());
   tabrow::setClearItemHotKeyHandler(nullptr);
 }
+
+}  // namespace tab_row_selection_tests

@@ -7,6 +7,8 @@
 #include "platform/sim/SimInput.h"
 #include "support/SimDesktopTest.h"
 
+namespace tab_row_views_tests {
+
 class TabRowViewsTest : public SimDesktopTest {};
 
 namespace {
@@ -149,3 +151,5 @@ TEST_F(TabRowViewsTest, DragButtonEndsAPressWhoseReleaseItNeverSaw) {
   button->mouseUp({});  // the system's own release, later
   EXPECT_EQ(target->ups, 1);
 }
+
+}  // namespace tab_row_views_tests

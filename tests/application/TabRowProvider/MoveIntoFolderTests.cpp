@@ -10,6 +10,8 @@
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimInput.h"
 
+namespace move_into_folder_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -134,3 +136,5 @@ TEST_F(MoveIntoFolderTest, ALinkToTheItemItWouldReplaceNeverRemovesIt) {
   EXPECT_EQ(text, "kept");
   EXPECT_TRUE(fs::exists(target + "/Projects/plan.txt"));
 }
+
+}  // namespace move_into_folder_tests

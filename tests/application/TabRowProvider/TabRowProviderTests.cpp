@@ -12,6 +12,8 @@
 #include "platform/sim/SimInput.h"
 #include "support/ScopedRegistrations.h"
 
+namespace tab_row_provider_tests {
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -174,3 +176,5 @@ TEST_F(TabRowProviderTest, RecyclingMovesFilesIntoTheTrashUnderFreeNamesAndRefre
   EXPECT_EQ(alerts().back(), "Error");
   EXPECT_TRUE(row->respondingToChangedItems());
 }
+
+}  // namespace tab_row_provider_tests

@@ -13,6 +13,8 @@
 #include "platform/Paths.h"
 #include "platform/sim/SimWorkspace.h"
 
+namespace tag_manager_tests {
+
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
@@ -262,3 +264,5 @@ TEST_F(TagManagerTest, TagStatesRoundTripAndMissingKeysReadAsZero) {
 }
 
 }  // namespace
+
+}  // namespace tag_manager_tests

@@ -7,6 +7,8 @@
 #include "TextInputWindowController/TextInputWindowController.h"
 #include "platform/KeyCodes.h"
 
+namespace text_input_window_controller_tests {
+
 using namespace platform;
 
 namespace {
@@ -90,3 +92,5 @@ TEST_F(TextInputDialogTest, ConfirmingAnEmptyViewGivesAnEmptyText) {
 }
 
 }  // namespace
+
+}  // namespace text_input_window_controller_tests

@@ -4,6 +4,8 @@
 #include "platform/sim/SimWindowServer.h"
 #include "support/TestEnvironment.h"
 
+namespace borderless_window_tests {
+
 using namespace platform;
 
 namespace {
@@ -29,3 +31,5 @@ TEST_F(BorderlessWindowTest, IsBorderlessYetBecomesKeyAndMain) {
 }
 
 }  // namespace
+
+}  // namespace borderless_window_tests

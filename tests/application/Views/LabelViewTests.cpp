@@ -4,6 +4,8 @@
 #include "platform/Image.h"
 #include "support/TestEnvironment.h"
 
+namespace label_view_tests {
+
 using namespace platform;
 
 namespace {
@@ -136,3 +138,5 @@ TEST_F(LabelViewTest, ShadowIsABlackCopyOffsetRightAndDown) {
 }
 
 }  // namespace
+
+}  // namespace label_view_tests

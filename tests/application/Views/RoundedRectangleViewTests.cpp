@@ -6,6 +6,8 @@
 #include "platform/Image.h"
 #include "support/TestEnvironment.h"
 
+namespace rounded_rectangle_view_tests {
+
 using namespace platform;
 
 namespace {
@@ -149,3 +151,5 @@ TEST_F(RoundedRectangleViewTest, PathRunsClockwiseOnScreenFromTheTopEdge) {
 }
 
 }  // namespace
+
+}  // namespace rounded_rectangle_view_tests

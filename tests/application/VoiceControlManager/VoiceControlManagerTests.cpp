@@ -8,6 +8,8 @@
 #include "platform/Sound.h"
 #include "platform/sim/SimSpeech.h"
 
+namespace voice_control_manager_tests {
+
 using namespace platform;
 
 namespace {
@@ -415,3 +417,5 @@ TEST_F(VoiceControlTest, BogusFolderPathsMapOntoTheUsersStandardFolders) {
 }
 
 }  // namespace
+
+}  // namespace voice_control_manager_tests

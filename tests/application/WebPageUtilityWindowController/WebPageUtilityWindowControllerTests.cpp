@@ -8,6 +8,8 @@
 #include "platform/KeyCodes.h"
 #include "platform/sim/SimAlerts.h"
 
+namespace web_page_utility_window_controller_tests {
+
 using namespace platform;
 
 namespace {
@@ -261,3 +263,5 @@ TEST_F(WebPageEditorTest, OkHandsBackTheAutoTypeShown) {
 }
 
 }  // namespace
+
+}  // namespace web_page_utility_window_controller_tests

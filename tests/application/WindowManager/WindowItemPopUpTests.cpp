@@ -13,6 +13,8 @@
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimInput.h"
 
+namespace window_item_pop_up_tests {
+
 using platform::sim::SimWorkspace;
 
 namespace {
@@ -136,3 +138,5 @@ TEST_F(WindowItemNoticesTest, BringingAWindowForwardTellsOfItsSelectionATenthLat
 }
 
 }  // namespace
+
+}  // namespace window_item_pop_up_tests

@@ -7,6 +7,8 @@
 #include "common/Settings.h"
 #include "platform/sim/SimWindowServer.h"
 
+namespace window_item_tests {
+
 namespace {
 
 class WindowItemTest : public ItemTest {
@@ -142,3 +144,5 @@ TEST_F(WindowItemTest, OverlaidNamesFollowTheSetting) {
 }
 
 }  // namespace
+
+}  // namespace window_item_tests

@@ -13,6 +13,8 @@
 #include "platform/sim/SimWorkspace.h"
 #include "support/SimDesktopTest.h"
 
+namespace window_manager_tests {
+
 using namespace platform;
 
 namespace {
@@ -392,3 +394,5 @@ TEST_F(WindowRecordTest, CacheIsSafeFromEightThreads) {
 }
 
 }  // namespace
+
+}  // namespace window_manager_tests

@@ -5,7 +5,8 @@
 //   - 20,000 auto-type elements, about 1.5 MB of XML;
 //   - an auto-type element whose text is 2 MB;
 //   - a display configuration of 1 MB of references to one display (binary);
-//   - a display configuration whose icon picture is an 8000 x 8000 PNG.
+//   - a display configuration whose icon picture is an 8000 x 8000 PNG;
+//   - a meta folder of 1,700 embedded auto-type items, about 1 MB of XML.
 // peak_MB is the resident memory the restore adds at its peak.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -102,6 +103,24 @@ Bytes manyAutoTypeElements() {
   return xmlOf({{ItemNameKey, "Restored"}, {AutoTypeItemElementsKey, std::move(elements)}});
 }
 
+Bytes metaFolderOfAutoTypeItems() {
+  platform::PlistArray elements;
+  for (int i = 0; i < 1700; ++i) {
+    const std::string n = std::to_string(i);
+    platform::PlistArray typed{platform::PlistDictionary{
+        {AutoTypeElementTypeKey, AutoTypeElementTypeText}, {AutoTypeTextKey, "x" + n + " "}}};
+    elements.emplace_back(platform::PlistDictionary{
+        {MetaFolderElementTypeKey, kMetaFolderElementTypeAutoType},
+        {MetaFolderElementInfoKey,
+         platform::PlistDictionary{{ItemNameKey, "Sig " + n},
+                                   {ItemUniqueIDKey, "0C5F1B7E-2A39-4D57-8B6C-" + n},
+                                   {AutoTypeItemInvocationAbbreviationKey, "s" + n},
+                                   {AutoTypeItemInvocationAbbreviationActiveKey, true},
+                                   {AutoTypeItemElementsKey, std::move(typed)}}}});
+  }
+  return xmlOf({{ItemNameKey, "Restored"}, {kMetaFolderElementsKey, std::move(elements)}});
+}
+
 Bytes longAutoTypeText() {
   std::string text;
   while (text.size() < 2u * 1024 * 1024) text += "Dear Sir or Madam,\nthank you for your letter.\n";
@@ -171,6 +190,10 @@ void BM_RestoreMetaFolderOfReferences(benchmark::State& state) {
   static const Bytes bytes = metaFolderOfReferences();
   run(state, bytes, kMetaFolder);
 }
+void BM_RestoreMetaFolderOfAutoTypeItems(benchmark::State& state) {
+  static const Bytes bytes = metaFolderOfAutoTypeItems();
+  run(state, bytes, kMetaFolder);
+}
 void BM_RestoreTwentyThousandAutoTypeElements(benchmark::State& state) {
   static const Bytes bytes = manyAutoTypeElements();
   run(state, bytes, kAutoType);
@@ -189,6 +212,7 @@ void BM_RestoreDisplayConfigurationWithHugeIcon(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RestoreMetaFolderOfReferences)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_RestoreMetaFolderOfAutoTypeItems)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RestoreTwentyThousandAutoTypeElements)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RestoreLongAutoTypeText)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RestoreDisplayConfigurationOfReferences)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -272,7 +272,11 @@ ClipboardItem::Contents ClipboardItem::createCubbiesFromSystemClipboard() const 
 
 void ClipboardItem::addSystemClipboardToContentsWithNotification(bool notify) {
   loadContents();
-  for (const auto& cubby : createCubbiesFromSystemClipboard()) addCubbyToContents(cubby, true);
+  // All the clipboard's payloads, then one save: a store written once per
+  // payload holds only some of them when the program is killed between.
+  const std::size_t before = contents_->size();
+  for (const auto& cubby : createCubbiesFromSystemClipboard()) addCubbyToContents(cubby, false);
+  if (contents_ && contents_->size() != before) contentsHaveChanged();
   if (notify && quorvant) quorvant->displayQuorvantNotification("Contents Successfully Set", 0.66);
 }
 

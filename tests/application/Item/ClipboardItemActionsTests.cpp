@@ -103,6 +103,28 @@ TEST_F(ClipboardItemActionsTest, AnEmptyItemTakesTheClipboardAndKeepsThePanel) {
   EXPECT_TRUE(pastes().empty());
 }
 
+TEST_F(ClipboardItemActionsTest, TakingTheClipboardWritesTheStoreOnceForAllItsPayloads) {
+  // Written once per payload, a store the program is killed while writing
+  // holds only some of them. An entry that cannot be written (its name too
+  // long) tells each failed write: one alert, one write.
+  copyTexts({"a", "b", "c"});
+  auto blocked = ClipboardItem::itemWithFrame(
+      Rect(0, 0, 32, 32), {{ItemUniqueIDKey, PlistValue(std::string(250, 'u'))}});
+  for (int i = 0; i < 3; ++i) sim::SimInput::shared().queueAnswer("OK");
+  blocked->invoke();
+  EXPECT_EQ(sim::SimEvents::shared().textsOfKind("alert"),
+            std::vector<std::string>{"Save Failure"});
+  EXPECT_EQ(blocked->contentCount(), 3u);
+
+  // The menu's "Set Contents To:" replaces what was held, all at once.
+  auto item = holding({"old"});
+  copyTexts({"x", "y", "z"});
+  item->setToSystemClipboardSelected();
+  item->releaseContents();
+  EXPECT_EQ(heldTexts(*item), (std::vector<std::string>{"z", "y", "x"}));
+  EXPECT_EQ(item->name(), "Clipboard (Click to Copy)");
+}
+
 TEST_F(ClipboardItemActionsTest, AHeldModifierDelaysTheActionUntilReleased) {
   auto item = holding({"one"});
   copyTexts({"before"});

@@ -12,6 +12,7 @@
 
 #include "ControllerBench.h"
 #include "Item/Clipboard/CubbyholeItem.h"
+#include "ResidentMemory.h"
 #include "common/Clipboard/Cubby.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
@@ -24,30 +25,6 @@ namespace {
 ControllerEnvironment& environment() {
   static ControllerEnvironment made("quorvant-custom-items-bench");
   return made;
-}
-
-// Resident memory now, in bytes.
-double residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
-}
-
-// The most resident memory since the last reset, in bytes: what a build
-// decodes is let go again before it returns, so only the peak shows it.
-// Freed memory the allocator still holds goes back first, so a build that
-// reuses it shows as growth too.
-void resetPeakResident() {
-  ::malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-double peakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024;
-  return 0;
 }
 
 std::shared_ptr<Cubby> textPayload(int i) {

@@ -20,6 +20,7 @@
 #include "Item/Custom/AutoTypeItem.h"
 #include "Item/Custom/DisplayConfigurationItem.h"
 #include "Item/Custom/MetaFolderItem.h"
+#include "ResidentMemory.h"
 #include "platform/PropertyList.h"
 #include "support/BinaryPlistBuilder.h"
 #include "support/PNGRows.h"
@@ -29,26 +30,6 @@ namespace {
 ControllerEnvironment& environment() {
   static ControllerEnvironment made("quorvant-restore-bench");
   return made;
-}
-
-double residentBytes() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE));
-}
-
-void resetPeakResident() {
-  ::malloc_trim(0);
-  std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double peakResidentBytes() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line))
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) * 1024;
-  return 0;
 }
 
 using Bytes = std::vector<std::uint8_t>;

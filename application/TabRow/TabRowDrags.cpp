@@ -177,8 +177,14 @@ void TabRow::removeDragPlaceholerItems() {
 bool TabRow::receiveDragOperation(platform::DraggingInfo& drag,
                                   const std::vector<std::shared_ptr<DragItem>>& dragItems) {
   auto keep = self();
-  // Recorded first: whatever the provider does, an item dragged here from a
-  // row is not put back into its source.
+  const auto provider = provider_;
+  const std::int32_t dragTypes = quorvant ? quorvant->getCurrentDragTypes() : 0;
+  // A drag the provider cannot take (a cubbyhole dropped on an item of
+  // another row) is not received here: the item goes back to its source
+  // rather than be lost.
+  if (!provider || !provider->canReceiveDragOperation(drag, dragTypes)) return false;
+  // Recorded before the provider acts: whatever it does, an item dragged
+  // here from a row is not put back into its source.
   if (quorvant) quorvant->setDragAndDropReceiver(keep);
   const std::int64_t count = numberOfItems();
   if (dragAndDropPlaceholderIndex_ < 0 || dragAndDropPlaceholderIndex_ >= count)
@@ -186,10 +192,7 @@ bool TabRow::receiveDragOperation(platform::DraggingInfo& drag,
   // An empty row would otherwise hand its provider -1.
   const std::int64_t dropIndex =
       std::clamp<std::int64_t>(dragAndDropPlaceholderIndex_, 0, std::max<std::int64_t>(count, 0));
-  const auto provider = provider_;
-  const std::int32_t dragTypes = quorvant ? quorvant->getCurrentDragTypes() : 0;
-  if (provider && provider->canReceiveDragOperation(drag, dragTypes) &&
-      provider->receiveDragOperation(drag, dragItems, dropIndex) && quorvant)
+  if (provider->receiveDragOperation(drag, dragItems, dropIndex) && quorvant)
     quorvant->dismissQuorvant();
   return false;
 }
@@ -271,10 +274,12 @@ void TabRow::draggingSessionEndedAtPoint(platform::DraggingSession& session, pla
   if (auto provider = provider_; provider && item) provider->itemDidEndBeingDragged(item);
   if (quorvant) {
     quorvant->endUserInteraction();
-    // Released where no view of the panel was under the pointer, the drag
-    // heard no end from a destination: it ends here, so the item goes back
-    // and the rows are restored now rather than at the next dismissal.
-    if (quorvant->currentDragOperation().get() == &session) quorvant->deregisterDragOperation();
+    // Released where no view of the panel was under the pointer, or never
+    // registered by one (no view takes its type), the drag heard no end
+    // from a destination: it ends here, so the item goes back and the rows
+    // are restored now rather than at the next dismissal.
+    const auto current = quorvant->currentDragOperation();
+    if (!current || current.get() == &session) quorvant->deregisterDragOperation();
   }
 }
 
@@ -293,11 +298,16 @@ void TabRow::draggedItem(const std::shared_ptr<Item>& item,
                          const std::shared_ptr<DragAndDropReceiver>& wasReceived) {
   auto keep = self();
   const bool kept = wasReceived && item && wasReceived->wantsOwnershipOfReceivedItem(item);
-  if (!kept && item)
-    if (auto provider = provider_) {
+  if (auto provider = provider_; provider && item) {
+    if (kept) {
+      // An item taken out is gone from the row now, with its monitors and
+      // timers: the receiver made its own item of it.
+      if (item->dragability() & kDragabilityTakeOut) provider->forgetShownItem(item);
+    } else {
       const auto count = static_cast<std::int64_t>(provider->numberOfItems());
       provider->insertItem(item, std::clamp<std::int64_t>(dragItemInitialIndex_, 0, count));
     }
+  }
   itemsHaveChangedWithMaintainSelection(false, true);
 }
 

@@ -134,14 +134,11 @@ std::map<std::string, std::any> DragRegistry::dragContentsOfPasteboardItem(
 }
 
 void DragRegistry::deregisterDragOperation() {
-  // A drag no view of the panel registered (nothing takes its type) still
-  // ends: its item goes back to its row.
-  if (!currentDragOperation_ && !dragAndDropItem_) return;
+  if (!currentDragOperation_) return;
   const auto drag = currentDragOperation_;
   const auto rows = rows_ ? rows_() : std::vector<std::shared_ptr<TabRow>>{};
-  if (drag)
-    for (const auto& row : rows)
-      if (row) row->tearDownAfterDragOperation(*drag);
+  for (const auto& row : rows)
+    if (row) row->tearDownAfterDragOperation(*drag);
   currentDragOperation_.reset();
   auto item = dragAndDropItem_;
   auto source = dragAndDropSource_.lock();

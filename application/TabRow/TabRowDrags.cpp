@@ -177,14 +177,8 @@ void TabRow::removeDragPlaceholerItems() {
 bool TabRow::receiveDragOperation(platform::DraggingInfo& drag,
                                   const std::vector<std::shared_ptr<DragItem>>& dragItems) {
   auto keep = self();
-  const auto provider = provider_;
-  const std::int32_t dragTypes = quorvant ? quorvant->getCurrentDragTypes() : 0;
-  // A drag the provider cannot take (a cubbyhole dropped on an item of
-  // another row) is not received here: the item goes back to its source
-  // rather than be lost.
-  if (!provider || !provider->canReceiveDragOperation(drag, dragTypes)) return false;
-  // Recorded before the provider acts: whatever it does, an item dragged
-  // here from a row is not put back into its source.
+  // Recorded first: whatever the provider does, an item dragged here from a
+  // row is not put back into its source.
   if (quorvant) quorvant->setDragAndDropReceiver(keep);
   const std::int64_t count = numberOfItems();
   if (dragAndDropPlaceholderIndex_ < 0 || dragAndDropPlaceholderIndex_ >= count)
@@ -192,7 +186,10 @@ bool TabRow::receiveDragOperation(platform::DraggingInfo& drag,
   // An empty row would otherwise hand its provider -1.
   const std::int64_t dropIndex =
       std::clamp<std::int64_t>(dragAndDropPlaceholderIndex_, 0, std::max<std::int64_t>(count, 0));
-  if (provider->receiveDragOperation(drag, dragItems, dropIndex) && quorvant)
+  const auto provider = provider_;
+  const std::int32_t dragTypes = quorvant ? quorvant->getCurrentDragTypes() : 0;
+  if (provider && provider->canReceiveDragOperation(drag, dragTypes) &&
+      provider->receiveDragOperation(drag, dragItems, dropIndex) && quorvant)
     quorvant->dismissQuorvant();
   return false;
 }
@@ -274,12 +271,10 @@ void TabRow::draggingSessionEndedAtPoint(platform::DraggingSession& session, pla
   if (auto provider = provider_; provider && item) provider->itemDidEndBeingDragged(item);
   if (quorvant) {
     quorvant->endUserInteraction();
-    // Released where no view of the panel was under the pointer, or never
-    // registered by one (no view takes its type), the drag heard no end
-    // from a destination: it ends here, so the item goes back and the rows
-    // are restored now rather than at the next dismissal.
-    const auto current = quorvant->currentDragOperation();
-    if (!current || current.get() == &session) quorvant->deregisterDragOperation();
+    // Released where no view of the panel was under the pointer, the drag
+    // heard no end from a destination: it ends here, so the item goes back
+    // and the rows are restored now rather than at the next dismissal.
+    if (quorvant->currentDragOperation().get() == &session) quorvant->deregisterDragOperation();
   }
 }
 

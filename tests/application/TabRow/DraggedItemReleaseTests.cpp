@@ -56,12 +56,6 @@ std::shared_ptr<Item> watchingScreenShot() {
   return item;
 }
 
-std::shared_ptr<Item> recordingCubbyhole() {
-  return CubbyholeItem::itemWithFrame(
-      kFrame, PlistDictionary{{"Item Unique ID", PlistValue("moved-2")},
-                              {kCubbyholeItemClipboardHistoryCountToCaptureKey, PlistValue(5)}});
-}
-
 std::shared_ptr<Item> webPage() {
   // Not a page the renderer is asked for.
   return WebPageItem::itemWithWebAddress("ftp://example.org/");
@@ -172,7 +166,7 @@ TEST_F(DraggedItemReleaseTest, AnItemThatLeavesItsRowIsReleasedWithItsMonitorsAn
   };
   // Each kind that listens or ticks, dropped on the meta folder and into
   // the other custom row. A meta folder that does not take the kind leaves
-  // it to its row; a cubbyhole alone is taken by neither and goes back.
+  // it to its row.
   const Case cases[] = {
       {"auto-type", autoTypeItem, true, Lands::inTheMetaFolder},
       {"auto-type", autoTypeItem, false, Lands::inTheSecondRow},
@@ -182,8 +176,6 @@ TEST_F(DraggedItemReleaseTest, AnItemThatLeavesItsRowIsReleasedWithItsMonitorsAn
       {"screen shot watching for its file", watchingScreenShot, false, Lands::inTheSecondRow},
       {"clock separator", clockSeparator, true, Lands::inTheSecondRow, false},
       {"clock separator", clockSeparator, false, Lands::inTheSecondRow, false},
-      {"recording cubbyhole", recordingCubbyhole, true, Lands::backWhereItWas},
-      {"recording cubbyhole", recordingCubbyhole, false, Lands::backWhereItWas},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + (c.ontoTheMetaFolder ? " onto the meta folder"

@@ -268,11 +268,13 @@ void Item::wasSelected() {
   selected_ = true;
   double delay = 0.5;
   if (!popUpView_ && !shouldDisplayPopUpViewWithDelay(delay)) return;
-  // The pending step keeps the item alive until it has run.
-  auto self = shared_from_this();
+  // Held weakly: an item that leaves its row meanwhile (dragged out, its row
+  // rebuilt) is let go at once, and has no pop-up to show.
+  std::weak_ptr<Item> weak = weak_from_this();
   executeBlockOnMainThread(
-      [self] {
-        if (!self->selected_ || !quorvant) return;
+      [weak] {
+        auto self = weak.lock();
+        if (!self || !self->selected_ || !quorvant) return;
         if (auto delegate = quorvant->appDelegate();
             delegate && delegate->popUpMenuIsBeingDisplayed())
           return;

@@ -293,11 +293,16 @@ void TabRow::draggedItem(const std::shared_ptr<Item>& item,
                          const std::shared_ptr<DragAndDropReceiver>& wasReceived) {
   auto keep = self();
   const bool kept = wasReceived && item && wasReceived->wantsOwnershipOfReceivedItem(item);
-  if (!kept && item)
-    if (auto provider = provider_) {
+  if (auto provider = provider_; provider && item) {
+    if (kept) {
+      // An item taken out is gone from the row now, with its monitors and
+      // timers: the receiver made its own item of it.
+      if (item->dragability() & kDragabilityTakeOut) provider->forgetShownItem(item);
+    } else {
       const auto count = static_cast<std::int64_t>(provider->numberOfItems());
       provider->insertItem(item, std::clamp<std::int64_t>(dragItemInitialIndex_, 0, count));
     }
+  }
   itemsHaveChangedWithMaintainSelection(false, true);
 }
 

@@ -49,6 +49,11 @@ const std::vector<std::shared_ptr<Item>>& TabRowProvider::items() const {
   return items_ ? *items_ : kNoItems;
 }
 
+void TabRowProvider::forgetShownItem(const std::shared_ptr<Item>& item) {
+  if (!items_ || !item) return;
+  items_->erase(std::remove(items_->begin(), items_->end(), item), items_->end());
+}
+
 void TabRowProvider::idle() {
   for (const auto& item : items())
     if (item->wantsIdlesDuringActivation()) item->idle();

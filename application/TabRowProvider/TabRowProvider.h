@@ -120,6 +120,9 @@ class TabRowProvider : public VoiceControlResponder,
     return ~platform::DragOperation{0};
   }
   virtual void itemDidEndBeingDragged(const std::shared_ptr<Item>&) {}
+  // Takes an item another row or item kept out of the items shown, so that
+  // nothing here holds it until the next refresh.
+  void forgetShownItem(const std::shared_ptr<Item>& item);
 
   // --- accessors
   std::shared_ptr<TabRow> tabRow() const { return tabRow_.lock(); }

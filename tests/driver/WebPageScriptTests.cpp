@@ -171,6 +171,38 @@ TEST_F(WebPageScriptTest, AnEditedItemIsSavedWithItsRow) {
   EXPECT_NE(saved().find("<string>Renamed Page</string>"), std::string::npos);
 }
 
+// After an edit the row shows the item as edited: the name drawn under the
+// selected item is never the name it had before.
+TEST_F(WebPageScriptTest, AnEditedItemIsShownAsEditedInItsRow) {
+  ASSERT_TRUE(host);
+  std::shared_ptr<WebPageItem> page;
+  std::shared_ptr<TabRow> row;
+  for (const auto& each : host->tabRows())
+    for (const auto& item : each->items())
+      if (!page)
+        if ((page = std::dynamic_pointer_cast<WebPageItem>(item))) row = each;
+  ASSERT_TRUE(page && row);
+  delegate->activateApplicationWithActivationMethod(kActivationMethodPresent);
+  advance(1);
+  host->setActiveTabRow(row, false);
+  row->setSelectedItem(page, kSelectionMethodMouse);
+  const std::string before = page->name().value_or("");
+  ASSERT_FALSE(before.empty());
+  auto label = row->selectedItemLabel();
+  ASSERT_TRUE(label);
+  ASSERT_FALSE(label->isHidden());
+  ASSERT_EQ(label->text(), before);
+  bool edited = false;
+  play({[&] {
+    edited = lines({"set field \"Item Name\" \"Renamed Page\"", "answer \"OK\""});
+  }});
+  page->configure();
+  ASSERT_TRUE(edited) << failed;
+  advance(1);
+  if (!label->isHiddenOrHasHiddenAncestor()) EXPECT_EQ(label->text(), "Renamed Page");
+  EXPECT_EQ(page->name(), "Renamed Page");
+}
+
 // The item's name is drawn over the middle of its icon: the form reads the
 // page image beneath it.
 TEST_F(WebPageScriptTest, AnItemsColourIsItsImagesMiddle) {

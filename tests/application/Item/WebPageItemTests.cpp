@@ -16,6 +16,7 @@
 #include "platform/Log.h"
 #include "platform/Window.h"
 #include "platform/Workspace.h"
+#include "platform/sim/SimAppTexts.h"
 #include "platform/sim/SimBrowsers.h"
 
 namespace web_page_item_tests {
@@ -487,6 +488,44 @@ TEST_F(WebPageItemTest, AutomaticAutoTypeRunsOnceTheBrowserIsInFront) {
     EXPECT_EQ(autoTypingNotices(), 1) << self;
     EXPECT_EQ(scriptRuns(), opened) << self;
     EXPECT_EQ(quorvant->applicationManager()->pendingExecutionCount(), 0u) << self;
+  }
+}
+
+// The auto type run after the page opens keeps to its own application: one
+// limited to TextEdit types there, not into the browser the page brought
+// forward; one without a limit types into the browser.
+TEST_F(WebPageItemTest, TheAutoTypeTypesIntoTheApplicationItIsLimitedTo) {
+  platform::InstalledApplication textEdit;
+  textEdit.bundleIdentifier = "com.apple.TextEdit";
+  textEdit.name = "TextEdit";
+  SimWorkspace::shared().addInstalledApplication(textEdit);
+  struct Case {
+    bool limited;
+    std::string receiver;
+    std::string other;
+  };
+  const Case cases[] = {{true, "com.apple.TextEdit", WebPageItem::kSafari},
+                        {false, WebPageItem::kSafari, "com.apple.TextEdit"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.limited ? "limited to TextEdit" : "not limited");
+    const PlistDictionary text{{"AutoTypeElementType", PlistValue(1)}, {"Text", PlistValue("KR")}};
+    auto typist = AutoTypeItem::itemWithFrame(
+        kFrame, PlistDictionary{{"Item Name", PlistValue("Login")},
+                                {"AutoTypeItemApplicationBundleIdentifier",
+                                 PlistValue("com.apple.TextEdit")},
+                                {"AutoTypeItemInApplication", PlistValue(c.limited)},
+                                {"AutoTypeElements", PlistValue(platform::PlistArray{PlistValue(text)})}});
+    ASSERT_TRUE(typist);
+    auto item = pageRunning(typist, 0);
+    platform::sim::SimAppTexts::shared().reset();
+    item->invoke();
+    settle();
+    advance(4 + AutoTypeItem::kRunDelay);
+    EXPECT_EQ(autoTypingNotices(), 1);
+    EXPECT_EQ(platform::sim::SimAppTexts::shared().text(c.receiver), "KR");
+    EXPECT_EQ(platform::sim::SimAppTexts::shared().text(c.other), "");
+    EXPECT_EQ(quorvant->applicationManager()->pendingExecutionCount(), 0u);
+    SimEvents::shared().clear();
   }
 }
 

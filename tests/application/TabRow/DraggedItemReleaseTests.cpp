@@ -4,6 +4,7 @@
 // one live item.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 
@@ -133,6 +134,7 @@ class DraggedItemReleaseTest : public AppTest {
     item.reset();
     auto session = top->draggingSession();
     ASSERT_TRUE(session);
+
     const Point at = target();
     session->moveTo(at);
     advance(0.1);
@@ -155,19 +157,31 @@ class DraggedItemReleaseTest : public AppTest {
 };
 
 TEST_F(DraggedItemReleaseTest, AnItemThatLeavesItsRowIsReleasedWithItsMonitorsAndTimers) {
+  enum class Lands { inTheMetaFolder, inTheSecondRow, backWhereItWas };
   struct Case {
     const char* kind;
     std::function<std::shared_ptr<Item>()> make;
-    bool intoMetaFolder;
+    bool ontoTheMetaFolder;
+    Lands lands;
+    // A separator made from a drag is a new one, under an identifier of its own.
+    bool keepsItsID = true;
   };
+  // Each kind that listens or ticks, dropped on the meta folder and into
+  // the other custom row. A meta folder that does not take the kind leaves
+  // it to its row.
   const Case cases[] = {
-      {"auto-type", autoTypeItem, true},
-      {"web page", webPage, true},
-      {"screen shot watching for its file", watchingScreenShot, true},
-      {"clock separator", clockSeparator, false},
+      {"auto-type", autoTypeItem, true, Lands::inTheMetaFolder},
+      {"auto-type", autoTypeItem, false, Lands::inTheSecondRow},
+      {"web page", webPage, true, Lands::inTheMetaFolder},
+      {"web page", webPage, false, Lands::inTheSecondRow},
+      {"screen shot watching for its file", watchingScreenShot, true, Lands::inTheMetaFolder},
+      {"screen shot watching for its file", watchingScreenShot, false, Lands::inTheSecondRow},
+      {"clock separator", clockSeparator, true, Lands::inTheSecondRow, false},
+      {"clock separator", clockSeparator, false, Lands::inTheSecondRow, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.kind);
+    SCOPED_TRACE(std::string(c.kind) + (c.ontoTheMetaFolder ? " onto the meta folder"
+                                                            : " into the second row"));
     auto item = c.make();
     ASSERT_TRUE(item);
     const std::string id = item->uniqueID();
@@ -177,34 +191,52 @@ TEST_F(DraggedItemReleaseTest, AnItemThatLeavesItsRowIsReleasedWithItsMonitorsAn
     if (runningTimerOf(item)) {
       EXPECT_TRUE(runningTimerOf(item)->isRunning());
     }
+    // Kinds the registry keeps (all but the separator) stay there once.
+    const std::size_t registeredBefore = quorvant->registeredItems().itemsWithUniqueID(id).size();
     item.reset();
     platform::sim::SimEvents::shared().clear();
 
-    dragAndDrop([&] { return c.intoMetaFolder ? onTheMetaFolder() : intoTheSecondRow(); });
+    dragAndDrop([&] { return c.ontoTheMetaFolder ? onTheMetaFolder() : intoTheSecondRow(); });
 
-    EXPECT_TRUE(source->customItems().empty());
-    if (c.intoMetaFolder) {
-      ASSERT_EQ(folder->elements().size(), 1u);
-      EXPECT_EQ(folder->elements()[0]->quorvantItem()->uniqueID(), id);
-      advance(0.05);
-      EXPECT_EQ(notices(), std::vector<std::string>{"Item Moved"});
-      // The drop is in the panel state file at once.
-      EXPECT_EQ(panelstate::savedItemState(folder->uniqueID()),
-                panelstate::asSaved(folder->state()));
-    }
-    // What was due meanwhile has run (a delayed pop-up of the item under
-    // the pointer holds it until then).
-    advance(1);
-    // The original is gone, and with it whatever it ran.
-    EXPECT_TRUE(original.expired());
-    EXPECT_FALSE(timer.lock() && timer.lock()->isRunning());
-    EXPECT_LE(quorvant->registeredItems().itemsWithUniqueID(id).size(), 1u);
-    if (c.intoMetaFolder) EXPECT_EQ(quorvant->registeredItems().itemsWithUniqueID(id).size(), 1u);
+    // Settled at the drop: nothing queued holds the original.
+    EXPECT_EQ(quorvant->registeredItems().itemsWithUniqueID(id).size(),
+              c.keepsItsID ? registeredBefore : 0u);
     std::size_t listening = 0;
     for (const auto& monitor : delegate->keyEventMonitors())
-      if (auto listener = std::dynamic_pointer_cast<Item>(monitor); listener && listener->uniqueID() == id)
+      if (auto listener = std::dynamic_pointer_cast<Item>(monitor);
+          listener && listener->uniqueID() == id)
         ++listening;
-    EXPECT_LE(listening, 1u);
+    EXPECT_EQ(listening, std::string(c.kind) == "auto-type" ? 1u : 0u);
+    if (c.lands == Lands::backWhereItWas) {
+      ASSERT_EQ(source->customItems().size(), 1u);
+      EXPECT_EQ(source->customItems()[0], original.lock());
+      EXPECT_TRUE(folder->elements().empty());
+      EXPECT_EQ(destination->customItems().size(), 3u);
+      if (auto running = timer.lock()) {
+        EXPECT_EQ(runningTimerOf(original.lock()), running);
+        EXPECT_TRUE(running->isRunning());
+      }
+    } else {
+      EXPECT_TRUE(source->customItems().empty());
+      EXPECT_TRUE(original.expired());
+      EXPECT_FALSE(timer.lock() && timer.lock()->isRunning());
+      if (c.lands == Lands::inTheMetaFolder) {
+        ASSERT_EQ(folder->elements().size(), 1u);
+        EXPECT_EQ(folder->elements()[0]->quorvantItem()->uniqueID(), id);
+        advance(0.05);
+        EXPECT_EQ(notices(), std::vector<std::string>{"Item Moved"});
+        // The drop is in the panel state file at once.
+        EXPECT_EQ(panelstate::savedItemState(folder->uniqueID()),
+                  panelstate::asSaved(folder->state()));
+      } else {
+        ASSERT_EQ(destination->customItems().size(), 4u);
+        EXPECT_TRUE(folder->elements().empty());
+        EXPECT_EQ(std::count_if(destination->customItems().begin(),
+                                destination->customItems().end(),
+                                [&](const auto& kept) { return kept->uniqueID() == id; }),
+                  c.keepsItsID ? 1 : 0);
+      }
+    }
     quorvant->dismissQuorvant();
     advance(1);
   }

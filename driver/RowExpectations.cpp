@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "AppDelegate/AppDelegate.h"
 #include "HostView/HostView.h"
 #include "Item/Item.h"
 #include "TabRow/ProviderSelector.h"

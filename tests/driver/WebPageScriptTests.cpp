@@ -54,6 +54,15 @@ class WebPageScriptTest : public AppTest {
       }
     return true;
   }
+  // Renames the item in its editor, as a user does, and lets the edit land.
+  bool renamedInItsEditor(WebPageItem& page, const std::string& name) {
+    bool edited = false;
+    const std::string field = "set field \"Item Name\" \"" + name + "\"";
+    play({[&] { edited = lines({field.c_str(), "answer \"OK\""}); }});
+    page.configure();
+    advance(1);
+    return edited;
+  }
   struct Snapshots : WebPageSnapshot {
     void takeSnapshotOfWebPageAtURL(const std::string& url, platform::Size,
                                     CompletionBlock) override {
@@ -161,13 +170,7 @@ TEST_F(WebPageScriptTest, AnEditedItemIsSavedWithItsRow) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
   ASSERT_EQ(saved().find("<string>Renamed Page</string>"), std::string::npos);
-  bool edited = false;
-  play({[&] {
-    edited = lines({"set field \"Item Name\" \"Renamed Page\"", "answer \"OK\""});
-  }});
-  page->configure();
-  ASSERT_TRUE(edited) << failed;
-  advance(1);
+  ASSERT_TRUE(renamedInItsEditor(*page, "Renamed Page")) << failed;
   EXPECT_NE(saved().find("<string>Renamed Page</string>"), std::string::npos);
 }
 
@@ -192,13 +195,7 @@ TEST_F(WebPageScriptTest, AnEditedItemIsShownAsEditedInItsRow) {
   ASSERT_TRUE(label);
   ASSERT_FALSE(label->isHidden());
   ASSERT_EQ(label->text(), before);
-  bool edited = false;
-  play({[&] {
-    edited = lines({"set field \"Item Name\" \"Renamed Page\"", "answer \"OK\""});
-  }});
-  page->configure();
-  ASSERT_TRUE(edited) << failed;
-  advance(1);
+  ASSERT_TRUE(renamedInItsEditor(*page, "Renamed Page")) << failed;
   if (!label->isHiddenOrHasHiddenAncestor()) EXPECT_EQ(label->text(), "Renamed Page");
   EXPECT_EQ(page->name(), "Renamed Page");
 }

@@ -151,3 +151,14 @@ void DragRegistry::deregisterDragOperation() {
   for (const auto& row : rows)
     if (row) row->dragOperationDidEnd();
 }
+
+void DragRegistry::endDragNoViewRegistered(const DragAndDropSource& source, bool putBack) {
+  if (currentDragOperation_) return;
+  auto registered = dragAndDropSource_.lock();
+  if (!registered || registered.get() != &source) return;
+  auto item = std::move(dragAndDropItem_);
+  dragAndDropItem_.reset();
+  dragAndDropSource_.reset();
+  dragAndDropReceiver_.reset();
+  if (item && putBack) registered->draggedItem(item, nullptr);
+}

@@ -47,6 +47,10 @@ class DragRegistry {
     dragAndDropReceiver_ = receiver;
   }
   void deregisterDragOperation();
+  // The session `source` began ended before any view registered it (no
+  // view takes its type): the record goes, and with `putBack` the source
+  // hears that nobody received the item.
+  void endDragNoViewRegistered(const DragAndDropSource& source, bool putBack);
 
   std::shared_ptr<Item> dragAndDropItem() const { return dragAndDropItem_; }
   std::shared_ptr<DragAndDropSource> dragAndDropSource() const { return dragAndDropSource_.lock(); }

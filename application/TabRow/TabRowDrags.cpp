@@ -8,6 +8,7 @@
 
 #include "Item/DragAndDropPlaceholderItem.h"
 #include "Item/Item.h"
+#include "Quorvant/DragRegistry.h"
 #include "Quorvant/Quorvant.h"
 #include "DragAndDrop/DragItem.h"
 #include "TabRow/TabRow.h"
@@ -274,7 +275,13 @@ void TabRow::draggingSessionEndedAtPoint(platform::DraggingSession& session, pla
     // Released where no view of the panel was under the pointer, the drag
     // heard no end from a destination: it ends here, so the item goes back
     // and the rows are restored now rather than at the next dismissal.
-    if (quorvant->currentDragOperation().get() == &session) quorvant->deregisterDragOperation();
+    if (quorvant->currentDragOperation().get() == &session)
+      quorvant->deregisterDragOperation();
+    else if (!quorvant->currentDragOperation())
+      // No view of the panel takes the item's type (a cubbyhole): an item
+      // taken out would otherwise be gone from its row for good.
+      quorvant->dragRegistry().endDragNoViewRegistered(
+          *this, item && (item->dragability() & kDragabilityTakeOut));
   }
 }
 

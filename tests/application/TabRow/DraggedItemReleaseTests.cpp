@@ -58,6 +58,12 @@ std::shared_ptr<Item> watchingScreenShot() {
   return item;
 }
 
+std::shared_ptr<Item> recordingCubbyhole() {
+  auto item = CubbyholeItem::itemWithFrame(kFrame);
+  item->setEnableClipboardHistory(true, 10);
+  return item;
+}
+
 std::shared_ptr<Item> webPage() {
   // Not a page the renderer is asked for.
   return WebPageItem::itemWithWebAddress("ftp://example.org/");
@@ -178,6 +184,9 @@ TEST_F(DraggedItemReleaseTest, AnItemThatLeavesItsRowIsReleasedWithItsMonitorsAn
       {"screen shot watching for its file", watchingScreenShot, false, Lands::inTheSecondRow},
       {"clock separator", clockSeparator, true, Lands::inTheSecondRow, false},
       {"clock separator", clockSeparator, false, Lands::inTheSecondRow, false},
+      // Nothing in the panel takes a cubbyhole: the drag ends at its row.
+      {"recording cubbyhole", recordingCubbyhole, true, Lands::backWhereItWas},
+      {"recording cubbyhole", recordingCubbyhole, false, Lands::backWhereItWas},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + (c.ontoTheMetaFolder ? " onto the meta folder"

@@ -489,14 +489,18 @@ TEST_F(RowDropTest, DragabilityBitsActInTheOrderWatchDimTakeOut) {
     r->dragItem(r->items().at(0));
     EXPECT_EQ(quorvant->dragRegistry().dragAndDropItem(), dragged);
 
-    // The session ends: the item shows again, the watch stops, the provider
-    // hears of it.
+    // The session ends before any view met it: the item shows again, the
+    // watch stops, the provider hears of it, and an item taken out goes
+    // back where it was.
     recording().clear();
     platform::DraggingSession::current()->cancel();
     EXPECT_FALSE(r->draggingSession());
     EXPECT_FALSE(r->draggingSessionMouseWatchTimer());
     EXPECT_EQ(dragged->view()->alphaValue(), 1.0);
-    EXPECT_EQ(recording(), std::vector<std::string>{"ended i1"});
+    const std::vector<std::string> ended = {"ended i1"},
+                                    putBack = {"ended i1", "insert i1 at 1"};
+    EXPECT_EQ(recording(), (c.bits & kDragabilityTakeOut) ? putBack : ended);
+    EXPECT_EQ(quorvant->dragRegistry().dragAndDropItem(), nullptr);
     rows.clear();
     providers.clear();
   }
@@ -621,7 +625,6 @@ TEST_F(RowDropTest, ADragThatWasNotReceivedAsksWhetherTheItemStays) {
     SCOPED_TRACE(answer);
     auto r = dropRow(3, kDragabilityTakeOut);
     r->dragItem(r->items().at(2));
-    platform::DraggingSession::current()->cancel();
     std::string message;
     std::vector<std::string> buttons;
     platform::RunLoop::main().enqueue(
@@ -644,6 +647,8 @@ TEST_F(RowDropTest, ADragThatWasNotReceivedAsksWhetherTheItemStays) {
     EXPECT_EQ(namesOf(r), answer == "Keep" ? "i0 i1 i2" : "i0 i1");
     rows.clear();
     providers.clear();
+    r.reset();
+    platform::DraggingSession::current()->cancel();
   }
 }
 

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/Image.h"
+#include "platform/Log.h"
 
 namespace platform {
 
@@ -42,6 +43,7 @@ const char* loaderName(ImageFormat format) {
 struct LoadState {
   std::optional<Size> fitting;
   long long wholeDecodeLimit = kMaxImagePixels;
+  long long pixelLimit = kMaxImagePixels;
   bool shrinksWhileDecoding = false;
   bool refused = false;
   Size natural;
@@ -50,9 +52,9 @@ struct LoadState {
 void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
   auto* state = static_cast<LoadState*>(data);
   state->natural = Size{static_cast<double>(width), static_cast<double>(height)};
-  const bool wholeDecodeTooLarge = !state->shrinksWhileDecoding &&
-                                   static_cast<long long>(width) * height > state->wholeDecodeLimit;
-  if (!imageSizeIsAllowed(width, height) || wholeDecodeTooLarge) {
+  const long long pixels = static_cast<long long>(width) * height;
+  const bool wholeDecodeTooLarge = !state->shrinksWhileDecoding && pixels > state->wholeDecodeLimit;
+  if (!imageSizeIsAllowed(width, height) || wholeDecodeTooLarge || pixels > state->pixelLimit) {
     // A zero size makes the decoders stop before they allocate.
     state->refused = true;
     gdk_pixbuf_loader_set_size(loader, 0, 0);
@@ -168,7 +170,9 @@ struct PNGRead {
   std::string_view bytes;
   std::size_t at = 0;
   std::optional<Size> fitting;
+  long long pixelLimit = kMaxImagePixels;
   bool interlaced = false;
+  bool refused = false;
   Size natural;
   std::vector<png_byte> row;
   // Premultiplied channel sums of the output row being gathered.
@@ -187,11 +191,17 @@ void readPNGBytes(png_structp png, png_bytep out, png_size_t length) {
 
 void ignorePNGWarning(png_structp, png_const_charp) {}
 
+// Damaged data is an answer of none, said in our log rather than on stderr.
+[[noreturn]] void failPNG(png_structp png, png_const_charp message) {
+  systemLog(LogLevel::Info, std::string("PNG data not read: ") + (message ? message : ""));
+  png_longjmp(png, 1);
+}
+
 // No object with a destructor lives in this frame: libpng leaves it by
 // longjmp on an error.
 bool decodePNG(PNGRead& read) {
   png_structp png =
-      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, ignorePNGWarning);
+      png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, failPNG, ignorePNGWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   if (!info || setjmp(png_jmpbuf(png))) {
@@ -205,7 +215,9 @@ bool decodePNG(PNGRead& read) {
   const int height = static_cast<int>(png_get_image_height(png, info));
   read.natural = Size{double(width), double(height)};
   read.interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
-  if (!imageSizeIsAllowed(width, height) || read.interlaced) {
+  read.refused = !imageSizeIsAllowed(width, height) ||
+                 static_cast<long long>(width) * height > read.pixelLimit;
+  if (read.refused || read.interlaced) {
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
@@ -291,17 +303,19 @@ ImageFormat imageFormatOfData(std::string_view bytes) {
 }
 
 std::shared_ptr<Image> readImageData(std::string_view bytes, std::optional<Size> fitting,
-                                     Size* naturalSize, long long wholeDecodeLimit) {
+                                     Size* naturalSize, long long wholeDecodeLimit,
+                                     long long pixelLimit) {
   const ImageFormat format = imageFormatOfData(bytes);
   if (format == ImageFormat::PNG && fitting) {
     PNGRead read;
     read.bytes = bytes;
     read.fitting = fitting;
+    read.pixelLimit = pixelLimit;
     if (decodePNG(read)) {
       if (naturalSize) *naturalSize = read.natural;
       return read.image;
     }
-    if (!read.interlaced) return nullptr;
+    if (read.refused || !read.interlaced) return nullptr;
   }
   const char* name = loaderName(format);
   if (!name || !headerIsSane(format, bytes)) return nullptr;
@@ -311,7 +325,7 @@ std::shared_ptr<Image> readImageData(std::string_view bytes, std::optional<Size>
     if (error) g_error_free(error);
     return nullptr;
   }
-  LoadState state{fitting, wholeDecodeLimit, format == ImageFormat::JPEG};
+  LoadState state{fitting, wholeDecodeLimit, pixelLimit, format == ImageFormat::JPEG};
   g_signal_connect(loader, "size-prepared", G_CALLBACK(sizePrepared), &state);
   // Fed in pieces so a refused size stops the rest being decoded.
   constexpr size_t kChunk = 64 * 1024;

@@ -30,11 +30,13 @@ bool imageSizeIsAllowed(long long width, long long height);
 // neither ever holds the whole picture; other formats (and interlaced PNG)
 // are shrunk once decoded. `naturalSize` then tells the picture's own size.
 // A picture that would be decoded whole is refused when it has more than
-// `wholeDecodeLimit` pixels.
+// `wholeDecodeLimit` pixels; any picture with more than `pixelLimit`, as
+// even shrinking it row by row costs every row.
 std::shared_ptr<Image> readImageData(std::string_view bytes,
                                      std::optional<Size> fitting = std::nullopt,
                                      Size* naturalSize = nullptr,
-                                     long long wholeDecodeLimit = kMaxImagePixels);
+                                     long long wholeDecodeLimit = kMaxImagePixels,
+                                     long long pixelLimit = kMaxImagePixels);
 std::shared_ptr<Image> readImageFile(const std::string& path,
                                      std::optional<Size> fitting = std::nullopt);
 

@@ -7,6 +7,7 @@
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
 #include "platform/ImageReader.h"
+#include "platform/Log.h"
 #include "platform/PdfPage.h"
 #include "platform/RtfReader.h"
 #include "platform/VideoReader.h"
@@ -124,8 +125,21 @@ TEST(ImageReaderTest, PNGsShrinkRowByRowToTheTarget) {
   EXPECT_FALSE(readImageData(passes, Size{30, 30}, nullptr, 300 * 100 - 1));
   EXPECT_TRUE(readImageData(passes, Size{30, 30}, nullptr, 300 * 100));
 
-  // Damaged or cut short: nothing.
+  // A caller's pixel limit holds for every picture, shrunk as read or not.
+  for (const std::string_view bytes : {view, passes}) {
+    const long long pixels = bytes == view ? 3000 * 1000 : 300 * 100;
+    EXPECT_FALSE(readImageData(bytes, Size{30, 30}, nullptr, kMaxImagePixels, pixels - 1));
+    EXPECT_TRUE(readImageData(bytes, Size{30, 30}, nullptr, kMaxImagePixels, pixels));
+  }
+
+  // Damaged or cut short: nothing, and our log says why.
+  std::vector<std::string> logged;
+  const int token =
+      addLogObserver([&](LogLevel, const std::string& line) { logged.push_back(line); });
   EXPECT_FALSE(readImageData(view.substr(0, view.size() / 2), Size{128, 128}));
+  removeLogObserver(token);
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_TRUE(logged[0].starts_with("PNG data not read: ")) << logged[0];
   EXPECT_FALSE(readImageData(std::string_view(pngDeclaring(10000, 10000)), Size{128, 128}));
 }
 

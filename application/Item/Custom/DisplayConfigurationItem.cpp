@@ -41,6 +41,9 @@ constexpr double kBandBottom = 35;
 // A saved icon in a format that is not shrunk as it is read is decoded whole
 // only up to this many pixels (the icon itself has 128 x 128).
 constexpr long long kStoredIconWholeDecodeLimit = 1024 * 1024;
+// Any saved icon is read only up to this many pixels: shrinking still
+// inflates every row, and a bigger picture is cheaper drawn again.
+constexpr long long kStoredIconPixelLimit = 2048 * 2048;
 
 // One update at a time, for every item of the class.
 bool iconUpdateInProgress = false;
@@ -184,7 +187,8 @@ bool DisplayConfigurationItem::initFromState(platform::Rect frame,
     const auto& bytes = *value->data();
     intermediateIconImage_ = platform::readImageData(
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-        platform::Size{kIconSide, kIconSide}, nullptr, kStoredIconWholeDecodeLimit);
+        platform::Size{kIconSide, kIconSide}, nullptr, kStoredIconWholeDecodeLimit,
+        kStoredIconPixelLimit);
     if (intermediateIconImage_)
       intermediateIconData_ = bytes;
     else

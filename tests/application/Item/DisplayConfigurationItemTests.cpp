@@ -475,9 +475,9 @@ TEST_F(DisplayConfigurationItemTest, ARestoreKeepsWhatTheItemCanUseAndReadsItsIc
 
   // A saved icon picture claiming 2000 x 2000 pixels is read at the 128
   // points it is drawn at, and its bytes are kept as they were.
-  auto withIcon = [&](bool interlaced) {
+  auto withIcon = [&](bool interlaced, int side = 2000) {
     auto png = pngOfRows(
-        2000, 2000, [](int, int) { return 0x0000ffu; }, interlaced);
+        side, side, [](int, int) { return 0x0000ffu; }, interlaced);
     return PlistDictionary{{ItemNameKey, "Desk"},
                            {kDisplayConfigurationsKey, PlistArray{entry(5, 0, 0, 1440, 900)}},
                            {kIntermediateIconImageDataKey, PlistData(png.begin(), png.end())}};
@@ -492,9 +492,12 @@ TEST_F(DisplayConfigurationItemTest, ARestoreKeepsWhatTheItemCanUseAndReadsItsIc
 
   // One that would have to be decoded whole is not read: the icon is drawn
   // again from the configuration, and the log says so.
-  auto redrawn = DisplayConfigurationItem::itemWithFrame(kFrame, withIcon(true));
-  ASSERT_TRUE(redrawn && redrawn->intermediateIconImage());
-  EXPECT_TRUE(near(redrawn->intermediateIconImage()->colorAt({64, 50}), kRed));
+  // So is one of more than 2048 x 2048 pixels, though it shrinks as read.
+  for (const auto& stored : {withIcon(true), withIcon(false, 2049)}) {
+    auto redrawn = DisplayConfigurationItem::itemWithFrame(kFrame, stored);
+    ASSERT_TRUE(redrawn && redrawn->intermediateIconImage());
+    EXPECT_TRUE(near(redrawn->intermediateIconImage()->colorAt({64, 50}), kRed));
+  }
   removeLogObserver(token);
   auto said = [&](const std::string& text) {
     return std::any_of(logged.begin(), logged.end(), [&](const std::string& line) {

@@ -145,9 +145,18 @@ int Driver::finish() {
   return status_;
 }
 
-void Driver::step() {
+void Driver::step(bool requeued) {
   if (done_ || !commands_) return;
   auto& loop = platform::RunLoop::main();
+  // The step was queued before the command that started this nested run
+  // played: what the command queued meanwhile (a notice) comes first, as it
+  // does on the manual clock.
+  if (!requeued && settlingDepth_ >= 0 && loop.nestingDepth() > settlingDepth_) {
+    loop.enqueue([this, alive = std::weak_ptr<int>(alive_)] {
+      if (!alive.expired()) step(true);
+    });
+    return;
+  }
   if (mustWait()) {
     // The command before is still settling: played once it has, or from a
     // nested run that the settling starts (a menu its click opened later).

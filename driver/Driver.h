@@ -64,7 +64,8 @@ class Driver {
   // The script ended while a nested run waits for the user: an error.
   bool endedInsideNestedRun();
   void exitFromNestedRun(int status);
-  void step();
+  // `requeued`: already sent once behind what was queued before it ran.
+  void step(bool requeued = false);
 
   std::shared_ptr<AppDelegate> delegate_;
   DriverOptions options_;

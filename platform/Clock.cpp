@@ -18,7 +18,12 @@ double RealClock::now() const {
 
 double RealClock::secondsSince1970() const {
   using namespace std::chrono;
-  return duration<double>(system_clock::now().time_since_epoch()).count();
+  return duration<double>(system_clock::now().time_since_epoch()).count() + wallOffset_.load();
+}
+
+void RealClock::setSecondsSince1970(double wall) {
+  using namespace std::chrono;
+  wallOffset_.store(wall - duration<double>(system_clock::now().time_since_epoch()).count());
 }
 
 ManualClock::ManualClock(double wallAtStart) : wallAtStart_(wallAtStart) {}

@@ -22,6 +22,12 @@ class RealClock : public Clock {
  public:
   double now() const override;
   double secondsSince1970() const override;
+  // Sets the wall time shown now (a simulated desktop's start time); it then
+  // runs on with the system's clock.
+  void setSecondsSince1970(double wall);
+
+ private:
+  std::atomic<double> wallOffset_{0};
 };
 
 class ManualClock : public Clock {

@@ -1546,12 +1546,16 @@ Result<void> applyDesktop(const Desktop& d, const std::string& source) {
   resetDesktop();
   // Local times (file dates, calendars) go by the desktop's zone and clock.
   setLocalTimeZone(d.timeZone);
-  if (d.clockStart)
-    if (ManualClock* manual = manualClock()) {
-      const WallTime& w = *d.clockStart;
-      manual->setSecondsSince1970(
-          dateFromLocalTime(w.year, w.month, w.day, w.hour, w.minute, w.second).secondsSince1970);
-    }
+  // The real clock starts there too, and runs on.
+  if (d.clockStart) {
+    const WallTime& w = *d.clockStart;
+    const double wall =
+        dateFromLocalTime(w.year, w.month, w.day, w.hour, w.minute, w.second).secondsSince1970;
+    if (ManualClock* manual = manualClock())
+      manual->setSecondsSince1970(wall);
+    else if (auto* real = dynamic_cast<RealClock*>(&clock()))
+      real->setSecondsSince1970(wall);
+  }
   SimCalendar::shared().setStatus(d.calendarAccess);
   SimWorkspace& ws = SimWorkspace::shared();
   SimScreens& screens = SimScreens::shared();

@@ -51,17 +51,34 @@ TEST_P(ExampleScriptTest, PlaysThrough) {
 
 // With the real clock a menu that opens after its click (a gear, a row's
 // "+") holds the script as on the manual clock: the lines that follow are
-// played inside it. The two runs go side by side to keep the wall time short.
-TEST_F(SwitcherScriptTest, CustomAndClipboardPlayWithTheRealClock) {
+// played inside it, after what the click queued before the menu ran (the
+// share link's notice under its alert). The runs go side by side to keep
+// the wall time short.
+TEST_F(SwitcherScriptTest, CustomClipboardAndShareLinkPlayWithTheRealClock) {
   const std::pair<const char*, const char*> runs[] = {{"rows.json", "custom"},
-                                                      {"clipboard.json", "clipboard"}};
+                                                      {"clipboard.json", "clipboard"},
+                                                      {"providers-cloud.json", "providers-cloud"}};
+  // The share link's example up to its alert: the link itself comes from a
+  // service whose answer on a busy machine takes what it takes.
+  {
+    std::ifstream example(std::string(QUORVANT_SOURCE_DIR) + "/examples/providers-cloud.script");
+    std::ofstream cut(home + "/providers-cloud.script");
+    for (std::string line; std::getline(example, line);) {
+      cut << line << "\n";
+      if (line == "expect panel hidden") break;
+    }
+  }
   std::string command;
-  for (const auto& [desktop, script] : runs)
+  for (const auto& [desktop, script] : runs) {
+    const std::string path = std::string(script) == "providers-cloud"
+                                 ? home + "/providers-cloud.script"
+                                 : std::string(QUORVANT_SOURCE_DIR) + "/examples/" + script +
+                                       ".script";
     command += std::string("(") + QUORVANT_EXECUTABLE + " --realtime --home " + home + "/" +
                script + "-rt-home --out " + home + "/out --desktop " + QUORVANT_SOURCE_DIR +
-               "/examples/" + desktop + " --script " + QUORVANT_SOURCE_DIR + "/examples/" +
-               script + ".script > " + home + "/" + script + ".log 2>&1; echo $? > " + home + "/" +
-               script + ".status) & ";
+               "/examples/" + desktop + " --script " + path + " > " + home + "/" + script +
+               ".log 2>&1; echo $? > " + home + "/" + script + ".status) & ";
+  }
   runCommandLine(command + "wait");
   for (const auto& [desktop, script] : runs) {
     SCOPED_TRACE(script);

@@ -1,8 +1,10 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/CalendarFiles.h"
+#include "platform/Clock.h"
 #include "platform/DateFormatter.h"
 #include "platform/EventStore.h"
 #include "platform/Paths.h"
@@ -62,6 +64,19 @@ TEST_F(TimeZoneTest, TheDesktopClockStartsInItsZone) {
   ASSERT_TRUE(sim::loadDesktop("{}"));
   EXPECT_EQ(localTimeZoneName(), "UTC");
   EXPECT_EQ(Date::now().secondsSince1970, 1772438400);
+}
+
+TEST_F(TimeZoneTest, TheRealClockStartsAtTheDesktopsStartToo) {
+  const auto manual = currentClock();
+  setClock(std::make_shared<RealClock>());
+  const bool loaded = !!sim::loadDesktop(
+      R"({"clock": {"start": "2026-01-10T23:30:00", "timeZone": "Europe/Berlin"}})");
+  const double shown = Date::now().secondsSince1970;
+  setClock(manual);
+  ASSERT_TRUE(loaded);
+  // Only the moments the load took have passed.
+  EXPECT_GE(shown, 1768084200);
+  EXPECT_LT(shown, 1768084200 + 60);
 }
 
 TEST_F(TimeZoneTest, MediumDatesAndTimesOfTheDesktopClockInItsZone) {

@@ -140,6 +140,13 @@ void DragRegistry::deregisterDragOperation() {
   for (const auto& row : rows)
     if (row) row->tearDownAfterDragOperation(*drag);
   currentDragOperation_.reset();
+  endItemDrag();
+  // Refreshes asked while the drag lasted run now that it is over.
+  for (const auto& row : rows)
+    if (row) row->dragOperationDidEnd();
+}
+
+void DragRegistry::endItemDrag() {
   auto item = dragAndDropItem_;
   auto source = dragAndDropSource_.lock();
   auto receiver = dragAndDropReceiver_.lock();
@@ -147,18 +154,10 @@ void DragRegistry::deregisterDragOperation() {
   dragAndDropSource_.reset();
   dragAndDropReceiver_.reset();
   dragAndDropItem_.reset();
-  // Refreshes asked while the drag lasted run now that it is over.
-  for (const auto& row : rows)
-    if (row) row->dragOperationDidEnd();
 }
 
 void DragRegistry::endDragNoViewRegistered(const DragAndDropSource& source, bool putBack) {
-  if (currentDragOperation_) return;
-  auto registered = dragAndDropSource_.lock();
-  if (!registered || registered.get() != &source) return;
-  auto item = std::move(dragAndDropItem_);
-  dragAndDropItem_.reset();
-  dragAndDropSource_.reset();
-  dragAndDropReceiver_.reset();
-  if (item && putBack) registered->draggedItem(item, nullptr);
+  if (currentDragOperation_ || dragAndDropSource_.lock().get() != &source) return;
+  if (!putBack) dragAndDropItem_.reset();
+  endItemDrag();
 }

@@ -59,6 +59,9 @@ class DragRegistry {
   }
 
  private:
+  // The source hears who took the recorded item; the record goes.
+  void endItemDrag();
+
   RowsQuery rows_;
   FrameQuery itemFrame_;
   std::shared_ptr<platform::DraggingInfo> currentDragOperation_;

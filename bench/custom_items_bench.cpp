@@ -2,7 +2,7 @@
 // large pictures), built again after a change and on its first show, the
 // background preparation that makes the first show cheap, with the resident
 // memory each takes at its peak and keeps; and its recording poll's tick on
-// an unchanged clipboard.
+// an unchanged clipboard; a copy of a large cubbyhole to the clipboard.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -188,6 +188,36 @@ BENCHMARK(BM_CubbyholeLoadOfStoredPayloads)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(2)
+    ->Complexity(benchmark::oN);
+
+// Copy of a cubbyhole of N payloads to the clipboard, as its click does: the
+// clipboard cleared and every payload put on it as an item of its own. The
+// cost follows N.
+void BM_CubbyholeCopyToClipboard(benchmark::State& state) {
+  environment();
+  auto item = CubbyholeItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
+  const auto count = static_cast<std::size_t>(state.range(0));
+  platform::PlistArray entries;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string text = "Payload " + std::to_string(i) + " of the cubbyhole";
+    entries.push_back(
+        Cubby::initWithType("public.utf8-plain-text", platform::PlistData(text.begin(), text.end()))
+            ->state());
+  }
+  if (!quorvant->saveDictionary({{"ContentArray", std::move(entries)}}, item->dictionaryKey()))
+    state.SkipWithError("the list could not be stored");
+  item->loadContents();
+  platform::waitUntilIdle();
+  for (auto _ : state) item->copyCubbyholeToClipboardSelected(nullptr);
+  if (platform::Pasteboard::general()->pasteboardItems().size() != count)
+    state.SkipWithError("payloads lost on the way");
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_CubbyholeCopyToClipboard)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
     ->Complexity(benchmark::oN);
 
 }  // namespace

@@ -624,7 +624,7 @@ void ClipboardManager::restoreClipboardContents() {
   }
   outstandingRestores_ = 0;
   clipboard_->clearContents();
-  for (const auto& cubby : savedClipboardContents_) cubby->addToPasteboard(*clipboard_);
+  (void)Cubby::addCubbiesToPasteboard(savedClipboardContents_, *clipboard_);
   synchronizeWithClipboard();
 }
 

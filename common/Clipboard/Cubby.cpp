@@ -271,6 +271,22 @@ bool Cubby::addToPasteboard(platform::Pasteboard& pasteboard) {
   return pasteboard.writeObjects({self});
 }
 
+bool Cubby::addCubbiesToPasteboard(const std::vector<std::shared_ptr<Cubby>>& cubbies,
+                                   platform::Pasteboard& pasteboard) {
+  std::vector<std::shared_ptr<platform::PasteboardWriting>> writers;
+  writers.reserve(cubbies.size());
+  for (const auto& cubby : cubbies)
+    if (cubby) writers.push_back(cubby);
+  if (writers.empty()) return false;
+  // Each write rewrites the whole pasteboard: one per payload would cost the
+  // square of the count.
+  if (pasteboard.writeObjects(writers)) return true;
+  bool wrote = false;
+  for (const auto& cubby : cubbies)
+    if (cubby && cubby->addToPasteboard(pasteboard)) wrote = true;
+  return wrote;
+}
+
 bool Cubby::copyToPasteboard(platform::Pasteboard& pasteboard) {
   pasteboard.clearContents();
   return addToPasteboard(pasteboard);

@@ -107,6 +107,12 @@ class Cubby : public platform::PasteboardWriting, public std::enable_shared_from
 
   // One new item after those already there.
   bool addToPasteboard(platform::Pasteboard& pasteboard);
+  // One new item per payload after those already there, in order, in one
+  // write of the pasteboard. Should that write be refused (too large a
+  // pasteboard), each goes on alone as far as it fits. False when nothing
+  // was written.
+  static bool addCubbiesToPasteboard(const std::vector<std::shared_ptr<Cubby>>& cubbies,
+                                     platform::Pasteboard& pasteboard);
   // Clears first: the payload alone.
   bool copyToPasteboard(platform::Pasteboard& pasteboard);
   bool addToClipboard();

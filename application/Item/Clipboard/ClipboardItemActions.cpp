@@ -141,8 +141,9 @@ void ClipboardItem::addCubbyToClipboard(const std::shared_ptr<Cubby>& cubby) {
 
 void ClipboardItem::addContentsToSystemClipboard() {
   loadContents();
-  const Contents list = *contents_;
-  for (const auto& cubby : list) addCubbyToClipboard(cubby);
+  suppressCapture();
+  if (systemClipboard_) (void)Cubby::addCubbiesToPasteboard(*contents_, *systemClipboard_);
+  permitCapture();
   // What this program writes is not a copy of the user's for the history.
   if (auto manager = clipboardManager()) manager->synchronizeWithClipboard();
   releaseContents();

@@ -157,7 +157,7 @@ void CubbyholeItem::addCubbyToClipboard(const std::shared_ptr<Cubby>& cubby) {
 
 void CubbyholeItem::addCubbiesToClipboard(const Contents& cubbies) {
   suppressClipboardCapture();
-  for (const auto& cubby : cubbies) addCubbyToClipboard(cubby);
+  if (clipboard_) (void)Cubby::addCubbiesToPasteboard(cubbies, *clipboard_);
   permitClipboardCapture();
 }
 

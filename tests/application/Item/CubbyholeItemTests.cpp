@@ -641,6 +641,81 @@ TEST_F(CubbyholeTest, CopiesAndAdditionsBetweenClipboardAndCubbyhole) {
   EXPECT_EQ(shownNotices(), Texts{"Clipboard Copied"});
 }
 
+// What a copy and an add put on the clipboard: each payload an item of its
+// own, newest first, with its type, bytes and marks as stored, all in one
+// write of the clipboard (after a copy's clear).
+TEST_F(CubbyholeTest, PayloadsGoOnTheClipboardAsTheyAreInOneWrite) {
+  const std::string rtf = "{\\rtf1 {\\b bold}}";
+  auto secret = textCubby("pw");
+  secret->setConcealed(true);
+  auto picture = imageCubby(Size{4, 3});
+  const PlistData png = *picture->data();
+  auto item = CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32));
+  item->addCubbiesToCubbyhole(
+      {textCubby("plain"), picture,
+       std::make_shared<Cubby>("public.rtf", PlistData(rtf.begin(), rtf.end())), secret});
+  advance(1);
+  auto bytes = [](const std::string& text) { return PlistData(text.begin(), text.end()); };
+  using Landed = std::vector<std::pair<std::string, PlistData>>;
+  const std::vector<Landed> payloads = {
+      {{"public.utf8-plain-text", bytes("pw")}, {kPasteboardTypeConcealed, {}}},
+      {{"public.rtf", bytes(rtf)}},
+      {{"public.png", png}},
+      {{"public.utf8-plain-text", bytes("plain")}},
+  };
+  auto landed = [] {
+    std::vector<Landed> items;
+    for (const auto& board : Pasteboard::general()->pasteboardItems()) {
+      Landed one;
+      for (const auto& type : board->types()) one.emplace_back(type, *board->dataForType(type));
+      items.push_back(one);
+    }
+    return items;
+  };
+  // The writes on record, without their types and sizes.
+  auto writes = [] {
+    Texts out;
+    for (const auto& text : sim::SimEvents::shared().textsOfKind("pasteboard")) {
+      const auto cut = std::min(text.find(" items "), text.find(" item "));
+      out.push_back(cut == std::string::npos ? text : text.substr(0, text.find(' ', cut + 1)));
+    }
+    return out;
+  };
+  const std::vector<Landed> before = {{{"public.utf8-plain-text", bytes("x")}}};
+  const struct {
+    const char* name;
+    void (CubbyholeItem::*handler)(const CubbyholeItem::Sender&);
+    bool keepsWhatWasThere;
+    Texts written;
+  } cases[] = {
+      {"copy",
+       &CubbyholeItem::copyCubbyholeToClipboardSelected,
+       false,
+       {"general clear", "general write 4 items"}},
+      {"add", &CubbyholeItem::addCubbyholeToClipboardSelected, true, {"general write 4 items"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    copyTexts({"x"});
+    sim::SimEvents::shared().clear();
+    ((*item).*c.handler)(nullptr);
+    std::vector<Landed> expected = c.keepsWhatWasThere ? before : std::vector<Landed>{};
+    expected.insert(expected.end(), payloads.begin(), payloads.end());
+    EXPECT_EQ(landed(), expected);
+    EXPECT_EQ(writes(), c.written);
+  }
+
+  // A paste gives the user's clipboard of several items back in one write.
+  copyTexts({"u1", "u2", "u3"});
+  sim::SimEvents::shared().clear();
+  item->pasteCubbyholeSelected(nullptr);
+  EXPECT_EQ(pasteboardTexts(), (Texts{"u1", "u2", "u3"}));
+  const Texts written = writes();
+  ASSERT_GE(written.size(), 2u);
+  EXPECT_EQ(Texts(written.end() - 2, written.end()),
+            (Texts{"general clear", "general write 3 items"}));
+}
+
 TEST_F(CubbyholeTest, SwapExchangesAndAnEmptyClipboardLeavesTheCubbyholeEmpty) {
   auto item = holding({"kept"});
   copyTexts({"clip"});

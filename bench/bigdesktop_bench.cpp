@@ -1,7 +1,8 @@
 // The first Command-Tab on a big desktop: 25,000 files in four folders
 // (Documents, Downloads, the cloud folder and the capture folder), 1,000
-// clips, 2,000 events, 15 running applications with 200 windows, and all 13
-// row kinds on one panel. Each measurement is a whole run of the
+// clips (every tenth a picture) that the history row lists whole, 2,000
+// events, 15 running applications with 200 windows, and all 13 row kinds on
+// one panel. Each measurement is a whole run of the
 // `quorvant` program on the manual clock, best of several:
 //
 //   BM_BareRun                  the run without a show (start, 4.5 s, quit)
@@ -51,6 +52,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/GraphicsContext.h"
+#include "platform/Image.h"
+
 #ifndef QUORVANT_EXE
 #error "QUORVANT_EXE names the program the runs start"
 #endif
@@ -64,6 +68,8 @@ namespace {
 constexpr int kFilesPerFolder = 6250;
 constexpr int kTaggedEvery = 25;
 constexpr int kClips = 1000;
+// Every tenth clip is a picture.
+constexpr int kPictureClipEvery = 10;
 constexpr int kEvents = 2000;
 constexpr int kApplications = 15;
 constexpr int kWindows = 200;
@@ -129,10 +135,28 @@ std::string base64(const std::string& bytes) {
   return out;
 }
 
+// A 1024 x 768 picture as PNG, its colours and shapes different for each i.
+std::string pictureOf(int i) {
+  auto image = platform::Image::make({1024, 768});
+  image->draw([i](platform::GraphicsContext& context) {
+    context.setColor(platform::Color{(i % 7) / 7.0, (i % 11) / 11.0, 0.6, 1});
+    context.fillRect(platform::Rect(0, 0, 1024, 768));
+    context.setColor(platform::Color{0.9, 0.8, (i % 5) / 5.0, 1});
+    context.fillRect(platform::Rect(i % 500, i % 300, 400, 300));
+  });
+  auto png = image->pngData();
+  return png ? *png : std::string();
+}
+
 std::string rowEntry(const std::string& kind, const std::string& home, bool commandTabDefault) {
   std::string state;
   if (kind == "FolderContentsProvider")
     state = "<key>FolderPathKey</key><string>" + home + "/Downloads</string>";
+  // The history row lists the whole history: a row stored with more than
+  // its menu offers keeps that many.
+  if (kind == "ClipboardHistoryProvider")
+    state = "<key>ClipboardTypes</key><integer>3</integer><key>MaximumItems</key><integer>" +
+            std::to_string(kClips) + "</integer>";
   if (kind == "TaggedItemsProvider")
     state =
         "<key>TagStates</key><array><dict><key>TagName</key><string>Work</string>"
@@ -166,13 +190,16 @@ struct BigDesktop {
     const fs::path clips = home / "Library/Application Support/Quorvant/Clipboard History";
     fs::create_directories(clips);
     for (int i = 0; i < kClips; ++i) {
+      const bool picture = i % kPictureClipEvery == 0;
       char name[64];
-      std::snprintf(name, sizeof name, "6F1C2A90-%04X-4A52-9C61-0A1B2C3D4E01.textclip", i);
+      std::snprintf(name, sizeof name, "6F1C2A90-%04X-4A52-9C61-0A1B2C3D4E01.%s", i,
+                    picture ? "imageclip" : "textclip");
       std::ofstream(clips / name)
           << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
              "<key>Data</key><data>"
-          << base64("Clip number " + std::to_string(i) + " of the history")
-          << "</data><key>Type</key><string>public.utf8-plain-text</string></dict></plist>\n";
+          << base64(picture ? pictureOf(i) : "Clip number " + std::to_string(i) + " of the history")
+          << "</data><key>Type</key><string>" << (picture ? "public.png" : "public.utf8-plain-text")
+          << "</string></dict></plist>\n";
     }
     std::ofstream(home / "Library/Preferences/com.velmora.quorvant.plist")
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"

@@ -113,8 +113,10 @@ void ClipboardHistoryProvider::takePathsToClipFiles() {
   if (!manager) return;
   pathsToClipFiles_ = manager->pathsToClipFilesOfTypes(
       clipboardTypes_, static_cast<std::size_t>(std::max<std::int64_t>(maximumNumberOfItems_, 0)));
-  // Drawn aside while the panel is away, so that showing it only lays them
-  // out; asked once the current turn is over, when a restored state has
+  // The icons of the clips a show starts with are drawn aside while the
+  // panel is away, so that showing it only lays them out: as many as the row
+  // places now, in view and near it. The others wait until the row places
+  // them. Asked once the current turn is over, when a restored state has
   // chosen which clips the row shows.
   if (iconPreparationScheduled_) return;
   iconPreparationScheduled_ = true;
@@ -125,10 +127,32 @@ void ClipboardHistoryProvider::takePathsToClipFiles() {
         auto self = weak.lock();
         if (!self) return;
         self->iconPreparationScheduled_ = false;
-        if (auto manager = self->registeredWith_.lock())
-          manager->prepareIconsForClipFilesAtPaths(self->pathsToClipFiles_);
+        auto manager = self->registeredWith_.lock();
+        auto row = self->tabRow();
+        if (!manager || !row) return;
+        const auto& paths = self->pathsToClipFiles_;
+        const auto ahead =
+            static_cast<std::ptrdiff_t>(std::min(row->placedItems().size(), paths.size()));
+        manager->prepareIconsForClipFilesAtPaths({paths.begin(), paths.begin() + ahead});
       },
       0);
+}
+
+void ClipboardHistoryProvider::setItem(const std::shared_ptr<Item>& item, platform::Rect viewFrame,
+                                       bool withAnimate) {
+  TabRowProvider::setItem(item, viewFrame, withAnimate);
+  // Placed: in view or within a row's width of it. One in view the row draws
+  // as it shows it; one near is drawn aside, to be there when it comes into
+  // view. A row without a width places every item, none of them near a view.
+  auto clip = std::dynamic_pointer_cast<ClipItem>(item);
+  auto row = tabRow();
+  if (!clip || !clip->iconPending() || !clip->clipFilePath() || !row) return;
+  const platform::Rect bounds = row->bounds();
+  const bool inView = viewFrame.minX() >= bounds.minX() && viewFrame.maxX() <= bounds.maxX() &&
+                      viewFrame.minY() >= bounds.minY() && viewFrame.maxY() <= bounds.maxY();
+  if (inView || !(bounds.width() > 0)) return;
+  if (auto manager = registeredWith_.lock())
+    manager->prepareIconsForClipFilesAtPaths({*clip->clipFilePath()});
 }
 
 void ClipboardHistoryProvider::setTabRow(const std::shared_ptr<TabRow>& row) {

@@ -39,6 +39,9 @@ class ClipboardHistoryProvider : public TabRowProvider,
   std::uint64_t numberOfItems() const override;
   bool haveItemsChanged() override { return itemsHaveChanged_; }
   void createItemsWithSize(platform::Size size) override;
+  // A clip placed near the view has its icon drawn aside.
+  void setItem(const std::shared_ptr<Item>& item, platform::Rect viewFrame,
+               bool withAnimate) override;
   void assignTabRowToAllItems() override;
   bool removeItemFromTabRow(const std::shared_ptr<Item>& item, bool withConfirmation) override;
   MenuItems menuItemsForConfigure() override;
@@ -94,7 +97,7 @@ class ClipboardHistoryProvider : public TabRowProvider,
   void ignoreClipsSelected() {}
 
  private:
-  // The list from the manager, and the icons of its clips drawn ahead.
+  // The list from the manager, and the icons of the first clips drawn ahead.
   void takePathsToClipFiles();
   void toggleType(std::int32_t bit);
   std::shared_ptr<ClipboardManager> manager() const;

@@ -196,34 +196,52 @@ TEST_F(ClipboardHistoryTest, TheRowDrawsOnlyItsClipsAheadAndOnce) {
   for (std::size_t i = 1; i < 10; ++i) EXPECT_EQ(row->items()[i]->image(), shown[i - 1]) << i;
 }
 
-// Shown before its clips were drawn aside: those in view are drawn as they
-// show, the others come from aside, and none is drawn twice.
-TEST_F(ClipboardHistoryTest, ClipsInViewAreDrawnAtOnceAndTheRestArriveLater) {
-  for (int i = 0; i < 8; ++i)
+// Shown before its clips were drawn aside, a row of 30: those in view are
+// drawn as they show, those near it (placed a row's width beyond) arrive from
+// aside, and the others only when scrolling brings them near.
+TEST_F(ClipboardHistoryTest, ClipsAreDrawnInViewAndNearItAndTheRestAsTheyComeIntoView) {
+  for (int i = 0; i < 30; ++i)
     seedText("c" + std::to_string(i) + ".textclip", "clip " + std::to_string(i), 100 + i);
   provider = ClipboardHistoryProvider::make();
   row = TabRow::initWithHostView(host, platform::Rect(0, 0, 10, 10), provider);
+  provider->restoreState({{kClipboardTypesKey, PlistValue(3)}, {kMaximumItemsKey, PlistValue(30)}});
   // Room for three items.
   row->setFrame(platform::Rect(0, 0, 300, 137), platform::Size{85, 85}, false);
   row->numberOfItems();
   row->hostViewWillBeDisplayed();
   row->hostViewWasDisplayed();
-  ASSERT_EQ(row->items().size(), 8u);
+  ASSERT_EQ(row->items().size(), 30u);
+  const std::size_t placed = row->placedItems().size();
+  ASSERT_GT(placed, 3u);
+  ASSERT_LT(placed, 10u);
+  auto clipAt = [&](std::size_t i) { return std::dynamic_pointer_cast<ClipItem>(row->items()[i]); };
+  auto visible = [&](std::size_t i) {
+    const auto& view = row->items()[i]->view();
+    return view && view->superview() == row && !view->isHidden();
+  };
   std::vector<std::shared_ptr<platform::Image>> inView;
-  for (const auto& item : row->items()) {
-    auto clip = std::dynamic_pointer_cast<ClipItem>(item);
-    const bool visible = item->view() && !item->view()->isHidden();
-    EXPECT_EQ(clip->iconPending(), !visible) << *clip->clipFilePath();
-    if (visible) inView.push_back(item->image());
+  for (std::size_t i = 0; i < 30; ++i) {
+    EXPECT_EQ(clipAt(i)->iconPending(), !visible(i)) << i;
+    if (visible(i)) inView.push_back(row->items()[i]->image());
   }
   ASSERT_EQ(inView.size(), 3u);
   settle();
-  for (const auto& item : row->items()) {
-    auto clip = std::dynamic_pointer_cast<ClipItem>(item);
-    EXPECT_FALSE(clip->iconPending());
-    EXPECT_EQ(item->image(), manager->cachedIconForClipFileAtPath(*clip->clipFilePath()));
+  for (std::size_t i = 0; i < 30; ++i) {
+    const auto path = *clipAt(i)->clipFilePath();
+    EXPECT_EQ(clipAt(i)->iconPending(), i >= placed) << i;
+    EXPECT_EQ(manager->cachedIconForClipFileAtPath(path) != nullptr, i < placed) << i;
+    if (i < placed) EXPECT_EQ(row->items()[i]->image(), manager->cachedIconForClipFileAtPath(path));
   }
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(row->items()[i]->image(), inView[i]);
+
+  // Scrolled to the end, the last clip shows its own icon.
+  for (int steps = 0; steps < 30 && !visible(29); ++steps) row->scrollItemsBy(-1);
+  ASSERT_TRUE(visible(29));
+  settle();
+  EXPECT_FALSE(clipAt(29)->iconPending());
+  EXPECT_EQ(row->items()[29]->image(),
+            manager->cachedIconForClipFileAtPath(*clipAt(29)->clipFilePath()));
+  EXPECT_NE(row->items()[29]->image(), ClipboardManager::textClippingPage());
 }
 
 TEST_F(ClipboardHistoryTest, TheMessageSaysWhyTheRowIsEmpty) {

@@ -225,8 +225,8 @@ TEST_F(GraphicsTest, TextInkMatchesMeasureAndAlignment) {
 TEST_F(GraphicsTest, AWordBrokenAcrossLinesGainsNoHyphen) {
   // Names as item labels show them: one word wider than the label's box.
   const Font font = Font::systemFontOfSize(20);
-  for (const std::string name : {"Downloads", "Documents", "www.velmora.com", "garage.example",
-                                 "Desktop", "Applications"}) {
+  for (const std::string name :
+       {"Downloads", "Documents", "www.velmora.com", "garage.example", "Desktop", "Applications"}) {
     int broken = 0;
     for (double width = 30; width <= 120; width += 1) {
       const auto lines = detail::wrappedLines(name, font, width);

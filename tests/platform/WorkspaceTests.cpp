@@ -301,11 +301,10 @@ TEST_F(WorkspaceTest, OpeningFilesAndAddresses) {
 
 TEST_F(WorkspaceTest, AnApplicationIconsLettersStandOutFromItsTile) {
   // Light tiles (a cream, a paper white, a yellow), mid blues, a red and a dark grey.
-  const std::vector<Color> tiles = {{0.96, 0.96, 0.94, 1}, {0.91, 0.89, 0.85, 1},
-                                    {0.95, 0.95, 0.95, 1}, {0.96, 0.77, 0.09, 1},
-                                    {0.29, 0.64, 0.94, 1}, {0.36, 0.61, 0.84, 1},
-                                    {0.12, 0.53, 0.9, 1},  {0.86, 0.27, 0.22, 1},
-                                    {0.17, 0.17, 0.17, 1}};
+  const std::vector<Color> tiles = {
+      {0.96, 0.96, 0.94, 1}, {0.91, 0.89, 0.85, 1}, {0.95, 0.95, 0.95, 1},
+      {0.96, 0.77, 0.09, 1}, {0.29, 0.64, 0.94, 1}, {0.36, 0.61, 0.84, 1},
+      {0.12, 0.53, 0.9, 1},  {0.86, 0.27, 0.22, 1}, {0.17, 0.17, 0.17, 1}};
   for (std::size_t i = 0; i < tiles.size(); ++i) {
     const std::string path = "/Applications/Tile" + std::to_string(i) + ".app";
     sim::SimWorkspace::shared().addInstalledApplication(

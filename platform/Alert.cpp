@@ -181,7 +181,16 @@ double Alert::minimumWidth() const {
 }
 
 void Alert::layout() {
-  double width = minimumWidth();
+  // Each button is as wide as its title; the alert widens to hold the row.
+  const Font font = buttonFont();
+  std::vector<double> buttonWidths;
+  double buttonsWidth = 0;
+  for (const auto& title : buttons_) {
+    const double w = std::max(kButtonMinimumWidth, std::ceil(measureText(title, font).width) + 28);
+    buttonsWidth += (buttonWidths.empty() ? 0 : kButtonSpacing) + w;
+    buttonWidths.push_back(w);
+  }
+  double width = std::max(minimumWidth(), kIconLeft + buttonsWidth + kRightMargin);
   if (accessoryView_)
     width = std::max(width, kTextLeft + accessoryView_->frame().width() + kRightMargin);
   const double column = width - kTextLeft - kRightMargin;
@@ -210,9 +219,7 @@ void Alert::layout() {
 
   buttonFrames_.clear();
   double right = width - kRightMargin;
-  const Font font = buttonFont();
-  for (const auto& title : buttons_) {
-    const double w = std::max(kButtonMinimumWidth, std::ceil(measureText(title, font).width) + 28);
+  for (const double w : buttonWidths) {
     buttonFrames_.push_back(Rect(right - w, y, w, kButtonHeight));
     right -= w + kButtonSpacing;
   }

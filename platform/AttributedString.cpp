@@ -64,6 +64,7 @@ LayoutPtr makeLayout(cairo_t* cr, const AttributedString& text, double width,
   }
   pango_layout_set_attributes(layout, list);
   pango_attr_list_unref(list);
+  detail::breakWithoutHyphens(layout);
   return LayoutPtr(layout);
 }
 

@@ -1,5 +1,8 @@
 #include "platform/Drawing.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Menu.h"
 
 namespace platform {
@@ -9,6 +12,25 @@ void drawCentredText(GraphicsContext& gc, const std::string& text, Rect box, con
   const Size size = measureText(text, font);
   gc.drawText(text, Rect(box.minX(), box.midY() - size.height / 2, box.width(), size.height), font,
               color, kTextAlignmentCenter);
+}
+
+namespace {
+double relativeLuminance(Color c) {
+  auto linear = [](double v) {
+    v = std::clamp(v, 0.0, 1.0);
+    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+}  // namespace
+
+double contrastRatio(Color a, Color b) {
+  const double la = relativeLuminance(a), lb = relativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+Color inkOnFill(Color fill) {
+  return contrastRatio(Color::white(), fill) >= 3 ? Color::white() : Color{0.15, 0.15, 0.17, 1};
 }
 
 void addPageOutline(GraphicsContext& gc, Rect page, double fold) {

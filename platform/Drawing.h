@@ -13,6 +13,13 @@ namespace platform {
 void drawCentredText(GraphicsContext& gc, const std::string& text, Rect box, const Font& font,
                      Color color);
 
+// How far apart two opaque colours stand, as the ratio of their relative
+// luminances (each plus 0.05): 1 for the same colour, 21 for black on white.
+double contrastRatio(Color a, Color b);
+// The colour of letters on a filled tile: white while it stands out enough
+// for large letters (a ratio of 3), else a near black.
+Color inkOnFill(Color fill);
+
 // A page whose top right corner (in a flipped context) is folded in by `fold`:
 // the page's closed outline, and the open path of the fold's two inner edges.
 void addPageOutline(GraphicsContext& gc, Rect page, double fold);

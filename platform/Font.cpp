@@ -49,6 +49,7 @@ LayoutPtr makeLayout(cairo_t* cr, const std::string& text, const Font& font) {
   PangoFontDescription* description = detail::fontDescription(font);
   pango_layout_set_font_description(layout, description);
   pango_font_description_free(description);
+  detail::breakWithoutHyphens(layout);
 
   setLayoutText(layout, text);
   return LayoutPtr(layout);
@@ -139,6 +140,14 @@ PangoFontDescription* fontDescription(const Font& font) {
   pango_font_description_set_absolute_size(description,
                                            std::max(0.0, font.pointSize()) * PANGO_SCALE);
   return description;
+}
+
+void breakWithoutHyphens(PangoLayout* layout) {
+  PangoAttrList* existing = pango_layout_get_attributes(layout);
+  PangoAttrList* list = existing ? pango_attr_list_copy(existing) : pango_attr_list_new();
+  pango_attr_list_insert(list, pango_attr_insert_hyphens_new(FALSE));
+  pango_layout_set_attributes(layout, list);
+  pango_attr_list_unref(list);
 }
 
 // One scratch context per thread for measuring.

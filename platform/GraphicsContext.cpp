@@ -234,11 +234,29 @@ PangoLayout* wrappedLayout(cairo_t* cr, const std::string& text, const Font& fon
   pango_layout_set_alignment(layout, alignment == kTextAlignmentRight    ? PANGO_ALIGN_RIGHT
                                      : alignment == kTextAlignmentCenter ? PANGO_ALIGN_CENTER
                                                                          : PANGO_ALIGN_LEFT);
+  detail::breakWithoutHyphens(layout);
   pango_layout_set_text(layout, text.data(), static_cast<int>(text.size()));
   return layout;
 }
 
 }  // namespace
+
+std::vector<detail::LaidLine> detail::wrappedLines(const std::string& text, const Font& font,
+                                                   double width) {
+  std::vector<LaidLine> lines;
+  if (text.empty()) return lines;
+  PangoLayout* layout = wrappedLayout(measuringContext(), text, font, width, 0);
+  for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
+    auto* line = static_cast<PangoLayoutLine*>(l->data);
+    PangoRectangle logical;
+    pango_layout_line_get_extents(line, nullptr, &logical);
+    lines.push_back({text.substr(static_cast<std::size_t>(line->start_index),
+                                 static_cast<std::size_t>(line->length)),
+                     static_cast<double>(logical.width) / PANGO_SCALE});
+  }
+  g_object_unref(layout);
+  return lines;
+}
 
 Size GraphicsContext::sizeOfWrappedText(const std::string& text, const Font& font, double width) {
   if (text.empty()) return {};

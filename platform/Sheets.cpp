@@ -22,14 +22,15 @@ bool beginSheet(const std::shared_ptr<Window>& sheet, const std::shared_ptr<Wind
   if (!sheet || !docWindow) return false;
   if (attachedSheet(*docWindow)) return false;
   sheets()[docWindow->windowNumber()] = {sheet, std::move(didEnd)};
-  // Hangs from the document window's title bar, centred.
+  // Hangs from the top of the document window, centred: our windows draw
+  // their content over the whole frame, no title bar above it.
   const Rect doc = docWindow->frame();
   const Rect frame = sheet->frame();
-  const double top =
-      doc.maxY() - ((docWindow->styleMask() & kTitledWindowMask) ? Window::kTitleBarHeight : 0);
   sheet->setFrameOrigin(
-      {doc.minX() + (doc.size.width - frame.size.width) / 2, top - frame.size.height});
+      {doc.minX() + (doc.size.width - frame.size.width) / 2, doc.maxY() - frame.size.height});
   sheet->setLevel(docWindow->level());
+  // Its edge shows against the window it covers.
+  sheet->setHasShadow(true);
   sheet->makeKeyAndOrderFront();
   return true;
 }

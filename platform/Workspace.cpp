@@ -366,7 +366,7 @@ void drawApplicationIcon(GraphicsContext& gc, Color color, const std::string& in
   gc.setColor(Color{1, 1, 1, 0.16});
   gc.addRoundedRect(Rect(10, 10, 108, 54), 24);
   gc.fillPath();
-  drawCentredText(gc, initials, body, Font::boldSystemFontOfSize(46), Color::white());
+  drawCentredText(gc, initials, body, Font::boldSystemFontOfSize(46), inkOnFill(color));
 }
 
 void drawFolderIcon(GraphicsContext& gc) {

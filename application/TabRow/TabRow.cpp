@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -28,6 +29,31 @@ constexpr double kIndicatorHoverMargin = 5;
 bool containsRect(const platform::Rect& outer, const platform::Rect& inner) {
   return inner.minX() >= outer.minX() && inner.minY() >= outer.minY() &&
          inner.maxX() <= outer.maxX() && inner.maxY() <= outer.maxY();
+}
+
+constexpr double kMessagePointSize = 14;
+constexpr double kMessageMinimumPointSize = 9;
+
+// The instructional message stays centred on the row while it clears the
+// row's items; else it stands in the room right of them (a message about a
+// button sits beside it), smaller when it needs to be to fit there.
+void placeMessage(LabelView& label, const platform::Rect& bounds,
+                  std::optional<platform::Rect> lastItem) {
+  label.setFont(platform::Font::systemFontOfSize(kMessagePointSize));
+  const double margin = std::trunc(0.2 * bounds.height());
+  const double left =
+      lastItem ? std::clamp(lastItem->maxX() + margin, bounds.minX(), bounds.maxX()) : 0;
+  if (!lastItem || bounds.midX() - label.textWidth() / 2 >= left) {
+    label.setFrame(bounds);
+  } else {
+    const platform::Rect room(left, bounds.minY(), std::max(0.0, bounds.maxX() - margin - left),
+                              bounds.height());
+    for (double size = kMessagePointSize - 1;
+         label.textWidth() > room.width() && size >= kMessageMinimumPointSize; --size)
+      label.setFont(platform::Font::systemFontOfSize(size));
+    label.setFrame(room);
+  }
+  label.setNeedsDisplay();
 }
 
 }  // namespace
@@ -113,7 +139,6 @@ void TabRow::setFrame(platform::Rect frame, platform::Size haloSize, bool withAn
   }
   itemSize_ = platform::Size{haloSize.width - 8, haloSize.height - 8};
   distanceBetweenItems_ = static_cast<std::int64_t>(std::trunc(haloSize.width));
-  if (instructionalMessageLabel_) instructionalMessageLabel_->setFrame(selfBounds_);
   arrangeItemsWithMaintainScrollOffset(false, withAnimate);
   arrangeButtons();
   arrangeProviderSelector();
@@ -206,6 +231,11 @@ void TabRow::arrangeItemsWithMaintainScrollOffset(bool maintainScrollOffset, boo
   }
   placeItemViews(animate);
   adjustItemsVisibility();
+  if (instructionalMessageLabel_) {
+    std::optional<platform::Rect> last;
+    if (!items_.empty()) last = frameAtPosition(static_cast<std::int64_t>(items_.size()) - 1);
+    placeMessage(*instructionalMessageLabel_, selfBounds_, last);
+  }
 }
 
 platform::Rect TabRow::frameAtPosition(std::int64_t position) const {
@@ -525,7 +555,9 @@ void TabRow::showInstructionalMessage(const std::string& message) {
     addSubview(label);
   }
   instructionalMessageLabel_->setText(tabrow::displayableMessage(message));
-  instructionalMessageLabel_->setNeedsDisplay();
+  std::optional<platform::Rect> last;
+  if (!items_.empty()) last = frameAtPosition(static_cast<std::int64_t>(items_.size()) - 1);
+  placeMessage(*instructionalMessageLabel_, selfBounds_, last);
 }
 
 void TabRow::hideInstructionalMessage() {

@@ -509,11 +509,7 @@ void drawDock(cairo_t* cr, const Rect& r, DockSide side, const DesktopAppearance
     }
     if (!letters.empty()) {
       const Font font = Font::boldSystemFontOfSize(tile * (letters.size() > 1 ? 0.36 : 0.5));
-      // Dark letters on light tiles, white on the rest.
-      const double luminance =
-          0.2126 * t.color.red + 0.7152 * t.color.green + 0.0722 * t.color.blue;
-      const Color ink = luminance > 0.6 ? Color{0.15, 0.15, 0.17, 1} : Color::white();
-      drawCentredText(context, letters, box, font, ink);
+      drawCentredText(context, letters, box, font, inkOnFill(t.color));
     }
     if (t.running) {
       Point dot = side == DockSide::Bottom ? Point{box.midX(), shelf.maxY() - 3}

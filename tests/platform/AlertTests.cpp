@@ -2,6 +2,7 @@
 
 #include "platform/Alert.h"
 #include "platform/Application.h"
+#include "platform/Font.h"
 #include "platform/KeyCodes.h"
 #include "platform/RunLoop.h"
 #include "platform/Screen.h"
@@ -120,6 +121,30 @@ TEST_F(AlertTest, AClickOnAButtonPressesIt) {
     sim::SimInput::shared().postClick({frame->midX(), frame->midY()}, false);
   }});
   EXPECT_EQ(alert->runModal(), kAlertThirdButtonReturn);
+}
+
+TEST_F(AlertTest, EveryButtonShowsItsWholeTitleInsideTheAlert) {
+  // Three long titles need more than the standard width.
+  const std::vector<std::string> titles = {"Delete This Event", "Cancel",
+                                           "Delete This And Future Events"};
+  auto alert = Alert::alertWithMessageText("Delete Event", titles[0], titles[1], titles[2],
+                                           "Are you sure you want to permanently delete it?");
+  auto window = alert->window();
+  const Rect face = window->frame();
+  EXPECT_GT(face.width(), alert->minimumWidth());
+  const Font font = Font::systemFontOfSize(13);
+  std::vector<Rect> frames;
+  for (std::size_t i = 0; i < titles.size(); ++i) {
+    auto frame = sim::SimAlerts::shared().globalFrameOfButton(*alert, i);
+    ASSERT_TRUE(frame) << titles[i];
+    EXPECT_GE(frame->width(), measureText(titles[i], font).width + 20) << titles[i];
+    EXPECT_EQ(face.intersection(*frame), *frame) << titles[i] << " reaches out of the alert";
+    EXPECT_GE(frame->minX() - face.minX(), 20) << titles[i];
+    for (const Rect& other : frames) EXPECT_TRUE(other.intersection(*frame).isEmpty());
+    frames.push_back(*frame);
+  }
+  // Short titles keep the standard width.
+  EXPECT_EQ(threeButtons()->window()->frame().width(), alert->minimumWidth());
 }
 
 TEST_F(AlertTest, TypedTextGoesIntoTheAccessoryTextField) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Font.h"
+#include "platform/FontDrawing.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
 #include "support/TestEnvironment.h"
@@ -218,6 +219,28 @@ TEST_F(GraphicsTest, TextInkMatchesMeasureAndAlignment) {
     auto [first, last] = inkColumns(target);
     EXPECT_NEAR(first, c.expectedLeft, 3) << c.alignment;
     EXPECT_NEAR(last, c.expectedLeft + width, 3) << c.alignment;
+  }
+}
+
+TEST_F(GraphicsTest, AWordBrokenAcrossLinesGainsNoHyphen) {
+  // Names as item labels show them: one word wider than the label's box.
+  const Font font = Font::systemFontOfSize(20);
+  for (const std::string name :
+       {"Downloads", "Documents", "www.velmora.com", "garage.example", "Desktop", "Applications"}) {
+    int broken = 0;
+    for (double width = 30; width <= 120; width += 1) {
+      const auto lines = detail::wrappedLines(name, font, width);
+      std::string shown;
+      for (const auto& line : lines) {
+        shown += line.text;
+        // A hyphen drawn at the break would widen the line past its characters.
+        EXPECT_NEAR(line.width, measureText(line.text, font).width, 0.01)
+            << name << " at " << width << ": \"" << line.text << "\"";
+      }
+      EXPECT_EQ(shown, name) << width;
+      if (lines.size() > 1) ++broken;
+    }
+    EXPECT_GT(broken, 0) << name << " never broke";
   }
 }
 

@@ -3,6 +3,7 @@
 
 #include "platform/Accessibility.h"
 #include "platform/Bundle.h"
+#include "platform/Drawing.h"
 #include "platform/Image.h"
 #include "platform/ImageSharing.h"
 #include "platform/ProcessManager.h"
@@ -296,6 +297,29 @@ TEST_F(WorkspaceTest, OpeningFilesAndAddresses) {
   std::filesystem::create_directories(home + "/Pane.prefPane");
   EXPECT_TRUE(ws.isFilePackageAtPath(home + "/Pane.prefPane"));
   EXPECT_FALSE(ws.isFilePackageAtPath(home));
+}
+
+TEST_F(WorkspaceTest, AnApplicationIconsLettersStandOutFromItsTile) {
+  // Light tiles (a cream, a paper white, a yellow), mid blues, a red and a dark grey.
+  const std::vector<Color> tiles = {
+      {0.96, 0.96, 0.94, 1}, {0.91, 0.89, 0.85, 1}, {0.95, 0.95, 0.95, 1},
+      {0.96, 0.77, 0.09, 1}, {0.29, 0.64, 0.94, 1}, {0.36, 0.61, 0.84, 1},
+      {0.12, 0.53, 0.9, 1},  {0.86, 0.27, 0.22, 1}, {0.17, 0.17, 0.17, 1}};
+  for (std::size_t i = 0; i < tiles.size(); ++i) {
+    const std::string path = "/Applications/Tile" + std::to_string(i) + ".app";
+    sim::SimWorkspace::shared().addInstalledApplication(
+        installed("com.example.tile" + std::to_string(i), "TextEdit", path, tiles[i]));
+    auto icon = Workspace::shared().iconForFile(path);
+    ASSERT_TRUE(icon);
+    const Color tile = icon->colorAt({30, 100});  // below the letters and the gloss
+    EXPECT_NEAR(tile.red, tiles[i].red, 0.02) << i;
+    // The letters' ink against the tile, at its strongest.
+    double ink = 1;
+    for (int x = 24; x < 104; ++x)
+      for (int y = 24; y < 104; ++y)
+        ink = std::max(ink, contrastRatio(icon->colorAt({x + 0.5, y + 0.5}), tile));
+    EXPECT_GE(ink, 3) << "tile " << i;
+  }
 }
 
 TEST_F(WorkspaceTest, HideOtherApplicationsHidesAllButThisProgram) {

@@ -47,12 +47,12 @@ TEST_F(MoreSheetTest, OpeningSavesAndPostsOnceAndShowsTheSettings) {
   press();
   EXPECT_EQ(countPosts(), (std::map<std::string, int>{{"Settings Changed", 1}}));
   EXPECT_EQ(platform::attachedSheet(*window), pane->moreSheet());
-  // It hangs from the title bar inside the pane's window, not below it.
+  // It hangs from the top of the pane's window, inside it: no strip of the
+  // pane shows above it, and a shadow marks its edge.
   const platform::Rect sheet = pane->moreSheet()->frame();
-  const platform::Rect below(window->frame().minX(), window->frame().minY(),
-                             window->frame().width(),
-                             window->frame().height() - platform::Window::kTitleBarHeight);
-  EXPECT_EQ(below.intersection(sheet), sheet);
+  EXPECT_EQ(sheet.maxY(), window->frame().maxY());
+  EXPECT_EQ(window->frame().intersection(sheet), sheet);
+  EXPECT_TRUE(pane->moreSheet()->hasShadow());
   EXPECT_EQ(control<PopUpButton>("Tab Row Color")->titleOfSelectedItem(), "Dark Red");
   EXPECT_EQ(control<PopUpButton>("Backdrop Color")->titleOfSelectedItem(), "Quorvant Blue")
       << "no match: the first entry";

@@ -153,6 +153,17 @@ TEST_F(CloudAndCaptureTest, WithoutAFolderTheRowsOfferTheirSpecifyButtonAndMessa
   EXPECT_FALSE(button->arrangeable());
   EXPECT_FALSE(button->removable());
   EXPECT_FALSE(button->trashable());
+  // The message's lines stand clear of the button they speak of, whole:
+  // centred on a wide row, beside the button (and smaller) on a narrow one.
+  for (const double width : {1200.0, 450.0}) {
+    row->setFrame(platform::Rect(0, 0, width, 137), platform::Size{85, 85}, false);
+    const platform::Rect buttonFrame = button->view()->frame();
+    const auto label = row->instructionalMessageLabel();
+    const platform::Rect frame = label->frame();
+    EXPECT_GT(frame.midX() - label->textWidth() / 2, buttonFrame.maxX()) << width;
+    EXPECT_LE(frame.midX() + label->textWidth() / 2, width) << width;
+    EXPECT_GE(frame.width(), label->textWidth()) << width;
+  }
 
   show(SnagItCapturesProvider::make());
   EXPECT_EQ(provider->name(), "Snagit Captures");

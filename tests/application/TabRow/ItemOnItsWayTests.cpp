@@ -231,7 +231,7 @@ TEST_F(ItemOnItsWayTest, AProgramEndedMidDragFindsTheItemInItsPlaceOnceWithItsCo
     EXPECT_TRUE(placesOf(id).empty());
     // Anything else the panel writes meanwhile writes the rows.
     delegate->saveState();
-    ASSERT_TRUE(panelstate::savedItemState(id));
+    EXPECT_TRUE(panelstate::savedItemState(id));
 
     // What the end leaves on disk is what the next start reads.
     std::string left;

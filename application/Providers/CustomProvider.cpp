@@ -7,6 +7,7 @@
 #include "Item/ButtonItem.h"
 #include "Item/Clipboard/ClipItem.h"
 #include "Item/Files/FileSystemItem.h"
+#include "Quorvant/DragRegistry.h"
 #include "Quorvant/Quorvant.h"
 #include "DragAndDrop/DragAndDrop.h"
 #include "DragAndDrop/DragItem.h"
@@ -423,17 +424,35 @@ platform::PlistDictionary CustomProvider::state() const {
     else
       leading.push_back(&kept.entry);
   }
+  // An item taken out for a drag stays in its place until a receiver has
+  // it: ended mid-drag, the program finds it there again.
+  std::shared_ptr<Item> onItsWay;
+  std::size_t onItsWayAt = 0;
+  if (auto row = tabRow(); row && quorvant && row->provider().get() == this) {
+    onItsWay = quorvant->dragRegistry().itemOnItsWayFrom(*row);
+    if (onItsWay &&
+        std::find(customItems_.begin(), customItems_.end(), onItsWay) != customItems_.end())
+      onItsWay.reset();
+    onItsWayAt = static_cast<std::size_t>(std::clamp<std::int64_t>(
+        row->dragItemInitialIndex(), 0, static_cast<std::int64_t>(customItems_.size())));
+  }
+  auto entryOf = [](const Item& item) {
+    return platform::PlistDictionary{
+        {kItemClassNameKey, item.classRecord().name},
+        {kItemStateKey, item.state()},
+    };
+  };
   platform::PlistArray details;
-  details.reserve(customItems_.size() + keptEntries_.size());
+  details.reserve(customItems_.size() + keptEntries_.size() + 1);
   for (const auto* entry : leading) details.push_back(*entry);
-  for (const auto& item : customItems_) {
-    details.push_back(platform::PlistDictionary{
-        {kItemClassNameKey, item->classRecord().name},
-        {kItemStateKey, item->state()},
-    });
+  for (std::size_t i = 0; i < customItems_.size(); ++i) {
+    if (onItsWay && i == onItsWayAt) details.push_back(entryOf(*onItsWay));
+    const auto& item = customItems_[i];
+    details.push_back(entryOf(*item));
     if (auto found = keptAfter.find(item.get()); found != keptAfter.end())
       for (const auto* entry : found->second) details.push_back(*entry);
   }
+  if (onItsWay && onItsWayAt == customItems_.size()) details.push_back(entryOf(*onItsWay));
   state[kItemDetailsKey] = std::move(details);
   state[kCustomProviderNameKey] = name_;
   state[kShowAddButtonKey] = showAddButton_;

@@ -156,6 +156,13 @@ void DragRegistry::endItemDrag() {
   dragAndDropItem_.reset();
 }
 
+std::shared_ptr<Item> DragRegistry::itemOnItsWayFrom(const DragAndDropSource& source) const {
+  if (!dragAndDropItem_ || dragAndDropSource_.lock().get() != &source) return nullptr;
+  auto receiver = dragAndDropReceiver_.lock();
+  if (receiver && receiver->wantsOwnershipOfReceivedItem(dragAndDropItem_)) return nullptr;
+  return dragAndDropItem_;
+}
+
 void DragRegistry::endDragNoViewRegistered(const DragAndDropSource& source, bool putBack) {
   if (currentDragOperation_ || dragAndDropSource_.lock().get() != &source) return;
   if (!putBack) dragAndDropItem_.reset();

@@ -53,6 +53,9 @@ class DragRegistry {
   void endDragNoViewRegistered(const DragAndDropSource& source, bool putBack);
 
   std::shared_ptr<Item> dragAndDropItem() const { return dragAndDropItem_; }
+  // The item `source` is dragging while no receiver has taken it: what is
+  // saved meanwhile keeps it in its source's place. Null otherwise.
+  std::shared_ptr<Item> itemOnItsWayFrom(const DragAndDropSource& source) const;
   std::shared_ptr<DragAndDropSource> dragAndDropSource() const { return dragAndDropSource_.lock(); }
   std::shared_ptr<DragAndDropReceiver> dragAndDropReceiver() const {
     return dragAndDropReceiver_.lock();

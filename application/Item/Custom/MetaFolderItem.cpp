@@ -497,6 +497,9 @@ bool MetaFolderItem::receiveDragOperation(platform::DraggingInfo&,
   }
   const std::size_t total = fileURLs.size() + screenShots.size() + webPages.size() + autoTypes.size();
   if (total == 0) return false;
+  // Before the first save below: what is written from here on has the item
+  // here, not also in the row it came from.
+  incorporatedDraggedItem_ = true;
 
   std::string notice = "Items Added";
   if (total == 1) {
@@ -527,7 +530,6 @@ bool MetaFolderItem::receiveDragOperation(platform::DraggingInfo&,
   }
   if (notify && quorvant) quorvant->displayQuorvantNotification(notice, kDropNoticeDuration);
   save();
-  incorporatedDraggedItem_ = true;
   // The panel stays up: the item view dismisses it on YES.
   return false;
 }

@@ -56,7 +56,8 @@ void addInputCommands(CommandTable& table) {
   table.add(CommandEntry{"key", "down|up NAME", "a key goes down or up",
                          [](const ScriptCommand& c) {
                            if (auto e = checkWordCount(c, 2, 2); !e.empty()) return e;
-                           if (c.words[1] != "down" && c.words[1] != "up") return unknownWordUsage(c, 1);
+                           if (c.words[1] != "down" && c.words[1] != "up")
+                             return unknownWordUsage(c, 1);
                            return checkKey(c.words[2]);
                          },
                          [](Driver&, const ScriptCommand& c) {

@@ -57,7 +57,7 @@ void addMediaExpectations(CommandTable& table) {
         if (auto e = checkWordCount(c, 1, 1); !e.empty()) return e;
         const std::string& w = c.words[2];
         return w == "playing" || w == "muted" || w == "stopped" ? std::string()
-                                                                 : unknownWordUsage(c, 2);
+                                                                : unknownWordUsage(c, 2);
       },
       [](Driver&, const ScriptCommand& c) {
         const std::string found =

@@ -111,8 +111,7 @@ std::string defaultDesktopFile() {
 platform::Result<std::string> readScript(const std::string& path) {
   auto cannotRead = [&](int error) {
     return platform::makeError(
-        "Script", 1,
-        "quorvant: cannot read the script file " + path + ": " + std::strerror(error));
+        "Script", 1, "quorvant: cannot read the script file " + path + ": " + std::strerror(error));
   };
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return cannotRead(errno);

@@ -96,9 +96,9 @@ TEST_F(RunBehaviourTest, ErrorEventsEndTheRunWithOne) {
 
   // An error line goes to standard error alone; the events to standard output.
   std::ofstream(home + "/error.script") << "answer \"Nope\"\nwait 1\n";
-  auto split = runCommandLine("cd " + home + " && TMPDIR=" + home + "/tmp " + QUORVANT_EXECUTABLE +
-                              " --out " + home + "/out --script error.script >stdout.txt" +
-                              " 2>stderr.txt");
+  auto split =
+      runCommandLine("cd " + home + " && TMPDIR=" + home + "/tmp " + QUORVANT_EXECUTABLE +
+                     " --out " + home + "/out --script error.script >stdout.txt" + " 2>stderr.txt");
   EXPECT_EQ(split.status, 1);
   auto contents = [&](const std::string& name) {
     std::ifstream in(home + "/" + name);
@@ -176,7 +176,8 @@ TEST_F(RunBehaviourTest, BadInputIsOneClearLineAndExitCodeTwo) {
        "quorvant: cannot read the script file " + home +
            "/nosuch.script: No such file or directory"},
       {"", "key dwn command\n", "test.script:1: unknown word 'dwn'; usage: key down|up NAME"},
-      {"--home " + home + "/homefile", "", "quorvant: --home " + home + "/homefile is not a folder"},
+      {"--home " + home + "/homefile", "",
+       "quorvant: --home " + home + "/homefile is not a folder"},
       {"--home " + home + "/homefile/sub", "",
        "quorvant: cannot make the home folder " + home + "/homefile/sub: Not a directory"},
       {"--out " + home + "/homefile", "", "quorvant: --out " + home + "/homefile is not a folder"},

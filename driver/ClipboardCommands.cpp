@@ -97,10 +97,11 @@ std::string checkCopy(const ScriptCommand& c) {
     if (w.size() != 5 && w.size() != 6) return usageOf(c);
     if (!sideOf(w[2]) || !sideOf(w[3])) return "copy image: W and H are whole numbers from 1 to 16384";
     if (!colorOfHex(w[4])) return "copy image: the colour is \"#RRGGBB\"";
-    if (w.size() == 6 && w[5] != "png" && w[5] != "tiff" && w[5] != "jpeg") return usageOf(c);
+    if (w.size() == 6 && w[5] != "png" && w[5] != "tiff" && w[5] != "jpeg")
+      return unknownWordUsage(c, 5);
     return std::string();
   }
-  return usageOf(c);
+  return unknownWordUsage(c, 1);
 }
 
 // The picture's bytes in a format gdk-pixbuf writes.

@@ -114,6 +114,11 @@ std::string usageOf(const ScriptCommand& c) {
   return "usage: " + c.words[0];
 }
 
+std::string unknownWordUsage(const ScriptCommand& c, std::size_t index) {
+  if (index >= c.words.size()) return usageOf(c);
+  return "unknown word '" + c.words[index] + "'; " + usageOf(c);
+}
+
 std::string checkWordCount(const ScriptCommand& c, std::size_t min, std::size_t max) {
   std::size_t skip = c.words[0] == "expect" ? 2 : 1;
   std::size_t n = c.words.size() < skip ? 0 : c.words.size() - skip;

@@ -193,6 +193,9 @@ std::optional<double> parseScriptNumber(const std::string& text);
 // `max` words after the verb (after `expect WHAT` for expectations).
 std::string checkWordCount(const ScriptCommand& c, std::size_t min, std::size_t max);
 std::string usageOf(const ScriptCommand& c);
+// "unknown word 'W'; " and the usage, for word `index` of the line when it is
+// none of the words the form takes there.
+std::string unknownWordUsage(const ScriptCommand& c, std::size_t index);
 // Records an `error` event, which ends the run with 1 once the command
 // returns; true, so the player goes on to report it.
 bool recordErrorEvent(const std::string& text);

@@ -328,7 +328,8 @@ ExpectOutcome expectButton(const ScriptCommand& c) {
 
 
 std::string checkOnOff(const ScriptCommand& c, std::size_t at) {
-  if (c.words.size() != at + 1 || (c.words[at] != "on" && c.words[at] != "off")) return usageOf(c);
+  if (c.words.size() != at + 1) return usageOf(c);
+  if (c.words[at] != "on" && c.words[at] != "off") return unknownWordUsage(c, at);
   return {};
 }
 
@@ -542,7 +543,8 @@ void addDialogCommands(CommandTable& table) {
                          [](const ScriptCommand& c) {
                            if (c.words.size() >= 2 && c.words[1] == "field")
                              return c.words.size() == 4 ? std::string() : usageOf(c);
-                           if (c.words.size() < 2 || c.words[1] != "checkbox") return usageOf(c);
+                           if (c.words.size() < 2) return usageOf(c);
+                           if (c.words[1] != "checkbox") return unknownWordUsage(c, 1);
                            return checkOnOff(c, 3);
                          },
                          [](Driver& driver, const ScriptCommand& c) {

@@ -200,8 +200,8 @@ void addExpectations(CommandTable& table) {
       "the panel is on screen with its content shown (or not); its rows are drawn on that colour",
       [](const ScriptCommand& c) {
         if (isPanelColorForm(c)) return checkPanelColor(c);
-        if (c.words.size() != 3 || (c.words[2] != "visible" && c.words[2] != "hidden"))
-          return usageOf(c);
+        if (c.words.size() != 3) return usageOf(c);
+        if (c.words[2] != "visible" && c.words[2] != "hidden") return unknownWordUsage(c, 2);
         return std::string();
       },
       [](Driver& driver, const ScriptCommand& c) {

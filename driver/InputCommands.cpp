@@ -38,7 +38,7 @@ std::string checkPointCommand(const ScriptCommand& c, bool mayBeRight) {
   if (length == 0) return usageOf(c) + (c.words.size() > 2 ? scriptPointHint(c.words, 1) : "");
   const std::size_t rest = c.words.size() - 1 - length;
   if (rest == 0 || (mayBeRight && rest == 1 && c.words.back() == "right")) return {};
-  return usageOf(c);
+  return mayBeRight && rest == 1 ? unknownWordUsage(c, c.words.size() - 1) : usageOf(c);
 }
 
 }  // namespace
@@ -56,7 +56,8 @@ void addInputCommands(CommandTable& table) {
   table.add(CommandEntry{"key", "down|up NAME", "a key goes down or up",
                          [](const ScriptCommand& c) {
                            if (auto e = checkWordCount(c, 2, 2); !e.empty()) return e;
-                           if (c.words[1] != "down" && c.words[1] != "up") return usageOf(c);
+                           if (c.words[1] != "down" && c.words[1] != "up")
+                             return unknownWordUsage(c, 1);
                            return checkKey(c.words[2]);
                          },
                          [](Driver&, const ScriptCommand& c) {

@@ -56,7 +56,8 @@ void addMediaExpectations(CommandTable& table) {
       [](const ScriptCommand& c) {
         if (auto e = checkWordCount(c, 1, 1); !e.empty()) return e;
         const std::string& w = c.words[2];
-        return w == "playing" || w == "muted" || w == "stopped" ? std::string() : usageOf(c);
+        return w == "playing" || w == "muted" || w == "stopped" ? std::string()
+                                                                : unknownWordUsage(c, 2);
       },
       [](Driver&, const ScriptCommand& c) {
         const std::string found =

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/Clock.h"
+#include "platform/LogOutput.h"
 #include "platform/Paths.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimWorkspace.h"
@@ -68,17 +69,25 @@ platform::Result<void> PreferencesHost::open(const std::string& bundle) {
   for (auto& a : arguments) argv.push_back(a.data());
   argv.push_back(nullptr);
 
-  int in[2], out[2];
+  int in[2], out[2], log[2];
   if (pipe2(in, O_CLOEXEC) != 0) return hostError(std::string("pipe: ") + std::strerror(errno));
   if (pipe2(out, O_CLOEXEC) != 0) {
     close(in[0]);
     close(in[1]);
     return hostError(std::string("pipe: ") + std::strerror(errno));
   }
+  // Read without waiting: what the host logged for a line is all there once
+  // its answer has come.
+  if (pipe2(log, O_CLOEXEC) != 0 || fcntl(log[0], F_SETFL, O_NONBLOCK) != 0) {
+    const int error = errno;
+    for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    return hostError(std::string("pipe: ") + std::strerror(error));
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, log[1], STDERR_FILENO);
   // A host that has gone must not end the run on a write: it is an error.
   signal(SIGPIPE, SIG_IGN);
   pid_t pid = 0;
@@ -86,15 +95,19 @@ platform::Result<void> PreferencesHost::open(const std::string& bundle) {
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);
+  close(log[1]);
   if (spawned != 0) {
     close(in[1]);
     close(out[0]);
+    close(log[0]);
     return hostError("cannot start " + setup_.hostProgram + ": " + std::strerror(spawned));
   }
   pid_ = pid;
   toHost_ = in[1];
   fromHost_ = out[0];
+  logFromHost_ = log[0];
   buffered_.clear();
+  logBuffered_.clear();
   bundle_ = shown;
   openedAt_ = platform::clock().now();
   hostElapsed_ = 0;
@@ -150,10 +163,9 @@ bool PreferencesHost::readLine(std::string& line) {
       buffered_.erase(0, end + 1);
       return true;
     }
-    struct pollfd p {
-      fromHost_, POLLIN, 0
-    };
-    const int ready = poll(&p, 1, kAnswerTimeoutMilliseconds);
+    // Its log is read as it comes, so a host that logs much never waits on us.
+    struct pollfd p[2] = {{fromHost_, POLLIN, 0}, {logFromHost_, POLLIN, 0}};
+    const int ready = poll(p, logFromHost_ >= 0 ? 2 : 1, kAnswerTimeoutMilliseconds);
     if (ready < 0 && errno == EINTR) continue;
     if (ready == 0) {
       // A host that hangs is ended, so the run can say so.
@@ -161,6 +173,11 @@ bool PreferencesHost::readLine(std::string& line) {
       return false;
     }
     if (ready < 0) return false;
+    if (logFromHost_ >= 0 && p[1].revents != 0) {
+      drainLog();
+      forwardLog(false);
+    }
+    if (p[0].revents == 0) continue;
     char chunk[4096];
     ssize_t n = read(fromHost_, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
@@ -173,6 +190,12 @@ platform::Result<void> PreferencesHost::readAnswer() {
   auto& events = platform::sim::SimEvents::shared();
   std::string line;
   while (readLine(line)) {
+    const bool last = line == prefhost::kServeOk || line == prefhost::kServeReady ||
+                      line.starts_with(prefhost::kServeFailed);
+    if (last) {
+      drainLog();
+      forwardLog(false);
+    }
     if (line == prefhost::kServeOk || line == prefhost::kServeReady) return {};
     if (line.starts_with(prefhost::kServeFailed))
       return hostError(line.substr(prefhost::kServeFailed.size()));
@@ -196,6 +219,11 @@ platform::Result<void> PreferencesHost::reap(const std::string& why) {
     waited = waitpid(pid_, &status, 0);
   } while (waited < 0 && errno == EINTR);
   pid_ = -1;
+  // What it wrote before it ended (a sanitizer's report too) is all there.
+  drainLog();
+  forwardLog(true);
+  if (logFromHost_ >= 0) close(logFromHost_);
+  logFromHost_ = -1;
   const bool clean = waited > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (clean && why.empty()) return {};
   std::string how = waited <= 0         ? "ended"
@@ -204,6 +232,32 @@ platform::Result<void> PreferencesHost::reap(const std::string& why) {
                         ? std::string("was killed by signal ") + std::to_string(WTERMSIG(status))
                         : "ended";
   return hostError((why.empty() ? std::string("the preferences host") : why) + " (it " + how + ")");
+}
+
+void PreferencesHost::drainLog() {
+  if (logFromHost_ < 0) return;
+  char chunk[4096];
+  for (;;) {
+    const ssize_t n = read(logFromHost_, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) {
+      // Closed: nothing more comes, and polling it would only spin.
+      close(logFromHost_);
+      logFromHost_ = -1;
+    }
+    if (n <= 0) return;
+    logBuffered_.append(chunk, static_cast<std::size_t>(n));
+  }
+}
+
+void PreferencesHost::forwardLog(bool all) {
+  std::size_t start = 0;
+  for (std::size_t end; (end = logBuffered_.find('\n', start)) != std::string::npos;
+       start = end + 1)
+    platform::writeStderrLine(logBuffered_.substr(start, end - start));
+  logBuffered_.erase(0, start);
+  if (all && !logBuffered_.empty()) platform::writeStderrLine(logBuffered_);
+  if (all) logBuffered_.clear();
 }
 
 platform::Result<void> linkPaneBundleIntoHome(const std::string& bundle) {

@@ -4,7 +4,9 @@
 // QUORVANT_RUNTIME_DIR as the run set them, so both programs share the
 // settings file, pasteboards and notifications), fed one host line at a
 // time. What the host's desktop saw is recorded in the run's events as
-// "preferences KIND TEXT" (its errors as the run's own errors).
+// "preferences KIND TEXT" (its errors as the run's own errors). Its log lines
+// (standard error) are written to the run's standard error with the run's
+// time stamp, in order with what the run prints itself.
 #include <sys/types.h>
 
 #include <string>
@@ -52,12 +54,19 @@ class PreferencesHost {
   // Reads one line; false at the end of the host's output.
   bool readLine(std::string& line);
   platform::Result<void> reap(const std::string& why);
+  // Writes the host's whole log lines read so far (with a partial last one
+  // when `all`) to standard error.
+  void forwardLog(bool all);
+  // Reads what the host has written to standard error without waiting.
+  void drainLog();
 
   PreferencesHostSetup setup_;
   pid_t pid_ = -1;
   int toHost_ = -1;
   int fromHost_ = -1;
+  int logFromHost_ = -1;  // its standard error
   std::string buffered_;
+  std::string logBuffered_;
   std::string bundle_;
   // The run's clock time when the host started, and how far the host's has moved since.
   double openedAt_ = 0;

@@ -102,7 +102,8 @@ bool runLabel(Driver& driver, const ScriptCommand& c) {
 
 // favorite add|remove "PATH"
 std::string checkFavorite(const ScriptCommand& c) {
-  if (c.words.size() != 3 || (c.words[1] != "add" && c.words[1] != "remove")) return usageOf(c);
+  if (c.words.size() != 3) return usageOf(c);
+  if (c.words[1] != "add" && c.words[1] != "remove") return unknownWordUsage(c, 1);
   return checkHomePath(c.words[2]);
 }
 

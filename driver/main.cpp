@@ -110,18 +110,31 @@ std::string defaultDesktopFile() {
 // The script's text; a folder, a device or a pipe is refused, not read.
 platform::Result<std::string> readScript(const std::string& path) {
   auto cannotRead = [&](int error) {
-    return platform::makeError("Script", 1,
-                               path + ":0: cannot read the script file: " + std::strerror(error));
+    return platform::makeError(
+        "Script", 1, "quorvant: cannot read the script file " + path + ": " + std::strerror(error));
   };
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return cannotRead(errno);
   if (!S_ISREG(st.st_mode))
-    return platform::makeError("Script", 1, path + ":0: not a regular file");
+    return platform::makeError("Script", 1,
+                               "quorvant: the script " + path + " is not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) return cannotRead(errno ? errno : EACCES);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// Empty when `path` is a folder, made with its parents when missing; else
+// the error line for the option that named it.
+std::string folderProblem(const std::string& option, const std::string& path,
+                          const std::string& what) {
+  std::error_code ec;
+  if (const auto status = fs::status(path, ec); fs::exists(status) && !fs::is_directory(status))
+    return "quorvant: " + option + " " + path + " is not a folder";
+  fs::create_directories(path, ec);
+  return ec ? "quorvant: cannot make the " + what + " " + path + ": " + ec.message()
+            : std::string();
 }
 
 }  // namespace
@@ -185,6 +198,13 @@ int main(int argc, char** argv) {
     commands = std::move(*parsed);
   }
 
+  // A home that cannot be a folder is a bad argument, not a failed lock.
+  if (!home.empty())
+    if (auto problem = folderProblem("--home", home, "home folder"); !problem.empty()) {
+      std::cerr << problem << "\n";
+      return 2;
+    }
+
   // One program per home: the lock in the home's runtime folder is held
   // until the process ends, however it ends.
   // A run that cannot take the lock does not start: a second program on
@@ -221,12 +241,9 @@ int main(int argc, char** argv) {
       temporaryHome() = home;
   }
   std::atexit(removeTemporaryHome);
-  std::error_code ec;
-  fs::create_directories(home, ec);
   setenv("HOME", fs::absolute(home).c_str(), 1);
-  fs::create_directories(out, ec);
-  if (ec) {
-    std::cerr << "quorvant: cannot make the output folder " << out << "\n";
+  if (auto problem = folderProblem("--out", out, "output folder"); !problem.empty()) {
+    std::cerr << problem << "\n";
     return 2;
   }
 

@@ -9,6 +9,8 @@
 
 #include "platform/Clock.h"
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/Log.h"
+#include "platform/LogOutput.h"
 #include "platform/RunLoop.h"
 #include "platform/sim/SimBackend.h"
 #include "platform/sim/SimDesktop.h"
@@ -98,6 +100,8 @@ int serve(prefhost::PaneHost& host, std::ostringstream& printed, std::size_t see
 
 int main(int argc, char** argv) {
   platform::sim::install();
+  // Its log lines (the pane's among them) name this program, not the application.
+  platform::setLogProcessName("quorvant-preferences");
   std::string panePath, desktopFile, scriptFile, home, out = "out",
                                                        identity = "com.apple.systempreferences";
   bool serving = false;
@@ -134,6 +138,10 @@ int main(int argc, char** argv) {
   platform::setClock(std::make_shared<platform::ManualClock>());
   auto& events = platform::sim::SimEvents::shared();
   events.setTimeOrigin(platform::clock().now());
+  // Served, the run command stamps these lines with its own time, as its own.
+  if (!serving)
+    platform::setStderrLinePrefix(
+        [] { return platform::sim::SimEvents::shared().stamp(platform::clock().now()); });
 
   std::vector<prefhost::HostLine> lines;
   if (!scriptFile.empty()) {

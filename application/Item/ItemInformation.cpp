@@ -27,8 +27,9 @@ std::shared_ptr<const ItemClass> builtIn(const ItemClass& record) {
   return std::shared_ptr<const ItemClass>(std::shared_ptr<void>(), &record);
 }
 
-// The classes this program has, in the order the custom row lists them; a
-// class joins with its line here.
+// The classes this program has; a class joins with its line here. The
+// custom row's kinds (CustomProvider::customItemClassNames) and its add
+// menu (kAddEntries) keep their own orders.
 const Registry& builtInClasses() {
   static const Registry classes{
       builtIn(FileItem::itemClass()),        builtIn(FolderItem::itemClass()),

@@ -542,6 +542,13 @@ void Quorvant::endUserInteraction() {
   parts_->prompts->endUserInteraction();
 }
 
+ScopedUserInteraction::ScopedUserInteraction() {
+  if (quorvant) quorvant->beginUserInteraction();
+}
+ScopedUserInteraction::~ScopedUserInteraction() {
+  if (quorvant) quorvant->endUserInteraction();
+}
+
 void Quorvant::displayMessage(const std::string& message, const std::string& withTitle) {
   platform::assertMainThread("Quorvant::displayMessage");
   parts_->prompts->displayMessage(message, withTitle);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DockManager/DockManager.h"
+#include "Quorvant/UserInteraction.h"
 #include "Services/AccessibilityTrust.h"
 #include "Services/ErrorDomain.h"
 #include "Services/FileMoves.h"
@@ -434,17 +435,3 @@ class Quorvant : public platform::UserNotificationCenterDelegate,
 // The process-wide controller; set while it is made, before any manager, and
 // kept until the application quits.
 extern std::shared_ptr<Quorvant> quorvant;
-
-// Holds the controller's user interaction (the panel at the interactive
-// level) for exactly its own life: a modal dialog's run, however it ends.
-class ScopedUserInteraction {
- public:
-  ScopedUserInteraction() {
-    if (quorvant) quorvant->beginUserInteraction();
-  }
-  ~ScopedUserInteraction() {
-    if (quorvant) quorvant->endUserInteraction();
-  }
-  ScopedUserInteraction(const ScopedUserInteraction&) = delete;
-  ScopedUserInteraction& operator=(const ScopedUserInteraction&) = delete;
-};

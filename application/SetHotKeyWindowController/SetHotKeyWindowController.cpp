@@ -1,7 +1,7 @@
 #include "SetHotKeyWindowController/SetHotKeyWindowController.h"
 
+#include "Quorvant/UserInteraction.h"
 #include "Views/DialogContentView.h"
-#include "Quorvant/Quorvant.h"
 #include "common/Kestrune/Kestrune.h"
 #include "platform/Application.h"
 #include "platform/KeyCodes.h"

@@ -1,6 +1,6 @@
 #include "Views/DialogContentView.h"
 
-#include "Quorvant/Quorvant.h"
+#include "Quorvant/UserInteraction.h"
 #include "platform/Application.h"
 
 long runDialog(const std::shared_ptr<platform::Window>& window,

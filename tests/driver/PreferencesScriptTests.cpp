@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "DriverTestSupport.h"
@@ -81,6 +82,22 @@ TEST_F(PreferencesScriptTest, ACornerSetInThePaneShowsThePanel) {
   // The host's events print in the run, the pane's last act among them.
   EXPECT_TRUE(has(outcome, "preferences window Quorvant")) << outcome.output;
   EXPECT_TRUE(has(outcome, "preferences host pane unselected")) << outcome.output;
+}
+
+TEST_F(PreferencesScriptTest, TheHostsLogLinesCarryTheRunsTimeAndTheHostsName) {
+  auto outcome = play("wait 2.5\nopen preferences\nwait 1\nquit preferences\n");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  // The pane logs as it loads, at 2.5 s of the run, in the host.
+  int seen = 0;
+  std::istringstream lines(outcome.output);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("<Notice>: [self quorvantVersionString]: 1.0") == std::string::npos &&
+        line.find("<Notice>: applicationActivatesViaBottomEdge: ") == std::string::npos)
+      continue;
+    ++seen;
+    EXPECT_TRUE(line.starts_with("[   2.500] quorvant-preferences[")) << line;
+  }
+  EXPECT_EQ(seen, 2) << outcome.output;
 }
 
 TEST_F(PreferencesScriptTest, TheHostsFailuresAreTheRunsFailures) {

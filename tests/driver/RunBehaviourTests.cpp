@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "DriverTestSupport.h"
@@ -92,6 +93,22 @@ TEST_F(RunBehaviourTest, ErrorEventsEndTheRunWithOne) {
   auto unused = quorvant("", kAnswerTheFirstAlert + "answer \"Later\"\n");
   EXPECT_EQ(unused.status, 1) << unused.output;
   EXPECT_TRUE(has(unused, "error answer \"Later\" was taken by no alert")) << unused.output;
+
+  // An error line goes to standard error alone; the events to standard output.
+  std::ofstream(home + "/error.script") << "answer \"Nope\"\nwait 1\n";
+  auto split =
+      runCommandLine("cd " + home + " && TMPDIR=" + home + "/tmp " + QUORVANT_EXECUTABLE +
+                     " --out " + home + "/out --script error.script >stdout.txt" + " 2>stderr.txt");
+  EXPECT_EQ(split.status, 1);
+  auto contents = [&](const std::string& name) {
+    std::ifstream in(home + "/" + name);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string standardOutput = contents("stdout.txt"), standardError = contents("stderr.txt");
+  EXPECT_NE(standardError.find("] error answer \"Nope\""), std::string::npos) << standardError;
+  EXPECT_EQ(standardOutput.find("] error "), std::string::npos) << standardOutput;
+  EXPECT_NE(standardOutput.find("] alert \"Quorvant Installed\""), std::string::npos)
+      << standardOutput;
 }
 
 // A home that has run once, from the desktop file alone: start-up done and
@@ -156,7 +173,16 @@ TEST_F(RunBehaviourTest, BadInputIsOneClearLineAndExitCodeTwo) {
        "setting \"MaxHostViewWidthPercent\" needs a whole number"},
       {"--script " + home, "", "not a regular file"},
       {"--script " + home + "/nosuch.script", "",
-       "nosuch.script:0: cannot read the script file: No such file or directory"},
+       "quorvant: cannot read the script file " + home +
+           "/nosuch.script: No such file or directory"},
+      {"", "key dwn command\n", "test.script:1: unknown word 'dwn'; usage: key down|up NAME"},
+      {"--home " + home + "/homefile", "",
+       "quorvant: --home " + home + "/homefile is not a folder"},
+      {"--home " + home + "/homefile/sub", "",
+       "quorvant: cannot make the home folder " + home + "/homefile/sub: Not a directory"},
+      {"--out " + home + "/homefile", "", "quorvant: --out " + home + "/homefile is not a folder"},
+      {"--out " + home + "/homefile/sub", "",
+       "quorvant: cannot make the output folder " + home + "/homefile/sub: Not a directory"},
       {"--script /dev/null", "", "not a regular file"},
       {"--desktop " + desktop(R"({"screens": [{"frame": [0, 0, 1e400, 900]}]})"), "",
        "invalid JSON"},
@@ -165,6 +191,7 @@ TEST_F(RunBehaviourTest, BadInputIsOneClearLineAndExitCodeTwo) {
        "settings.ActivatesViaTopLeftCorner: setting \"ActivatesViaTopLeftCorner\" needs true or "
        "false"},
   };
+  std::ofstream(home + "/homefile") << "a file\n";
   std::ofstream(home + "/big.json") << R"({"screens": [{"frame": [0, 0, 20000, 900]}]})";
   std::ofstream(home + "/typed.json") << R"({"settings": {"ActivatesViaTopLeftCorner": "on"}})";
   for (const auto& c : cases) {

@@ -83,8 +83,17 @@ TEST(DesktopScript, ParsesQuotedWordsAndRejectsBadLines) {
       {"wait soon", "usage: wait SECONDS"},
       {"type \"unterminated", "unterminated quoted text"},
       {"snapshot ../x.png", "without folders"},
-      {"expect panel maybe", "usage: expect panel visible|hidden"},
-      {"click 1 2 middle", "usage: click X Y [right]"},
+      {"expect panel maybe", "unknown word 'maybe'; usage: expect panel visible|hidden"},
+      {"click 1 2 middle", "unknown word 'middle'; usage: click X Y [right]"},
+      {"click 1 2 right twice", "s:1: usage: click X Y [right]"},
+      {"key dwn command", "unknown word 'dwn'; usage: key down|up NAME"},
+      {"key down", "s:1: usage: key down|up NAME"},
+      {"expect video paused", "unknown word 'paused'; usage: expect video"},
+      {"favorite put \"Documents\"", "unknown word 'put'; usage: favorite"},
+      {"copy pdf \"x\"", "unknown word 'pdf'; usage: copy"},
+      {"copy image 2 2 \"#ff0000\" gif", "unknown word 'gif'; usage: copy"},
+      {"set chekbox \"Email\" on", "unknown word 'chekbox'; usage: set"},
+      {"expect checkbox \"Email\" yes", "unknown word 'yes'; usage: expect checkbox"},
   });
 }
 

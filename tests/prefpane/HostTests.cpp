@@ -152,6 +152,18 @@ TEST_F(HostTest, AFailedExpectationNamesTheLineAndExitsOne) {
   EXPECT_NE(outcome.output.find(":1: unknown command"), std::string::npos) << outcome.output;
 }
 
+// The pane's log lines are the host's: stamped with the script's time, under its name.
+TEST_F(HostTest, LogLinesCarryTheTimeAndTheHostsName) {
+  auto outcome = run("");
+  EXPECT_EQ(outcome.status, 0) << outcome.output;
+  EXPECT_NE(outcome.output.find("[   0.000] quorvant-preferences["), std::string::npos)
+      << outcome.output;
+  EXPECT_NE(outcome.output.find("] <Notice>: [self quorvantVersionString]: 1.0\n"),
+            std::string::npos)
+      << outcome.output;
+  EXPECT_EQ(outcome.output.find("Quorvant["), std::string::npos) << outcome.output;
+}
+
 // A snapshot replaces the file in the out folder whole: another name for
 // the old file keeps the old picture.
 TEST_F(HostTest, ASnapshotReplacesTheFileAndLeavesItsOtherNamesAlone) {

@@ -87,31 +87,59 @@ TEST_F(ScreenShotDialogTest, MethodsAndFormatsGoByTheirIndexes) {
   }
 }
 
-TEST_F(ScreenShotDialogTest, EachDestinationBoxOpensWithItsOwnBit) {
+TEST_F(ScreenShotDialogTest, EachBoxOpensWithItsOwnSettingAndGivesItBack) {
   using Box = std::shared_ptr<CheckBox> (ScreenShotWindowController::*)() const;
-  const std::pair<std::int32_t, Box> boxes[] = {
-      {0x1, &ScreenShotWindowController::copyToClipboardButton},
-      {0x4, &ScreenShotWindowController::saveToDesktopButton},
-      {0x8, &ScreenShotWindowController::saveToFolderButton},
-      {0x10, &ScreenShotWindowController::placeInNewEmailButton},
-      {0x20, &ScreenShotWindowController::showInViewerButton},
+  struct Destination {
+    std::int32_t bit;
+    Box box;
+    const char* title;
+  };
+  const Destination boxes[] = {
+      {0x1, &ScreenShotWindowController::copyToClipboardButton, "Copy to Clipboard"},
+      {0x4, &ScreenShotWindowController::saveToDesktopButton, "Save to Desktop"},
+      {0x8, &ScreenShotWindowController::saveToFolderButton, "Save to Folder"},
+      {0x10, &ScreenShotWindowController::placeInNewEmailButton, "Place in New Email"},
+      {0x20, &ScreenShotWindowController::showInViewerButton, "Show in"},
   };
   ScreenShotConfiguration configuration;
   configuration.setFolderPath(home + "/Shots");
-  for (const auto& [bit, _] : boxes) {
-    SCOPED_TRACE(bit);
-    configuration.setDestinations(bit);
-    configuration.setHideDesktopIcons(bit == 0x10);
-    auto shown = dialog(configuration);
-    for (const auto& [other, box] : boxes)
-      EXPECT_EQ(((*shown).*box)()->isOn(), other == bit) << other;
-    EXPECT_EQ(shown->hideDesktopIconsButton()->isOn(), bit == 0x10);
-    // Confirmed untouched, the same bits come back.
-    shown->okButtonPressed();
-    ASSERT_TRUE(completed);
-    EXPECT_EQ(completed->destinations(), bit);
-    EXPECT_EQ(completed->hideDesktopIcons(), bit == 0x10);
+  // Every destination alone, with the desktop icons hidden and not: no two
+  // boxes follow one setting.
+  for (const bool hide : {false, true}) {
+    for (const auto& destination : boxes) {
+      SCOPED_TRACE(std::to_string(destination.bit) + (hide ? " hiding icons" : ""));
+      configuration.setDestinations(destination.bit);
+      configuration.setHideDesktopIcons(hide);
+      auto shown = dialog(configuration);
+      for (const auto& other : boxes) {
+        EXPECT_EQ(((*shown).*other.box)()->isOn(), other.bit == destination.bit) << other.title;
+        // The folder box's title goes on with the folder's name.
+        EXPECT_TRUE(((*shown).*other.box)()->title().starts_with(other.title)) << other.title;
+      }
+      EXPECT_EQ(shown->hideDesktopIconsButton()->isOn(), hide);
+      EXPECT_EQ(shown->hideDesktopIconsButton()->title(), "Hide Desktop Icons During Capture");
+      // Confirmed untouched, the same settings come back.
+      shown->okButtonPressed();
+      ASSERT_TRUE(completed);
+      EXPECT_EQ(completed->destinations(), destination.bit);
+      EXPECT_EQ(completed->hideDesktopIcons(), hide);
+    }
   }
+  // The user turns on only the e-mail box, then only the icons box.
+  configuration.setDestinations(0x1);
+  configuration.setHideDesktopIcons(false);
+  auto email = dialog(configuration);
+  email->placeInNewEmailButton()->setState(1);
+  email->okButtonPressed();
+  ASSERT_TRUE(completed);
+  EXPECT_EQ(completed->destinations(), 0x1 | 0x10);
+  EXPECT_FALSE(completed->hideDesktopIcons());
+  auto icons = dialog(configuration);
+  icons->hideDesktopIconsButton()->setState(1);
+  icons->okButtonPressed();
+  ASSERT_TRUE(completed);
+  EXPECT_EQ(completed->destinations(), 0x1);
+  EXPECT_TRUE(completed->hideDesktopIcons());
 }
 
 TEST_F(ScreenShotDialogTest, ViewersAreTheImageHandlersByNameAndFallBackInOrder) {

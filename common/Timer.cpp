@@ -85,6 +85,10 @@ void Timer::resetTimeInterval(double timeInterval) {
   schedule(timeInterval, true);
 }
 
+void Timer::setTolerance(double seconds) {
+  if (timer_) timer_->setTolerance(seconds);
+}
+
 double Timer::secondsSinceInception() const {
   return platform::Date::now().timeIntervalSince(dateOfIncpetion_);
 }

@@ -42,6 +42,11 @@ class Timer : public std::enable_shared_from_this<Timer> {
   // default mode only. A one-shot trigger fires once more, then ends.
   void resetTimeInterval(double timeInterval);
 
+  // How late the current run-loop timer may fire so that it wakes the
+  // program together with other work (RunLoopTimer::setTolerance); none
+  // unless set. A reset timer starts again without one.
+  void setTolerance(double seconds);
+
   double secondsSinceInception() const;
   // The interval of the current run-loop timer; 0 when done.
   double timeInterval() const;

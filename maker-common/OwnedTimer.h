@@ -21,6 +21,10 @@ class OwnedTimer {
   // Harmless when not running; safe from inside the action.
   void stop();
   bool isRunning() const { return timer_ && timer_->isValid(); }
+  // Of the running timer (RunLoopTimer::setTolerance); a restart has none.
+  void setTolerance(double seconds) {
+    if (timer_) timer_->setTolerance(seconds);
+  }
   double interval() const { return timer_ ? timer_->interval() : 0; }
 
  private:

@@ -189,16 +189,10 @@ struct RunLoop::Impl {
     return n;
   }
 
-  // How long a timer may be held back so that it fires with other work: a
-  // repeating timer of a second or more, up to half its interval; others not.
-  static double leeway(const RunLoopTimer& timer) {
-    return timer.repeats_ && timer.interval_ >= 1.0 ? timer.interval_ / 2 : 0;
-  }
-
   // When a loop on the real clock wakes for `mode`: at the earliest time
-  // something must run. Held-back timers then run with whatever woke it, so
-  // the timers of a quiet program wake it together rather than one by one.
-  // Lock held.
+  // something must run. A timer with a tolerance may wait that long for other
+  // work, and then runs with whatever woke the loop, so that timers falling
+  // due close together wake a quiet program once. Lock held.
   double wakeTime(const RunLoopMode& mode) const {
     double wake = kInfinity;
     const bool common = commonModes.count(mode) > 0;
@@ -216,7 +210,7 @@ struct RunLoop::Impl {
       if (number < 0) return;
       for (const auto& entry : timerQueues[number]) {
         if (entry.due >= wake) break;
-        wake = std::min(wake, entry.due + leeway(*entry.timer));
+        wake = std::min(wake, entry.due + entry.timer->tolerance_);
       }
     };
     timers(findModeNumber(mode));
@@ -250,6 +244,19 @@ void RunLoopTimer::setFireTime(double t) {
   fireTime_ = t;
   sequence_ = impl.nextSeq++;
   impl.insertTimer(self);
+  impl.wake.notify_all();
+}
+
+double RunLoopTimer::tolerance() const {
+  std::lock_guard lock(RunLoop::main().impl_->mutex);
+  return tolerance_;
+}
+
+void RunLoopTimer::setTolerance(double seconds) {
+  auto& impl = *RunLoop::main().impl_;
+  std::lock_guard lock(impl.mutex);
+  tolerance_ = seconds > 0 ? seconds : 0;
+  // A waiting loop may have to wake sooner.
   impl.wake.notify_all();
 }
 

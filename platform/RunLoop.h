@@ -53,6 +53,11 @@ class RunLoopTimer : public std::enable_shared_from_this<RunLoopTimer> {
   bool repeats() const { return repeats_; }
   double fireTime() const;
   void setFireTime(double t);
+  // How late the timer may fire, so that a loop waiting on the real clock
+  // wakes once for it and other work due within that time. 0 (the default):
+  // it fires when due. Negative or not-a-number counts as 0.
+  double tolerance() const;
+  void setTolerance(double seconds);
   bool isValid() const;
   // Removes the timer from every mode and drops its action (and what the
   // action holds). Safe to call from inside the action, and more than once.
@@ -71,6 +76,7 @@ class RunLoopTimer : public std::enable_shared_from_this<RunLoopTimer> {
   bool repeats_;
   Action action_;
   double fireTime_ = 0;
+  double tolerance_ = 0;
   bool valid_ = true;
   // Bit n: scheduled in the loop's mode number n.
   std::uint64_t modes_ = 0;

@@ -12,6 +12,10 @@
 #include "platform/ThreadCheck.h"
 
 namespace {
+constexpr double kApplicationTickInterval = 1.0;
+// The tick keeps its one-a-second grid; a pass may come this much late to
+// wake the program together with other work.
+constexpr double kApplicationTickTolerance = kApplicationTickInterval / 10;
 
 std::weak_ptr<ApplicationManager> s_applicationManager;
 
@@ -53,9 +57,10 @@ ApplicationManager::~ApplicationManager() {
 void ApplicationManager::init() {
   loadApplications();
   std::weak_ptr<ApplicationManager> weak = weak_from_this();
-  timer_.start(1.0, true, [weak] {
+  timer_.start(kApplicationTickInterval, true, [weak] {
     if (auto self = weak.lock()) self->idle();
   });
+  timer_.setTolerance(kApplicationTickTolerance);
   updateRecentApplications();
   // The rebuild waits in the default mode, like the timer, while menus track.
   recentApplicationsObserver_ = platform::addRecentApplicationsObserver([weak] {

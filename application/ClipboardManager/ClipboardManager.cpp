@@ -236,6 +236,8 @@ void ClipboardManager::maintainClipboardCapture() {
         if (auto self = weak.lock()) self->pollClipboard();
       });
   clipboardPollTimer_->addToAdditionalRunLoops();
+  // A change may be picked up this much later, with other work.
+  clipboardPollTimer_->setTolerance(kClipboardPollInterval / 10);
 }
 
 void ClipboardManager::addClient(const std::shared_ptr<ClipboardManagerClient>& client) {

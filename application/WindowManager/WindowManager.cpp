@@ -9,6 +9,12 @@
 #include "platform/StoredFile.h"
 #include "platform/Window.h"
 
+namespace {
+constexpr double kWindowListCheckInterval = 1.0;
+// The check may wait this long to wake the program together with other work.
+constexpr double kWindowListCheckTolerance = kWindowListCheckInterval / 10;
+}  // namespace
+
 std::shared_ptr<WindowManager> WindowManager::windowManagerWithQuorvantWindow(
     const std::shared_ptr<platform::Window>& quorvantWindow) {
   auto manager = std::make_shared<WindowManager>(Key());
@@ -28,9 +34,10 @@ void WindowManager::initWithQuorvantWindow(const std::shared_ptr<platform::Windo
   if (auto own = platform::RunningApplication::currentApplication())
     ownProcessIdentifier_ = own->processIdentifier();
   std::weak_ptr<WindowManager> weak = weak_from_this();
-  monitorTimer_.start(1.0, true, [weak] {
+  monitorTimer_.start(kWindowListCheckInterval, true, [weak] {
     if (auto self = weak.lock()) self->monitorSystemWindowListForChanges();
   });
+  monitorTimer_.setTolerance(kWindowListCheckTolerance);
   exemptApplicationBundleIdentifiers_ = {"com.apple.loginwindow",
                                          "com.apple.systemuiserver",
                                          "com.apple.dock",

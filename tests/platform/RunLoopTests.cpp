@@ -284,36 +284,88 @@ TEST_F(RunLoopTest, TimerInvalidatedBeforeItIsDueNeverFiresInAnyMode) {
   EXPECT_EQ(loop.nextDueTime(kDefaultRunLoopMode), std::numeric_limits<double>::infinity());
 }
 
-// On the real clock a quiet loop wakes once for timers falling due close
-// together: a repeating timer of a second or more waits up to half its
-// interval for other work; shorter or one-shot timers and blocks do not.
-TEST_F(RunLoopTest, RealClockWaitsHoldSlowRepeatingTimersBackToFireTogether) {
+// On the real clock a loop sleeps until its wake time. A timer without a
+// tolerance of its own is due then, whatever its interval and whether it
+// repeats: a watchdog of 90 s or an idle quit of 20 s is not put off.
+TEST_F(RunLoopTest, OnTheRealClockATimerWithoutToleranceWakesTheLoopWhenDue) {
+  struct Case {
+    double interval;
+    bool repeats;
+    RunLoopMode mode;
+  };
+  const std::vector<Case> cases = {
+      {0.2, false, kDefaultRunLoopMode},  {0.2, true, kDefaultRunLoopMode},
+      {1.0, false, kDefaultRunLoopMode},  {1.0, true, kDefaultRunLoopMode},
+      {1.0, true, kRunLoopCommonModes},   {15.0, true, kDefaultRunLoopMode},
+      {20.0, true, kDefaultRunLoopMode},  {90.0, false, kDefaultRunLoopMode},
+      {90.0, true, kDefaultRunLoopMode},  {300.0, false, kRunLoopCommonModes},
+      {300.0, true, kRunLoopCommonModes},
+  };
+  const auto wake = [] { return TestControls::mainRunLoopWakeTime(kDefaultRunLoopMode); };
+  EXPECT_EQ(wake(), std::numeric_limits<double>::infinity());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.interval) + (c.repeats ? " repeating in " : " once in ") +
+                 c.mode);
+    const double t0 = now();
+    int fired = 0;
+    auto timer = RunLoopTimer::make(c.interval, c.repeats, [&](RunLoopTimer&) { ++fired; });
+    EXPECT_EQ(timer->tolerance(), 0.0);
+    loop.addTimer(timer, c.mode);
+    EXPECT_DOUBLE_EQ(wake() - t0, c.interval);
+    advance(c.interval);
+    EXPECT_EQ(fired, 1);
+    if (c.repeats)
+      EXPECT_DOUBLE_EQ(wake() - t0, 2 * c.interval);
+    else
+      EXPECT_EQ(wake(), std::numeric_limits<double>::infinity());
+    timer->invalidate();
+  }
+}
+
+// A timer given a tolerance may fire up to that much late: the loop waits
+// for other work falling due within it and runs the timer with that work,
+// but never longer; the timer keeps its schedule.
+TEST_F(RunLoopTest, ATimerWithAToleranceWaitsForOtherWorkWithinItAndNoLonger) {
   const double t0 = now();
   const auto wake = [t0] { return TestControls::mainRunLoopWakeTime(kDefaultRunLoopMode) - t0; };
-  EXPECT_EQ(wake(), std::numeric_limits<double>::infinity());
-  auto slow = RunLoopTimer::make(1.0, true, [](RunLoopTimer&) {});
-  loop.addTimer(slow, kDefaultRunLoopMode);
-  EXPECT_DOUBLE_EQ(wake(), 1.5);
-  auto fast = RunLoopTimer::make(0.5, true, [](RunLoopTimer&) {});
-  loop.addTimer(fast, kDefaultRunLoopMode);
-  advance(0.7);  // the fast one fired at 0.5: due again at 1.0, with the slow one
-  EXPECT_DOUBLE_EQ(wake(), 1.0);
-  advance(0.35);  // both fired at 1.0
-  auto once = RunLoopTimer::make(0.2, false, [](RunLoopTimer&) {});
+  const auto wakeUpAt = [this, t0](double t) { manualClock->setNow(t0 + t); };
+  auto first = RunLoopTimer::make(1.0, true, [](RunLoopTimer&) {});
+  first->setTolerance(0.1);
+  EXPECT_EQ(first->tolerance(), 0.1);
+  loop.addTimer(first, kDefaultRunLoopMode);
+  EXPECT_DOUBLE_EQ(wake(), 1.1);
+  advance(0.05);
+  auto second = RunLoopTimer::make(1.0, true, [](RunLoopTimer&) {});
+  second->setTolerance(0.1);
+  loop.addTimer(second, kDefaultRunLoopMode);
+  // Due at 1.0 and 1.05: one wake at 1.1 runs both.
+  EXPECT_DOUBLE_EQ(wake(), 1.1);
+  wakeUpAt(1.1);
+  EXPECT_EQ(loop.runDueItems(), 2);
+  // Fired late, each is due again a whole interval after it was due.
+  EXPECT_DOUBLE_EQ(first->fireTime() - t0, 2.0);
+  EXPECT_DOUBLE_EQ(wake(), 2.1);
+  // Other work within the tolerance takes the first one along.
+  loop.enqueue([] {}, 2.03 - 1.1);
+  EXPECT_DOUBLE_EQ(wake(), 2.03);
+  wakeUpAt(2.03);
+  EXPECT_EQ(loop.runDueItems(), 2);
+  EXPECT_DOUBLE_EQ(wake(), 2.15);
+  // A one-shot timer waits no longer than its own tolerance.
+  auto once = RunLoopTimer::make(0.08, false, [](RunLoopTimer&) {});
+  once->setTolerance(0.01);
   loop.addTimer(once, kDefaultRunLoopMode);
-  EXPECT_DOUBLE_EQ(wake(), 1.25);
+  EXPECT_DOUBLE_EQ(wake(), 2.12);
   once->invalidate();
-  EXPECT_DOUBLE_EQ(wake(), 1.5);
-  loop.enqueue([] {}, 0.1);
-  EXPECT_DOUBLE_EQ(wake(), 1.15);
-  // A timer of another mode does not count.
-  advance(0.1);
-  fast->invalidate();
-  auto tracking = RunLoopTimer::make(0.1, true, [](RunLoopTimer&) {});
-  loop.addTimer(tracking, kEventTrackingRunLoopMode);
-  EXPECT_DOUBLE_EQ(wake(), 2.5);
-  tracking->invalidate();
-  slow->invalidate();
+  // Taken back, or not a length of time: on time again.
+  second->setTolerance(0);
+  EXPECT_DOUBLE_EQ(wake(), 2.05);
+  second->setTolerance(-1);
+  EXPECT_EQ(second->tolerance(), 0.0);
+  second->setTolerance(std::numeric_limits<double>::quiet_NaN());
+  EXPECT_EQ(second->tolerance(), 0.0);
+  first->invalidate();
+  second->invalidate();
 }
 
 }  // namespace run_loop_tests

@@ -9,6 +9,8 @@
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
 #include "platform/ImageReader.h"
+#include "platform/RunLoop.h"
+#include "platform/testing/TestControls.h"
 #include "renderer/AppDelegate.h"
 #include "common/LumoscribeDefinitions.h"
 #include "renderer/RequestIntake.h"
@@ -199,6 +201,25 @@ TEST_F(RendererTest, AFinishAt86SecondsLosesToTheWatchdogAndLaterFinishesCapture
   advance(100);
   EXPECT_EQ(replies.size(), 1u);
   EXPECT_TRUE(engine->pages[0]->captures.empty());
+}
+
+// A quiet renderer sleeps on the real clock until its next timer is due: the
+// watchdog of a page that never loads wakes it 90 s after the request, the
+// idle timer 20 s after launch and after the last reply, none of them later.
+TEST_F(RendererTest, OnTheRealClockTheWatchdogAndTheIdleQuitWakeTheRendererOnTime) {
+  const auto wake = [] {
+    return platform::TestControls::mainRunLoopWakeTime(platform::kDefaultRunLoopMode);
+  };
+  EXPECT_DOUBLE_EQ(wake(), 20.0);
+  advance(2.4);
+  request("http://unresolvable.example/");
+  EXPECT_DOUBLE_EQ(wake(), 92.4);
+  advance(90);
+  ASSERT_EQ(replies.size(), 1u);
+  EXPECT_EQ(replies[0].message, "Web Imaging Timed out");
+  // The snapshot is let go a second after its answer.
+  advance(1);
+  EXPECT_DOUBLE_EQ(wake(), 112.4);
 }
 
 TEST_F(RendererTest, TwoFinishesBeforeTheCaptureAnswerOnce) {

@@ -7,10 +7,12 @@
 #include "platform/KeyCodes.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/RunLoop.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimEvents.h"
 #include "platform/sim/SimInput.h"
 #include "platform/sim/SimWorkspace.h"
+#include "platform/testing/TestControls.h"
 #include "support/SimDesktopTest.h"
 
 namespace application_manager_tests {
@@ -76,6 +78,19 @@ TEST_F(ApplicationManagerTest, ATerminationPausesItsCallAndTheThreeAfter) {
   EXPECT_EQ(runs, 0);
   manager->idle();
   EXPECT_EQ(runs, 1);
+}
+
+// On the real clock the tick may wait a tenth of its second for other work,
+// no longer, and keeps its one-a-second grid.
+TEST_F(ApplicationManagerTest, TheTickMayWaitATenthOfASecondForOtherWork) {
+  const double t0 = now();
+  make();
+  const auto wake = [t0] {
+    return platform::TestControls::mainRunLoopWakeTime(platform::kDefaultRunLoopMode) - t0;
+  };
+  EXPECT_DOUBLE_EQ(wake(), 1.1);
+  advance(1);
+  EXPECT_DOUBLE_EQ(wake(), 2.1);
 }
 
 TEST_F(ApplicationManagerTest, LaunchAddsAPassAtOnce) {

@@ -8,9 +8,11 @@
 #include "platform/Dispatch.h"
 #include "platform/Image.h"
 #include "platform/PropertyList.h"
+#include "platform/RunLoop.h"
 #include "platform/sim/SimDesktop.h"
 #include "platform/sim/SimWindowServer.h"
 #include "platform/sim/SimWorkspace.h"
+#include "platform/testing/TestControls.h"
 #include "support/SimDesktopTest.h"
 
 namespace window_manager_tests {
@@ -76,6 +78,14 @@ class WindowManagerTest : public SimDesktopTest {
   std::shared_ptr<WindowsReceiver> receiver;
   std::shared_ptr<WindowManager> manager;
 };
+
+// On the real clock the window-list check may wait a tenth of its second for
+// other work, no longer.
+TEST_F(WindowManagerTest, TheWindowListCheckMayWaitATenthOfASecondForOtherWork) {
+  const double t0 = now();
+  make();
+  EXPECT_DOUBLE_EQ(TestControls::mainRunLoopWakeTime(kDefaultRunLoopMode) - t0, 1.1);
+}
 
 TEST_F(WindowManagerTest, ByApplicationPutsTheSystemsFrontWindowFirst) {
   open("com.example.a", "A1");

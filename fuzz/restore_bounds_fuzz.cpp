@@ -98,11 +98,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzzing::controllerOnSimulatedDesktop();
   const platform::Rect frame{0, 0, 64, 64};
   // What is made once per process (pictures of the bundle, fonts) is made
-  // before anything is counted.
+  // before anything is counted: a name too long for one line loads the
+  // smaller sizes of the title font too.
   static const bool warm = [&] {
-    MetaFolderItem::itemWithFrame(frame, {});
-    AutoTypeItem::itemWithFrame(frame, {});
-    DisplayConfigurationItem::itemWithFrame(frame, {});
+    const platform::PlistDictionary longName{
+        {ItemNameKey, platform::PlistValue(std::string(
+                          "A name far too long to fit on one line under an item, so it wraps"))}};
+    MetaFolderItem::itemWithFrame(frame, longName);
+    AutoTypeItem::itemWithFrame(frame, longName);
+    DisplayConfigurationItem::itemWithFrame(frame, longName);
     platform::RunLoop::main().advanceBy(1.0);
     return true;
   }();

@@ -18,14 +18,19 @@
 #include "TabRow/TabRow.h"
 #include "TabRowProvider/TabRowProvider.h"
 #include "TabRowProvider/TabRowProviderInformation.h"
+#include "platform/Clock.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
+#include "platform/RunLoop.h"
 #include "platform/sim/SimBackend.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Past the longest delay a restore queues work with.
+constexpr double kSettleTime = 31;
 
 // Keeps the state it was handed, reading only what has the expected type.
 class RecordingProvider : public TabRowProvider {
@@ -115,12 +120,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Every damaged input is logged; only errors would be worth reading.
   platform::setStderrLogLevel(platform::LogLevel::Error);
   platform::sim::install();
+  platform::setClock(std::make_shared<platform::ManualClock>());
   fuzzing::makeController();
   registerProviders();
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+// One start and its saves, as a user would have them; the views are gone
+// when it returns.
+void restoreAndSave(const std::uint8_t* data, std::size_t size) {
   const fs::path path = HostView::savedStatePath();
   std::error_code ec;
   // Each input starts with no file and nothing kept aside from the last one.
@@ -155,5 +165,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   again->saveState();
   auto third = restoredView();
   fuzzing::check(comparable(third->stateDictionary()) == comparable(again->stateDictionary()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  restoreAndSave(data, size);
+  // What the views left queued (refreshes, contents released 30 s on) runs
+  // out: until it has run, each keeps a weak reference, and with it the
+  // memory of the row, provider or item it names, for the rest of the process.
+  platform::RunLoop::main().advanceBy(kSettleTime);
   return 0;
 }

@@ -7,7 +7,9 @@
 #include "ImageManager/ImageManager.h"
 #include "Quorvant/Quorvant.h"
 #include "common/DictionaryAdditions.h"
+#include "common/Utilities/Utilities.h"
 #include "platform/Application.h"
+#include "platform/FileURL.h"
 #include "platform/KeyCodes.h"
 #include "platform/UserDefaults.h"
 #include "platform/Workspace.h"
@@ -46,12 +48,25 @@ std::shared_ptr<platform::PopUpButton> popUp(Rect frame, const std::string& name
   return button;
 }
 
-// The address field's own default, a scheme alone, names no page: an item
-// holding it would ask for a page image that never comes.
+std::string withoutSurroundingSpaces(const std::string& text) {
+  const auto first = text.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+// A web address whose page can be requested: a page image is asked only for
+// one naming a host, so a scheme alone (the field's own default), a
+// misspelt one ("http:", "https:/") or one with an empty host ("http:///",
+// "http://?") would make an item that never shows its page. Addresses of
+// other schemes are the browser's to open.
 bool isWebAddressGiven(const std::string& address) {
-  std::string lower = address;
-  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return !address.empty() && lower != "http://" && lower != "https://";
+  if (address.empty()) return false;
+  const auto colon = address.find(':');
+  std::string scheme = address.substr(0, colon == std::string::npos ? 0 : colon);
+  for (auto& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (scheme != "http" && scheme != "https") return true;
+  return platform::isAbsoluteURLString(address) && address.compare(colon, 3, "://") == 0 &&
+         !hostOfAddress(address).empty();
 }
 }  // namespace
 
@@ -238,7 +253,8 @@ void WebPageUtilityWindowController::keyDown(const platform::Event& event) {
 
 void WebPageUtilityWindowController::okButtonPressed() {
   window();
-  const std::string address = webAddressTextField_->stringValue();
+  // Blanks around an address are no part of it.
+  const std::string address = withoutSurroundingSpaces(webAddressTextField_->stringValue());
   const std::string name = itemNameTextField_->stringValue();
   std::shared_ptr<Item> autoType;
   if (!autoTypeItems_.empty()) {

@@ -239,6 +239,9 @@ TEST_F(OneProgramPerHomeTest, ASecondStartOnAHomeIsRefusedAndTellFindsTheFirstFr
   const std::string runHome = home + "/run-home";
   std::filesystem::create_directories(runHome);
   std::filesystem::create_symlink(runHome, home + "/same-home");
+  // A link into the home, then "..": its text alone leads elsewhere.
+  std::filesystem::create_directories(runHome + "/inner");
+  std::filesystem::create_directory_symlink(runHome + "/inner", home + "/into-inner");
   const std::string script = home + "/short.script";
   std::ofstream(script) << "wait 0.5\n";
   {
@@ -246,7 +249,8 @@ TEST_F(OneProgramPerHomeTest, ASecondStartOnAHomeIsRefusedAndTellFindsTheFirstFr
                           {{"QUORVANT_RUNTIME_DIR", ""}, {"XDG_RUNTIME_DIR", ""}});
     ASSERT_TRUE(first.waitUntilRunning()) << first.output();
 
-    for (const std::string& spelling : {runHome, home + "/same-home", runHome + "/../run-home/"}) {
+    for (const std::string& spelling :
+         {runHome, home + "/same-home", runHome + "/../run-home/", home + "/into-inner/.."}) {
       SCOPED_TRACE(spelling);
       auto second = shell("--home " + spelling + returning() + " --script " + script);
       EXPECT_EQ(second.status, 1) << second.output;

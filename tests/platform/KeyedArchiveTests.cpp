@@ -398,6 +398,24 @@ TEST_F(KeyedArchiveTest, NestingUpToTheLimitAndSharedObjectsDecode) {
   EXPECT_EQ(*decoded, PlistValue(PlistArray{inner, inner, inner}));
 }
 
+// Each value decoded counts 64 bytes besides its text against twice what the
+// archive's own objects take, plus 1 MB: a list of N references to a list of
+// N references to a short text expands to N * N values, about 65 N^2 bytes
+// against some 256 N + 1 MB, so 120 x 120 decodes and 140 x 140 does not.
+TEST_F(KeyedArchiveTest, ReferencesToSmallValuesExpandOnlyWithinTheBudget) {
+  auto square = [](std::size_t n) {
+    return handArchive({"$null", arrayObject(PlistArray(n, PlistUID{3}), 2), classDict("NSArray"),
+                        arrayObject(PlistArray(n, PlistUID{4}), 2), "s"});
+  };
+  auto within = unarchiveRootObject(square(120), {});
+  ASSERT_TRUE(within) << within.error().description;
+  ASSERT_EQ(within->array()->size(), 120u);
+  EXPECT_EQ(within->array()->back(), PlistValue(PlistArray(120, "s")));
+  auto beyond = unarchiveRootObject(square(140), {});
+  ASSERT_FALSE(beyond);
+  EXPECT_EQ(beyond.error().code, kKeyedArchiveReadCorruptError);
+}
+
 TEST_F(KeyedArchiveTest, ValuesThatCannotBeArchivedAreErrors) {
   const PlistValue cases[] = {
       PlistArray{PlistUID{3}},

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <ostream>
 
@@ -368,6 +369,55 @@ TEST_F(PropertyListTest, BinaryKindsOtherWritersUseRead) {
   BinaryPlistBuilder numberKey;
   const auto key = numberKey.integer(1);
   EXPECT_FALSE(parse(numberKey.finish(numberKey.dictionary({{key, key}}))));
+}
+
+// A UTF-16 string is two bytes a unit: one whose units would run past the
+// objects and their offset table into the trailer is refused, as a value
+// and as a key; one that ends before the trailer is read.
+TEST_F(PropertyListTest, AUTF16StringPastTheEndOfTheDataIsRefused) {
+  // Laid out last, with "abcd" after its marker; `room` is what lies between
+  // its marker and the trailer (its own bytes and one per offset).
+  const struct {
+    const char* what;
+    std::function<std::uint64_t(std::uint64_t room)> units;
+    bool read;
+  } cases[] = {
+      {"two units of its own", [](std::uint64_t) { return 2; }, true},
+      {"units up to the trailer", [](std::uint64_t room) { return room / 2; }, true},
+      {"one unit into the trailer", [](std::uint64_t room) { return room / 2 + 1; }, false},
+      {"as many units as bytes", [](std::uint64_t room) { return room; }, false},
+  };
+  auto string = [](std::uint64_t units) {
+    return std::vector<std::uint8_t>{
+        0x6F, 0x10, static_cast<std::uint8_t>(units), 0, 'a', 0, 'b', 0, 'c', 0, 'd'};
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    BinaryPlistBuilder asValue;
+    const auto list = asValue.array({1});
+    ASSERT_EQ(asValue.raw(string(c.units(8 + 2))), 1u);
+    auto value = parse(asValue.finish(list));
+
+    BinaryPlistBuilder asKey;
+    const auto dictionary = asKey.dictionary({{2, 1}});
+    asKey.integer(7);
+    ASSERT_EQ(asKey.raw(string(c.units(8 + 3))), 2u);
+    auto keyed = parse(asKey.finish(dictionary));
+
+    if (c.read) {
+      ASSERT_TRUE(value) << value.error().description;
+      ASSERT_TRUE(keyed) << keyed.error().description;
+      if (c.units(0) == 2) {
+        EXPECT_EQ(*value, PlistValue(PlistArray{"ab"}));
+        EXPECT_EQ(*keyed, PlistValue(PlistDictionary{{"ab", 7}}));
+      }
+    } else {
+      ASSERT_FALSE(value);
+      EXPECT_EQ(value.error().code, kPlistReadCorruptError);
+      ASSERT_FALSE(keyed);
+      EXPECT_EQ(keyed.error().code, kPlistReadCorruptError);
+    }
+  }
 }
 
 TEST_F(PropertyListTest, SharedObjectsReadAsFarAsTheyExpandWithinACap) {

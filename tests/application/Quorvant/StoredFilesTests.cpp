@@ -238,6 +238,85 @@ TEST_F(StoredFilesTest, AnObjectStoreEntryThatCannotBeReadIsLoggedWhenRead) {
   }
 }
 
+// An entry of the other kind than the one saved (a list where a dictionary
+// goes), that this store did not read as that kind this run, is kept aside
+// before the save writes over it; one of the saved kind is simply replaced.
+TEST_F(StoredFilesTest, AnObjectStoreEntryOfTheOtherKindIsKeptAsideBeforeASave) {
+  using Type = platform::PlistValue::Type;
+  const platform::PlistDictionary dictionary{{"a", platform::PlistValue(1)}};
+  const platform::PlistArray list{platform::PlistValue("x")};
+  // Another program's write: a new file renamed into place.
+  auto replace = [](const std::string& path, const std::string& bytes) {
+    std::ofstream(path + ".new", std::ios::binary) << bytes;
+    fs::rename(path + ".new", path);
+  };
+  struct Case {
+    const char* what;
+    Type saved;
+    // Puts the entry in place with the store given; answers what is on disk.
+    std::function<std::string(ObjectStore&, const std::string& key, const std::string& path)> make;
+    bool keptAside;
+  };
+  const Case cases[] = {
+      {"a list not loaded, under a dictionary", Type::Dictionary,
+       [&](ObjectStore&, const std::string&, const std::string& path) {
+         replace(path, kDictionaryRootedArray);
+         return kDictionaryRootedArray;
+       },
+       true},
+      {"a dictionary not loaded, under a list", Type::Array,
+       [&](ObjectStore&, const std::string&, const std::string& path) {
+         replace(path, kArrayRootedDictionary);
+         return kArrayRootedDictionary;
+       },
+       true},
+      {"a dictionary read this run, replaced on disk by a list", Type::Dictionary,
+       [&](ObjectStore& store, const std::string& key, const std::string& path) {
+         EXPECT_TRUE(store.saveDictionary(dictionary, key));
+         EXPECT_TRUE(store.loadDictionaryForKey(key));
+         replace(path, kDictionaryRootedArray);
+         return kDictionaryRootedArray;
+       },
+       true},
+      {"a list read as a list this run, under a dictionary", Type::Dictionary,
+       [&](ObjectStore& store, const std::string& key, const std::string& path) {
+         replace(path, kDictionaryRootedArray);
+         EXPECT_TRUE(store.loadArrayForKey(key));
+         return kDictionaryRootedArray;
+       },
+       true},
+      {"a dictionary not loaded, under a dictionary", Type::Dictionary,
+       [&](ObjectStore&, const std::string&, const std::string& path) {
+         replace(path, kArrayRootedDictionary);
+         return kArrayRootedDictionary;
+       },
+       false},
+      {"a list not loaded, under a list", Type::Array,
+       [&](ObjectStore&, const std::string&, const std::string& path) {
+         replace(path, kDictionaryRootedArray);
+         return kDictionaryRootedArray;
+       },
+       false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ObjectStore store;  // nothing read yet this run
+    const std::string key = "kind-" + std::to_string(++n);
+    const std::string path = *store.savedObjectPathWithKey(key);
+    const std::string before = c.make(store, key, path);
+    ASSERT_TRUE(c.saved == Type::Dictionary ? store.saveDictionary(dictionary, key)
+                                            : store.saveArray(list, key));
+    if (c.keptAside)
+      EXPECT_EQ(readBytes(path + ".damaged"), before);
+    else
+      EXPECT_FALSE(fs::exists(path + ".damaged"));
+    auto written = platform::plistFromBytes(readBytes(path));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->type(), c.saved);
+  }
+}
+
 // The panel state grows past what its reader takes: the save is refused, the
 // file stays as the last good save left it, the user is told, and the next
 // start shows the rows that file holds.

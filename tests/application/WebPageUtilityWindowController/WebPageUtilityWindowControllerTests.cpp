@@ -153,7 +153,7 @@ TEST_F(WebPageEditorTest, OkHandsBackTheEntriesAndRemembersOnlyAnotherBrowser) {
   // Another browser is stored by name; the check box off still hands back
   // the auto type shown and the method chosen.
   handed = run(settings, {[&](Controller& d) {
-                            d.webAddressTextField()->setStringValue("  ");
+                            d.webAddressTextField()->setStringValue("https://b.example/");
                             d.itemNameTextField()->setStringValue("B");
                             choose(d.bestBrowserPopUpMenu(), "Firefox");
                             choose(d.browserPresentationPopUpMenu(), "in a New Window");
@@ -162,7 +162,7 @@ TEST_F(WebPageEditorTest, OkHandsBackTheEntriesAndRemembersOnlyAnotherBrowser) {
                           },
                           [](Controller&) { key(kVK_Return); }});
   ASSERT_TRUE(handed);
-  EXPECT_EQ(handed->address, "  ") << "blanks pass";
+  EXPECT_EQ(handed->address, "https://b.example/");
   EXPECT_EQ(handed->name, "B");
   EXPECT_EQ(handed->browserIdentifier, "org.mozilla.firefox");
   EXPECT_EQ(handed->presentationType, 1);
@@ -189,15 +189,27 @@ TEST_F(WebPageEditorTest, OkHandsBackTheEntriesAndRemembersOnlyAnotherBrowser) {
   }
 }
 
-TEST_F(WebPageEditorTest, AnEmptyNameOrAddressKeepsTheDialogOpen) {
+TEST_F(WebPageEditorTest, AnEmptyNameOrAnAddressOfNoPageKeepsTheDialogOpen) {
   struct Case {
     const char* name;
     const char* address;
   } cases[] = {{"", "https://a.example/"},
                {"A", ""},
+               {"A", "  "},
                // The field's own default, and its secure twin, name no page.
                {"A", "http://"},
-               {"A", "HTTPS://"}};
+               {"A", "HTTPS://"},
+               // Nor do they with blanks around them, misspelt or with no host.
+               {"A", "http:// "},
+               {"A", " http://"},
+               {"A", "http:"},
+               {"A", "http:///"},
+               {"A", "https:/"},
+               {"A", "http://?"},
+               {"A", "https://#top"},
+               {"A", "http://user@"},
+               {"A", "http://:8080/"},
+               {"A", "http://a b.example/"}};
   for (const auto& c : cases) {
     WebPageItemSettings settings;
     std::string title, message;
@@ -220,6 +232,32 @@ TEST_F(WebPageEditorTest, AnEmptyNameOrAddressKeepsTheDialogOpen) {
     EXPECT_FALSE(handed) << c.name << " " << c.address;
     EXPECT_EQ(title, "Hmm....");
     EXPECT_EQ(message, "Please enter both a name and a web address");
+  }
+}
+
+// What names a page's host is handed back, without the blanks around it;
+// addresses of other schemes are the browser's to open.
+TEST_F(WebPageEditorTest, AnAddressNamingAHostIsHandedBackWithoutSurroundingBlanks) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://localhost", "http://localhost"},
+      {"https://example.com/?q", "https://example.com/?q"},
+      {"HTTP://Example.com", "HTTP://Example.com"},
+      {"http://[::1]:8080/", "http://[::1]:8080/"},
+      {"http://user@host.example", "http://user@host.example"},
+      {"  https://a.example/page \t", "https://a.example/page"},
+      {"file:///Users/someone/page.html", "file:///Users/someone/page.html"},
+  };
+  for (const auto& [typed, address] : cases) {
+    auto handed =
+        run({}, {[typed](Controller& d) {
+                   d.webAddressTextField()->setStringValue(typed);
+                   d.okButtonPressed();
+                 },
+                 // Only a refused address gets this far: its alert
+                 // is answered and the dialog cancelled.
+                 [](Controller&) { key(kVK_Return); }, [](Controller&) { key(kVK_Escape); }});
+    ASSERT_TRUE(handed) << typed;
+    EXPECT_EQ(handed->address, address);
   }
 }
 

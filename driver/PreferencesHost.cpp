@@ -78,9 +78,14 @@ platform::Result<void> PreferencesHost::open(const std::string& bundle) {
   }
   // Read without waiting: what the host logged for a line is all there once
   // its answer has come.
-  if (pipe2(log, O_CLOEXEC) != 0 || fcntl(log[0], F_SETFL, O_NONBLOCK) != 0) {
+  if (pipe2(log, O_CLOEXEC) != 0) {
     const int error = errno;
     for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+    return hostError(std::string("pipe: ") + std::strerror(error));
+  }
+  if (fcntl(log[0], F_SETFL, O_NONBLOCK) != 0) {
+    const int error = errno;
+    for (int fd : {in[0], in[1], out[0], out[1], log[0], log[1]}) close(fd);
     return hostError(std::string("pipe: ") + std::strerror(error));
   }
   posix_spawn_file_actions_t actions;

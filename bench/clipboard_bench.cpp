@@ -4,10 +4,13 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <chrono>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ClipboardManager/ClipboardManager.h"
 #include "ControllerBench.h"
@@ -205,6 +208,7 @@ void BM_LargeImageCapturedInOneTick(benchmark::State& state) {
     board->writeObjects({std::make_shared<OneFlavour>("public.tiff", tiff)});
     state.ResumeTiming();
     history->pollClipboard();
+    platform::waitUntilIdle();
     state.PauseTiming();
     if (history->pathsToClipFilesOfTypes(kClipTypeImage, 10).size() != 1)
       state.SkipWithError("not recorded");
@@ -214,6 +218,47 @@ void BM_LargeImageCapturedInOneTick(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeImageCapturedInOneTick)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Another program copies 10,000 texts of some 4 KB each (a cubbyhole's or a
+// file manager's copy): the poll's tick on the main thread, then the clips
+// written in the background. The history keeps its limit of each type.
+void BM_CaptureOfTenThousandItems(benchmark::State& state) {
+  auto history = manager();
+  auto board = platform::Pasteboard::general();
+  constexpr int kItems = 10000;
+  std::vector<std::shared_ptr<platform::PasteboardWriting>> writers;
+  for (int i = 0; i < kItems; ++i) {
+    std::string text = "Entry " + std::to_string(i) + " ";
+    text.resize(4000, 'x');
+    writers.push_back(std::make_shared<OneFlavour>("public.utf8-plain-text", text));
+  }
+  double tick = 0, written = 0;
+  std::size_t left = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    history->removeFromClipboardHistoryAllClippingsWithTypes(kClipTypeAll);
+    board->clearContents();
+    if (!board->writeObjects(writers)) state.SkipWithError("the copy was refused");
+    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
+    history->pollClipboard();
+    const auto ticked = std::chrono::steady_clock::now();
+    platform::waitUntilIdle();
+    const auto end = std::chrono::steady_clock::now();
+    tick += std::chrono::duration<double, std::milli>(ticked - start).count();
+    written += std::chrono::duration<double, std::milli>(end - start).count();
+    state.PauseTiming();
+    left = history->pathsToClipFilesOfTypes(kClipTypeAll, 100000).size();
+    if (left != static_cast<std::size_t>(history->maximumHistoryCountPerClipType()))
+      state.SkipWithError("the history is not at its limit");
+    state.ResumeTiming();
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["main_thread_ms"] = tick / runs;
+  state.counters["until_written_ms"] = written / runs;
+  state.counters["clips_left"] = static_cast<double>(left);
+}
+BENCHMARK(BM_CaptureOfTenThousandItems)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // Its clip file made into the 128 x 128 icon, with nothing cached.
 void BM_LargeImageIconized(benchmark::State& state) {
   auto history = manager();
@@ -222,6 +267,7 @@ void BM_LargeImageIconized(benchmark::State& state) {
   board->clearContents();
   board->writeObjects({std::make_shared<OneFlavour>("public.tiff", largeTIFF())});
   history->pollClipboard();
+  platform::waitUntilIdle();
   auto paths = history->pathsToClipFilesOfTypes(kClipTypeImage, 1);
   if (paths.empty()) {
     state.SkipWithError("not recorded");

@@ -16,6 +16,7 @@
 #include "platform/NeverDestroyed.h"
 #include "platform/Paths.h"
 #include "platform/backend/Backend.h"
+#include "platform/testing/PasteboardTesting.h"
 
 namespace platform {
 
@@ -27,6 +28,7 @@ const std::string kTypesKey = "types";
 const std::string kDataKey = "data";
 const std::string kItemsKey = "items";
 constexpr std::size_t kMaximumFileSize = 256u << 20;
+std::atomic<std::size_t> maximumFileSize{kMaximumFileSize};
 
 Result<std::string> pasteboardFolder() {
   auto runtime = privateRuntimeDirectory();
@@ -234,7 +236,7 @@ Pasteboard::Contents Pasteboard::readFile(const std::string& path, Stamp* stamp)
   if (fd < 0) return contents;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::size_t>(st.st_size) > kMaximumFileSize) {
+      static_cast<std::size_t>(st.st_size) > maximumFileSize.load()) {
     close(fd);
     return contents;
   }
@@ -338,7 +340,7 @@ bool Pasteboard::modify(Change change, const std::string& what) {
         {kItemsKey, PlistValue(std::move(items))}};
     auto bytes = plistToBinary(PlistValue(std::move(root)));
     // What the reader would refuse is not written: the clipboard keeps what it had.
-    if (!bytes || bytes->size() > kMaximumFileSize) return false;
+    if (!bytes || bytes->size() > maximumFileSize.load()) return false;
     auto staged = stageFileAtomically(*path, bytes->data(), bytes->size());
     if (!staged) return false;
     {
@@ -453,6 +455,10 @@ std::optional<PlistValue> Pasteboard::propertyListForType(const std::string& typ
 long Pasteboard::changeCount() {
   std::lock_guard lock(mutex_);
   return readLocked().changeCount;
+}
+
+void PasteboardTesting::setMaximumFileSize(std::optional<std::size_t> bytes) {
+  maximumFileSize.store(bytes.value_or(kMaximumFileSize));
 }
 
 }  // namespace platform

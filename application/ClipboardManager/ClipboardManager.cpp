@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <filesystem>
+#include <mutex>
 
 #include "ImageManager/ImageManager.h"
 #include "common/Timer.h"
 #include "maker-common/Threads.h"
 #include "platform/Bundle.h"
+#include "platform/Dispatch.h"
 #include "platform/FileManager.h"
 #include "platform/GraphicsContext.h"
 #include "platform/Image.h"
@@ -107,7 +110,74 @@ bool isKeptAsideClipName(const std::string& name) {
 
 const std::string kClipStoreName = "clip";
 
+// Private from its first byte, and whole or not there at all: a write cut
+// short leaves only a temporary, which the next start removes. Never more
+// than the reader takes. Touches only the file: run in the background.
+bool writeClipFileAt(const std::string& path, const platform::PlistValue& state,
+                     platform::Date stamp) {
+  auto xml = platform::plistToXML(state);
+  if (!xml) return false;
+  if (!platform::writeStoredFile(path, kClipStoreName, xml->data(), xml->size(), true,
+                                 kMaximumClipFileBytes, platform::TooLargeReport::Caller))
+    return false;
+  (void)platform::setCreationDateOfItemAtPath(path, stamp);
+  return true;
+}
+
+// The duplicate test: same type, byte-identical data. Marked items never
+// get this far, so the saved state holds nothing else.
+bool sameClip(const Cubby& a, const Cubby& b) { return a.type() == b.type() && a.data() == b.data(); }
+
 }  // namespace
+
+struct ClipboardManager::ClipWrite {
+  std::string path;
+  platform::PlistValue state;
+  platform::Date stamp;
+};
+
+// The clips of captures on their way to disk, shared with the writer: a clip
+// removed before its write ends is never left behind.
+class ClipboardManager::ClipWrites {
+ public:
+  void add(const std::string& path) {
+    std::lock_guard hold(mutex_);
+    pending_.insert(path);
+  }
+  std::vector<std::string> pending() const {
+    std::lock_guard hold(mutex_);
+    return {pending_.begin(), pending_.end()};
+  }
+  // The clip is not to stay; false when it is not on its way.
+  bool cancel(const std::string& path) {
+    std::lock_guard hold(mutex_);
+    if (!pending_.count(path)) return false;
+    cancelled_.insert(path);
+    return true;
+  }
+  bool isCancelled(const std::string& path) const {
+    std::lock_guard hold(mutex_);
+    return cancelled_.count(path) != 0;
+  }
+  // The writer is done with the clip; false when it was taken back meanwhile
+  // and whatever was written must go.
+  bool finish(const std::string& path) {
+    std::lock_guard hold(mutex_);
+    pending_.erase(path);
+    const bool stays = cancelled_.erase(path) == 0;
+    if (pending_.empty()) done_.notify_all();
+    return stays;
+  }
+  void waitUntilWritten() {
+    std::unique_lock hold(mutex_);
+    done_.wait(hold, [this] { return pending_.empty(); });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable done_;
+  std::set<std::string> pending_, cancelled_;
+};
 
 std::shared_ptr<ClipboardManager> ClipboardManager::clipboardManager() {
   auto manager = std::make_shared<ClipboardManager>();
@@ -131,6 +201,8 @@ ClipboardManager::ClipboardManager() {
   const std::string support = platform::applicationSupportDirectory();
   std::filesystem::create_directories(support, ec);
   clipboard_ = platform::Pasteboard::general();
+  clipWrites_ = std::make_shared<ClipWrites>();
+  clipWriteQueue_ = std::make_shared<platform::SerialQueue>("Clipboard History Writes");
   clipboardHistoryFolderPath_ = support + "/Quorvant/Clipboard History";
   // What is on the clipboard at start-up is not the user's new copy.
   previousPasteboardChangeCount_ = clipboard_->changeCount();
@@ -218,6 +290,8 @@ void ClipboardManager::keepDamagedClipFilesAside(const std::vector<std::string>&
 
 ClipboardManager::~ClipboardManager() {
   if (clipboardPollTimer_) clipboardPollTimer_ = clipboardPollTimer_->done();
+  // What was captured is the user's: a quit does not cut it short.
+  clipWrites_->waitUntilWritten();
 }
 
 // ------------------------------------------------------------ capture control
@@ -284,27 +358,43 @@ void ClipboardManager::pollClipboard() {
   captureCurrentClipboardContents();
 }
 
-bool ClipboardManager::writeClipFile(const std::string& path, const platform::PlistValue& state) {
-  auto xml = platform::plistToXML(state);
-  if (!xml) return false;
-  // Private from its first byte, and whole or not there at all: a write cut
-  // short leaves only a temporary, which the next start removes. Never more
-  // than the reader takes.
-  if (!platform::writeStoredFile(path, kClipStoreName, xml->data(), xml->size(), true,
-                                 kMaximumClipFileBytes, platform::TooLargeReport::Caller))
-    return false;
-  platform::Date stamp = platform::Date::now();
-  if (stamp.secondsSince1970 <= lastClipStamp_.secondsSince1970)
-    stamp.secondsSince1970 = lastClipStamp_.secondsSince1970 + 1e-6;
-  lastClipStamp_ = stamp;
-  (void)platform::setCreationDateOfItemAtPath(path, stamp);
-  return true;
+bool ClipboardManager::repeatsLastCapturedClip(std::int32_t clipType,
+                                               const platform::PlistDictionary& state) const {
+  if (!pathToLastCapturedClipboard_ || clipTypeOfLastCapturedClipboard_ != clipType) return false;
+  if (lastCapturedStateOnItsWay_) return *lastCapturedStateOnItsWay_ == state;
+  auto last = createCubbyFromClipFileAtPath(*pathToLastCapturedClipboard_);
+  return last && last->state() == state;
 }
 
 void ClipboardManager::captureCurrentClipboardContents() {
+  const auto items = clipboard_->pasteboardItems();
+  const auto keep =
+      static_cast<std::size_t>(std::max<std::int64_t>(0, maximumHistoryCountPerClipType_));
+  struct Taken {
+    std::int32_t type = 0;
+    std::shared_ptr<Cubby> cubby;
+  };
+  // Walked newest first. A clip that repeats the one taken just before it is
+  // not written (A A gives one clip, A B A three); which one that is shows
+  // only at the next step. Past the limit of its type a clip would be culled
+  // at once: it is not written, and once both types are full nothing older
+  // matters.
+  std::vector<Taken> toWrite;
+  std::size_t texts = 0, images = 0;
   std::int32_t changeMask = 0;
-  bool wroteFile = false;
-  for (const auto& item : clipboard_->pasteboardItems()) {
+  Taken newer;
+  auto decideNewer = [&](bool repeats) {
+    if (!newer.cubby || repeats) return;
+    std::size_t& taken = newer.type == kClipTypeText ? texts : images;
+    if (taken++ < keep) toWrite.push_back(newer);
+  };
+  bool walkedAll = true;
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if (texts >= keep && images >= keep) {
+      walkedAll = false;
+      break;
+    }
+    const auto& item = *it;
     // Passwords and passing content are not for the history.
     if (pasteboardItemCarriesMark(*item)) continue;
     auto cubby = Cubby::cubbyWithPasteboardItem(*item);
@@ -334,24 +424,61 @@ void ClipboardManager::captureCurrentClipboardContents() {
       continue;
     }
     changeMask |= clipType;
-    const std::string path = clipboardHistoryFolderPath_ + "/" + platform::generateUUIDString() +
-                             "." + *extensionOfClipType(clipType);
-    // The cubby has served: its payload moves into the state.
-    const platform::PlistValue state(cubby->takeState());
-    // Only the clip written last is compared: A A gives one clip, A B A three.
-    if (pathToLastCapturedClipboard_ && clipTypeOfLastCapturedClipboard_ == clipType) {
-      if (auto last = createCubbyFromClipFileAtPath(*pathToLastCapturedClipboard_);
-          last && last->state() == *state.dictionary())
-        continue;
-    }
-    if (!writeClipFile(path, state))
-      platform::systemLog(platform::LogLevel::Error, "Clipboard history: cannot write " + path);
-    // Counted whatever came of the write: the next copy of it is tried again.
-    pathToLastCapturedClipboard_ = path;
-    clipTypeOfLastCapturedClipboard_ = clipType;
-    wroteFile = true;
+    decideNewer(newer.type == clipType && sameClip(*newer.cubby, *cubby));
+    newer = Taken{clipType, std::move(cubby)};
   }
-  if (!wroteFile) return;
+  // The oldest is compared with the clip written last.
+  if (walkedAll && newer.cubby) decideNewer(repeatsLastCapturedClip(newer.type, newer.cubby->state()));
+  if (toWrite.empty()) return;
+
+  // Each clip is dated a microsecond after the one before it, so clips
+  // captured together keep their order.
+  platform::Date stamp = platform::Date::now();
+  if (stamp.secondsSince1970 <= lastClipStamp_.secondsSince1970)
+    stamp.secondsSince1970 = lastClipStamp_.secondsSince1970 + 1e-6;
+  stamp.secondsSince1970 += 1e-6 * static_cast<double>(toWrite.size() - 1);
+  lastClipStamp_ = stamp;
+  // Newest first, so that a write cut short has kept what was copied last.
+  auto writes = std::make_shared<std::vector<ClipWrite>>();
+  writes->reserve(toWrite.size());
+  for (std::size_t i = 0; i < toWrite.size(); ++i) {
+    platform::Date dated{stamp.secondsSince1970 - 1e-6 * static_cast<double>(i)};
+    std::string path = clipboardHistoryFolderPath_ + "/" + platform::generateUUIDString() + "." +
+                       *extensionOfClipType(toWrite[i].type);
+    // The cubby has served: its payload moves into the state.
+    writes->push_back({std::move(path), platform::PlistValue(toWrite[i].cubby->takeState()), dated});
+    toWrite[i].cubby.reset();
+  }
+  const std::uint64_t capture = ++captures_;
+  // Counted whatever comes of the write: the next copy of it is tried again.
+  pathToLastCapturedClipboard_ = writes->front().path;
+  clipTypeOfLastCapturedClipboard_ = toWrite.front().type;
+  lastCapturedStateOnItsWay_ =
+      std::make_shared<const platform::PlistDictionary>(*writes->front().state.dictionary());
+  lastCapturedStateCapture_ = capture;
+  for (const auto& clip : *writes) clipWrites_->add(clip.path);
+
+  std::weak_ptr<ClipboardManager> weak = weak_from_this();
+  clipWriteQueue_->async([weak, writes, pending = clipWrites_, capture, changeMask] {
+    for (auto& clip : *writes) {
+      if (!pending->isCancelled(clip.path) && !writeClipFileAt(clip.path, clip.state, clip.stamp))
+        platform::systemLog(platform::LogLevel::Error,
+                            "Clipboard history: cannot write " + clip.path);
+      // Removed while it was written: it does not stay.
+      if (!pending->finish(clip.path)) (void)::unlink(clip.path.c_str());
+      clip.state = platform::PlistValue();
+    }
+    executeBlockOnMainThread(
+        [weak, capture, changeMask] {
+          if (auto self = weak.lock()) self->clipsWereWritten(capture, changeMask);
+        },
+        0);
+  });
+}
+
+void ClipboardManager::clipsWereWritten(std::uint64_t capture, std::int32_t changeMask) {
+  // The duplicate test reads the file from now on.
+  if (lastCapturedStateCapture_ == capture) lastCapturedStateOnItsWay_.reset();
   cullClipboardHistory();
   for (const auto& client : liveClients()) client->clipboardDidChangeWithTypesAdded(changeMask);
 }
@@ -370,7 +497,6 @@ std::vector<std::string> ClipboardManager::clipFileNames() const {
 }
 
 void ClipboardManager::cullClipboardHistory() {
-  constexpr int kMaximumPassesPerType = 100;
   const auto names = clipFileNames();
   for (const std::string* extension :
        {&TextClipExtension, &ImageClipExtension, &UnknownClipExtension}) {
@@ -389,12 +515,11 @@ void ClipboardManager::cullClipboardHistory() {
       if (*dates[a] != *dates[b]) return *dates[a] < *dates[b];
       return a > b;
     });
-    int passes = 0;
+    // Every clip past the limit goes: a history never stays over it.
     for (std::size_t index : order) {
-      if (count <= maximumHistoryCountPerClipType_ || passes >= kMaximumPassesPerType) break;
+      if (count <= maximumHistoryCountPerClipType_) break;
       removeClipFileAtPathFromDisk(paths[index]);
       --count;
-      ++passes;
     }
   }
 }
@@ -577,11 +702,15 @@ void ClipboardManager::removeClipFileAtPathFromClipboardHistory(const std::strin
 }
 
 void ClipboardManager::removeFromClipboardHistoryAllClippingsWithTypes(std::int32_t types) {
-  for (const auto& name : clipFileNames()) {
-    const std::string extension = typeExtensionOf(name);
+  std::vector<std::string> paths;
+  for (const auto& name : clipFileNames()) paths.push_back(clipboardHistoryFolderPath_ + "/" + name);
+  // Clips still on their way go as well.
+  for (auto& path : clipWrites_->pending()) paths.push_back(std::move(path));
+  for (const auto& path : paths) {
+    const std::string extension = typeExtensionOf(path);
     for (std::int32_t type : {kClipTypeText, kClipTypeImage, kClipTypeUnknown})
       if ((types & type) && extension == *extensionOfClipType(type))
-        removeClipFileAtPathFromDisk(clipboardHistoryFolderPath_ + "/" + name);
+        removeClipFileAtPathFromDisk(path);
   }
   for (const auto& client : liveClients()) client->clipboardHistoryChangedWithTypeRemoved(types);
 }
@@ -589,10 +718,14 @@ void ClipboardManager::removeFromClipboardHistoryAllClippingsWithTypes(std::int3
 void ClipboardManager::removeClipFileAtPathFromDisk(const std::string& clipPath) {
   const std::string path = clipPath;
   removeMetaDataForClipFileAtPath(path);
+  // A clip on its way is removed by its writer once written.
+  (void)clipWrites_->cancel(path);
   // Only our own clips: a path from elsewhere (a dragged state) deletes nothing.
   if (isClipFilePath(path)) (void)::unlink(path.c_str());
-  if (pathToLastCapturedClipboard_ && *pathToLastCapturedClipboard_ == path)
+  if (pathToLastCapturedClipboard_ && *pathToLastCapturedClipboard_ == path) {
     pathToLastCapturedClipboard_.reset();
+    lastCapturedStateOnItsWay_.reset();
+  }
 }
 
 void ClipboardManager::removeMetaDataForClipFileAtPath(const std::string& path) {

@@ -6,7 +6,8 @@
 // fixed number of clips of each type, and serves the history to its clients,
 // the history rows. It also saves and restores the user's clipboard around
 // the program's own pastes and keeps its own writes out of the history
-// (suppression counter, resynchronisation). Main thread only.
+// (suppression counter, resynchronisation). Main thread only, but for the
+// clip files, which are written in the background in the order captured.
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -23,6 +24,7 @@ namespace platform {
 class Image;
 class Pasteboard;
 class PasteboardItem;
+class SerialQueue;
 }  // namespace platform
 
 // Clip types, also bit masks of several.
@@ -96,7 +98,12 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
   void setPreviousPasteboardChangeCount(long count) { previousPasteboardChangeCount_ = count; }
   // One tick of the poll.
   void pollClipboard();
+  // Takes the clipboard's clips now and writes them in the background; the
+  // clients are told once they are on disk. Of a clipboard holding more clips
+  // of a type than the history keeps, only the newest are written: the others
+  // would be culled at once.
   void captureCurrentClipboardContents();
+  // Removes the oldest clips past the limit of each type.
   void cullClipboardHistory();
   const std::shared_ptr<Timer>& clipboardPollTimer() const { return clipboardPollTimer_; }
 
@@ -162,7 +169,12 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
   void tidyClipboardHistoryFolder();
   // Damaged clips go aside as NAME.damaged, as every other store's do.
   void keepDamagedClipFilesAside(const std::vector<std::string>& paths);
-  bool writeClipFile(const std::string& path, const platform::PlistValue& state);
+  struct ClipWrite;
+  class ClipWrites;
+  // Whether the clip a capture is about to write repeats the clip written
+  // last (same type, same saved state).
+  bool repeatsLastCapturedClip(std::int32_t clipType, const platform::PlistDictionary& state) const;
+  void clipsWereWritten(std::uint64_t capture, std::int32_t changeMask);
   std::vector<std::string> clipFileNames() const;
   void iconWasDrawn(const std::string& path, const std::shared_ptr<platform::Image>& icon);
 
@@ -189,4 +201,12 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
   // The creation date given to the last clip written: clips written in one
   // tick still come out in the order they were taken.
   platform::Date lastClipStamp_;
+  // Captured clips on their way to disk, one capture after another.
+  std::shared_ptr<ClipWrites> clipWrites_;
+  std::shared_ptr<platform::SerialQueue> clipWriteQueue_;
+  std::uint64_t captures_ = 0;
+  // The state of the last captured clip while its write is on its way, for
+  // the duplicate test; the capture it came from.
+  std::shared_ptr<const platform::PlistDictionary> lastCapturedStateOnItsWay_;
+  std::uint64_t lastCapturedStateCapture_ = 0;
 };

@@ -112,10 +112,7 @@ void ClipboardItem::copyContentsToSystemPastebordWithMessaging(bool messaging,
           "Multiple Items");
   }
   clearSystemClipboard();
-  loadContents();
-  const Contents list = *contents_;
-  for (const auto& cubby : list) addCubbyToClipboard(cubby);
-  if (auto manager = clipboardManager()) manager->synchronizeWithClipboard();
+  addContentsToSystemClipboard();
   if (messaging && quorvant)
     quorvant->displayQuorvantNotification(
         contentCount_ == 1 ? std::string("Copied to System Clipboard")
@@ -123,7 +120,6 @@ void ClipboardItem::copyContentsToSystemPastebordWithMessaging(bool messaging,
                                               static_cast<long>(contentCount_)),
         kNoticeDuration);
   if (dismissQuorvant && quorvant) quorvant->dismissQuorvant();
-  releaseContents();
 }
 
 void ClipboardItem::clearSystemClipboard() {

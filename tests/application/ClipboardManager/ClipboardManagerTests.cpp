@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "ClipboardManager/ClipboardManager.h"
 #include "application/Item/ItemFixture.h"
@@ -72,6 +73,12 @@ void copy(const std::vector<Item>& items) {
 }
 
 void copyText(const std::string& text) { copy({{{"public.utf8-plain-text", bytes(text)}}}); }
+
+// One tick of the poll, and the clips it took written.
+void poll(ClipboardManager& manager) {
+  manager.pollClipboard();
+  platform::waitUntilIdle();
+}
 
 class RecordingClient : public ClipboardManagerClient {
  public:
@@ -155,7 +162,7 @@ TEST_F(ClipboardManagerTest, EachPasteboardGivesItsClipsAndMask) {
     manager->removeFromClipboardHistoryAllClippingsWithTypes(kClipTypeAll);
     client->added.clear();
     copy(c.items);
-    manager->pollClipboard();
+    poll(*manager);
     EXPECT_EQ(clips(), c.clips) << c.what;
     EXPECT_EQ(client->added, c.told) << c.what;
   }
@@ -164,28 +171,28 @@ TEST_F(ClipboardManagerTest, EachPasteboardGivesItsClipsAndMask) {
 
 TEST_F(ClipboardManagerTest, OnlyTheClipWrittenLastIsComparedAndRemovalForgetsIt) {
   copyText("A");
-  manager->pollClipboard();
+  poll(*manager);
   copyText("A");
-  manager->pollClipboard();
+  poll(*manager);
   EXPECT_EQ(clips(kClipTypeText).size(), 1u);
   copyText("B");
-  manager->pollClipboard();
+  poll(*manager);
   copyText("A");
-  manager->pollClipboard();
+  poll(*manager);
   EXPECT_EQ(clips(kClipTypeText).size(), 3u);
   // An image in between does not make the text a new one: the last written
   // clip is the image, of another type, so the text is written again.
   copy({{{"public.png", bytes("p")}}});
-  manager->pollClipboard();
+  poll(*manager);
   copyText("A");
-  manager->pollClipboard();
+  poll(*manager);
   EXPECT_EQ(clips(kClipTypeText).size(), 4u);
   // Removing the last clip lets the same content be written again.
   ASSERT_TRUE(manager->pathToLastCapturedClipboard());
   manager->removeClipFileAtPathFromClipboardHistory(*manager->pathToLastCapturedClipboard());
   EXPECT_FALSE(manager->pathToLastCapturedClipboard());
   copyText("A");
-  manager->pollClipboard();
+  poll(*manager);
   EXPECT_EQ(clips(kClipTypeText).size(), 4u);
   EXPECT_EQ(clips(kClipTypeImage).size(), 1u);
 }
@@ -242,10 +249,142 @@ TEST_F(ClipboardManagerTest, ModeZeroRecordsOnlyWhatAClientWants) {
   EXPECT_FALSE(manager->clipboardPollTimer());
 }
 
+// The texts of the history's clips of a type, newest first.
+std::vector<std::string> clipTexts(ClipboardManager& manager, std::int32_t types) {
+  std::vector<std::string> out;
+  for (const auto& path : manager.pathsToClipFilesOfTypes(types, 100000)) {
+    auto cubby = manager.createCubbyFromClipFileAtPath(path);
+    out.push_back(cubby && cubby->data() ? std::string(cubby->data()->begin(), cubby->data()->end())
+                                         : "unreadable");
+  }
+  return out;
+}
+
+TEST_F(ClipboardManagerTest, AClipboardOfMoreItemsThanTheHistoryKeepsLeavesItsNewest) {
+  // An older history of each type, all of it older than the copy.
+  for (int i = 0; i < 30; ++i) seed("old" + std::to_string(i) + ".textclip", "old", 100 + i);
+  seed("oldpicture.imageclip", "old", 50);
+  auto client = std::make_shared<RecordingClient>();
+  client->need = 30;
+  manager->addClient(client);
+  // 200 texts with a picture every 50th and a repeat next to the newest.
+  std::vector<Item> items;
+  std::vector<std::string> texts;
+  for (int i = 0; i < 200; ++i) {
+    const std::string text = "t" + std::to_string(i);
+    items.push_back({{"public.utf8-plain-text", bytes(text)}});
+    texts.push_back(text);
+    if (i % 50 == 0) items.push_back({{"public.png", bytes("p" + std::to_string(i))}});
+  }
+  items.push_back({{"public.utf8-plain-text", bytes("t199")}});
+  copy(items);
+  manager->pollClipboard();
+  platform::waitUntilIdle();
+  // The newest 30 texts, in the clipboard's order; every older one is gone.
+  const std::vector<std::string> newest(texts.rbegin(), texts.rbegin() + 30);
+  EXPECT_EQ(clipTexts(*manager, kClipTypeText), newest);
+  EXPECT_EQ(clipTexts(*manager, kClipTypeImage),
+            (std::vector<std::string>{"p150", "p100", "p50", "p0", "old"}));
+  EXPECT_EQ(client->added, std::vector<std::int32_t>{kClipTypeText | kClipTypeImage});
+  // The clip written last is the newest, and a copy of it again is known.
+  copyText("t199");
+  poll(*manager);
+  EXPECT_EQ(clipTexts(*manager, kClipTypeText).size(), 30u);
+  EXPECT_EQ(client->added.size(), 1u);
+  manager->removeClient(client);
+}
+
+// Keeps the background workers busy until it goes: what is queued
+// meanwhile has not started.
+class HeldWorkers {
+ public:
+  HeldWorkers() {
+    for (int i = 0; i < 8; ++i) platform::dispatchGlobalAsync([go = go_] { go.wait(); });
+  }
+  ~HeldWorkers() { release_.set_value(); }
+
+ private:
+  std::promise<void> release_;
+  std::shared_future<void> go_ = release_.get_future().share();
+};
+
+TEST_F(ClipboardManagerTest, RepeatsOnOneClipboardAndAgainstTheLastClipAreWrittenOnce) {
+  const struct {
+    const char* what;
+    std::vector<std::string> copies;  // one clipboard each, items by text
+    std::vector<std::string> clips;   // newest first
+  } cases[] = {
+      {"a run of one", {"A A A"}, {"A"}},
+      {"back again", {"A A B A"}, {"A", "B", "A"}},
+      {"the oldest repeats the last clip", {"A", "A C"}, {"C", "A"}},
+      {"the newest of two is the last clip", {"A B", "B B"}, {"B", "A"}},
+  };
+  for (const auto& c : cases) {
+    manager->removeFromClipboardHistoryAllClippingsWithTypes(kClipTypeAll);
+    for (const auto& copied : c.copies) {
+      std::vector<Item> items;
+      for (std::size_t at = 0; at < copied.size(); at += 2)
+        items.push_back({{"public.utf8-plain-text", bytes(copied.substr(at, 1))}});
+      copy(items);
+      poll(*manager);
+    }
+    EXPECT_EQ(clipTexts(*manager, kClipTypeText), c.clips) << c.what;
+  }
+  // A repeat of a clip still on its way is known as well.
+  manager->removeFromClipboardHistoryAllClippingsWithTypes(kClipTypeAll);
+  {
+    HeldWorkers held;
+    copyText("P");
+    manager->pollClipboard();
+    copyText("P");
+    manager->pollClipboard();
+  }
+  platform::waitUntilIdle();
+  EXPECT_EQ(clipTexts(*manager, kClipTypeText), std::vector<std::string>{"P"});
+}
+
+TEST_F(ClipboardManagerTest, ClipsOnTheirWayAreRemovedWithTheHistoryAndFinishedOnAQuit) {
+  std::vector<Item> items;
+  for (int i = 0; i < 20; ++i) items.push_back({{"public.utf8-plain-text", bytes(std::to_string(i))}});
+  copy(items);
+  // Cleared before they are written: none is left behind.
+  {
+    HeldWorkers held;
+    manager->pollClipboard();
+    manager->removeFromClipboardHistoryAllClippingsWithTypes(kClipTypeText);
+    EXPECT_FALSE(manager->pathToLastCapturedClipboard());
+  }
+  platform::waitUntilIdle();
+  EXPECT_TRUE(clips().empty());
+  // The last clip taken back alone: the others stay.
+  copy({{{"public.utf8-plain-text", bytes("kept")}}, {{"public.utf8-plain-text", bytes("gone")}}});
+  {
+    HeldWorkers held;
+    manager->pollClipboard();
+    ASSERT_TRUE(manager->pathToLastCapturedClipboard());
+    manager->removeClipFileAtPathFromDisk(*manager->pathToLastCapturedClipboard());
+  }
+  platform::waitUntilIdle();
+  EXPECT_EQ(clipTexts(*manager, kClipTypeText), std::vector<std::string>{"kept"});
+
+  // A manager let go (the program quits) first finishes what it took.
+  manager->removeFromClipboardHistoryAllClippingsWithTypes(kClipTypeAll);
+  auto fresh = ClipboardManager::clipboardManager();
+  copy(items);
+  fresh->pollClipboard();
+  const std::string folder = fresh->clipboardHistoryFolderPath();
+  fresh.reset();
+  std::size_t clipFiles = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    clipFiles += entry.path().extension() == ".textclip";
+  EXPECT_EQ(clipFiles, 20u);
+  platform::waitUntilIdle();
+}
+
 TEST_F(ClipboardManagerTest, WhatIsThereAtStartIsNotRecorded) {
   copyText("from before");
   auto fresh = ClipboardManager::clipboardManager();
-  fresh->pollClipboard();
+  poll(*fresh);
   EXPECT_TRUE(fresh->pathsToClipFilesOfTypes(kClipTypeAll, 10).empty());
 }
 
@@ -256,7 +395,7 @@ TEST_F(ClipboardManagerTest, CullsKeepThirtyOfEachTypeOldestFirstOrWhatClientsNe
   seed("I1.imageclip", "i", 1);
   seed("I2.imageclip", "i", 2);
   copyText("newest");
-  manager->pollClipboard();
+  poll(*manager);
   EXPECT_EQ(clips(kClipTypeText).size(), 30u);
   EXPECT_FALSE(fs::exists(folder + "/T101.textclip"));
   EXPECT_FALSE(fs::exists(folder + "/T102.textclip"));
@@ -269,14 +408,14 @@ TEST_F(ClipboardManagerTest, CullsKeepThirtyOfEachTypeOldestFirstOrWhatClientsNe
   EXPECT_EQ(manager->maximumHistoryCountPerClipType(), 50);
   for (int i = 0; i < 25; ++i) {
     copyText("more " + std::to_string(i));
-    manager->pollClipboard();
+    poll(*manager);
   }
   EXPECT_EQ(clips(kClipTypeText).size(), 50u);
   manager->removeClient(client);
   EXPECT_EQ(manager->maximumHistoryCountPerClipType(), 30);
   EXPECT_EQ(clips(kClipTypeText).size(), 50u);  // the limit takes effect at the next capture
   copyText("after");
-  manager->pollClipboard();
+  poll(*manager);
   EXPECT_EQ(clips(kClipTypeText).size(), 30u);
   EXPECT_EQ(manager->pathsToClipFilesOfTypes(kClipTypeText, 1).size(), 1u);
   // The newest stays first.
@@ -284,6 +423,16 @@ TEST_F(ClipboardManagerTest, CullsKeepThirtyOfEachTypeOldestFirstOrWhatClientsNe
                     manager->pathsToClipFilesOfTypes(kClipTypeText, 1).front())
                 ->data(),
             bytes("after"));
+}
+
+TEST_F(ClipboardManagerTest, OneCullLeavesNoTypeOverItsLimit) {
+  // A history left far over its limit (an older version, a run killed while
+  // it wrote) is brought down at once, the newest kept.
+  for (int i = 0; i < 250; ++i) seed("X" + std::to_string(1000 + i) + ".textclip", "x", 100 + i);
+  manager->cullClipboardHistory();
+  const auto left = manager->pathsToClipFilesOfTypes(kClipTypeText, 1000);
+  ASSERT_EQ(left.size(), 30u);
+  EXPECT_EQ(fs::path(left.back()).filename(), "X1220.textclip");
 }
 
 TEST_F(ClipboardManagerTest, TiesGoToTheLaterListedAndUndatedFilesStay) {
@@ -354,7 +503,7 @@ TEST_F(ClipboardManagerTest, ClipsArePrivateAndLargeOnesReadBack) {
   // 10 MB: more than a settings file may be, still read back whole.
   const std::string large(10u << 20, 'x');
   copyText(large);
-  manager->pollClipboard();
+  poll(*manager);
   auto paths = manager->pathsToClipFilesOfTypes(kClipTypeText, 10);
   ASSERT_EQ(paths.size(), 1u);
   ASSERT_EQ(::stat(paths[0].c_str(), &st), 0);
@@ -364,7 +513,7 @@ TEST_F(ClipboardManagerTest, ClipsArePrivateAndLargeOnesReadBack) {
   EXPECT_EQ(cubby->data()->size(), large.size());
   // The same large text again is known as the same.
   copyText(large);
-  manager->pollClipboard();
+  poll(*manager);
   EXPECT_EQ(manager->pathsToClipFilesOfTypes(kClipTypeText, 10).size(), 1u);
 }
 
@@ -375,7 +524,7 @@ TEST_F(ClipboardManagerTest, PayloadsOverTheLimitAreLoggedNotRecorded) {
   auto client = std::make_shared<RecordingClient>();
   manager->addClient(client);
   copy({{{"public.png", PlistData(kMaximumClipPayloadBytes + 1, 0)}}});
-  manager->pollClipboard();
+  poll(*manager);
   platform::removeLogObserver(token);
   EXPECT_TRUE(clips().empty());
   EXPECT_TRUE(client->added.empty());
@@ -416,7 +565,7 @@ TEST_F(ClipboardManagerTest, OnlyRegularClipFilesDirectlyInTheFolderAreReadOrDel
 TEST_F(ClipboardManagerTest, IconsAreDrawnOnceAndTheCacheIsBounded) {
   const std::string text = seed("t.textclip", "Some text", 1);
   copy({{{"public.tiff", tiff({300, 100})}}});
-  manager->pollClipboard();
+  poll(*manager);
   const std::string image = manager->pathsToClipFilesOfTypes(kClipTypeImage, 1).front();
   auto textIcon = manager->iconImageForClipFileAtPath(text);
   auto imageIcon = manager->iconImageForClipFileAtPath(image);
@@ -465,7 +614,7 @@ TEST_F(ClipboardManagerTest, TheUsersClipboardComesBackAsItWasWithItsMarks) {
   copyText("pasted clip");
   manager->restoreClipboardContents();
   EXPECT_TRUE(board->pasteboardItems().empty());
-  manager->pollClipboard();
+  poll(*manager);
   EXPECT_TRUE(clips().empty());
 
   copy({{{"public.utf8-plain-text", bytes("pw")}, {"org.nspasteboard.ConcealedType", {}}},
@@ -483,7 +632,7 @@ TEST_F(ClipboardManagerTest, TheUsersClipboardComesBackAsItWasWithItsMarks) {
   EXPECT_EQ(items[1]->types(), std::vector<std::string>{"public.png"});
   manager->restoreClipboardContents();  // twice gives the same
   EXPECT_EQ(board->pasteboardItems().size(), 2u);
-  manager->pollClipboard();
+  poll(*manager);
   EXPECT_TRUE(clips().empty());
 }
 
@@ -621,9 +770,9 @@ TEST_F(ClipboardStartTest, EmptyAndUnfinishedClipsGoDamagedOnesAreKeptAsideAndNo
 TEST_F(ClipboardStartTest, ClipsAreWrittenWholeWithNothingLeftBeside) {
   manager->setHistoryCaptureMode(1);
   copyText("first");
-  manager->pollClipboard();
+  poll(*manager);
   copy({{{"public.png", bytes("p")}}});
-  manager->pollClipboard();
+  poll(*manager);
   const auto files = names();
   ASSERT_EQ(files.size(), 2u);
   for (const auto& name : files) {

@@ -143,11 +143,23 @@ TEST_F(ClipboardItemActionsTest, AHeldModifierDelaysTheActionUntilReleased) {
   sim::SimInput::shared().postKey(kVK_CapsLock, false);
 }
 
+// The pasteboard writes on record, without their types and sizes.
+std::vector<std::string> pasteboardWrites() {
+  std::vector<std::string> out;
+  for (const auto& text : sim::SimEvents::shared().textsOfKind("pasteboard")) {
+    const auto cut = std::min(text.find(" items "), text.find(" item "));
+    out.push_back(cut == std::string::npos ? text : text.substr(0, text.find(' ', cut + 1)));
+  }
+  return out;
+}
+
 TEST_F(ClipboardItemActionsTest, CopyPutsEveryPayloadNewestFirstAndWarnsOnceEver) {
   auto item = holding({"a", "b", "c"});
   sim::SimInput::shared().queueAnswer("OK");
   item->copyContentsSelected();
   EXPECT_EQ(pasteboardTexts(), (std::vector<std::string>{"c", "b", "a"}));
+  // Each write rewrites the whole pasteboard: all payloads go in one.
+  EXPECT_EQ(pasteboardWrites(), (std::vector<std::string>{"general clear", "general write 3 items"}));
   EXPECT_EQ(sim::SimEvents::shared().textsOfKind("alert"),
             std::vector<std::string>{"Multiple Items"});
   EXPECT_EQ(notices(), std::vector<std::string>{"3 items Copied to System Clipboard"});
@@ -157,6 +169,11 @@ TEST_F(ClipboardItemActionsTest, CopyPutsEveryPayloadNewestFirstAndWarnsOnceEver
   auto another = holding({"x", "y"});
   auto single = holding({"solo"});
   another->copyContentsSelected();
+  EXPECT_EQ(pasteboardWrites(), (std::vector<std::string>{"general clear", "general write 2 items"}));
+  sim::SimEvents::shared().clear();
+  another->performPasteboardCut();
+  EXPECT_EQ(pasteboardWrites(), (std::vector<std::string>{"general clear", "general write 2 items"}));
+  EXPECT_EQ(pasteboardTexts(), (std::vector<std::string>{"y", "x"}));
   single->performPasteboardCopy();
   EXPECT_TRUE(sim::SimEvents::shared().textsOfKind("alert").empty());
   EXPECT_EQ(notices(), (std::vector<std::string>{"2 items Copied to System Clipboard",

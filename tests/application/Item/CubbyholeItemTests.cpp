@@ -21,6 +21,7 @@
 #include "platform/PropertyList.h"
 #include "platform/sim/SimAlerts.h"
 #include "platform/sim/SimAppTexts.h"
+#include "platform/testing/PasteboardTesting.h"
 
 namespace cubbyhole_item_tests {
 
@@ -714,6 +715,32 @@ TEST_F(CubbyholeTest, PayloadsGoOnTheClipboardAsTheyAreInOneWrite) {
   ASSERT_GE(written.size(), 2u);
   EXPECT_EQ(Texts(written.end() - 2, written.end()),
             (Texts{"general clear", "general write 3 items"}));
+}
+
+TEST_F(CubbyholeTest, AnAdditionTooLargeForOneWriteAddsWhatFitsOneByOne) {
+  // Adding does not clear: what is there and the payloads together are
+  // refused as one write, while the newest payload still fits beside it.
+  struct Limit {
+    Limit() { PasteboardTesting::setMaximumFileSize(64u << 10); }
+    ~Limit() { PasteboardTesting::setMaximumFileSize(std::nullopt); }
+  } limit;
+  const std::string there(30u << 10, 't');
+  auto payload = [](char fill) {
+    return std::make_shared<Cubby>("public.png", PlistData(20u << 10, std::uint8_t(fill)));
+  };
+  auto item = CubbyholeItem::itemWithFrame(Rect(0, 0, 32, 32));
+  item->addCubbiesToCubbyhole({payload('a'), payload('b'), payload('c')});
+  advance(1);
+  copyTexts({there});
+  sim::SimEvents::shared().clear();
+  item->addCubbyholeToClipboardSelected(nullptr);
+  const auto items = Pasteboard::general()->pasteboardItems();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0]->stringForType("public.utf8-plain-text"), there);
+  EXPECT_EQ(items[1]->dataForType("public.png"), PlistData(20u << 10, std::uint8_t('c')));
+  const auto writes = sim::SimEvents::shared().textsOfKind("pasteboard");
+  ASSERT_EQ(writes.size(), 1u);
+  EXPECT_EQ(writes[0].rfind("general write 1 item public.png", 0), 0u) << writes[0];
 }
 
 TEST_F(CubbyholeTest, SwapExchangesAndAnEmptyClipboardLeavesTheCubbyholeEmpty) {

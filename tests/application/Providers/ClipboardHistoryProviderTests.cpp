@@ -14,6 +14,7 @@
 #include "platform/FileManager.h"
 #include "platform/FlatRtfd.h"
 #include "platform/KeyCodes.h"
+#include "platform/Dispatch.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
 #include "platform/sim/SimAlerts.h"
@@ -147,6 +148,7 @@ TEST_F(ClipboardHistoryTest, ANewRowShowsTextAndImagesNewestFirstAndCopies) {
   EXPECT_EQ(platform::Pasteboard::general()->stringForType("public.utf8-plain-text"), "newest");
   EXPECT_EQ(platform::Pasteboard::general()->pasteboardItems().size(), 1u);
   manager->pollClipboard();
+  platform::waitUntilIdle();
   EXPECT_EQ(manager->pathsToClipFilesOfTypes(kClipTypeAll, 100).size(), 4u);
 }
 

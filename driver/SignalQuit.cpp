@@ -99,7 +99,11 @@ SignalQuit::SignalQuit() : state_(std::make_unique<State>()) {
   sigaddset(&action.sa_mask, SIGTERM);
   // Calls the handler interrupts go on.
   action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
+  // A run started in the background by a shell script ignores Ctrl-C, as
+  // any program does: it is meant for the job in front.
+  struct sigaction before {};
+  if (sigaction(SIGINT, nullptr, &before) != 0 || before.sa_handler != SIG_IGN)
+    sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
 

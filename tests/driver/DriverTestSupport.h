@@ -111,10 +111,19 @@ class RunningQuorvant {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
+    // Started as from an interactive shell, whatever ignores the tests were
+    // started with (a background job ignores Ctrl-C).
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    short flags = POSIX_SPAWN_SETSIGDEF;
     if (ownProcessGroup) {
-      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+      flags |= POSIX_SPAWN_SETPGROUP;
       posix_spawnattr_setpgroup(&attributes, 0);
     }
+    posix_spawnattr_setflags(&attributes, flags);
     if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = 0;
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);

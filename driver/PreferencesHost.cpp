@@ -95,8 +95,17 @@ platform::Result<void> PreferencesHost::open(const std::string& bundle) {
   posix_spawn_file_actions_adddup2(&actions, log[1], STDERR_FILENO);
   // A host that has gone must not end the run on a write: it is an error.
   signal(SIGPIPE, SIG_IGN);
+  // In a process group of its own: Ctrl-C at the terminal (SIGINT to the
+  // whole group) quits the run, which then quits the host as Quit does,
+  // rather than killing the host under it. Its input, output and log are
+  // pipes, never the terminal.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   close(in[0]);
   close(out[1]);

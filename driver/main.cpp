@@ -23,6 +23,7 @@
 #include "driver/PreferencesHost.h"
 #include "driver/RunHome.h"
 #include "driver/RunSettings.h"
+#include "driver/SignalQuit.h"
 #include "driver/TellCommands.h"
 #include "platform/Clock.h"
 #include "platform/DistributedNotificationCenter.h"
@@ -65,10 +66,11 @@ int help() {
          "  --realtime           the real clock runs and `wait` waits\n"
          "\n"
          "  Without --script the run ends once the application has started (with --realtime it\n"
-         "  runs until the application quits). A fresh home is a first launch, whose alert\n"
-         "  waits for an answer: play a script that gives it (--script examples/demo.script),\n"
-         "  or start on a home that has run once (--desktop examples/returning.json, or the\n"
-         "  same --home again).\n"
+         "  runs until the application quits). Ctrl-C or SIGTERM quits any run as the\n"
+         "  application's Quit does; a second one ends it at once. A fresh home is a first\n"
+         "  launch, whose alert waits for an answer: play a script that gives it (--script\n"
+         "  examples/demo.script), or start on a home that has run once (--desktop\n"
+         "  examples/returning.json, or the same --home again).\n"
          "\n"
          "  The preference pane: `open preferences` starts quorvant-preferences (found beside\n"
          "  this program) on this run's home, desktop and out folder; the pane bundle beside\n"
@@ -248,6 +250,9 @@ int main(int argc, char** argv) {
   }
 
   platform::RunLoop::main().adoptCurrentThreadAsMain();
+  // Ctrl-C and `kill` end the run as the application's Quit does, from here
+  // on to the end of main (a second one ends the process at once).
+  driver::SignalQuit signalQuit;
   platform::TestControls::reloadStandardUserDefaults();
 
   platform::sim::setDesktopSettingsHandler(

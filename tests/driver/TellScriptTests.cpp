@@ -160,68 +160,6 @@ TEST_F(TellScriptTest, TellExitsWithTwoWhenNothingListens) {
   EXPECT_EQ(run.status, 2) << run.output;
 }
 
-// A `quorvant --realtime` left running in the background, with the
-// environment given (everything else as this process has it). Killed, not
-// ended, when it goes: what a crash leaves behind must not block a new start.
-class RunningQuorvant {
- public:
-  RunningQuorvant(const std::vector<std::string>& arguments,
-                  const std::map<std::string, std::string>& environment) {
-    std::vector<std::string> args{QUORVANT_EXECUTABLE, "--realtime", "--desktop",
-                                  std::string(QUORVANT_SOURCE_DIR) + "/examples/returning.json"};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& arg : args) argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> variables;
-    for (char** e = environ; *e; ++e) {
-      const std::string entry = *e;
-      if (!environment.count(entry.substr(0, entry.find('=')))) variables.push_back(entry);
-    }
-    for (const auto& [name, value] : environment)
-      if (!value.empty()) variables.push_back(name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& variable : variables) envp.push_back(variable.data());
-    envp.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    output_ = out[0];
-  }
-  ~RunningQuorvant() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (output_ >= 0) close(output_);
-  }
-  // Reads its output until the running notice: start-up is over and the
-  // socket listens. False when it ended first.
-  bool waitUntilRunning() {
-    while (output_ >= 0 && pid_ > 0) {
-      char buffer[512];
-      const ssize_t n = read(output_, buffer, sizeof buffer);
-      if (n <= 0) return false;
-      text_.append(buffer, static_cast<std::size_t>(n));
-      if (text_.find("is Running\"") != std::string::npos) return true;
-    }
-    return false;
-  }
-  const std::string& output() const { return text_; }
-
- private:
-  pid_t pid_ = 0;
-  int output_ = -1;
-  std::string text_;
-};
-
 class OneProgramPerHomeTest : public TellScriptTest {
  protected:
   // A command line run from a shell of its own: without this test's

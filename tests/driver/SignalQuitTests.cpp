@@ -1,0 +1,203 @@
+// SIGINT and SIGTERM end a `--realtime` run as the application's Quit does:
+// exit 0, the scripting socket, the lock, the helper programs and a
+// temporary home gone, the state written; a second signal during that quit
+// ends the process at once. Real processes on the real clock: every wait is
+// on a printed line or on the process, never a sleep.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DriverTestSupport.h"
+#include "platform/PropertyList.h"
+#include "support/TestEnvironment.h"
+
+namespace signal_quit_tests {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* signalName(int number) {
+  return number == SIGINT ? "SIGINT" : "SIGTERM";
+}
+
+// The processes `pid` started that still run, by the name the kernel gives
+// them (at most 15 characters).
+std::vector<pid_t> childrenNamed(pid_t pid, const std::string& name) {
+  std::vector<pid_t> found;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream children(task.path() / "children");
+    pid_t child = 0;
+    while (children >> child) {
+      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+      std::string command;
+      std::getline(comm, command);
+      if (command == name.substr(0, 15)) found.push_back(child);
+    }
+  }
+  return found;
+}
+
+bool processIsGone(pid_t pid) {
+  return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+std::string exitDescription(int status) {
+  std::ostringstream text;
+  if (WIFEXITED(status))
+    text << "exited with " << WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    text << "killed by signal " << WTERMSIG(status);
+  else
+    text << "status " << status;
+  return text.str();
+}
+
+class SignalQuitTest : public QuorvantTest {
+ protected:
+  // `quorvant --tell` from a shell of its own, on the home given.
+  RunOutcome tell(const std::string& runHome, const std::string& verb) {
+    return runCommandLine("env -u QUORVANT_RUNTIME_DIR -u XDG_RUNTIME_DIR " +
+                          std::string(QUORVANT_EXECUTABLE) + " --tell --home " + runHome + " " +
+                          verb + " 2>&1");
+  }
+  // The runtime folder in the home itself, as a start from a shell has it.
+  const std::map<std::string, std::string> ownRuntime{{"QUORVANT_RUNTIME_DIR", ""},
+                                                      {"XDG_RUNTIME_DIR", ""}};
+};
+
+TEST_F(SignalQuitTest, SigtermAndSigintQuitTheRunAsItsQuitDoes) {
+  for (const int number : {SIGTERM, SIGINT}) {
+    const std::string name = signalName(number);
+    SCOPED_TRACE(name);
+    const std::string runHome = home + "/home-" + name;
+    fs::create_directories(runHome);
+    // The preference host runs, a row has new contents, and the script
+    // waits for an hour.
+    const std::string script = home + "/" + name + ".script";
+    std::ofstream(script) << "open preferences\n"
+                             "wait 2.5\n"
+                             "key down command\n"
+                             "tap tab\n"
+                             "wait 0.5\n"
+                             "choose row 2 \"Application Windows\"\n"
+                             "tell quorvant invokeItemsNamed \"Nosuch\"\n"
+                             "wait 3600\n"
+                             "expect rows 99\n";
+    {
+      RunningQuorvant run({"--home", runHome, "--out", home + "/out", "--script", script},
+                          ownRuntime, true);
+      ASSERT_TRUE(run.waitForText("nothing is named")) << run.output();
+      // From another shell, as a user would: the socket answers.
+      auto told = tell(runHome, "deactivate");
+      EXPECT_EQ(told.status, 0) << told.output;
+      const auto hosts = childrenNamed(run.pid(), "quorvant-preferences");
+      ASSERT_EQ(hosts.size(), 1u) << run.output();
+
+      // SIGINT as Ctrl-C at the terminal sends it: to the whole job, the
+      // helper programs too.
+      ASSERT_TRUE(number == SIGINT ? run.signalGroup(number) : run.signal(number));
+      const int status = run.waitForEnd();
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << exitDescription(status) << "\n"
+                                                                 << run.output();
+      EXPECT_NE(run.output().find("quorvant: " + name + ": quitting"), std::string::npos)
+          << run.output();
+      // The script ends as at the application's Quit, and so does the host.
+      EXPECT_NE(run.output().find(name + ".script:9: not played: the application has quit"),
+                std::string::npos)
+          << run.output();
+      EXPECT_NE(run.output().find("preferences host pane unselected"), std::string::npos)
+          << run.output();
+      EXPECT_TRUE(processIsGone(hosts.front()));
+    }
+    EXPECT_FALSE(fs::exists(runHome + "/.quorvant-runtime/scripting.sock"));
+    // Nothing listens, and nothing pretends to: no socket refuses.
+    auto nobody = tell(runHome, "deactivate");
+    EXPECT_EQ(nobody.status, 2) << nobody.output;
+    EXPECT_EQ(nobody.output.find("Connection refused"), std::string::npos) << nobody.output;
+    // The rows as they were at the end.
+    auto state =
+        platform::readPlistFile(runHome + "/Library/Preferences/" + "com.velmora.quorvant.state");
+    ASSERT_TRUE(state.ok());
+    const auto* rows = state->dictionary()
+                           ? platform::find(*state->dictionary(), "kTabRowProviderStatesKey")
+                           : nullptr;
+    ASSERT_TRUE(rows && rows->array() && rows->array()->size() >= 2u);
+    const auto* second = (*rows->array())[1].dictionary();
+    ASSERT_TRUE(second);
+    const auto* provider = platform::find(*second, "TabRowProviderClassNameKey");
+    ASSERT_TRUE(provider && provider->string());
+    EXPECT_EQ(*provider->string(), "ApplicationWindowsProvider");
+
+    // The next start on the home takes the lock, and `--tell` reaches it.
+    RunningQuorvant next({"--home", runHome, "--out", home + "/out"}, ownRuntime);
+    ASSERT_TRUE(next.waitUntilRunning()) << next.output();
+    auto told = tell(runHome, "deactivate");
+    EXPECT_EQ(told.status, 0) << told.output;
+    ASSERT_TRUE(next.signal(number));
+    const int status = next.waitForEnd();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << exitDescription(status) << "\n"
+                                                               << next.output();
+  }
+}
+
+TEST_F(SignalQuitTest, ARunOnATemporaryHomeRemovesItWhenSignalled) {
+  const std::string temporary = home + "/tmp", xdg = home + "/xdg";
+  fs::create_directories(temporary);
+  fs::create_directories(xdg);
+  RunningQuorvant run(
+      {"--out", home + "/out"},
+      {{"QUORVANT_RUNTIME_DIR", ""}, {"XDG_RUNTIME_DIR", xdg}, {"TMPDIR", temporary}});
+  ASSERT_TRUE(run.waitUntilRunning()) << run.output();
+  ASSERT_FALSE(fs::is_empty(temporary)) << "no temporary home";
+  ASSERT_TRUE(fs::exists(xdg + "/quorvant/scripting.sock"));
+  ASSERT_TRUE(run.signal(SIGINT));
+  const int status = run.waitForEnd();
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << exitDescription(status) << "\n"
+                                                             << run.output();
+  EXPECT_TRUE(fs::is_empty(temporary)) << "the temporary home is left";
+  EXPECT_FALSE(fs::exists(xdg + "/quorvant/scripting.sock"));
+}
+
+TEST_F(SignalQuitTest, ASecondSignalDuringTheQuitEndsTheProcessAtOnce) {
+  // The quit waits for the preference host to go; a host that is stopped
+  // holds it there (for up to a minute), so the second signal surely comes
+  // while the run quits.
+  const std::string runHome = home + "/run-home";
+  fs::create_directories(runHome);
+  const std::string script = home + "/host.script";
+  std::ofstream(script) << "open preferences\nwait 3600\n";
+  RunningQuorvant run({"--home", runHome, "--out", home + "/out", "--script", script}, ownRuntime);
+  ASSERT_TRUE(run.waitUntilRunning()) << run.output();
+  ASSERT_TRUE(run.waitForText("preferences window")) << run.output();
+  const auto hosts = childrenNamed(run.pid(), "quorvant-preferences");
+  ASSERT_EQ(hosts.size(), 1u) << run.output();
+  // Killed however the test ends: stopped, it would never go by itself.
+  struct HostKiller {
+    pid_t pid;
+    ~HostKiller() { kill(pid, SIGKILL); }
+  } host{hosts.front()};
+  ASSERT_EQ(kill(host.pid, SIGSTOP), 0);
+
+  ASSERT_TRUE(run.signal(SIGTERM));
+  // Printed once the first signal was taken: from then on a signal has its
+  // default action.
+  ASSERT_TRUE(run.waitForText("quorvant: SIGTERM: quitting")) << run.output();
+  ASSERT_TRUE(run.signal(SIGINT));
+  const int status = run.waitForEnd();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << exitDescription(status) << "\n"
+                                                                 << run.output();
+}
+
+}  // namespace
+
+}  // namespace signal_quit_tests

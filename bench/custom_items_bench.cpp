@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ControllerBench.h"
+#include "Item/Clipboard/ClipboardItem.h"
 #include "Item/Clipboard/CubbyholeItem.h"
 #include "ResidentMemory.h"
 #include "common/Clipboard/Cubby.h"
@@ -19,6 +20,7 @@
 #include "platform/Dispatch.h"
 #include "platform/Pasteboard.h"
 #include "platform/RunLoop.h"
+#include "platform/UserDefaults.h"
 
 namespace {
 
@@ -214,6 +216,35 @@ void BM_CubbyholeCopyToClipboard(benchmark::State& state) {
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_CubbyholeCopyToClipboard)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Complexity(benchmark::oN);
+
+// The same for a named clipboard of N payloads, as its Copy does (the
+// one-time warning given already).
+void BM_NamedClipboardCopyToClipboard(benchmark::State& state) {
+  environment();
+  platform::UserDefaults::standard().setBool(true, kCopyMultipleWarningHasBeenIssuedKey);
+  auto item = ClipboardItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
+  const auto count = static_cast<std::size_t>(state.range(0));
+  platform::PlistArray entries;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string text = "Payload " + std::to_string(i) + " of the named clipboard";
+    entries.push_back(
+        Cubby::initWithType("public.utf8-plain-text", platform::PlistData(text.begin(), text.end()))
+            ->state());
+  }
+  if (!quorvant->saveDictionary({{"ContentArray", std::move(entries)}}, item->dictionaryKey()))
+    state.SkipWithError("the list could not be stored");
+  platform::waitUntilIdle();
+  for (auto _ : state) item->copyContentsSelected();
+  if (platform::Pasteboard::general()->pasteboardItems().size() != count)
+    state.SkipWithError("payloads lost on the way");
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_NamedClipboardCopyToClipboard)
     ->Arg(1000)
     ->Arg(10000)
     ->Unit(benchmark::kMillisecond)

@@ -192,6 +192,19 @@ BENCHMARK(BM_CubbyholeLoadOfStoredPayloads)
     ->Iterations(2)
     ->Complexity(benchmark::oN);
 
+// Stores `count` short texts as the payload list under `key`.
+void storeTextPayloads(benchmark::State& state, std::size_t count, const std::string& key) {
+  platform::PlistArray entries;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::string text = "Payload " + std::to_string(i) + " of the list";
+    entries.push_back(
+        Cubby::initWithType("public.utf8-plain-text", platform::PlistData(text.begin(), text.end()))
+            ->state());
+  }
+  if (!quorvant->saveDictionary({{"ContentArray", std::move(entries)}}, key))
+    state.SkipWithError("the list could not be stored");
+}
+
 // Copy of a cubbyhole of N payloads to the clipboard, as its click does: the
 // clipboard cleared and every payload put on it as an item of its own. The
 // cost follows N.
@@ -199,15 +212,7 @@ void BM_CubbyholeCopyToClipboard(benchmark::State& state) {
   environment();
   auto item = CubbyholeItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
   const auto count = static_cast<std::size_t>(state.range(0));
-  platform::PlistArray entries;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string text = "Payload " + std::to_string(i) + " of the cubbyhole";
-    entries.push_back(
-        Cubby::initWithType("public.utf8-plain-text", platform::PlistData(text.begin(), text.end()))
-            ->state());
-  }
-  if (!quorvant->saveDictionary({{"ContentArray", std::move(entries)}}, item->dictionaryKey()))
-    state.SkipWithError("the list could not be stored");
+  storeTextPayloads(state, count, item->dictionaryKey());
   item->loadContents();
   platform::waitUntilIdle();
   for (auto _ : state) item->copyCubbyholeToClipboardSelected(nullptr);
@@ -229,15 +234,7 @@ void BM_NamedClipboardCopyToClipboard(benchmark::State& state) {
   platform::UserDefaults::standard().setBool(true, kCopyMultipleWarningHasBeenIssuedKey);
   auto item = ClipboardItem::itemWithFrame(platform::Rect(0, 0, 64, 64));
   const auto count = static_cast<std::size_t>(state.range(0));
-  platform::PlistArray entries;
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::string text = "Payload " + std::to_string(i) + " of the named clipboard";
-    entries.push_back(
-        Cubby::initWithType("public.utf8-plain-text", platform::PlistData(text.begin(), text.end()))
-            ->state());
-  }
-  if (!quorvant->saveDictionary({{"ContentArray", std::move(entries)}}, item->dictionaryKey()))
-    state.SkipWithError("the list could not be stored");
+  storeTextPayloads(state, count, item->dictionaryKey());
   platform::waitUntilIdle();
   for (auto _ : state) item->copyContentsSelected();
   if (platform::Pasteboard::general()->pasteboardItems().size() != count)

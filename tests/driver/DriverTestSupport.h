@@ -151,19 +151,7 @@ class RunningQuorvant {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) return false;
-      pollfd p{output_, POLLIN, 0};
-      const int ready = poll(&p, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) return false;
-      char buffer[512];
-      const ssize_t n = read(output_, buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        close(output_);
-        output_ = -1;
-        break;
-      }
-      text_.append(buffer, static_cast<std::size_t>(n));
+      if (!readSome(static_cast<int>(left.count())) && output_ >= 0) return false;
     }
     return text_.find(text) != std::string::npos;
   }
@@ -199,22 +187,26 @@ class RunningQuorvant {
  private:
   // Reads what comes within `milliseconds`, and what follows at once.
   void readWaiting(int milliseconds) {
+    while (readSome(milliseconds)) milliseconds = 0;
+  }
+  // Reads one piece that comes within `milliseconds`; false when none came
+  // or the output ended (then closed).
+  bool readSome(int milliseconds) {
     while (output_ >= 0) {
       pollfd p{output_, POLLIN, 0};
       const int ready = poll(&p, 1, milliseconds);
       if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) return;
+      if (ready <= 0) return false;
       char buffer[512];
       const ssize_t n = read(output_, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        close(output_);
-        output_ = -1;
-        return;
-      }
+      if (n <= 0) break;
       text_.append(buffer, static_cast<std::size_t>(n));
-      milliseconds = 0;
+      return true;
     }
+    if (output_ >= 0) close(output_);
+    output_ = -1;
+    return false;
   }
 
   pid_t pid_ = 0;

@@ -498,6 +498,7 @@ std::vector<std::string> ClipboardManager::clipFileNames() const {
 
 void ClipboardManager::cullClipboardHistory() {
   const auto names = clipFileNames();
+  std::vector<std::string> culled;
   for (const std::string* extension :
        {&TextClipExtension, &ImageClipExtension, &UnknownClipExtension}) {
     std::vector<std::string> paths;
@@ -518,10 +519,17 @@ void ClipboardManager::cullClipboardHistory() {
     // Every clip past the limit goes: a history never stays over it.
     for (std::size_t index : order) {
       if (count <= maximumHistoryCountPerClipType_) break;
-      removeClipFileAtPathFromDisk(paths[index]);
+      forgetClipFileAtPath(paths[index]);
+      culled.push_back(std::move(paths[index]));
       --count;
     }
   }
+  if (culled.empty()) return;
+  // Thousands left by an older version take a while to delete: not here.
+  clipWriteQueue_->async([folder = clipboardHistoryFolderPath_, culled = std::move(culled)] {
+    for (const auto& path : culled)
+      if (isClipFileIn(folder, path)) (void)::unlink(path.c_str());
+  });
 }
 
 // -------------------------------------------------------------------- history
@@ -717,11 +725,15 @@ void ClipboardManager::removeFromClipboardHistoryAllClippingsWithTypes(std::int3
 
 void ClipboardManager::removeClipFileAtPathFromDisk(const std::string& clipPath) {
   const std::string path = clipPath;
+  forgetClipFileAtPath(path);
+  // Only our own clips: a path from elsewhere (a dragged state) deletes nothing.
+  if (isClipFilePath(path)) (void)::unlink(path.c_str());
+}
+
+void ClipboardManager::forgetClipFileAtPath(const std::string& path) {
   removeMetaDataForClipFileAtPath(path);
   // A clip on its way is removed by its writer once written.
   (void)clipWrites_->cancel(path);
-  // Only our own clips: a path from elsewhere (a dragged state) deletes nothing.
-  if (isClipFilePath(path)) (void)::unlink(path.c_str());
   if (pathToLastCapturedClipboard_ && *pathToLastCapturedClipboard_ == path) {
     pathToLastCapturedClipboard_.reset();
     lastCapturedStateOnItsWay_.reset();

@@ -103,7 +103,8 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
   // of a type than the history keeps, only the newest are written: the others
   // would be culled at once.
   void captureCurrentClipboardContents();
-  // Removes the oldest clips past the limit of each type.
+  // Removes the oldest clips past the limit of each type (the files in the
+  // background, after the clips on their way).
   void cullClipboardHistory();
   const std::shared_ptr<Timer>& clipboardPollTimer() const { return clipboardPollTimer_; }
 
@@ -173,6 +174,9 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
   class ClipWrites;
   // Whether the clip a capture is about to write repeats the clip written
   // last (same type, same saved state).
+  // What this manager knows of a clip that goes (its icon, the last
+  // captured clip, a write on its way), not the file.
+  void forgetClipFileAtPath(const std::string& path);
   bool repeatsLastCapturedClip(std::int32_t clipType, const platform::PlistDictionary& state) const;
   void clipsWereWritten(std::uint64_t capture, std::int32_t changeMask);
   std::vector<std::string> clipFileNames() const;

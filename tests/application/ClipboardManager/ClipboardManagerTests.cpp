@@ -430,6 +430,7 @@ TEST_F(ClipboardManagerTest, OneCullLeavesNoTypeOverItsLimit) {
   // it wrote) is brought down at once, the newest kept.
   for (int i = 0; i < 250; ++i) seed("X" + std::to_string(1000 + i) + ".textclip", "x", 100 + i);
   manager->cullClipboardHistory();
+  platform::waitUntilIdle();
   const auto left = manager->pathsToClipFilesOfTypes(kClipTypeText, 1000);
   ASSERT_EQ(left.size(), 30u);
   EXPECT_EQ(fs::path(left.back()).filename(), "X1220.textclip");
@@ -444,6 +445,7 @@ TEST_F(ClipboardManagerTest, TiesGoToTheLaterListedAndUndatedFilesStay) {
   // Another extension is not the history's.
   std::ofstream(folder + "/notes.txt") << "kept";
   manager->cullClipboardHistory();
+  platform::waitUntilIdle();
   // 32 counted, limit 30: B (later listed of the tie) goes, then A.
   EXPECT_FALSE(fs::exists(folder + "/B.textclip"));
   EXPECT_FALSE(fs::exists(folder + "/A.textclip"));
@@ -455,6 +457,7 @@ TEST_F(ClipboardManagerTest, TiesGoToTheLaterListedAndUndatedFilesStay) {
   seed("C.textclip", "c", 20);
   seed("D.textclip", "d", 20);
   manager->cullClipboardHistory();
+  platform::waitUntilIdle();
   EXPECT_TRUE(fs::exists(folder + "/C.textclip"));
   EXPECT_FALSE(fs::exists(folder + "/D.textclip"));
   EXPECT_TRUE(fs::exists(folder + "/M101.textclip"));

@@ -7,7 +7,12 @@
 // byte plus a fixed allowance.
 //
 // Memory is counted through the sanitizer's allocation hooks; a build
-// without them checks the restores without counting.
+// without them checks the restores without counting. What the font libraries
+// load once per process the first time a text needs it (the fallback fonts of
+// a script the warm-up did not show, their shaping plans and glyph caches) is
+// left out: while a restore is counted, every text layout is first made once
+// more on a copy, uncounted, and the layout the reader asked for is counted as
+// what it costs once those loads are done.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +20,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "FuzzApplication.h"
 #include "Item/Custom/AutoTypeItem.h"
@@ -22,6 +28,7 @@
 #include "Item/Custom/MetaFolderItem.h"
 #include "platform/PropertyList.h"
 #include "platform/RunLoop.h"
+#include "platform/testing/TestControls.h"
 
 extern "C" {
 __attribute__((weak)) int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*,
@@ -39,11 +46,19 @@ constexpr std::uint64_t kAllocationsPerInputByte = 4;
 constexpr std::uint64_t kAllocationsAllowance = 50000;
 
 std::atomic<std::int64_t> live{0};
+// What the font libraries kept of their loads: not the reader's.
+std::atomic<std::int64_t> keptByFontLoads{0};
 std::atomic<std::int64_t> peak{0};
 std::atomic<std::uint64_t> allocations{0};
+// Inside loadFonts, where no thread's allocations are counted: while the
+// main thread is in there, the only other thread that allocates is the font
+// libraries' own, which sorts a fallback list while the main thread waits.
+std::atomic<int> loadingFonts{0};
 
 void onMalloc(const volatile void*, std::size_t size) {
-  const std::int64_t now = live.fetch_add(static_cast<std::int64_t>(size)) + std::int64_t(size);
+  const std::int64_t total = live.fetch_add(static_cast<std::int64_t>(size)) + std::int64_t(size);
+  if (loadingFonts.load(std::memory_order_relaxed)) return;
+  const std::int64_t now = total - keptByFontLoads.load();
   std::int64_t seen = peak.load();
   while (now > seen && !peak.compare_exchange_weak(seen, now)) {
   }
@@ -53,6 +68,25 @@ void onMalloc(const volatile void*, std::size_t size) {
 void onFree(const volatile void* pointer) {
   if (pointer) live.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(pointer)));
 }
+
+// The scope of the font loads (platform::TestControls::setFontLoadScope):
+// what `load` allocates is not counted, and what it keeps is taken off the
+// live bytes (what it frees of earlier loads is given back).
+void loadFonts(void (*load)(void*), void* data) {
+  const std::int64_t before = live.load();
+  loadingFonts.fetch_add(1);
+  load(data);
+  loadingFonts.fetch_sub(1);
+  keptByFontLoads.fetch_add(live.load() - before);
+}
+
+// While a restore is counted.
+struct FontLoadsApart {
+  FontLoadsApart() { platform::TestControls::setFontLoadScope(loadFonts); }
+  ~FontLoadsApart() { platform::TestControls::setFontLoadScope(nullptr); }
+  FontLoadsApart(const FontLoadsApart&) = delete;
+  FontLoadsApart& operator=(const FontLoadsApart&) = delete;
+};
 
 bool counting() {
   static const bool installed = __sanitizer_install_malloc_and_free_hooks &&
@@ -66,10 +100,12 @@ using Restore = std::function<std::shared_ptr<Item>(const platform::PlistDiction
 void restoreWithinBounds(const char* what, const std::uint8_t* data, std::size_t size,
                          const Restore& restore) {
   const bool counted = counting();
-  const std::int64_t start = live.load();
+  const std::int64_t start = live.load() - keptByFontLoads.load();
   peak.store(start);
   const std::uint64_t allocationsBefore = allocations.load();
   {
+    std::optional<FontLoadsApart> apart;
+    if (counted) apart.emplace();
     auto parsed = platform::plistFromBytes(data, size);
     if (parsed && parsed->dictionary()) {
       auto item = restore(*parsed->dictionary());
@@ -97,9 +133,10 @@ void restoreWithinBounds(const char* what, const std::uint8_t* data, std::size_t
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzing::controllerOnSimulatedDesktop();
   const platform::Rect frame{0, 0, 64, 64};
-  // What is made once per process (pictures of the bundle, fonts) is made
-  // before anything is counted: a name too long for one line loads the
-  // smaller sizes of the title font too.
+  // What is made once per process (pictures of the bundle, the title fonts)
+  // is made before anything is counted: a name too long for one line loads
+  // the smaller sizes of the title font too. The fonts of other scripts are
+  // loaded apart when a name first needs them (see restoreWithinBounds).
   static const bool warm = [&] {
     const platform::PlistDictionary longName{
         {ItemNameKey, platform::PlistValue(std::string(

@@ -113,6 +113,7 @@ void AttributedString::truncate(std::size_t bytes) {
 Size AttributedString::sizeForWidth(double width) const {
   if (string_.empty()) return {};
   LayoutPtr layout = makeLayout(detail::measuringContext(), *this, width, std::nullopt);
+  detail::loadFontsFirst(layout.get());
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
   return {static_cast<double>(logical.width) / PANGO_SCALE,
@@ -131,6 +132,7 @@ void AttributedString::drawInRect(GraphicsContext& context, Rect rect,
     if (!context.isFlipped()) cairo_scale(cr, 1, -1);
     const Color plain = plainColor.value_or(Color{0, 0, 0, 1});
     cairo_set_source_rgba(cr, plain.red, plain.green, plain.blue, plain.alpha);
+    detail::loadFontsFirst(layout.get(), cr);
     pango_cairo_show_layout(cr, layout.get());
     cairo_restore(cr);
   };

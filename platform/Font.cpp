@@ -4,6 +4,7 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <map>
 #include <memory>
@@ -109,6 +110,7 @@ Size measureText(const std::string& text, const Font& font) {
   if (text.empty()) return {};
   PangoLayout* layout = measuringLayout(font);
   setLayoutText(layout, text);
+  detail::loadFontsFirst(layout);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   return {static_cast<double>(logical.width) / PANGO_SCALE,
@@ -171,12 +173,67 @@ void showText(cairo_t* cr, const std::string& text, const Font& font, int alignm
   pango_layout_set_alignment(layout.get(), alignment == 1   ? PANGO_ALIGN_RIGHT
                                            : alignment == 2 ? PANGO_ALIGN_CENTER
                                                             : PANGO_ALIGN_LEFT);
+  loadFontsFirst(layout.get());
   // Alignment moved the lines inside the layout's own box; start the box at
   // the current point.
   PangoRectangle logical;
   pango_layout_get_extents(layout.get(), nullptr, &logical);
   cairo_rel_move_to(cr, -static_cast<double>(logical.x) / PANGO_SCALE, 0);
+  loadFontsFirst(layout.get(), cr);
   pango_cairo_show_layout(cr, layout.get());
+}
+
+namespace {
+std::atomic<FontLoadScope> fontLoadScope{nullptr};
+}  // namespace
+
+void setFontLoadScope(FontLoadScope scope) {
+  fontLoadScope.store(scope);
+}
+
+void loadFontsFirst(PangoLayout* layout, cairo_t* drawingOn) {
+  const FontLoadScope scope = fontLoadScope.load(std::memory_order_relaxed);
+  if (!scope) return;
+  struct Load {
+    PangoLayout* layout;
+    cairo_t* cr;
+  } load{layout, drawingOn};
+  scope(
+      [](void* data) {
+        const auto& [layout, cr] = *static_cast<const Load*>(data);
+        // A copy shares the layout's context (font options, resolution,
+        // matrix) and makes its own lines, which the layout still has to make.
+        PangoLayout* copy = pango_layout_copy(layout);
+        PangoRectangle ink;
+        PangoRectangle logical;
+        pango_layout_get_extents(copy, &ink, &logical);
+        if (cr) {
+          // Drawn where the layout will be, with the same transformation and
+          // target kind (glyphs are cached per scaled font), into a group no
+          // larger than its ink, which is dropped.
+          cairo_path_t* path = cairo_copy_path(cr);
+          double x = 0;
+          double y = 0;
+          if (cairo_has_current_point(cr)) cairo_get_current_point(cr, &x, &y);
+          cairo_save(cr);
+          cairo_new_path(cr);
+          cairo_rectangle(cr, x + static_cast<double>(ink.x) / PANGO_SCALE - 1,
+                          y + static_cast<double>(ink.y) / PANGO_SCALE - 1,
+                          static_cast<double>(ink.width) / PANGO_SCALE + 2,
+                          static_cast<double>(ink.height) / PANGO_SCALE + 2);
+          cairo_clip(cr);
+          cairo_push_group(cr);
+          cairo_move_to(cr, x, y);
+          pango_cairo_show_layout(cr, copy);
+          cairo_pattern_destroy(cairo_pop_group(cr));
+          cairo_restore(cr);
+          cairo_new_path(cr);
+          if (path->status == CAIRO_STATUS_SUCCESS) cairo_append_path(cr, path);
+          cairo_path_destroy(path);
+        }
+        g_object_unref(copy);
+      },
+      &load);
 }
 
 }  // namespace detail

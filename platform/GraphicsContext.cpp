@@ -246,6 +246,7 @@ std::vector<detail::LaidLine> detail::wrappedLines(const std::string& text, cons
   std::vector<LaidLine> lines;
   if (text.empty()) return lines;
   PangoLayout* layout = wrappedLayout(measuringContext(), text, font, width, 0);
+  loadFontsFirst(layout);
   for (GSList* l = pango_layout_get_lines_readonly(layout); l; l = l->next) {
     auto* line = static_cast<PangoLayoutLine*>(l->data);
     PangoRectangle logical;
@@ -261,6 +262,7 @@ std::vector<detail::LaidLine> detail::wrappedLines(const std::string& text, cons
 Size GraphicsContext::sizeOfWrappedText(const std::string& text, const Font& font, double width) {
   if (text.empty()) return {};
   PangoLayout* layout = wrappedLayout(detail::measuringContext(), text, font, width, 0);
+  detail::loadFontsFirst(layout);
   PangoRectangle logical;
   pango_layout_get_extents(layout, nullptr, &logical);
   g_object_unref(layout);
@@ -280,6 +282,7 @@ void GraphicsContext::drawWrappedText(const std::string& text, Rect rect, const 
   drawWithShadow([&] {
     cairo_new_path(cr_);
     cairo_move_to(cr_, 0, 0);
+    detail::loadFontsFirst(layout, cr_);
     pango_cairo_show_layout(cr_, layout);
   });
   g_object_unref(layout);

@@ -1,6 +1,7 @@
 #include "platform/testing/TestControls.h"
 
 #include "platform/DistributedNotificationCenter.h"
+#include "platform/FontDrawing.h"
 #include "platform/RunLoop.h"
 #include "platform/UserDefaults.h"
 
@@ -27,6 +28,10 @@ bool TestControls::flushDistributedNotifications() {
 
 void TestControls::resetDistributedNotifications() {
   DistributedNotificationCenter::defaultCenter().resetForTesting();
+}
+
+void TestControls::setFontLoadScope(void (*scope)(void (*load)(void* data), void* data)) {
+  detail::setFontLoadScope(scope);
 }
 
 void TestControls::setBackgroundWaitObserver(std::function<void()> observer) {

@@ -24,6 +24,11 @@ class TestControls {
   // is about to wait for background work before it moves the clock on; a
   // test holds background work back until then to make it late.
   static void setBackgroundWaitObserver(std::function<void()> observer);
+  // Every text layout is first laid out once more, on a copy, inside
+  // `scope`, where the font libraries load what the text needs the first
+  // time (null: never); for a count of allocations that leaves those loads
+  // out. See detail::setFontLoadScope in platform/FontDrawing.h.
+  static void setFontLoadScope(void (*scope)(void (*load)(void* data), void* data));
   // When the main loop, waiting in `mode` on the real clock, would wake
   // unless something woke it before (clock time; infinity for never).
   static double mainRunLoopWakeTime(const std::string& mode);

@@ -3,7 +3,9 @@
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <vector>
 
+#include "platform/AttributedString.h"
 #include "platform/Font.h"
 #include "platform/FontDrawing.h"
 #include "platform/GraphicsContext.h"
@@ -242,6 +244,85 @@ TEST_F(GraphicsTest, AWordBrokenAcrossLinesGainsNoHyphen) {
     }
     EXPECT_GT(broken, 0) << name << " never broke";
   }
+}
+
+// The restore bounds fuzz target counts allocations with a font load scope
+// set: every layout is laid out once more inside it first, and that copy must
+// leave what is measured and drawn as it was (the current point too, which
+// drawing unknown glyphs' boxes clears).
+int fontLoadScopeEntries = 0;
+void countingFontLoadScope(void (*load)(void* data), void* data) {
+  ++fontLoadScopeEntries;
+  load(data);
+}
+
+TEST_F(GraphicsTest, AFontLoadScopeSeesEveryLayoutAndChangesNothing) {
+  // Han has no installed font (boxes), Arabic runs right to left, Thai and
+  // Devanagari are shaped, and the symbols come from fallback fonts.
+  const std::vector<std::string> texts = {"Hello 会議⎈ ملف तु", "東京会議資料⎈ ไฟล์ 🐱",
+                                          "e\u0301a\u0308 Ünïcödé ⌘"};
+  struct Result {
+    std::string pictures;
+    std::vector<double> sizes;
+  };
+  int calls = 0;
+  auto run = [&] {
+    Result result;
+    calls = 0;
+    for (bool flipped : {true, false}) {
+      auto image = Image::make({300, 200});
+      image->draw(
+          [&](GraphicsContext& g) {
+            double y = 5;
+            for (const auto& text : texts) {
+              g.drawText(text, Rect(5, y, 290, 20), Font::systemFontOfSize(13), Color::black());
+              g.drawText(text, Rect(5, y + 20, 290, 20), Font::boldSystemFontOfSize(11),
+                         Color{0, 0, 1, 1}, kTextAlignmentCenter);
+              g.save();
+              g.setShadow(Color{0, 0, 0, 0.8}, {1, -1}, 3);
+              g.drawWrappedText(text, Rect(5, y + 40, 120, 40), Font::systemFontOfSize(12),
+                                Color{1, 0, 0, 1}, kTextAlignmentCenter);
+              g.restore();
+              calls += 3;
+              y += 62;
+            }
+            AttributedString attributed;
+            attributed.append("Plain ملف 会議 ", Font::systemFontOfSize(12));
+            attributed.append("bold ไฟล์ ⎈", Font::boldSystemFontOfSize(14), Color{0, 0.5, 0, 1});
+            attributed.drawInRect(g, Rect(150, 5, 140, 60));
+            attributed.setShadow(TextShadow{Color{0, 0, 0, 0.5}, 2, {1, -1}});
+            attributed.drawInRect(g, Rect(150, 100, 140, 60));
+            result.sizes.push_back(attributed.sizeForWidth(100).height);
+            calls += 3;
+          },
+          flipped);
+      auto png = image->pngData();
+      EXPECT_TRUE(png.ok());
+      if (png.ok()) result.pictures += *png;
+    }
+    for (const auto& text : texts) {
+      result.sizes.push_back(measureText(text, Font::systemFontOfSize(15)).width);
+      const Font small = Font::systemFontOfSize(9);
+      result.sizes.push_back(GraphicsContext::sizeOfWrappedText(text, small, 60).height);
+      for (const auto& line : detail::wrappedLines(text, small, 60))
+        result.sizes.push_back(line.width);
+      calls += 3;
+    }
+    return result;
+  };
+
+  // With the scope first, so that the fonts are loaded inside it.
+  fontLoadScopeEntries = 0;
+  detail::setFontLoadScope(countingFontLoadScope);
+  const Result scoped = run();
+  detail::setFontLoadScope(nullptr);
+  const int entries = fontLoadScopeEntries;
+  const Result plain = run();
+
+  EXPECT_GE(entries, calls);
+  EXPECT_EQ(fontLoadScopeEntries, entries) << "entered with no scope set";
+  EXPECT_EQ(scoped.sizes, plain.sizes);
+  EXPECT_TRUE(scoped.pictures == plain.pictures) << "the scope changed what was drawn";
 }
 
 TEST_F(GraphicsTest, PathsArcsAndTransparencyLayers) {

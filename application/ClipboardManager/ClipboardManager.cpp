@@ -132,7 +132,8 @@ bool sameClip(const Cubby& a, const Cubby& b) { return a.type() == b.type() && a
 
 struct ClipboardManager::ClipWrite {
   std::string path;
-  platform::PlistValue state;
+  // Shared with the duplicate test while the write is on its way.
+  std::shared_ptr<const platform::PlistValue> state;
   platform::Date stamp;
 };
 
@@ -361,7 +362,7 @@ void ClipboardManager::pollClipboard() {
 bool ClipboardManager::repeatsLastCapturedClip(std::int32_t clipType,
                                                const platform::PlistDictionary& state) const {
   if (!pathToLastCapturedClipboard_ || clipTypeOfLastCapturedClipboard_ != clipType) return false;
-  if (lastCapturedStateOnItsWay_) return *lastCapturedStateOnItsWay_ == state;
+  if (lastCapturedStateOnItsWay_) return *lastCapturedStateOnItsWay_->dictionary() == state;
   auto last = createCubbyFromClipFileAtPath(*pathToLastCapturedClipboard_);
   return last && last->state() == state;
 }
@@ -446,27 +447,28 @@ void ClipboardManager::captureCurrentClipboardContents() {
     std::string path = clipboardHistoryFolderPath_ + "/" + platform::generateUUIDString() + "." +
                        *extensionOfClipType(toWrite[i].type);
     // The cubby has served: its payload moves into the state.
-    writes->push_back({std::move(path), platform::PlistValue(toWrite[i].cubby->takeState()), dated});
+    writes->push_back({std::move(path),
+                       std::make_shared<const platform::PlistValue>(toWrite[i].cubby->takeState()),
+                       dated});
     toWrite[i].cubby.reset();
   }
   const std::uint64_t capture = ++captures_;
   // Counted whatever comes of the write: the next copy of it is tried again.
   pathToLastCapturedClipboard_ = writes->front().path;
   clipTypeOfLastCapturedClipboard_ = toWrite.front().type;
-  lastCapturedStateOnItsWay_ =
-      std::make_shared<const platform::PlistDictionary>(*writes->front().state.dictionary());
+  lastCapturedStateOnItsWay_ = writes->front().state;
   lastCapturedStateCapture_ = capture;
   for (const auto& clip : *writes) clipWrites_->add(clip.path);
 
   std::weak_ptr<ClipboardManager> weak = weak_from_this();
   clipWriteQueue_->async([weak, writes, pending = clipWrites_, capture, changeMask] {
     for (auto& clip : *writes) {
-      if (!pending->isCancelled(clip.path) && !writeClipFileAt(clip.path, clip.state, clip.stamp))
+      if (!pending->isCancelled(clip.path) && !writeClipFileAt(clip.path, *clip.state, clip.stamp))
         platform::systemLog(platform::LogLevel::Error,
                             "Clipboard history: cannot write " + clip.path);
       // Removed while it was written: it does not stay.
       if (!pending->finish(clip.path)) (void)::unlink(clip.path.c_str());
-      clip.state = platform::PlistValue();
+      clip.state.reset();
     }
     executeBlockOnMainThread(
         [weak, capture, changeMask] {

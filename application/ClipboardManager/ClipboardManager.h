@@ -172,11 +172,11 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
   void keepDamagedClipFilesAside(const std::vector<std::string>& paths);
   struct ClipWrite;
   class ClipWrites;
-  // Whether the clip a capture is about to write repeats the clip written
-  // last (same type, same saved state).
   // What this manager knows of a clip that goes (its icon, the last
   // captured clip, a write on its way), not the file.
   void forgetClipFileAtPath(const std::string& path);
+  // Whether the clip a capture is about to write repeats the clip written
+  // last (same type, same saved state).
   bool repeatsLastCapturedClip(std::int32_t clipType, const platform::PlistDictionary& state) const;
   void clipsWereWritten(std::uint64_t capture, std::int32_t changeMask);
   std::vector<std::string> clipFileNames() const;
@@ -211,6 +211,6 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
   std::uint64_t captures_ = 0;
   // The state of the last captured clip while its write is on its way, for
   // the duplicate test; the capture it came from.
-  std::shared_ptr<const platform::PlistDictionary> lastCapturedStateOnItsWay_;
+  std::shared_ptr<const platform::PlistValue> lastCapturedStateOnItsWay_;
   std::uint64_t lastCapturedStateCapture_ = 0;
 };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -323,6 +324,45 @@ TEST_F(GraphicsTest, AFontLoadScopeSeesEveryLayoutAndChangesNothing) {
   EXPECT_EQ(fontLoadScopeEntries, entries) << "entered with no scope set";
   EXPECT_EQ(scoped.sizes, plain.sizes);
   EXPECT_TRUE(scoped.pictures == plain.pictures) << "the scope changed what was drawn";
+
+  // Each way to lay out text enters the scope once per layout it makes and
+  // once more per layout it draws: a way that skips it is seen on its own.
+  const std::string text = texts.front();
+  const Font font = Font::systemFontOfSize(12);
+  AttributedString attributed;
+  attributed.append(text, font);
+  AttributedString shadowed = attributed;
+  shadowed.setShadow(TextShadow{Color{0, 0, 0, 0.5}, 2, {1, -1}});
+  const struct {
+    const char* what;
+    int entries;
+    std::function<void(GraphicsContext&)> lay;
+  } ways[] = {
+      {"measureText", 1, [&](GraphicsContext&) { measureText(text, font); }},
+      {"sizeOfWrappedText", 1,
+       [&](GraphicsContext&) { GraphicsContext::sizeOfWrappedText(text, font, 60); }},
+      {"wrappedLines", 1, [&](GraphicsContext&) { detail::wrappedLines(text, font, 60); }},
+      {"AttributedString::sizeForWidth", 1,
+       [&](GraphicsContext&) { attributed.sizeForWidth(100); }},
+      {"drawText", 3,
+       [&](GraphicsContext& g) { g.drawText(text, Rect(5, 5, 290, 20), font, Color::black()); }},
+      {"drawWrappedText", 1,
+       [&](GraphicsContext& g) {
+         g.drawWrappedText(text, Rect(5, 5, 120, 40), font, Color::black(), kTextAlignmentLeft);
+       }},
+      {"AttributedString::drawInRect", 1,
+       [&](GraphicsContext& g) { attributed.drawInRect(g, Rect(5, 5, 140, 60)); }},
+      {"AttributedString::drawInRect with a shadow", 2,
+       [&](GraphicsContext& g) { shadowed.drawInRect(g, Rect(5, 5, 140, 60)); }},
+  };
+  for (const auto& way : ways) {
+    auto image = Image::make({300, 100});
+    fontLoadScopeEntries = 0;
+    detail::setFontLoadScope(countingFontLoadScope);
+    image->draw([&](GraphicsContext& g) { way.lay(g); });
+    detail::setFontLoadScope(nullptr);
+    EXPECT_EQ(fontLoadScopeEntries, way.entries) << way.what;
+  }
 }
 
 TEST_F(GraphicsTest, PathsArcsAndTransparencyLayers) {

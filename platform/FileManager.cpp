@@ -246,6 +246,22 @@ std::vector<std::optional<Date>> creationDatesOfItemsAtPaths(
   return answers;
 }
 
+std::vector<std::optional<Date>> recordedCreationDatesOfItemsAtPaths(
+    const std::vector<std::string>& paths) {
+  std::vector<std::optional<Date>> answers(paths.size());
+  readEach(paths, [&](const Location& location, std::size_t i) {
+    answers[i] = attributeDate(location, kCreationDateAttribute);
+  });
+  return answers;
+}
+
+std::error_code setCreationDateOfOpenFile(int descriptor, Date date) {
+  const std::string text = textForAttributeDate(date);
+  if (::fsetxattr(descriptor, kCreationDateAttribute, text.data(), text.size(), 0) != 0)
+    return std::error_code(errno, std::generic_category());
+  return {};
+}
+
 std::error_code setCreationDateOfItemAtPath(const std::string& path, Date date) {
   return setAttributeDate(path, kCreationDateAttribute, date);
 }

@@ -73,11 +73,18 @@ std::optional<Date> creationDateOfItemAtPath(const std::string& path);
 std::vector<std::optional<ItemAttributes>> itemAttributesOfItemsAtPaths(
     const std::vector<std::string>& paths, ItemDates dates = kAllItemDates);
 std::vector<std::optional<Date>> creationDatesOfItemsAtPaths(const std::vector<std::string>& paths);
+// Only the creation dates written on the objects: none where there is no
+// attribute (the answers above fall back on the file system's own dates).
+std::vector<std::optional<Date>> recordedCreationDatesOfItemsAtPaths(
+    const std::vector<std::string>& paths);
 
 // Write the date attributes on the object itself. The kernel keeps no user
 // attributes on symbolic links, so a link answers an error (EPERM).
 std::error_code setCreationDateOfItemAtPath(const std::string& path, Date date);
 std::error_code setAddedDateOfItemAtPath(const std::string& path, Date date);
+// The creation date written on a file open for writing, before it has a name
+// others read (the temporary of an atomic write).
+std::error_code setCreationDateOfOpenFile(int descriptor, Date date);
 
 // The date text format of the attributes above, both ways.
 std::string textForAttributeDate(Date date);

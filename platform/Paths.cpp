@@ -1,5 +1,4 @@
 #include "platform/Paths.h"
-#include "platform/PrivateFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,13 +15,32 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <utility>
 #include <vector>
 
+#include "platform/FileManager.h"
+#include "platform/PrivateFile.h"
+#include "platform/testing/AtomicWriteTesting.h"
+
 namespace platform {
 
 namespace {
+
+std::mutex replaceObserverMutex;
+std::shared_ptr<const std::function<void(const std::string&)>> replaceObserver;
+
+void noteReplaced(const std::string& path) {
+  std::shared_ptr<const std::function<void(const std::string&)>> observer;
+  {
+    std::lock_guard hold(replaceObserverMutex);
+    observer = replaceObserver;
+  }
+  if (observer) (*observer)(path);
+}
 
 std::string envValue(const char* name) {
   const char* v = std::getenv(name);
@@ -345,6 +363,7 @@ Result<void> StagedFile::replaceTarget() {
     return errnoError(err, "cannot write", target_);
   }
   temporary_.clear();
+  noteReplaced(target_);
   removeStaleTemporaries(target_);
   return {};
 }
@@ -451,7 +470,7 @@ std::optional<FileVersion> fileVersionOf(const std::string& path) {
 }
 
 Result<void> writePrivateFileAtomically(const std::string& path, const void* bytes,
-                                        std::size_t length) {
+                                        std::size_t length, std::optional<Date> creationDate) {
   if (path.empty() || path.back() == '/' || path.find('\0') != std::string::npos)
     return makeError(kPlatformErrorDomain, EINVAL, "invalid file path");
   if (length > 0 && bytes == nullptr)
@@ -468,6 +487,9 @@ Result<void> writePrivateFileAtomically(const std::string& path, const void* byt
   bool ok = writeAll(fd, static_cast<const std::uint8_t*>(bytes), length, err);
   // The umask may have taken bits away, never added any: set exactly 0600.
   if (ok && ::fchmod(fd, 0600) != 0) ok = false, err = errno;
+  // A file system that keeps no user attributes has no dates to give: the
+  // file is still written, and dated by its birth.
+  if (ok && creationDate) (void)setCreationDateOfOpenFile(fd, *creationDate);
   if (ok && ::fsync(fd) != 0) ok = false, err = errno;
   if (::close(fd) != 0 && ok) ok = false, err = errno;
   if (ok && ::rename(temp.c_str(), path.c_str()) != 0) ok = false, err = errno;
@@ -475,6 +497,7 @@ Result<void> writePrivateFileAtomically(const std::string& path, const void* byt
     ::unlink(temp.c_str());
     return errnoError(err, "cannot write", path);
   }
+  noteReplaced(path);
   removeStaleTemporaries(path);
   int dirFd = ::open(parentFolder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
@@ -482,6 +505,14 @@ Result<void> writePrivateFileAtomically(const std::string& path, const void* byt
     ::close(dirFd);
   }
   return {};
+}
+
+void AtomicWriteTesting::setReplaceObserver(std::function<void(const std::string&)> observer) {
+  std::lock_guard hold(replaceObserverMutex);
+  replaceObserver =
+      observer
+          ? std::make_shared<const std::function<void(const std::string&)>>(std::move(observer))
+          : nullptr;
 }
 
 }  // namespace platform

@@ -52,8 +52,8 @@ bool setMark(const std::string& path, std::optional<Mark> mark) {
 
 void markUnreadable(const std::string& path, const std::string& what, const Error& error) {
   if (setMark(path, Mark::Unreadable))
-    systemLog(LogLevel::Error, "Cannot read the " + what + " file, it will not be written over: " +
-                                   error.description);
+    systemLog(LogLevel::Error, "Cannot read the " + what +
+                                   " file, it will not be written over: " + error.description);
 }
 
 // True the first time a save of `path` is refused since it was last written.
@@ -152,7 +152,7 @@ Result<void> keepStoredFileAside(const std::string& path, const std::string& wha
 
 Result<void> writeStoredFile(const std::string& path, const std::string& what, const void* bytes,
                              std::size_t length, bool privateFile, std::size_t maximumSize,
-                             TooLargeReport report) {
+                             TooLargeReport report, std::optional<Date> creationDate) {
   // What the reader would refuse is not written: the file stays as it was.
   if (length > maximumSize) {
     const bool first = noteRefusedForSize(path, true);
@@ -172,10 +172,11 @@ Result<void> writeStoredFile(const std::string& path, const std::string& what, c
   if (mark == Mark::Damaged)
     if (auto kept = keepStoredFileAside(path, what); !kept) return kept.error();
   const auto slash = path.find_last_of('/');
-  Result<void> written =
-      slash == std::string::npos || slash == 0 ? Result<void>() : ensureDirectory(path.substr(0, slash));
+  Result<void> written = slash == std::string::npos || slash == 0
+                             ? Result<void>()
+                             : ensureDirectory(path.substr(0, slash));
   if (written)
-    written = privateFile ? writePrivateFileAtomically(path, bytes, length)
+    written = privateFile ? writePrivateFileAtomically(path, bytes, length, creationDate)
                           : writeFileAtomically(path, bytes, length);
   if (!written)
     systemLog(LogLevel::Error, "Cannot save the " + what + " file: " + written.error().description);

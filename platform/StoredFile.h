@@ -11,8 +11,10 @@
 // `what` names the store in log lines ("settings", "panel state").
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
@@ -55,11 +57,13 @@ enum class TooLargeReport { Handler, Caller };
 // nothing, over a file marked unreadable or one that could not be kept
 // aside. Bytes beyond `maximumSize` (the same limit the store's reader is
 // given) fail with EFBIG and leave whatever is at the path as it was.
-// Failures are logged.
+// Failures are logged. A private file may be given its creation date, which
+// it has from the moment it is at the path.
 Result<void> writeStoredFile(const std::string& path, const std::string& what, const void* bytes,
                              std::size_t length, bool privateFile = false,
                              std::size_t maximumSize = kMaximumSettingsFileSize,
-                             TooLargeReport report = TooLargeReport::Handler);
+                             TooLargeReport report = TooLargeReport::Handler,
+                             std::optional<Date> creationDate = std::nullopt);
 Result<void> writeStoredPlist(const std::string& path, const std::string& what,
                               const PlistValue& value,
                               std::size_t maximumSize = kMaximumSettingsFileSize);

@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 
+#include "ClipboardManager/ClipboardManagerTesting.h"
 #include "ImageManager/ImageManager.h"
 #include "common/Timer.h"
 #include "maker-common/Threads.h"
@@ -89,8 +92,8 @@ std::optional<platform::PlistDictionary> readClipFile(const std::string& folder,
 bool clipFileIsDamaged(const std::string& folder, const std::string& path) {
   if (!isClipFileIn(folder, path)) return false;
   auto bytes = platform::readFileContents(path, kMaximumClipFileBytes);
-  if (!bytes) return bytes.error().domain == platform::kPlatformErrorDomain &&
-                     bytes.error().code == EFBIG;
+  if (!bytes)
+    return bytes.error().domain == platform::kPlatformErrorDomain && bytes.error().code == EFBIG;
   auto parsed = platform::plistFromBytes(std::move(*bytes));
   return !parsed || !parsed->dictionary() || parsed->dictionary()->empty();
 }
@@ -110,23 +113,45 @@ bool isKeptAsideClipName(const std::string& name) {
 
 const std::string kClipStoreName = "clip";
 
-// Private from its first byte, and whole or not there at all: a write cut
-// short leaves only a temporary, which the next start removes. Never more
-// than the reader takes. Touches only the file: run in the background.
+// Private from its first byte, and whole or not there at all, its date
+// included: a write cut short leaves only a temporary, which the next start
+// removes. Never more than the reader takes. Touches only the file: run in
+// the background.
 bool writeClipFileAt(const std::string& path, const platform::PlistValue& state,
                      platform::Date stamp) {
   auto xml = platform::plistToXML(state);
   if (!xml) return false;
-  if (!platform::writeStoredFile(path, kClipStoreName, xml->data(), xml->size(), true,
-                                 kMaximumClipFileBytes, platform::TooLargeReport::Caller))
-    return false;
-  (void)platform::setCreationDateOfItemAtPath(path, stamp);
-  return true;
+  return platform::writeStoredFile(path, kClipStoreName, xml->data(), xml->size(), true,
+                                   kMaximumClipFileBytes, platform::TooLargeReport::Caller, stamp)
+      .ok();
+}
+
+std::int64_t microsecondsOf(platform::Date date) {
+  return std::llround(date.secondsSince1970 * 1e6);
+}
+
+platform::Date dateOfMicroseconds(std::int64_t microseconds) {
+  return platform::Date{static_cast<double>(microseconds) / 1e6};
+}
+
+// Test observers; set only while nothing else runs.
+std::function<void()>& historyListingObserver() {
+  static std::function<void()> observer;
+  return observer;
+}
+std::function<void()>& quitWaitObserver() {
+  static std::function<void()> observer;
+  return observer;
+}
+void noteHistoryListing() {
+  if (historyListingObserver()) historyListingObserver()();
 }
 
 // The duplicate test: same type, byte-identical data. Marked items never
 // get this far, so the saved state holds nothing else.
-bool sameClip(const Cubby& a, const Cubby& b) { return a.type() == b.type() && a.data() == b.data(); }
+bool sameClip(const Cubby& a, const Cubby& b) {
+  return a.type() == b.type() && a.data() == b.data();
+}
 
 }  // namespace
 
@@ -170,6 +195,7 @@ class ClipboardManager::ClipWrites {
     return stays;
   }
   void waitUntilWritten() {
+    if (quitWaitObserver()) quitWaitObserver()();
     std::unique_lock hold(mutex_);
     done_.wait(hold, [this] { return pending_.empty(); });
   }
@@ -179,6 +205,14 @@ class ClipboardManager::ClipWrites {
   std::condition_variable done_;
   std::set<std::string> pending_, cancelled_;
 };
+
+void ClipboardManagerTesting::setHistoryListingObserver(std::function<void()> observer) {
+  historyListingObserver() = std::move(observer);
+}
+
+void ClipboardManagerTesting::setQuitWaitObserver(std::function<void()> observer) {
+  quitWaitObserver() = std::move(observer);
+}
 
 std::shared_ptr<ClipboardManager> ClipboardManager::clipboardManager() {
   auto manager = std::make_shared<ClipboardManager>();
@@ -256,6 +290,7 @@ void ClipboardManager::tidyClipboardHistoryFolder() {
                             listed);
   }
   if (toCheck.empty()) return;
+  dateUndatedClips(toCheck);
   // Reading every clip can take a while: done aside, the few that do not
   // read are kept aside once the answer is back.
   std::weak_ptr<ClipboardManager> weak = weak_from_this();
@@ -271,6 +306,40 @@ void ClipboardManager::tidyClipboardHistoryFolder() {
         },
         0);
   });
+}
+
+void ClipboardManager::dateUndatedClips(const std::vector<std::string>& paths) {
+  const auto recorded = platform::recordedCreationDatesOfItemsAtPaths(paths);
+  std::vector<std::string> undated;
+  // Before the oldest dated clip, or before now when none is dated: never
+  // above what was copied since.
+  std::int64_t oldest = microsecondsOf(platform::Date::now());
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (recorded[i]) {
+      const std::int64_t dated = microsecondsOf(*recorded[i]);
+      oldest = std::min(oldest, dated);
+      // A run on a clock behind the last one still dates its clips after
+      // those of the history.
+      lastClipMicroseconds_ = std::max(lastClipMicroseconds_, dated);
+    } else {
+      undated.push_back(paths[i]);
+    }
+  }
+  if (undated.empty()) return;
+  // Among themselves they keep the order of their births.
+  const auto births = platform::creationDatesOfItemsAtPaths(undated);
+  std::vector<std::size_t> order(undated.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    return births[a].value_or(platform::Date{}) > births[b].value_or(platform::Date{});
+  });
+  std::int64_t next = oldest;
+  for (std::size_t index : order)
+    (void)platform::setCreationDateOfItemAtPath(undated[index], dateOfMicroseconds(--next));
+  platform::systemLog(platform::LogLevel::Notice, "Clipboard history: dated " +
+                                                      std::to_string(undated.size()) +
+                                                      (undated.size() == 1 ? " clip" : " clips") +
+                                                      " found without a date as the oldest");
 }
 
 void ClipboardManager::keepDamagedClipFilesAside(const std::vector<std::string>& paths) {
@@ -306,10 +375,10 @@ void ClipboardManager::maintainClipboardCapture() {
   if (clipboardPollTimer_) clipboardPollTimer_ = clipboardPollTimer_->done();
   if (liveClients().empty() && historyCaptureMode_ == 0) return;
   std::weak_ptr<ClipboardManager> weak = weak_from_this();
-  clipboardPollTimer_ =
-      Timer::timerWithName(kClipboardPollTimerName, kClipboardPollInterval, [weak](const std::any&) {
-        if (auto self = weak.lock()) self->pollClipboard();
-      });
+  clipboardPollTimer_ = Timer::timerWithName(kClipboardPollTimerName, kClipboardPollInterval,
+                                             [weak](const std::any&) {
+                                               if (auto self = weak.lock()) self->pollClipboard();
+                                             });
   clipboardPollTimer_->addToAdditionalRunLoops();
   // A change may be picked up this much later, with other work.
   clipboardPollTimer_->setTolerance(kClipboardPollInterval / 10);
@@ -382,7 +451,6 @@ void ClipboardManager::captureCurrentClipboardContents() {
   // matters.
   std::vector<Taken> toWrite;
   std::size_t texts = 0, images = 0;
-  std::int32_t changeMask = 0;
   Taken newer;
   auto decideNewer = [&](bool repeats) {
     if (!newer.cubby || repeats) return;
@@ -419,31 +487,31 @@ void ClipboardManager::captureCurrentClipboardContents() {
       continue;
     const std::size_t size = cubby->data() ? cubby->data()->size() : 0;
     if (size > kMaximumClipPayloadBytes) {
-      platform::systemLog(platform::LogLevel::Notice,
-                          "Clipboard history: a payload of " + std::to_string(size) +
-                              " bytes is too large to record");
+      platform::systemLog(platform::LogLevel::Notice, "Clipboard history: a payload of " +
+                                                          std::to_string(size) +
+                                                          " bytes is too large to record");
       continue;
     }
-    changeMask |= clipType;
     decideNewer(newer.type == clipType && sameClip(*newer.cubby, *cubby));
     newer = Taken{clipType, std::move(cubby)};
   }
   // The oldest is compared with the clip written last.
-  if (walkedAll && newer.cubby) decideNewer(repeatsLastCapturedClip(newer.type, newer.cubby->state()));
+  if (walkedAll && newer.cubby)
+    decideNewer(repeatsLastCapturedClip(newer.type, newer.cubby->state()));
   if (toWrite.empty()) return;
 
-  // Each clip is dated a microsecond after the one before it, so clips
-  // captured together keep their order.
-  platform::Date stamp = platform::Date::now();
-  if (stamp.secondsSince1970 <= lastClipStamp_.secondsSince1970)
-    stamp.secondsSince1970 = lastClipStamp_.secondsSince1970 + 1e-6;
-  stamp.secondsSince1970 += 1e-6 * static_cast<double>(toWrite.size() - 1);
-  lastClipStamp_ = stamp;
+  // Each clip is dated a microsecond after the one before it, and every
+  // capture after the last, in whole microseconds as the dates are stored:
+  // no two clips tie, whatever the clock shows.
+  const std::int64_t oldest =
+      std::max(microsecondsOf(platform::Date::now()), lastClipMicroseconds_ + 1);
+  const std::int64_t newest = oldest + static_cast<std::int64_t>(toWrite.size() - 1);
+  lastClipMicroseconds_ = newest;
   // Newest first, so that a write cut short has kept what was copied last.
   auto writes = std::make_shared<std::vector<ClipWrite>>();
   writes->reserve(toWrite.size());
   for (std::size_t i = 0; i < toWrite.size(); ++i) {
-    platform::Date dated{stamp.secondsSince1970 - 1e-6 * static_cast<double>(i)};
+    const platform::Date dated = dateOfMicroseconds(newest - static_cast<std::int64_t>(i));
     std::string path = clipboardHistoryFolderPath_ + "/" + platform::generateUUIDString() + "." +
                        *extensionOfClipType(toWrite[i].type);
     // The cubby has served: its payload moves into the state.
@@ -461,7 +529,8 @@ void ClipboardManager::captureCurrentClipboardContents() {
   for (const auto& clip : *writes) clipWrites_->add(clip.path);
 
   std::weak_ptr<ClipboardManager> weak = weak_from_this();
-  clipWriteQueue_->async([weak, writes, pending = clipWrites_, capture, changeMask] {
+  clipWriteQueue_->async([weak, writes, pending = clipWrites_, capture] {
+    std::vector<std::string> paths;
     for (auto& clip : *writes) {
       if (!pending->isCancelled(clip.path) && !writeClipFileAt(clip.path, *clip.state, clip.stamp))
         platform::systemLog(platform::LogLevel::Error,
@@ -469,20 +538,28 @@ void ClipboardManager::captureCurrentClipboardContents() {
       // Removed while it was written: it does not stay.
       if (!pending->finish(clip.path)) (void)::unlink(clip.path.c_str());
       clip.state.reset();
+      paths.push_back(std::move(clip.path));
     }
     executeBlockOnMainThread(
-        [weak, capture, changeMask] {
-          if (auto self = weak.lock()) self->clipsWereWritten(capture, changeMask);
+        [weak, capture, paths = std::move(paths)] {
+          if (auto self = weak.lock()) self->clipsWereWritten(capture, paths);
         },
         0);
   });
 }
 
-void ClipboardManager::clipsWereWritten(std::uint64_t capture, std::int32_t changeMask) {
+void ClipboardManager::clipsWereWritten(std::uint64_t capture,
+                                        const std::vector<std::string>& paths) {
   // The duplicate test reads the file from now on.
   if (lastCapturedStateCapture_ == capture) lastCapturedStateOnItsWay_.reset();
+  // Only what is still there was added: clips removed since their write
+  // (or never written) are not news.
+  std::int32_t added = 0;
+  for (const auto& path : paths)
+    if (isClipFilePath(path)) added |= clipTypeFromFilePath(path);
   cullClipboardHistory();
-  for (const auto& client : liveClients()) client->clipboardDidChangeWithTypesAdded(changeMask);
+  if (added == 0) return;
+  for (const auto& client : liveClients()) client->clipboardDidChangeWithTypesAdded(added);
 }
 
 std::vector<std::string> ClipboardManager::clipFileNames() const {
@@ -499,13 +576,21 @@ std::vector<std::string> ClipboardManager::clipFileNames() const {
 }
 
 void ClipboardManager::cullClipboardHistory() {
+  // Clips on their way are neither counted nor chosen; taken before the
+  // folder is listed, so one that lands meanwhile is left to the next cull.
+  const auto pendingPaths = clipWrites_->pending();
+  const std::set<std::string> onTheirWay(pendingPaths.begin(), pendingPaths.end());
+  noteHistoryListing();
   const auto names = clipFileNames();
   std::vector<std::string> culled;
   for (const std::string* extension :
        {&TextClipExtension, &ImageClipExtension, &UnknownClipExtension}) {
     std::vector<std::string> paths;
     for (const auto& name : names)
-      if (typeExtensionOf(name) == *extension) paths.push_back(clipboardHistoryFolderPath_ + "/" + name);
+      if (typeExtensionOf(name) == *extension) {
+        std::string path = clipboardHistoryFolderPath_ + "/" + name;
+        if (!onTheirWay.count(path)) paths.push_back(std::move(path));
+      }
     auto count = static_cast<std::int64_t>(paths.size());
     if (count <= maximumHistoryCountPerClipType_) continue;
     const auto dates = platform::creationDatesOfItemsAtPaths(paths);
@@ -592,17 +677,17 @@ std::shared_ptr<Image> ClipboardManager::drawIconForClipFile(
   if (clipType == kClipTypeImage) {
     icon = Image::make(Size{kSide, kSide});
     if (cubby) {
-      auto preview = cubby->popUpViewImageWithMaximumSize(Size{112, 112}, 0,
-                                                          platform::Color::white());
+      auto preview =
+          cubby->popUpViewImageWithMaximumSize(Size{112, 112}, 0, platform::Color::white());
       if (preview) {
         const Size size = preview->size();
         icon->draw(
             [&](platform::GraphicsContext& context) {
               context.save();
               ImageManager::setIconShadow(context);
-              context.drawImage(*preview, platform::Rect{(kSide - size.width) / 2,
-                                                         (kSide - size.height) / 2, size.width,
-                                                         size.height});
+              context.drawImage(*preview,
+                                platform::Rect{(kSide - size.width) / 2, (kSide - size.height) / 2,
+                                               size.width, size.height});
               context.restore();
             },
             false);
@@ -617,8 +702,7 @@ std::shared_ptr<Image> ClipboardManager::drawIconForClipFile(
           Size{kSide - 2 * kInset, kSide - 2 * kInset}, 100, platform::Color::clear());
       if (preview)
         icon = ImageManager::compositedImageOfImage(
-            base, preview,
-            platform::Point{kInset, kSide - preview->size().height - kInset});
+            base, preview, platform::Point{kInset, kSide - preview->size().height - kInset});
     }
   }
   return icon;
@@ -712,10 +796,12 @@ void ClipboardManager::removeClipFileAtPathFromClipboardHistory(const std::strin
 }
 
 void ClipboardManager::removeFromClipboardHistoryAllClippingsWithTypes(std::int32_t types) {
-  std::vector<std::string> paths;
-  for (const auto& name : clipFileNames()) paths.push_back(clipboardHistoryFolderPath_ + "/" + name);
-  // Clips still on their way go as well.
-  for (auto& path : clipWrites_->pending()) paths.push_back(std::move(path));
+  // Clips still on their way go as well. Taken before the folder is listed:
+  // one whose write ends in between is in the listing.
+  std::vector<std::string> paths = clipWrites_->pending();
+  noteHistoryListing();
+  for (const auto& name : clipFileNames())
+    paths.push_back(clipboardHistoryFolderPath_ + "/" + name);
   for (const auto& path : paths) {
     const std::string extension = typeExtensionOf(path);
     for (std::int32_t type : {kClipTypeText, kClipTypeImage, kClipTypeUnknown})

@@ -168,6 +168,10 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
  private:
   std::vector<std::shared_ptr<ClipboardManagerClient>> liveClients();
   void tidyClipboardHistoryFolder();
+  // Clips without a date of their own (an older version's, cut short between
+  // their write and their date) are dated as the oldest of the history; the
+  // next capture is dated after the newest.
+  void dateUndatedClips(const std::vector<std::string>& paths);
   // Damaged clips go aside as NAME.damaged, as every other store's do.
   void keepDamagedClipFilesAside(const std::vector<std::string>& paths);
   struct ClipWrite;
@@ -178,7 +182,7 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
   // Whether the clip a capture is about to write repeats the clip written
   // last (same type, same saved state).
   bool repeatsLastCapturedClip(std::int32_t clipType, const platform::PlistDictionary& state) const;
-  void clipsWereWritten(std::uint64_t capture, std::int32_t changeMask);
+  void clipsWereWritten(std::uint64_t capture, const std::vector<std::string>& paths);
   std::vector<std::string> clipFileNames() const;
   void iconWasDrawn(const std::string& path, const std::shared_ptr<platform::Image>& icon);
 
@@ -202,9 +206,10 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
   long previousPasteboardChangeCount_ = 0;
   std::int64_t clipboardHistorySuppressionIsInEffect_ = 0;
   std::shared_ptr<platform::Pasteboard> clipboard_;
-  // The creation date given to the last clip written: clips written in one
-  // tick still come out in the order they were taken.
-  platform::Date lastClipStamp_;
+  // The creation date given to the last clip, in whole microseconds as dates
+  // are stored: clips written in one tick, and one tick after another, come
+  // out in the order they were taken.
+  std::int64_t lastClipMicroseconds_ = 0;
   // Captured clips on their way to disk, one capture after another.
   std::shared_ptr<ClipWrites> clipWrites_;
   std::shared_ptr<platform::SerialQueue> clipWriteQueue_;

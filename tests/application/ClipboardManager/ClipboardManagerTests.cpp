@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <mutex>
+#include <thread>
 
 #include "ClipboardManager/ClipboardManager.h"
+#include "ClipboardManager/ClipboardManagerTesting.h"
 #include "application/Item/ItemFixture.h"
 #include "common/Timer.h"
 #include "platform/Bundle.h"
@@ -22,6 +25,7 @@
 #include "platform/PasteboardWriters.h"
 #include "platform/Paths.h"
 #include "platform/RunLoop.h"
+#include "platform/testing/AtomicWriteTesting.h"
 
 namespace clipboard_manager_tests {
 
@@ -52,7 +56,9 @@ class Flavours : public platform::PasteboardWriting {
 
 using Item = std::vector<std::pair<std::string, PlistData>>;
 
-PlistData bytes(const std::string& text) { return PlistData(text.begin(), text.end()); }
+PlistData bytes(const std::string& text) {
+  return PlistData(text.begin(), text.end());
+}
 
 PlistData tiff(platform::Size size) {
   auto image = platform::Image::make(size);
@@ -72,7 +78,9 @@ void copy(const std::vector<Item>& items) {
   if (!writers.empty()) board->writeObjects(writers);
 }
 
-void copyText(const std::string& text) { copy({{{"public.utf8-plain-text", bytes(text)}}}); }
+void copyText(const std::string& text) {
+  copy({{{"public.utf8-plain-text", bytes(text)}}});
+}
 
 // One tick of the poll, and the clips it took written.
 void poll(ClipboardManager& manager) {
@@ -137,23 +145,31 @@ TEST_F(ClipboardManagerTest, EachPasteboardGivesItsClipsAndMask) {
     std::vector<std::string> clips;  // newest first
     std::vector<std::int32_t> told;
   } cases[] = {
-      {"rtf and plain", {{{"public.utf8-plain-text", bytes("Rich")}, {"public.rtf", rtf}}},
-       {"textclip:public.rtf"}, {1}},
+      {"rtf and plain",
+       {{{"public.utf8-plain-text", bytes("Rich")}, {"public.rtf", rtf}}},
+       {"textclip:public.rtf"},
+       {1}},
       {"rtfd",
        {{{"public.rtf", rtf}, {"com.apple.flat-rtfd", bytes(platform::writeFlatRTFD({}))}}},
-       {"textclip:com.apple.flat-rtfd"}, {1}},
-      {"text and tiff", {{{"public.tiff", tiff({8, 8})}, {"public.utf8-plain-text", bytes("T")}}},
-       {"textclip:public.utf8-plain-text"}, {1}},
+       {"textclip:com.apple.flat-rtfd"},
+       {1}},
+      {"text and tiff",
+       {{{"public.tiff", tiff({8, 8})}, {"public.utf8-plain-text", bytes("T")}}},
+       {"textclip:public.utf8-plain-text"},
+       {1}},
       {"files only", {{{"public.file-url", bytes("file:///tmp/a")}}}, {}, {}},
       {"two items",
        {{{"public.utf8-plain-text", bytes("first")}}, {{"public.png", bytes("not a png")}}},
-       {"imageclip:public.png", "textclip:public.utf8-plain-text"}, {3}},
+       {"imageclip:public.png", "textclip:public.utf8-plain-text"},
+       {3}},
       {"concealed",
        {{{"public.utf8-plain-text", bytes("secret")}, {"org.nspasteboard.ConcealedType", {}}}},
-       {}, {}},
+       {},
+       {}},
       {"transient",
        {{{"org.nspasteboard.TransientType", {}}, {"public.utf8-plain-text", bytes("gone")}}},
-       {}, {}},
+       {},
+       {}},
       {"empty data", {{{"public.utf8-plain-text", {}}}}, {"textclip:public.utf8-plain-text"}, {1}},
   };
   auto client = std::make_shared<RecordingClient>();
@@ -301,10 +317,58 @@ class HeldWorkers {
   HeldWorkers() {
     for (int i = 0; i < 8; ++i) platform::dispatchGlobalAsync([go = go_] { go.wait(); });
   }
-  ~HeldWorkers() { release_.set_value(); }
+  ~HeldWorkers() { release(); }
+  void release() {
+    if (!released_) release_.set_value();
+    released_ = true;
+  }
 
  private:
+  bool released_ = false;
   std::promise<void> release_;
+  std::shared_future<void> go_ = release_.get_future().share();
+};
+
+// Waits for the background work without running the main queue's blocks,
+// as a wait from another thread does.
+void waitForTheBackground() {
+  std::thread([] { platform::waitUntilIdle(); }).join();
+}
+
+// Holds each atomic write into `folder` just after its file took its name
+// (where a kill would leave it) until released; `reached` is told the
+// first time.
+class HeldAtItsName {
+ public:
+  explicit HeldAtItsName(std::string folder) : folder_(std::move(folder)) {
+    platform::AtomicWriteTesting::setReplaceObserver([this](const std::string& path) {
+      if (path.rfind(folder_ + "/", 0) != 0) return;
+      {
+        std::lock_guard hold(mutex_);
+        if (!reachedOnce_) reached_.set_value();
+        reachedOnce_ = true;
+      }
+      go_.wait();
+    });
+  }
+  ~HeldAtItsName() {
+    release();
+    waitForTheBackground();
+    platform::AtomicWriteTesting::setReplaceObserver(nullptr);
+  }
+  void waitUntilReached() { reachedFuture_.wait(); }
+  void release() {
+    std::lock_guard hold(mutex_);
+    if (!released_) release_.set_value();
+    released_ = true;
+  }
+
+ private:
+  std::string folder_;
+  std::mutex mutex_;
+  bool reachedOnce_ = false, released_ = false;
+  std::promise<void> reached_, release_;
+  std::future<void> reachedFuture_ = reached_.get_future();
   std::shared_future<void> go_ = release_.get_future().share();
 };
 
@@ -345,7 +409,8 @@ TEST_F(ClipboardManagerTest, RepeatsOnOneClipboardAndAgainstTheLastClipAreWritte
 
 TEST_F(ClipboardManagerTest, ClipsOnTheirWayAreRemovedWithTheHistoryAndFinishedOnAQuit) {
   std::vector<Item> items;
-  for (int i = 0; i < 20; ++i) items.push_back({{"public.utf8-plain-text", bytes(std::to_string(i))}});
+  for (int i = 0; i < 20; ++i)
+    items.push_back({{"public.utf8-plain-text", bytes(std::to_string(i))}});
   copy(items);
   // Cleared before they are written: none is left behind.
   {
@@ -367,18 +432,131 @@ TEST_F(ClipboardManagerTest, ClipsOnTheirWayAreRemovedWithTheHistoryAndFinishedO
   platform::waitUntilIdle();
   EXPECT_EQ(clipTexts(*manager, kClipTypeText), std::vector<std::string>{"kept"});
 
-  // A manager let go (the program quits) first finishes what it took.
+  // A manager let go (the program quits) first finishes what it took: its
+  // writer is held at the first clip until the quit waits for it.
   manager->removeFromClipboardHistoryAllClippingsWithTypes(kClipTypeAll);
   auto fresh = ClipboardManager::clipboardManager();
   copy(items);
-  fresh->pollClipboard();
   const std::string folder = fresh->clipboardHistoryFolderPath();
-  fresh.reset();
-  std::size_t clipFiles = 0;
-  for (const auto& entry : fs::directory_iterator(folder))
-    clipFiles += entry.path().extension() == ".textclip";
-  EXPECT_EQ(clipFiles, 20u);
+  {
+    HeldAtItsName writer(folder);
+    ClipboardManagerTesting::setQuitWaitObserver([&] { writer.release(); });
+    fresh->pollClipboard();
+    fresh.reset();
+    ClipboardManagerTesting::setQuitWaitObserver(nullptr);
+    std::size_t clipFiles = 0;
+    for (const auto& entry : fs::directory_iterator(folder))
+      clipFiles += entry.path().extension() == ".textclip";
+    EXPECT_EQ(clipFiles, 20u);
+  }
   platform::waitUntilIdle();
+}
+
+TEST_F(ClipboardManagerTest, RemovalsAndCullsSeeClipsWhoseWriteEndsWhileTheyLook) {
+  auto client = std::make_shared<RecordingClient>();
+  manager->addClient(client);
+  std::vector<Item> items;
+  for (int i = 0; i < 20; ++i)
+    items.push_back({{"public.utf8-plain-text", bytes(std::to_string(i))}});
+  // "Remove All Clippings" while the writes end between what it asks of the
+  // writer and what it lists.
+  copy(items);
+  {
+    HeldWorkers held;
+    manager->pollClipboard();
+    ClipboardManagerTesting::setHistoryListingObserver([&] {
+      held.release();
+      waitForTheBackground();
+    });
+    manager->removeFromClipboardHistoryAllClippingsWithTypes(kClipTypeText);
+    ClipboardManagerTesting::setHistoryListingObserver(nullptr);
+  }
+  platform::waitUntilIdle();
+  EXPECT_TRUE(clips().empty());
+  EXPECT_TRUE(client->added.empty()) << "told of clips that were removed";
+
+  // A full history and a clip in place whose write has not ended: a cull
+  // neither counts it nor chooses it, so an old clip does not go for a new
+  // one the user then removes.
+  for (int i = 0; i < 30; ++i) seed("S" + std::to_string(100 + i) + ".textclip", "s", 100 + i);
+  client->need = 30;
+  manager->maintainMaximumHistoryCountPerClipType();
+  copyText("new");
+  {
+    HeldAtItsName writer(folder);
+    manager->pollClipboard();
+    writer.waitUntilReached();
+    manager->cullClipboardHistory();
+    ASSERT_TRUE(manager->pathToLastCapturedClipboard());
+    manager->removeClipFileAtPathFromDisk(*manager->pathToLastCapturedClipboard());
+  }
+  platform::waitUntilIdle();
+  EXPECT_EQ(clipTexts(*manager, kClipTypeText), std::vector<std::string>(30, "s"));
+  EXPECT_TRUE(fs::exists(folder + "/S100.textclip"));
+  EXPECT_TRUE(client->added.empty());
+  manager->removeClient(client);
+}
+
+TEST_F(ClipboardManagerTest, ClipsAreDatedApartAsStoredInTheOrderCopiedWhateverTheClock) {
+  // Clock times of today at which a microsecond added to a date rounds onto
+  // its neighbour's stored microsecond; in rising order, as a clock goes.
+  const double times[] = {1767603600.0000036, 1781234567.8900045, 1797500000.0000045,
+                          1800000000.2500036};
+  for (const double time : times) {
+    SCOPED_TRACE(std::to_string(time));
+    manager->removeFromClipboardHistoryAllClippingsWithTypes(kClipTypeAll);
+    platform::manualClock()->setSecondsSince1970(time);
+    // Two copies of three at one clock time.
+    for (const char* prefix : {"a", "b"}) {
+      std::vector<Item> items;
+      for (int i = 1; i <= 3; ++i)
+        items.push_back({{"public.utf8-plain-text", bytes(prefix + std::to_string(i))}});
+      copy(items);
+      poll(*manager);
+    }
+    EXPECT_EQ(clipTexts(*manager, kClipTypeText),
+              (std::vector<std::string>{"b3", "b2", "b1", "a3", "a2", "a1"}));
+    // As stored: a microsecond apart, newest first.
+    const auto paths = manager->pathsToClipFilesOfTypes(kClipTypeText, 10);
+    const auto dates = platform::recordedCreationDatesOfItemsAtPaths(paths);
+    ASSERT_EQ(dates.size(), 6u);
+    ASSERT_TRUE(dates.front());
+    const auto newest = std::llround(dates.front()->secondsSince1970 * 1e6);
+    EXPECT_GE(newest, std::llround(time * 1e6));
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+      ASSERT_TRUE(dates[i]);
+      EXPECT_EQ(std::llround(dates[i]->secondsSince1970 * 1e6), newest - static_cast<long long>(i))
+          << i;
+    }
+  }
+}
+
+TEST_F(ClipboardManagerTest, AClipHasItsDateWhenItTakesItsNameAndAnUndatedOneIsTheOldest) {
+  // Where a kill would leave a clip, it has its date already.
+  std::vector<std::string> undated;
+  std::mutex undatedMutex;
+  platform::AtomicWriteTesting::setReplaceObserver([&](const std::string& path) {
+    if (path.rfind(folder + "/", 0) != 0) return;
+    if (!platform::recordedCreationDatesOfItemsAtPaths({path}).front()) {
+      std::lock_guard hold(undatedMutex);
+      undated.push_back(path);
+    }
+  });
+  copy({{{"public.utf8-plain-text", bytes("one")}}, {{"public.utf8-plain-text", bytes("two")}}});
+  poll(*manager);
+  platform::AtomicWriteTesting::setReplaceObserver(nullptr);
+  EXPECT_TRUE(undated.empty()) << undated.front();
+
+  // A clip left without a date (by an older version), born after every clip
+  // of the history: at the next start it lists last and stays so.
+  auto state = Cubby::initWithType("public.utf8-plain-text", bytes("undated"))->state();
+  ASSERT_TRUE(platform::writePlistFile(folder + "/U.textclip", PlistValue(state)));
+  auto fresh = ClipboardManager::clipboardManager();
+  EXPECT_EQ(clipTexts(*fresh, kClipTypeText), (std::vector<std::string>{"two", "one", "undated"}));
+  copyText("three");
+  poll(*fresh);
+  EXPECT_EQ(clipTexts(*fresh, kClipTypeText),
+            (std::vector<std::string>{"three", "two", "one", "undated"}));
 }
 
 TEST_F(ClipboardManagerTest, WhatIsThereAtStartIsNotRecorded) {
@@ -419,7 +597,8 @@ TEST_F(ClipboardManagerTest, CullsKeepThirtyOfEachTypeOldestFirstOrWhatClientsNe
   EXPECT_EQ(clips(kClipTypeText).size(), 30u);
   EXPECT_EQ(manager->pathsToClipFilesOfTypes(kClipTypeText, 1).size(), 1u);
   // The newest stays first.
-  EXPECT_EQ(manager->createCubbyFromClipFileAtPath(
+  EXPECT_EQ(manager
+                ->createCubbyFromClipFileAtPath(
                     manager->pathsToClipFilesOfTypes(kClipTypeText, 1).front())
                 ->data(),
             bytes("after"));
@@ -475,7 +654,8 @@ TEST_F(ClipboardManagerTest, ListingIsNewestFirstAcrossTypesAndBounded) {
       out.push_back(fs::path(path).filename().string());
     return out;
   };
-  EXPECT_EQ(names(3, 25), (std::vector<std::string>{"new.textclip", "mid.imageclip", "old.textclip"}));
+  EXPECT_EQ(names(3, 25),
+            (std::vector<std::string>{"new.textclip", "mid.imageclip", "old.textclip"}));
   EXPECT_EQ(names(3, 2), (std::vector<std::string>{"new.textclip", "mid.imageclip"}));
   EXPECT_EQ(names(kClipTypeAll, 25).front(), "other.unknownclip");
   EXPECT_EQ(names(kClipTypeImage, 25), std::vector<std::string>{"mid.imageclip"});
@@ -560,7 +740,8 @@ TEST_F(ClipboardManagerTest, OnlyRegularClipFilesDirectlyInTheFolderAreReadOrDel
   EXPECT_TRUE(fs::is_symlink(link));
   // Damaged or empty files give no payload.
   std::ofstream(folder + "/bad.textclip") << "not a plist";
-  ASSERT_TRUE(platform::writePlistFile(folder + "/empty.textclip", PlistValue(platform::PlistDictionary{})));
+  ASSERT_TRUE(platform::writePlistFile(folder + "/empty.textclip",
+                                       PlistValue(platform::PlistDictionary{})));
   EXPECT_FALSE(manager->createCubbyFromClipFileAtPath(folder + "/bad.textclip"));
   EXPECT_FALSE(manager->createCubbyFromClipFileAtPath(folder + "/empty.textclip"));
 }
@@ -588,13 +769,15 @@ TEST_F(ClipboardManagerTest, IconsAreDrawnOnceAndTheCacheIsBounded) {
   // An unreadable text clip is the page alone; an unreadable image an empty icon.
   std::ofstream(folder + "/bad.textclip") << "x";
   std::ofstream(folder + "/bad.imageclip") << "x";
-  EXPECT_TRUE(manager->iconImageForClipFileAtPath(folder + "/bad.textclip")->hasSamePixelsAs(*page));
+  EXPECT_TRUE(
+      manager->iconImageForClipFileAtPath(folder + "/bad.textclip")->hasSamePixelsAs(*page));
   auto empty = manager->iconImageForClipFileAtPath(folder + "/bad.imageclip");
   EXPECT_EQ(empty->size(), (platform::Size{128, 128}));
   EXPECT_EQ(empty->colorAt({64, 64}).alpha, 0);
   EXPECT_FALSE(manager->iconImageForClipFileAtPath(folder + "/x.unknownclip"));
 
-  for (int i = 0; i < 120; ++i) manager->iconImageForClipFileAtPath(folder + "/bad.textclip" + std::to_string(i));
+  for (int i = 0; i < 120; ++i)
+    manager->iconImageForClipFileAtPath(folder + "/bad.textclip" + std::to_string(i));
   EXPECT_EQ(manager->metaDataCacheCount(), 4u);  // other extensions draw nothing
   for (int i = 0; i < 120; ++i)
     manager->iconImageForClipFileAtPath(folder + "/n" + std::to_string(i) + ".textclip");
@@ -630,8 +813,8 @@ TEST_F(ClipboardManagerTest, TheUsersClipboardComesBackAsItWasWithItsMarks) {
   manager->restoreClipboardContents();
   auto items = board->pasteboardItems();
   ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0]->types(), (std::vector<std::string>{"public.utf8-plain-text",
-                                                         "org.nspasteboard.ConcealedType"}));
+  EXPECT_EQ(items[0]->types(),
+            (std::vector<std::string>{"public.utf8-plain-text", "org.nspasteboard.ConcealedType"}));
   EXPECT_EQ(items[1]->types(), std::vector<std::string>{"public.png"});
   manager->restoreClipboardContents();  // twice gives the same
   EXPECT_EQ(board->pasteboardItems().size(), 2u);
@@ -726,16 +909,16 @@ TEST_F(ClipboardStartTest, EmptyAndUnfinishedClipsGoDamagedOnesAreKeptAsideAndNo
   advance(0.1);
   platform::removeLogObserver(token);
   const std::vector<std::string> expected{".C.textclip.tmp-" + mine + "-8-0123abcd",
-                                         ".D.textclip.tmp-x",
-                                         ".notes.txt.tmp-99999999-1-0123abcd",
-                                         "F.imageclip",
-                                         "G.textclip",
-                                         "H.imageclip.damaged",
-                                         "L.textclip",
-                                         "T.imageclip.damaged",
-                                         "W.textclip.damaged",
-                                         "X.unknownclip.damaged",
-                                         "notes.txt"};
+                                          ".D.textclip.tmp-x",
+                                          ".notes.txt.tmp-99999999-1-0123abcd",
+                                          "F.imageclip",
+                                          "G.textclip",
+                                          "H.imageclip.damaged",
+                                          "L.textclip",
+                                          "T.imageclip.damaged",
+                                          "W.textclip.damaged",
+                                          "X.unknownclip.damaged",
+                                          "notes.txt"};
   EXPECT_EQ(names(), expected);
   EXPECT_EQ(fs::file_size(folder + "/H.imageclip.damaged"), 200u << 20);
   EXPECT_EQ(readFile(folder + "/X.unknownclip.damaged"), "not a property list");

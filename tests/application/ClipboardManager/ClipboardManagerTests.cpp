@@ -82,6 +82,14 @@ void copyText(const std::string& text) {
   copy({{{"public.utf8-plain-text", bytes(text)}}});
 }
 
+// Texts "0", "1", ... as the items of one copy.
+std::vector<Item> numberedTexts(int count) {
+  std::vector<Item> items;
+  for (int i = 0; i < count; ++i)
+    items.push_back({{"public.utf8-plain-text", bytes(std::to_string(i))}});
+  return items;
+}
+
 // One tick of the poll, and the clips it took written.
 void poll(ClipboardManager& manager) {
   manager.pollClipboard();
@@ -408,9 +416,7 @@ TEST_F(ClipboardManagerTest, RepeatsOnOneClipboardAndAgainstTheLastClipAreWritte
 }
 
 TEST_F(ClipboardManagerTest, ClipsOnTheirWayAreRemovedWithTheHistoryAndFinishedOnAQuit) {
-  std::vector<Item> items;
-  for (int i = 0; i < 20; ++i)
-    items.push_back({{"public.utf8-plain-text", bytes(std::to_string(i))}});
+  const std::vector<Item> items = numberedTexts(20);
   copy(items);
   // Cleared before they are written: none is left behind.
   {
@@ -455,9 +461,7 @@ TEST_F(ClipboardManagerTest, ClipsOnTheirWayAreRemovedWithTheHistoryAndFinishedO
 TEST_F(ClipboardManagerTest, RemovalsAndCullsSeeClipsWhoseWriteEndsWhileTheyLook) {
   auto client = std::make_shared<RecordingClient>();
   manager->addClient(client);
-  std::vector<Item> items;
-  for (int i = 0; i < 20; ++i)
-    items.push_back({{"public.utf8-plain-text", bytes(std::to_string(i))}});
+  const std::vector<Item> items = numberedTexts(20);
   // "Remove All Clippings" while the writes end between what it asks of the
   // writer and what it lists.
   copy(items);

@@ -92,6 +92,9 @@ struct SignalQuit::State {
         continue;
       }
       quitting = true;
+      // Output nobody reads any more (a `| tee` gone with the terminal) is
+      // lost, but must not end the quit half way.
+      ::signal(SIGPIPE, SIG_IGN);
       say(std::string("quorvant: ") + signalName(number) +
           ": quitting (a second SIGINT or SIGTERM ends it at once)\n");
       gLineSaid = true;

@@ -327,6 +327,25 @@ TEST_F(SignalQuitDeathTest, SignalsCaughtBeforeTheLineJoinTheFirstQuit) {
       "quorvant: SIGTERM: quitting \\(a second SIGINT or SIGTERM ends it at once\\)");
 }
 
+TEST_F(SignalQuitDeathTest, OutputNobodyReadsDoesNotEndTheQuit) {
+  // Standard error a pipe whose reader has gone, as `2>&1 | tee` after the
+  // terminal closed: the line is lost, the quit goes on.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int fds[2];
+        if (pipe(fds) != 0) _exit(2);
+        close(fds[0]);
+        dup2(fds[1], STDERR_FILENO);
+        {
+          driver::SignalQuit quit;
+          raise(SIGTERM);
+        }  // the line has been said
+        _exit(platform::RunLoop::main().isTerminating() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
 
 }  // namespace signal_quit_tests

@@ -113,7 +113,6 @@ SignalQuit::SignalQuit(Say say) : state_(std::make_unique<State>()) {
   state_->writeEnd = fds[1];
   gLineSaid = false;
   gSignalWrite = fds[1];
-  state_->thread = std::thread([state = state_.get()] { state->watch(); });
   struct sigaction action {};
   action.sa_handler = onSignal;
   sigemptyset(&action.sa_mask);
@@ -129,6 +128,9 @@ SignalQuit::SignalQuit(Say say) : state_(std::make_unique<State>()) {
     if (number != SIGTERM && state_->before[i].sa_handler == SIG_IGN) continue;
     state_->caught[i] = sigaction(number, &action, nullptr) == 0;
   }
+  // Started once what it restores is known; a signal before then waits in
+  // the pipe.
+  state_->thread = std::thread([state = state_.get()] { state->watch(); });
 }
 
 SignalQuit::~SignalQuit() {

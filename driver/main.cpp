@@ -5,8 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -250,8 +250,9 @@ int main(int argc, char** argv) {
   }
 
   platform::RunLoop::main().adoptCurrentThreadAsMain();
-  // Ctrl-C and `kill` end the run as the application's Quit does, from here
-  // on to the end of main (a second one ends the process at once).
+  // Ctrl-C, `kill` and a closed terminal end the run as the application's
+  // Quit does, from here on to the end of main (a second one after the
+  // quitting line ends the process at once).
   driver::SignalQuit signalQuit;
   platform::TestControls::reloadStandardUserDefaults();
 

@@ -76,18 +76,26 @@ inline void seedReturningHome(const std::string& runHome, const std::string& hom
 }
 
 #ifdef QUORVANT_EXECUTABLE
-// A `quorvant --realtime` left running in the background, with the
-// environment given (everything else as this process has it), in a process
-// group of its own when asked (as a shell starts a job). Killed, not ended,
-// when it goes while it still runs: what a crash leaves behind must not
-// block a new start.
+// How a RunningQuorvant is started.
+struct RunStart {
+  // In a process group of its own, as a shell starts a job.
+  bool ownProcessGroup = false;
+  bool realtime = true;
+  // With SIGINT ignored, as a shell script starts a job in the background.
+  bool sigintIgnored = false;
+};
+
+// A `quorvant --realtime` (unless told) left running in the background,
+// with the environment given (everything else as this process has it).
+// Killed, not ended, when it goes while it still runs: what a crash leaves
+// behind must not block a new start.
 class RunningQuorvant {
  public:
   RunningQuorvant(const std::vector<std::string>& arguments,
-                  const std::map<std::string, std::string>& environment,
-                  bool ownProcessGroup = false) {
-    std::vector<std::string> args{QUORVANT_EXECUTABLE, "--realtime", "--desktop",
+                  const std::map<std::string, std::string>& environment, RunStart start = {}) {
+    std::vector<std::string> args{QUORVANT_EXECUTABLE, "--desktop",
                                   std::string(QUORVANT_SOURCE_DIR) + "/examples/returning.json"};
+    if (start.realtime) args.push_back("--realtime");
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
@@ -112,19 +120,27 @@ class RunningQuorvant {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // Started as from an interactive shell, whatever ignores the tests were
-    // started with (a background job ignores Ctrl-C).
+    // started with (a background job ignores Ctrl-C, nohup a hang-up).
     sigset_t defaults;
     sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGHUP);
+    if (!start.sigintIgnored) sigaddset(&defaults, SIGINT);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     short flags = POSIX_SPAWN_SETSIGDEF;
-    if (ownProcessGroup) {
+    if (start.ownProcessGroup) {
       flags |= POSIX_SPAWN_SETPGROUP;
       posix_spawnattr_setpgroup(&attributes, 0);
     }
     posix_spawnattr_setflags(&attributes, flags);
+    // An ignored signal stays ignored in the program started: ignored here
+    // for as long as the start takes.
+    struct sigaction ignore {
+    }, sigintBefore{};
+    ignore.sa_handler = SIG_IGN;
+    if (start.sigintIgnored) sigaction(SIGINT, &ignore, &sigintBefore);
     if (posix_spawn(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid_ = 0;
+    if (start.sigintIgnored) sigaction(SIGINT, &sigintBefore, nullptr);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);

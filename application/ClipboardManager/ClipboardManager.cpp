@@ -562,13 +562,16 @@ void ClipboardManager::clipsWereWritten(std::uint64_t capture,
   for (const auto& client : liveClients()) client->clipboardDidChangeWithTypesAdded(added);
 }
 
-std::vector<std::string> ClipboardManager::clipFileNames() const {
+std::vector<std::string> ClipboardManager::clipFileNames(bool regularFilesOnly) const {
   std::vector<std::string> names;
   std::error_code ec;
   std::filesystem::directory_iterator it(clipboardHistoryFolderPath_, ec);
   if (ec) return names;
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) break;
+    std::error_code kindError;
+    if (regularFilesOnly && (it->is_symlink(kindError) || !it->is_regular_file(kindError)))
+      continue;
     names.push_back(it->path().filename().string());
   }
   std::sort(names.begin(), names.end());
@@ -624,7 +627,8 @@ void ClipboardManager::cullClipboardHistory() {
 std::vector<std::string> ClipboardManager::pathsToClipFilesOfTypes(std::int32_t types,
                                                                    std::size_t maximum) {
   std::vector<std::string> paths;
-  for (const auto& name : clipFileNames()) {
+  // A folder or a link named like a clip is no clip to show or count.
+  for (const auto& name : clipFileNames(true)) {
     const std::string extension = typeExtensionOf(name);
     if (((types & kClipTypeText) && extension == TextClipExtension) ||
         ((types & kClipTypeImage) && extension == ImageClipExtension) ||

@@ -183,7 +183,9 @@ class ClipboardManager : public std::enable_shared_from_this<ClipboardManager> {
   // last (same type, same saved state).
   bool repeatsLastCapturedClip(std::int32_t clipType, const platform::PlistDictionary& state) const;
   void clipsWereWritten(std::uint64_t capture, const std::vector<std::string>& paths);
-  std::vector<std::string> clipFileNames() const;
+  // Every name in the history folder, sorted; with `regularFilesOnly`, only
+  // the regular files (no folders or links), known from the listing itself.
+  std::vector<std::string> clipFileNames(bool regularFilesOnly = false) const;
   void iconWasDrawn(const std::string& path, const std::shared_ptr<platform::Image>& icon);
 
   std::shared_ptr<Timer> clipboardPollTimer_;

@@ -742,6 +742,9 @@ TEST_F(ClipboardManagerTest, OnlyRegularClipFilesDirectlyInTheFolderAreReadOrDel
   for (const auto& path : {outside, nested, wrongExtension, inside})
     EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_TRUE(fs::is_symlink(link));
+  // The history lists neither the link nor a folder named like a clip.
+  fs::create_directories(folder + "/folder.textclip");
+  EXPECT_EQ(manager->pathsToClipFilesOfTypes(kClipTypeAll, 100), std::vector<std::string>{inside});
   // Damaged or empty files give no payload.
   std::ofstream(folder + "/bad.textclip") << "not a plist";
   ASSERT_TRUE(platform::writePlistFile(folder + "/empty.textclip",
